@@ -135,8 +135,17 @@ void AddMallocInfo(void* p, int line, const char* file);
 void RemoveMallocInfo(void* p);
 void DumpMallocInfo();
 
+// The name of a source file without its folders, as errors report it.
+constexpr const char* lm_basename(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '/') base = p + 1;
+  return base;
+}
+#define LM_FILE (lm_basename(__FILE__))
+
 // Assertion in the module's style: error 32 "assert failed: <cond>".
 #define LM_ASSERT(cond)                                                        \
   do {                                                                         \
-    if (!(cond)) ExcErrorMsg(ERR_ASSERT, __LINE__, __FILE__, "assert failed: " #cond); \
+    if (!(cond)) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: " #cond); \
   } while (0)

@@ -1,0 +1,110 @@
+#include "sim/SimBoard.h"
+
+#include <cstdio>
+
+namespace sim {
+
+Board& Board::instance() {
+  static Board b;
+  return b;
+}
+
+Board::Board() { set_board_type(1); }
+
+void Board::map_device(bus::addr_t base, uint32_t size, BusDevice* dev) {
+  m_regions.push_back({base, size, dev});
+}
+
+void Board::unmap_device(BusDevice* dev) {
+  for (auto it = m_regions.begin(); it != m_regions.end();) {
+    if (it->dev == dev)
+      it = m_regions.erase(it);
+    else
+      ++it;
+  }
+}
+
+void Board::set_board_type(int type, uint32_t ws) {
+  const uint32_t other = 0x80000001u;  // a window elsewhere (boot flash)
+  const uint32_t fpga = map::FPGA_WINDOW | 1u;
+  const uint32_t opt = 0xFFFF0000u | ((ws & 0xF) << 4);
+  m_br0 = other;
+  m_or0 = 0xFF800000u;
+  m_br3 = other;
+  m_or3 = 0xFF800000u;
+  if (type == 1) {
+    m_br3 = fpga;
+    m_or3 = opt & ~0x8000u;
+  } else if (type == 2) {
+    m_br0 = fpga;
+    m_or0 = opt & ~0x8000u;
+  }
+}
+
+uint32_t Board::mem_reg(bus::addr_t a) const {
+  switch (a) {
+    case map::MEMC_BR0: return m_br0;
+    case map::MEMC_OR0: return m_or0;
+    case map::MEMC_BR3: return m_br3;
+    case map::MEMC_OR3: return m_or3;
+  }
+  return 0;
+}
+
+void Board::set_mem_reg(bus::addr_t a, uint32_t v) {
+  switch (a) {
+    case map::MEMC_BR0: m_br0 = v; break;
+    case map::MEMC_OR0: m_or0 = v; break;
+    case map::MEMC_BR3: m_br3 = v; break;
+    case map::MEMC_OR3: m_or3 = v; break;
+  }
+}
+
+uint32_t Board::read(bus::addr_t a, int width) {
+  ++m_accesses;
+  if (a >= map::IMMR && a < map::IMMR + 0x10000) {
+    if (width != 4) throw BusFault("memory controller register read with width " + std::to_string(width));
+    return mem_reg(a);
+  }
+  for (auto& r : m_regions)
+    if (a >= r.base && a - r.base < r.size) return r.dev->bus_read(a, width);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "read of unmapped bus address 0x%08X", a);
+  throw BusFault(buf);
+}
+
+void Board::write(bus::addr_t a, int width, uint32_t v) {
+  ++m_accesses;
+  if (a >= map::IMMR && a < map::IMMR + 0x10000) {
+    if (width != 4) throw BusFault("memory controller register write with width " + std::to_string(width));
+    set_mem_reg(a, v);
+    return;
+  }
+  for (auto& r : m_regions)
+    if (a >= r.base && a - r.base < r.size) {
+      r.dev->bus_write(a, width, v);
+      return;
+    }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "write of unmapped bus address 0x%08X", a);
+  throw BusFault(buf);
+}
+
+}  // namespace sim
+
+// The bus-access layer of the module, decoded by the simulated board.
+namespace bus {
+uint8_t read8(addr_t a) { return uint8_t(sim::Board::instance().read(a, 1)); }
+uint16_t read16(addr_t a) { return uint16_t(sim::Board::instance().read(a, 2)); }
+uint32_t read32(addr_t a) { return sim::Board::instance().read(a, 4); }
+void write8(addr_t a, uint8_t v) { sim::Board::instance().write(a, 1, v); }
+void write16(addr_t a, uint16_t v) { sim::Board::instance().write(a, 2, v); }
+void write32(addr_t a, uint32_t v) { sim::Board::instance().write(a, 4, v); }
+uint32_t spr_read(uint32_t spr) {
+  switch (spr) {
+    case SPR_IMMR: return sim::map::IMMR | 0x0000ABCDu;  // low bits: part number/mask
+    case SPR_PVR: return sim::Board::instance().pvr;
+  }
+  throw sim::BusFault("read of unknown special register " + std::to_string(spr));
+}
+}  // namespace bus

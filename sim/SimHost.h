@@ -1,0 +1,141 @@
+// The simulated programmer firmware's host object: it holds one job (special
+// features, the image, block-enable lists, socket states) and records what
+// the module asks of it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "algorithm/FlashProgAPI.h"
+
+namespace sim {
+
+// An error the module reported through ExceptionThrow.
+struct HostException : std::runtime_error {
+  HostException(uint32_t code, uint16_t line, std::string file, std::string msg);
+  uint32_t code;
+  uint16_t line;
+  std::string file;
+  std::string msg;
+};
+
+struct SocketFailure {
+  AlgorithmTypes::DEV_OP_E op;
+  uint8_t mask;
+  uint32_t address;
+  uint32_t value;
+};
+
+class SimHost : public FlashProgAPI {
+ public:
+  SimHost();
+  ~SimHost() override;
+
+  // ---- the job ----
+  std::map<std::string, uint32_t> features;
+  std::map<std::string, std::string> string_features;
+  std::vector<uint8_t> image;
+  std::map<uint32_t, std::string> dev_parm_strings;  // DevParmStrGet(index)
+  std::map<uint32_t, bool> option_flags;
+  int current_op = 0;
+  int job_type = 1;
+  uint32_t workspace_size = 2 * 1024 * 1024;
+
+  // Block-enable lists (0 erase, 1 program): blocks not listed are enabled.
+  // Edits from BlockEnableSet wait in `pending` until BlockEnableCommit.
+  std::set<uint32_t> disabled[2];
+  std::map<uint32_t, bool> pending[2];
+  int commits = 0;
+
+  // ---- what the module did ----
+  std::vector<std::string> event_log;
+  std::vector<SocketFailure> failures;
+  std::vector<std::pair<std::string, uint32_t>> supplies;  // "VCC"/"VPP"/"VIH", level
+  std::vector<std::pair<uint32_t, uint32_t>> pins;         // pin, level
+  bool bb_scan_done = true;
+  int bb_scan_starts = 0;
+  bool devices_ready = false;
+  int skt_mode = 1;
+  uint32_t access_timing = 0;
+  uint16_t vcc = 0, vpp = 0, vih = 0;
+  bool pin_level(uint32_t pin) const;  // last level set on the pin (0 when never)
+
+  // ---- policies ----
+  // Answer to SocketFailNotify; default: take the failed sockets out of the
+  // job and answer true while a socket is still active.
+  std::function<bool(const SocketFailure&)> fail_policy;
+  // SysEvtChk answers nonzero from this call on (0 = never).
+  uint32_t abort_after_polls = 0;
+  uint32_t polls = 0;
+  // MemAlloc fails on the n-th call from now (1 = the next one; 0 = never).
+  uint32_t fail_alloc_at = 0;
+
+  // ---- memory accounting ----
+  uint32_t alloc_calls = 0;
+  size_t live_allocations() const { return m_allocs.size(); }
+  size_t live_bytes() const;
+
+  // ---- socket state: socket 1..4 = DUT 4 - socket ----
+  int socket_state[5] = {0, 1, 1, 1, 1};
+  // Sets the active DUT mask in the FPGA's DUT-control register as well.
+  void set_active_duts(uint8_t mask);
+
+  // ---- FlashProgAPI ----
+  void VccSet(uint16_t level, bool apply) override;
+  void VppSet(uint16_t level, bool apply) override;
+  void VihSet(uint16_t level, bool apply) override;
+  void PinSet(uint32_t pin, uint32_t level, uint32_t a, uint32_t b) override;
+  int SysEvtChk() override;
+  void PinModeSet(uint32_t pin, uint32_t mode, bool flag) override;
+  void DelayUS(uint32_t us) override;
+  void DelayMS(uint32_t ms) override;
+  uint32_t BaseAddrGet() override;
+  uint32_t GangSktBaseAddrGet() override;
+  uint32_t CompareDataAddrGet() override;
+  uint32_t CompareMaskAddrGet() override;
+  const char* DevParmStrGet(uint32_t index) override;
+  bool OptionFlagGet(uint32_t flag) override;
+  uint32_t SingleSktBaseAddrGet() override;
+  void PinConfigInit(uint32_t n) override;
+  bool SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t dutMask, uint32_t address,
+                        uint32_t value) override;
+  bool BlockEnableGet(uint32_t list, uint32_t block) override;
+  void BlockEnableSet(uint32_t list, uint32_t block, bool enable) override;
+  void AccessTimingSet(uint32_t timing) override;
+  void* MemAlloc(uint32_t bytes) override;
+  void MemFree(void* p) override;
+  bool SFValueGet(const char* name, uint32_t* value) override;
+  bool SFStringGet(const char* name, char** value) override;
+  void EvtLogPost(const char* text) override;
+  bool IsPinAvailable(uint32_t pin) override;
+  [[noreturn]] void ExceptionThrow(uint32_t code, uint16_t line, const char* file,
+                                   const char* msg) override;
+  void SocketStateSet(int state, int socket) override;
+  int* CurrentOpGet() override;
+  int SocketStateGet(int socket) override;
+  uint32_t WorkSpaceGet(void** p) override;
+  uint32_t ImageBufGet(uint32_t offset, uint8_t** buffer, uint32_t length) override;
+  void SktModeSet(int mode) override;
+  uint32_t RegAddrGet(uint32_t index) override;
+  void BBScanStateSet(bool done) override;
+  void DeviceReadySet(bool ready) override;
+  void BlockEnableCommit() override;
+  int JobTypeGet() override;
+  bool MassStorageCtrl(int cmd, uint64_t* a, uint64_t* b, uint64_t* c) override;
+
+  // Mass-storage stream position (see MassStorageCtrl).
+  uint64_t ms_position = 0;
+
+  uint8_t active_dut_mask() const;
+
+ private:
+  std::map<void*, uint32_t> m_allocs;
+  std::vector<uint8_t> m_workspace;
+  std::string m_parm;
+};
+
+}  // namespace sim

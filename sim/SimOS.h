@@ -1,0 +1,44 @@
+// Control side of the simulated OS: processes as threads, the simulated
+// clock and the captured debug output.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/ose.h"
+
+namespace sim {
+
+// Thrown inside a simulated process when the simulation shuts it down, so
+// that a process blocked in receive unwinds.
+struct ProcessKilled {};
+
+namespace os {
+
+// Starts a process (a thread) running fn; returns its id.
+ose::PROCESS create_process(const std::string& name, std::function<void()> fn);
+// Gives the calling thread a process identity (for the test or the host).
+ose::PROCESS attach_current(const std::string& name);
+// Ends every started process and waits for it; resets the process table.
+void shutdown();
+bool process_running(ose::PROCESS pid);
+std::string process_name(ose::PROCESS pid);
+// Receive with a time-out in wall milliseconds (for tests); null on time-out.
+ose::SIGNAL* receive_for(const ose::SIGSELECT* sel, int timeout_ms);
+
+// Simulated time, microseconds since start, 64-bit; ose::clock() is its low
+// 32 bits.
+uint64_t now_us();
+void advance_us(uint64_t us);
+void set_clock_us(uint64_t us);
+
+// Debug output written through dbgprintf/dbgwrite.
+std::string debug_output();
+void clear_debug_output();
+void echo_debug(bool on);
+
+// Live signal buffers (a test can see leaks).
+int live_signals();
+
+}  // namespace os
+}  // namespace sim

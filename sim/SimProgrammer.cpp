@@ -1,0 +1,38 @@
+#include "sim/SimProgrammer.h"
+
+#include "loadmodule/lm_alg.h"
+#include "loadmodule/main.h"
+
+namespace sim {
+
+SimProgrammer::SimProgrammer() : fpga(new SimFpga) {
+  os::attach_current("host");
+  host.set_active_duts(0xF);
+}
+
+SimProgrammer::~SimProgrammer() { os::shutdown(); }
+
+QuarnAlgorithm* SimProgrammer::Load(int timeout_ms) {
+  m_module = lm_start();
+  ose::SIGNAL* sig = ose::alloc(sizeof(AlgoHandshakeSig), ALGO_HANDSHAKE_SIG);
+  reinterpret_cast<AlgoHandshakeSig*>(sig)->ptr = static_cast<ProgAPI*>(&host);
+  ose::send(&sig, m_module);
+  const ose::SIGSELECT sel[] = {1, ALGO_HANDSHAKE_SIG};
+  ose::SIGNAL* reply = os::receive_for(sel, timeout_ms);
+  if (reply == nullptr) return nullptr;
+  auto* alg = static_cast<QuarnAlgorithm*>(reinterpret_cast<AlgoHandshakeSig*>(reply)->ptr);
+  ose::free_buf(&reply);
+  return alg;
+}
+
+bool SimProgrammer::Unload(int timeout_ms) {
+  ose::SIGNAL* sig = ose::alloc(sizeof(AlgoDestructSig), ALGO_DESTRUCT_SIG);
+  ose::send(&sig, m_module);
+  const ose::SIGSELECT sel[] = {1, ALGO_DESTRUCT_SIG};
+  ose::SIGNAL* reply = os::receive_for(sel, timeout_ms);
+  if (reply == nullptr) return false;
+  ose::free_buf(&reply);
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,35 @@
+// The simulated programmer as the firmware runs a job: the board, the FPGA,
+// the host object and the module's process with its signal handshake.
+#pragma once
+#include <memory>
+
+#include "sim/SimFpga.h"
+#include "sim/SimHost.h"
+#include "sim/SimOS.h"
+
+class QuarnAlgorithm;
+
+namespace sim {
+
+class SimProgrammer {
+ public:
+  SimProgrammer();
+  ~SimProgrammer();
+
+  SimHost host;
+  std::unique_ptr<SimFpga> fpga;
+
+  // Starts the module's process and performs the handshake (signal 3);
+  // returns the algorithm's QuarnAlgorithm view, or null when the module
+  // could not create it (then no answer comes; waits timeout_ms).
+  QuarnAlgorithm* Load(int timeout_ms = 5000);
+  // Sends signal 4 and waits for its answer; false when none came.
+  bool Unload(int timeout_ms = 5000);
+
+  ose::PROCESS module_pid() const { return m_module; }
+
+ private:
+  ose::PROCESS m_module = 0;
+};
+
+}  // namespace sim
