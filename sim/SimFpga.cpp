@@ -186,11 +186,15 @@ void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
   uint32_t v;
   const int o = ram_offset(a);
-  if (a == map::FREE_RUN_COUNTER) {
-    v = ++m_counter;
+  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
+    const uint8_t* p = &m_ram[size_t(o)];
+    v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
   } else if (o >= 0) {
     v = 0;
     for (int i = 0; i < width; ++i) v = (v << 8) | ram_byte(a + bus::addr_t(i));
+  } else if (a == map::FREE_RUN_COUNTER) {
+    v = ++m_counter;
   } else if (a == map::FPGA_GANG_PORT) {
     v = gang_read();
   } else if (a == map::FPGA_SINGLE_PORT) {
@@ -198,14 +202,21 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
   } else {
     v = reg(a);
   }
-  auto f = m_faults.find(a);
-  if (f != m_faults.end()) v = (v & ~f->second.mask) | f->second.value;
+  if (!m_faults.empty()) {
+    auto f = m_faults.find(a);
+    if (f != m_faults.end()) v = (v & ~f->second.mask) | f->second.value;
+  }
   return v & width_mask(width);
 }
 
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   v &= width_mask(width);
   const int o = ram_offset(a);
+  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
+    uint8_t* p = &m_ram[size_t(o)];
+    for (int i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * (width - 1 - i)));
+    return;
+  }
   if (o >= 0) {
     for (int i = 0; i < width; ++i) set_ram_byte(a + bus::addr_t(i), uint8_t(v >> (8 * (width - 1 - i))));
     return;
