@@ -360,7 +360,7 @@ TEST_F(BaseFixture, SkipWalk) {
   // The top of the range does not wrap.
   bench.SetActiveDuts(0);
   s->BlockNumTranslate_Skip(0xFFFFFFF0u, phys, 0);
-  EXPECT_EQ(phys[0], 0xFFFFFFF0u);
+  EXPECT_EQ(phys[0], 0xFFFFFFF2u);  // 5 and 6 counted once
   s.release()->DeleteObj();
 }
 
