@@ -446,26 +446,46 @@ ReedSolomon::ReedSolomon(int m, uint32_t poly, int fcr, int prim, int nroots)
     for (int j = 0; j < nroots; ++j) mul_[f * size_t(nroots) + size_t(j)] = uint16_t(gf_.mul(f, gen_[size_t(j)]));
 }
 
-void ReedSolomon::feed(uint16_t* parity, const uint16_t* symbols, size_t count) const {
-  const int n = nroots_;
-  const uint32_t mask = gf_.size() - 1;
+namespace {
+
+// One register step per symbol; N fixed lets the compiler keep the register
+// in registers and unroll the shift.
+template <int N, typename Sym>
+void RsFeedFixed(uint16_t* parity, const Sym* s, size_t count, const uint16_t* mul, uint32_t mask) {
+  uint16_t p[N];
+  for (int j = 0; j < N; ++j) p[j] = parity[j];
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t f = (uint32_t(symbols[i]) ^ parity[n - 1]) & mask;
-    const uint16_t* row = &mul_[f * size_t(n)];
+    const uint16_t* row = mul + size_t((uint32_t(s[i]) ^ p[N - 1]) & mask) * N;
+    for (int j = N - 1; j > 0; --j) p[j] = uint16_t(p[j - 1] ^ row[j]);
+    p[0] = row[0];
+  }
+  for (int j = 0; j < N; ++j) parity[j] = p[j];
+}
+
+template <typename Sym>
+void RsFeed(uint16_t* parity, const Sym* s, size_t count, const uint16_t* mul, uint32_t mask, int n) {
+  switch (n) {
+    case 4: return RsFeedFixed<4>(parity, s, count, mul, mask);
+    case 6: return RsFeedFixed<6>(parity, s, count, mul, mask);
+    case 8: return RsFeedFixed<8>(parity, s, count, mul, mask);
+    case 16: return RsFeedFixed<16>(parity, s, count, mul, mask);
+    default: break;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t* row = mul + size_t((uint32_t(s[i]) ^ parity[n - 1]) & mask) * size_t(n);
     for (int j = n - 1; j > 0; --j) parity[j] = uint16_t(parity[j - 1] ^ row[j]);
     parity[0] = row[0];
   }
 }
 
+}  // namespace
+
+void ReedSolomon::feed(uint16_t* parity, const uint16_t* symbols, size_t count) const {
+  RsFeed(parity, symbols, count, mul_.data(), gf_.size() - 1, nroots_);
+}
+
 void ReedSolomon::feed_bytes(uint16_t* parity, const uint8_t* bytes, size_t count) const {
-  const int n = nroots_;
-  const uint32_t mask = gf_.size() - 1;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t f = (uint32_t(bytes[i]) ^ parity[n - 1]) & mask;
-    const uint16_t* row = &mul_[f * size_t(n)];
-    for (int j = n - 1; j > 0; --j) parity[j] = uint16_t(parity[j - 1] ^ row[j]);
-    parity[0] = row[0];
-  }
+  RsFeed(parity, bytes, count, mul_.data(), gf_.size() - 1, nroots_);
 }
 
 void ReedSolomon::encode(const uint16_t* symbols, size_t count, uint16_t* parity) const {
