@@ -45,9 +45,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/SpecialBBmark.h"
 
 namespace qmp {
 
@@ -132,7 +134,7 @@ class QmpPartitionMap : public Base {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
   }
   uint32_t NumBlocksProgGet() override { return this->m_dev_blocks; }
-  const uint16_t* GetSpecialBBmark() override { return m_pSpecialBBmark; }
+  uint16_t* GetSpecialBBmark() override { return m_pSpecialBBmark; }
 
   bool IsPartitionUsed(uint32_t p) { return m_dwDevicePartitionStartBlock[p] != qmp::kUnused; }
 
@@ -355,6 +357,7 @@ class QmpPartitionMap : public Base {
 
   [[noreturn]] void QmpError(uint32_t code, int line, const char* msg) {
     this->m_flashapi_p->ExceptionThrow(code, uint16_t(line), m_qmp_file, msg ? msg : "");
+    std::abort();  // a host's ExceptionThrow never returns
   }
 
   // Assertions go through the board layer's error entry; should it return
