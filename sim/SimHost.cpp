@@ -186,6 +186,7 @@ uint32_t SimHost::WorkSpaceGet(void** p) {
 
 uint32_t SimHost::ImageBufGet(uint32_t offset, uint8_t** buffer, uint32_t length) {
   if (buffer == nullptr || *buffer == nullptr) return 0;
+  if (image_reader) return image_reader(offset, *buffer, length);
   if (offset >= image.size()) return 0;
   uint32_t n = uint32_t(std::min<size_t>(length, image.size() - offset));
   std::memcpy(*buffer, image.data() + offset, n);

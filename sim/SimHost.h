@@ -39,6 +39,10 @@ class SimHost : public FlashProgAPI {
   std::map<std::string, uint32_t> features;
   std::map<std::string, std::string> string_features;
   std::vector<uint8_t> image;
+  // When set, ImageBufGet reads the image through this instead of `image`
+  // (the job runner streams large images from their file): copies up to len
+  // bytes from the image offset into dst and returns the number copied.
+  std::function<uint32_t(uint64_t offset, uint8_t* dst, uint32_t len)> image_reader;
   std::map<uint32_t, std::string> dev_parm_strings;  // DevParmStrGet(index)
   std::map<uint32_t, bool> option_flags;
   int current_op = 0;

@@ -58,9 +58,9 @@ TEST(Handshake, AnswersWithQuarnViewAndRegistersHost) {
   EXPECT_NE(static_cast<void*>(alg), static_cast<void*>(FlashAlg64::FromQuarn(alg)));
   EXPECT_EQ(LM_Phapi::m_flashapi_p, &prog.host);
   EXPECT_TRUE(LM_Phapi::m_initialized);
-  std::string dbg = sim::os::debug_output();
-  EXPECT_NE(dbg.find("LmAlgInit():  Received ptr to ProgAPI\n"), std::string::npos);
-  EXPECT_NE(dbg.find("LmAlgInit():  Sent ptr to QuarnAlgorithm.\n"), std::string::npos);
+  // The module writes its second line after the answer is on its way.
+  EXPECT_TRUE(WaitForDebug("LmAlgInit():  Sent ptr to QuarnAlgorithm.\n"));
+  EXPECT_NE(sim::os::debug_output().find("LmAlgInit():  Received ptr to ProgAPI\n"), std::string::npos);
 
   ASSERT_TRUE(prog.Unload());
   EXPECT_EQ(g_log.destroyed, 1);
@@ -115,11 +115,14 @@ TEST(Handshake, UnknownSignalsAreDroppedAndFreed) {
   LmAlgSetCreator(CreateInPool);
   sim::SimProgrammer prog;
   ASSERT_NE(prog.Load(), nullptr);
-  const int live = sim::os::live_signals();
+  const int live = 0;  // every buffer, answers included, ends up freed
   SendTo(prog.module_pid(), 77);
   SendTo(prog.module_pid(), ALGO_HANDSHAKE_SIG, nullptr);  // a second handshake is unknown too
   ASSERT_TRUE(WaitForDebug("LmAlgInit(): Received unknown signal\n"));
   ASSERT_TRUE(prog.Unload());
+  // The module frees each received signal after answering it.
+  for (int i = 0; i < 300 && sim::os::live_signals() != live; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(sim::os::live_signals(), live);
   std::string dbg = sim::os::debug_output();
   size_t first = dbg.find("Received unknown signal");
