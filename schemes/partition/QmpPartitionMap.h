@@ -22,10 +22,14 @@
 //     number of 1 or 0 (PartitionTableReadFormatted);
 //   - the end-bound rule of the read (QmpEndRule: an end equal to the device
 //     size refused or let through);
-//   - the stricter table checks (PartitionStartsLengthsCheck, GenericMPF
-//     style); the layout check (PartitionLayoutCheck) is the same for all:
-//     partitions in ascending order, not overlapping, inside the device,
-//     used ones first;
+//   - stricter checks of its own before the layout check (the generic
+//     scheme's start and length tests, for one);
+//   - the layout check (PartitionLayoutCheck): partitions used from the
+//     first on, in ascending order, not overlapping, each inside the device
+//     and its length inside its size.  Every scheme built here runs it
+//     before it touches the program list, since the gap arithmetic below
+//     wraps on any other table; a copy that must let such a table through
+//     leaves it out and then cannot use NoDataBlocksDisable;
 //   - the program-list policy: the gaps without data disabled partition by
 //     partition with or without a commit after each and with or without the
 //     tail after the last slot (NoDataBlocksDisable), or everything disabled
@@ -39,7 +43,15 @@
 //     push beyond a partition's end are still mapped, and a boundary from
 //     which partitions are never failed.
 // Messages that all copies share ("Missing parameter: %s", "Partition End
-// Address exceeds device size.", the two assertion texts) are fixed here.
+// Address exceeds device size.", "Malloc is not successful.", the two
+// assertion texts) are fixed here.
+//
+// What a copy adds on top rather than through a knob: a table partition
+// mapped from its end, valid page counts or unmapped blocks left out in its
+// own PageDataGet (reading m_dwBlockMap), event-log printouts of the maps,
+// and its destructor line.  A partition count read from the job, with the
+// partition arrays on the heap, is not served by this class: such a copy
+// keeps its own arrays and its own walk.
 #pragma once
 #include <algorithm>
 #include <cstddef>
