@@ -151,3 +151,53 @@ TEST(BBMgr_Skip, DestructorChain) {
   b.Destroy();
   EXPECT_EQ(sim::os::debug_output(), "BBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
 }
+
+namespace {
+// A table-style scheme for the bench's scan replay: page 0 of block 1 holds,
+// per socket, the number of one bad block in its first two units.
+class TableScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  int BB_QueryStyle() override { return BBMARK_TABLE; }
+  int BB_TableGetNumPages() override { return 1; }
+  int BB_TableQueryPage(int, int& blk, int& page) override {
+    blk = 1;
+    page = 0;
+    return 1;
+  }
+  int BB_TableAnalyzeResult(int, uint16_t** data) override {
+    for (int d = 0; d < 4; ++d)
+      bad[d] = uint32_t((BBUnitGet(data[d], 0) & 0xFF) << 8 | (BBUnitGet(data[d], 1) & 0xFF));
+    return 1;
+  }
+  bool BB_GetBadBlockInfo(uint8_t* map) override {
+    for (int d = 0; d < 4; ++d)
+      if (bad[d] != 0xFFFF) map[bad[d]] = uint8_t(map[bad[d]] | (1u << d));
+    return true;
+  }
+  uint32_t bad[4] = {};
+};
+BadBlockMgr* ConstructTable(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+  return new (BadBlockMgr::ALIGNED_BUF_POOL)
+      TableScheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
+                  p->spare_size, p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg,
+                  p->die_area_end, p->die_img_end, p->dev_avail_bytes, 0);
+}
+}  // namespace
+BB_SCHEME_REGISTRATION("Test table scheme", "TableScheme", 9001, ConstructTable)
+
+TEST(SchemeBench, TableScanReplay) {
+  SchemeBench b(Geometry::Small512(), 4);
+  b.SetFeature("bad block detection", 1);
+  b.Build(9001);
+  b.SetDevicePage(0, 1, 0, {0x00, 0x07});
+  b.SetDevicePage(2, 1, 0, {0x00, 0x03});
+  const auto r = b.PowerUp();
+  EXPECT_TRUE(r.scheme_map);
+  EXPECT_EQ(r.scan_pages, 1);
+  EXPECT_EQ(r.map[7], 0x1);
+  EXPECT_EQ(r.map[3], 0x4);
+  EXPECT_EQ(b.scheme()->m_bad_blk_listed[2], 1u);
+  b.Program();
+  b.ExpectPlacement(2, {{2, 2}, {3, 4}});
+}

@@ -100,6 +100,7 @@ TEST(BBSchemeRegistry, CompositeServices) {
 }
 
 // Every registered scheme has a row of the table, under the row's name.
+// Schemes that tests register for themselves use ids from 9000 up.
 TEST(BBSchemeRegistry, RegisteredEntriesMatchTheTable) {
   for (int i = 0; i < BadBlockMgr::RegisteredCount(); ++i) {
     void* id = nullptr;
@@ -107,6 +108,7 @@ TEST(BBSchemeRegistry, RegisteredEntriesMatchTheTable) {
     auto q = BadBlockMgr::RegisteredEntry(i);
     ASSERT_TRUE(q(BadBlockMgr::BBQ_UNIQUE_ID, &id));
     ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(q, &name));
+    if (reinterpret_cast<uintptr_t>(id) >= 9000) continue;
     const int row = BBSchemeTableIndex(uint32_t(reinterpret_cast<uintptr_t>(id)));
     ASSERT_GE(row, 0) << name;
     EXPECT_STREQ(BBSchemeTable[row].name, name);
