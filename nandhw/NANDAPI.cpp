@@ -566,8 +566,15 @@ void NANDHardwareAPI::RestoreHWDefaults() {
 
 void NANDHardwareAPI::SM_Clear() {
   bus::set32(m_SM_CTRL_REG, 0x10000);
+  // One tick of the free-running counter is the reset pulse; a counter that
+  // never moves is a broken board, not a reason to hang.
   const uint16_t start = bus::read16(FREE_RUN_COUNTER);
+  uint32_t polls = 0;
   while (bus::read16(FREE_RUN_COUNTER) == start) {
+    if (++polls >= 100000) {
+      Fail(ERR_ASSERT, __LINE__, "Clear: free-running counter stopped");
+      return;
+    }
   }
   bus::write32(m_SM_CTRL_REG, 0);
   bus::write32(m_SM_COUNT_REG, 0);
@@ -617,8 +624,19 @@ void NANDHardwareAPI::VZ_DataInputSel(int sel) {
 }
 
 uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
-  for (uint32_t i = 0; i < 1000000; ++i)
-    if ((bus::read32(m_SM_CTRL_REG) & 0xFF) == 0) return 0;
+  // Sockets whose page status showed FAIL, or whose interleaved verify
+  // differed, are in the compare-result register: they are failures too.
+  for (uint32_t i = 0; i < 1000000; ++i) {
+    if ((bus::read32(m_SM_CTRL_REG) & 0xFF) == 0) {
+      const uint8_t failed = uint8_t(bus::read32(m_SM_COMP_Q_REG) & 0xF);
+      if (failed != 0) {
+        ose::dbgprintf("ProgData_GetResult: SM_COMP_Q_REG return 0x%X\n", unsigned(failed));
+        bus::set32(m_SM_CTRL_REG, 0x10000);
+        bus::clear32(m_SM_CTRL_REG, 0x10000);
+      }
+      return failed;
+    }
+  }
   const uint32_t ctrl = bus::read32(m_SM_CTRL_REG);
   uint8_t result = 0xFF;
   if (ctrl & 1) {
@@ -630,6 +648,7 @@ uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
   } else {
     ose::dbgprintf("ProgData_GetResult: unexpected failure \n");
   }
+  if (result != 0xFF) result = uint8_t(result | (bus::read32(m_SM_COMP_Q_REG) & 0xF));
   bus::set32(m_SM_CTRL_REG, 0x10000);
   bus::clear32(m_SM_CTRL_REG, 0x10000);
   return result;

@@ -86,10 +86,39 @@ class NANDHardwareAPI {
   void VZ_SetBRAM_Mux(int mode);
   void VZ_DataInputSel(int sel);
   // Result of the sequencer's last program transfer: low nibble failed
-  // sockets, high nibble timed-out sockets (0xFF: the sequencer never ended).
+  // sockets (a FAIL status, or a mismatch of the interleaved verify), high
+  // nibble timed-out sockets (0xFF: the sequencer never ended).
   uint8_t SM_ProgData_GetResult();
   // Page-buffer path back to its power-down state.
   void VZ_Reset();
+
+  // ---- sequencer transfers (accelerated FPGA) ----
+  // Per page, alternating buffers 0 and 1: SM_SetNandAddr, CopyData2BRAM,
+  // collect the previous page's result, start this page.
+  void SM_SetInterleavedVerify(bool on);
+  void SM_SetNandAddr(const uint32_t* record, bool buffer1);
+  void CopyData2BRAM(const uint8_t* page, bool buffer1, uint32_t bytes);
+  void SM_DataWriteBuff8(uint32_t count, bool buffer1);
+  uint16_t SM_DataCompareBuff8(uint32_t count, bool buffer1, bool first);
+  // Result of the last compare (or the interleaved verify): as above.
+  uint8_t SM_VerData_GetResult();
+  // Sockets of a result byte: failed or timed out (bit i = DUT i).
+  static uint8_t ResultSockets(uint8_t result) { return uint8_t((result | (result >> 4)) & 0xF); }
+  // Sockets of a result byte that timed out.
+  static uint8_t ResultTimeouts(uint8_t result) { return uint8_t(result >> 4); }
+
+  // ---- page buffer and mass-storage loader (page-buffer FPGA) ----
+  void VZ_StartOp(uint32_t op, uint32_t count, uint32_t bramAddr, bool compareFirst, bool setLength,
+                  bool buffer1);
+  void VZ_CopyBRAMBuffer(uint8_t* dst, uint32_t nBytes, uint32_t byteAddr, bool setLength);
+  void SD_MassStorageWaitDone();
+  void SD_MassStorageLoad(int pages);
+  void SD_MassStorageLoad(bool buffer1);
+  void SD_MassStorageSetNumPages(int pages);
+  void VZ_MassStorageSetBRAMAddr(uint32_t addr);
+  void VZ_MassStorageSetAddrWrapMode(bool on);
+  int VZ_MassStorageGetCurrentBRAMBuffer();
+  bool IsPageBufferFPGA() const { return m_usFPGAVersion == 0xF112 || m_usFPGAVersion == 0xF117; }
 
   // CPU-driven transfers.
   void DataWriteBuff8(const uint8_t* p, uint32_t n);

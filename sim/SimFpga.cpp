@@ -124,6 +124,10 @@ void SimFpga::cycle_read(uint8_t mask, uint16_t values[4]) {
 
 uint16_t SimFpga::gang_read() {
   ++gang_reads;
+  if (routed()) {
+    ++cycles_while_routed;
+    return active_mask();  // nothing came back from the sockets
+  }
   const uint8_t mask = active_mask();
   uint16_t v[4] = {0, 0, 0, 0};
   cycle_read(mask, v);
@@ -142,6 +146,10 @@ uint16_t SimFpga::gang_read() {
 
 void SimFpga::gang_write(uint16_t v) {
   ++gang_writes;
+  if (routed()) {
+    ++cycles_while_routed;
+    return;
+  }
   const uint16_t ovr = uint16_t(reg(map::host_reg(7)));
   uint16_t vals[4];
   for (int d = 0; d < 4; ++d)
@@ -194,7 +202,9 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
     v = 0;
     for (int i = 0; i < width; ++i) v = (v << 8) | ram_byte(a + bus::addr_t(i));
   } else if (a == map::FREE_RUN_COUNTER) {
-    v = ++m_counter;
+    v = counter_frozen ? m_counter : ++m_counter;
+  } else if (a == MS_CTRL) {
+    v = loader_status();
   } else if (a == map::FPGA_GANG_PORT) {
     v = gang_read();
   } else if (a == map::FPGA_SINGLE_PORT) {
@@ -227,9 +237,16 @@ void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   for (int d = 0; d < 4; ++d)
     if (a == map::host_reg(13 + d)) return;  // per-DUT read registers are read-only
   if (a == SM_CTRL && (v & 0x10000u)) {
-    // Sequencer reset: clears its results.
+    // Sequencer reset: clears its results and its status bits.
     m_regs[SM_COMP_Q] = 0;
     m_regs[SM_BITERR_STATUS] = 0;
+    v &= ~0x7FFu;
+  } else if (a == SM_CTRL && (v & 0x700u)) {
+    m_regs[a] = v;
+    return seq_start(v);
+  } else if (a == MS_CTRL && (v & MS_START)) {
+    m_regs[a] = v & ~MS_START;
+    return loader_start(v);
   }
   m_regs[a] = v;
 }

@@ -47,6 +47,15 @@ class SimFpga : public BusDevice {
   static constexpr uint32_t VZ_PAGE_RAM_SIZE = 0x4800;
   static constexpr bus::addr_t LOADER_WINDOW = B + 0x24000;
 
+  // Mass-storage loader of the page-buffer FPGA.
+  static constexpr bus::addr_t MS_CTRL = B + 0x218;
+  static constexpr bus::addr_t MS_LEN1 = B + 0x228;
+  static constexpr bus::addr_t MS_LEN2 = B + 0x240;
+  static constexpr bus::addr_t MS_BRAM_ADDR = B + 0x250;
+  static constexpr uint32_t MS_BUSY = 0x400, MS_ERR_RANGE = 0x800, MS_ERR_STREAM = 0x1000,
+                            MS_ERR_2 = 0x2000, MS_CUR_BUF = 0x4000, MS_START = 0x20000,
+                            MS_WRAP = 0x800000;
+
   // NAND configuration register bits (host register 26).
   static constexpr uint16_t CFG_COMPARE_OWN_DRIVE = 0x0008;
   static constexpr uint16_t CFG_LEGACY_PINS = 0x0100;
@@ -68,6 +77,8 @@ class SimFpga : public BusDevice {
   // `wp_pin`, low = protected).  Without a host the devices are powered,
   // selected and writable.
   void attach_host(const SimHost* host) { m_host = host; }
+  // The same, and the host's image stream feeds the mass-storage loader.
+  void attach_host(SimHost* host);
   // The device in DUT position dut (null = empty socket).
   void attach_chip(int dut, SimNand* chip);
   SimNand* chip(int dut) const { return dut >= 0 && dut < 4 ? m_chips[dut] : nullptr; }
@@ -84,6 +95,44 @@ class SimFpga : public BusDevice {
   void cycle_read(uint8_t mask, uint16_t values[4]);
   uint8_t active_mask() const;
   uint8_t selected_dut() const;
+
+  // ---- the sequencer (SimSequencer.cpp) ----
+  // A start bit of the control register runs the whole transfer at once,
+  // in simulated time, with the command cycles of the CPU path, on the
+  // active DUTs, while the pins are routed to it (switch mask 1 nonzero;
+  // otherwise it reaches no device and every active DUT times out).
+  //   program 0x100: 80h, address set, data from the page buffer, 10h, busy
+  //     wait, status: FAIL -> that DUT's bit in SM_COMP_Q; with interleaved
+  //     verify (configuration 0x20) the page is read back (00h, address,
+  //     30h) and compared, mismatches -> SM_COMP_Q and the bit-error
+  //     registers.
+  //   compare 0x200/0x400: 00h, address, 30h (configuration bit 4), busy
+  //     wait, read and compare with the page buffer under the compare mask.
+  // The address set is chosen by bit 29 of the count register (the
+  // page-buffer FPGA: by the page-buffer start register, 0 = set 0).
+  struct SeqOp {
+    char kind;  // 'P' program, 'C' compare
+    int addr_set;
+    uint32_t buffer_offset;  // byte offset in the page RAM
+    uint32_t count;
+    uint8_t duts;
+  };
+  std::vector<SeqOp> seq_log;
+  // Faults: the sequencer never ends (control bit 0 stays set); DUTs that
+  // never report ready to it; polls of a busy DUT before it gives up.
+  bool seq_hang = false;
+  uint8_t seq_timeout_duts = 0;
+  uint32_t seq_busy_polls = 4000;
+  // CPU socket cycles dropped because the pins were routed to the sequencer.
+  uint32_t cycles_while_routed = 0;
+  // The free-running counter stops (its reads return the same value).
+  bool counter_frozen = false;
+  // ---- the mass-storage loader ----
+  // Reads of the status register that show busy after a start.
+  uint32_t loader_busy_reads = 2;
+  uint32_t loader_loads = 0, loader_units = 0;
+  uint32_t loader_addr() const { return reg(MS_BRAM_ADDR) / 2; }
+  bool is_page_buffer_fpga() const;
 
   // ---- fault injection: bits of a location that read back stuck ----
   void inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value);
@@ -112,6 +161,20 @@ class SimFpga : public BusDevice {
   void gang_write(uint16_t v);
   uint16_t single_read();
   void single_write(uint16_t v);
+
+  // Sequencer and loader (SimSequencer.cpp).
+  bool routed() const { return reg(SM_SWITCH1) != 0; }
+  void seq_start(uint32_t ctrl);
+  bool seq_wait_ready(int dut);
+  void seq_address(uint8_t duts, int set);
+  uint32_t seq_buffer_offset() const;
+  uint8_t seq_page_byte(uint32_t base, uint32_t i) const;
+  uint8_t seq_compare(uint8_t duts, uint32_t base, uint32_t count);
+  void loader_start(uint32_t ctrl);
+  uint32_t loader_status();
+  void loader_write(const uint8_t* data, uint32_t len, uint32_t addr);
+  SimHost* m_stream = nullptr;
+  uint32_t m_loader_busy = 0;
 
   std::unordered_map<bus::addr_t, uint32_t> m_regs;
   std::vector<uint8_t> m_ram;

@@ -1,5 +1,6 @@
 #include "sim/SimHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -204,19 +205,65 @@ void SimHost::BBScanStateSet(bool done) {
 void SimHost::DeviceReadySet(bool ready) { devices_ready = ready; }
 int SimHost::JobTypeGet() { return job_type; }
 
-bool SimHost::MassStorageCtrl(int cmd, uint64_t* a, uint64_t* b, uint64_t*) {
+uint64_t SimHost::image_size() const {
+  if (image_reader) {
+    // The reader's image ends where it stops delivering; ask in large steps.
+    uint64_t n = 0;
+    uint8_t probe[1];
+    uint64_t step = 1u << 30;
+    while (step != 0) {
+      if (image_reader(n + step - 1, probe, 1) == 1)
+        n += step;
+      else
+        step >>= 1;
+    }
+    return n;
+  }
+  return image.size();
+}
+
+void SimHost::StreamRead(uint64_t offset, uint8_t* dst, uint32_t len) const {
+  std::memset(dst, 0xFF, len);
+  if (image_reader) {
+    if (offset <= 0xFFFFFFFFu) image_reader(offset, dst, len);
+    return;
+  }
+  if (offset >= image.size()) return;
+  const size_t n = size_t(std::min<uint64_t>(len, image.size() - offset));
+  std::memcpy(dst, image.data() + offset, n);
+}
+
+void SimHost::StreamPosition(uint64_t offset) {
+  ms_position = offset;
+  ms_fetch = offset + MS_PRELOAD;
+  ms_preloaded = true;
+  if (ms_preload_sink) {
+    std::vector<uint8_t> buf(MS_PRELOAD);
+    StreamRead(offset, buf.data(), MS_PRELOAD);
+    ms_preload_sink(buf.data(), MS_PRELOAD);
+  }
+}
+
+bool SimHost::MassStorageCtrl(int cmd, uint64_t* a, uint64_t* b, uint64_t* c) {
   switch (cmd) {
-    case 1:  // query: a = 1 (stream available), b = current offset
-      if (a) *a = 1;
+    case 1:  // query
+      if (!ms_preloaded) StreamPosition(ms_position);
+      if (a) *a = ms_available ? 1 : 0;
       if (b) *b = ms_position;
+      if (c) *c = image_size();
       return true;
     case 3:  // seek to *b
-      if (b == nullptr) return false;
-      ms_position = *b;
+      ++ms_seeks;
+      if (b == nullptr || ms_seek_fails || *b > image_size()) return false;
+      StreamPosition(*b);
       return true;
-    case 2:  // end of a window: *b = offset reached
-      if (b) ms_position = *b;
+    case 2: {  // end of a window
+      const WindowEnd e{b ? *b : 0, c ? *c : 0};
+      ms_window_ends.push_back(e);
+      if (e.reached + MS_PRELOAD != ms_fetch) ++ms_report_mismatches;
+      StreamPosition(e.reached + MS_PRELOAD);
       return true;
+    }
   }
   return false;
 }

@@ -131,8 +131,51 @@ class SimHost : public FlashProgAPI {
   int JobTypeGet() override;
   bool MassStorageCtrl(int cmd, uint64_t* a, uint64_t* b, uint64_t* c) override;
 
-  // Mass-storage stream position (see MassStorageCtrl).
+  // ---- the image stream from mass storage ----
+  // The image (through `image_reader`, else `image`; bytes past its end read
+  // as 0xFF) is streamed to the page-buffer FPGA's loader.  The contract:
+  //  * The stream is positioned at `ms_position`.  Whenever it is
+  //    positioned, the host preloads the first MS_PRELOAD bytes from there
+  //    into the loader's page RAM, at address 0, or at MS_PRELOAD when the
+  //    loader's current-buffer bit is set; the loader's next 512-byte unit
+  //    then comes from ms_position + MS_PRELOAD (`ms_fetch`).  Before the
+  //    first window the stream is at offset 0 and is preloaded on the
+  //    first query.
+  //  * MassStorageCtrl(1, a, b, c) query: *a = 1 while the stream is
+  //    available (`ms_available`), *b = ms_position, *c = the image size.
+  //  * MassStorageCtrl(3, a, b, c) seek: positions the stream at *b (and
+  //    preloads); false (nothing changes) for an offset past the image or
+  //    while `ms_seek_fails` is set.  Counted in `ms_seeks`.
+  //  * MassStorageCtrl(2, a, b, c) end of a window: *b = the stream offset
+  //    the window's loads reached, not counting the preload (the window's
+  //    offset plus its loaded units), *c = the loaded bytes.  The stream
+  //    continues after the window: it is positioned at *b + MS_PRELOAD,
+  //    the window's end (and preloaded for the next window).  A report
+  //    that does not match what the loader fetched is counted in
+  //    `ms_report_mismatches`; every report is kept in `ms_window_ends`.
+  //  * The loader's length registers written while the module copies pages
+  //    out of the page RAM ("Calc CRC") are only recorded by the FPGA; the
+  //    host computes nothing from them.
+  static constexpr uint32_t MS_PRELOAD = 8192;
   uint64_t ms_position = 0;
+  uint64_t ms_fetch = 0;
+  bool ms_preloaded = false;
+  bool ms_available = true;
+  bool ms_seek_fails = false;
+  int ms_seeks = 0;
+  int ms_report_mismatches = 0;
+  struct WindowEnd {
+    uint64_t reached, loaded;
+  };
+  std::vector<WindowEnd> ms_window_ends;
+  uint64_t image_size() const;
+  // Copies len stream bytes from offset into dst.
+  void StreamRead(uint64_t offset, uint8_t* dst, uint32_t len) const;
+  // Set by the FPGA: writes len bytes to the loader page RAM at addr (the
+  // loader's current buffer decides the preload address).
+  std::function<void(const uint8_t* data, uint32_t len)> ms_preload_sink;
+  // Positions the stream at offset and preloads it.
+  void StreamPosition(uint64_t offset);
 
   uint8_t active_dut_mask() const;
 

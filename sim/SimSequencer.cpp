@@ -1,0 +1,219 @@
+// The simulated FPGA's sequencer and mass-storage loader: what happens
+// between the start bits and the status bits of their registers.
+#include <algorithm>
+
+#include "sim/SimFpga.h"
+#include "sim/SimHost.h"
+#include "sim/SimNand.h"
+#include "sim/SimOS.h"
+
+namespace sim {
+
+namespace {
+int bit_count(uint32_t v) {
+  int n = 0;
+  for (; v != 0; v &= v - 1) ++n;
+  return n;
+}
+}  // namespace
+
+void SimFpga::attach_host(SimHost* host) {
+  m_host = host;
+  m_stream = host;
+  if (host != nullptr) {
+    host->ms_preload_sink = [this](const uint8_t* data, uint32_t len) {
+      loader_write(data, len, (reg(MS_CTRL) & MS_CUR_BUF) ? SimHost::MS_PRELOAD : 0);
+    };
+  }
+}
+
+bool SimFpga::is_page_buffer_fpga() const {
+  const uint32_t v = reg(map::host_reg(12)) & 0xFFFF;
+  return v == 0xF112 || v == 0xF117;
+}
+
+// Byte offset of the page buffer of the transfer in m_ram.
+uint32_t SimFpga::seq_buffer_offset() const {
+  if (is_page_buffer_fpga()) {
+    const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
+    const uint32_t start = reg(PAGE_BUF_START) * (wide ? 2 : 1);
+    return uint32_t(VZ_PAGE_RAM - RAM_BASE) + start % VZ_PAGE_RAM_SIZE;
+  }
+  if (!(reg(SM_COUNT) & 0x20000000u)) return uint32_t(PAGE_RAM - RAM_BASE);
+  const uint8_t revision = uint8_t(reg(map::host_reg(12)) >> 24);
+  return revision >= 4 ? uint32_t(PAGE_RAM2 - RAM_BASE) : uint32_t(PAGE_RAM - RAM_BASE) + 0x1000;
+}
+
+// Byte i of a page buffer starting at m_ram offset base; the page-buffer
+// FPGA's page RAM wraps.
+uint8_t SimFpga::seq_page_byte(uint32_t base, uint32_t i) const {
+  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
+  if (base >= vz) return m_ram[vz + (base - vz + i) % VZ_PAGE_RAM_SIZE];
+  const uint32_t o = base + i;
+  return o < m_ram.size() ? m_ram[o] : 0;
+}
+
+bool SimFpga::seq_wait_ready(int dut) {
+  SimNand* c = m_chips[dut];
+  if (c == nullptr || ((seq_timeout_duts >> dut) & 1)) {
+    os::advance_us(uint64_t(seq_busy_polls) * NandTiming::poll_us);
+    return false;
+  }
+  prepare(dut);
+  for (uint32_t i = 0; i < seq_busy_polls; ++i) {
+    if (!c->accepts_cycles() || !c->busy()) return c->accepts_cycles();
+    os::advance_us(NandTiming::poll_us);
+  }
+  return false;
+}
+
+void SimFpga::seq_address(uint8_t duts, int set) {
+  const int cycles = int(reg(SM_CONFIG) & 7);
+  for (int w = 0; w < cycles && w < 5; ++w) {
+    const size_t o = size_t(ADDR_RAM - RAM_BASE) + size_t(0x20 * set + 4 * w);
+    const uint32_t word = uint32_t(m_ram[o]) << 24 | uint32_t(m_ram[o + 1]) << 16 |
+                          uint32_t(m_ram[o + 2]) << 8 | uint32_t(m_ram[o + 3]);
+    uint16_t v[4];
+    for (int d = 0; d < 4; ++d) v[d] = uint16_t((word >> (8 * d)) & 0xFF);
+    cycle_write(duts, Cycle::Address, v);
+  }
+}
+
+// Reads count bus words of the addressed page on duts and compares them
+// with the page buffer under the compare mask; fills the bit-error
+// registers and returns the DUTs that differ.
+uint8_t SimFpga::seq_compare(uint8_t duts, uint32_t base, uint32_t count) {
+  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
+  const uint16_t care = uint16_t(~reg(map::FPGA_CMP_MASK) & (wide ? 0xFFFF : 0xFF));
+  const bool table = (reg(map::host_reg(12)) & 0xFFFF) == 0xF116 ||
+                     (reg(map::host_reg(12)) & 0xFFFF) == 0xF117;
+  uint32_t bits[4] = {0, 0, 0, 0};
+  uint32_t records = 0;
+  uint8_t fail = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint16_t v[4] = {0, 0, 0, 0};
+    cycle_read(duts, v);
+    const uint16_t expect = wide ? uint16_t((seq_page_byte(base, 2 * k) << 8) | seq_page_byte(base, 2 * k + 1))
+                                 : seq_page_byte(base, k);
+    uint32_t rec = 0;
+    for (int d = 0; d < 4; ++d) {
+      if (!((duts >> d) & 1)) continue;
+      const int n = bit_count(uint32_t((v[d] ^ expect) & care));
+      if (n == 0) continue;
+      fail = uint8_t(fail | (1u << d));
+      bits[d] += uint32_t(n);
+      rec |= uint32_t(std::min(n, 15)) << (4 * d);
+    }
+    if (rec != 0 && table && records < 255) {
+      const bus::addr_t at = BITERR_TABLE + 4 * records++;
+      const uint32_t r = (k << 16) | rec;
+      for (int i = 0; i < 4; ++i) m_ram[size_t(at - RAM_BASE) + size_t(i)] = uint8_t(r >> (24 - 8 * i));
+    }
+  }
+  uint32_t status = 0;
+  for (int d = 0; d < 4; ++d)
+    status |= table ? std::min<uint32_t>(bits[d], 255) << (8 * d) : std::min<uint32_t>(bits[d], 15) << (4 * d);
+  m_regs[SM_BITERR_STATUS] = status;
+  return fail;
+}
+
+void SimFpga::seq_start(uint32_t ctrl) {
+  const bool program = (ctrl & 0x100u) != 0;
+  ctrl &= ~0x7FFu;  // start bits are taken; status bits follow
+  const uint32_t count = reg(SM_COUNT) & 0xFFFF;
+  const uint32_t base = seq_buffer_offset();
+  const int set = is_page_buffer_fpga() ? (reg(PAGE_BUF_START) != 0 ? 1 : 0)
+                                        : ((reg(SM_COUNT) & 0x20000000u) ? 1 : 0);
+  const uint8_t active = active_mask();
+  seq_log.push_back(SeqOp{program ? 'P' : 'C', set, base, count, active});
+  if (seq_hang) {
+    m_regs[SM_CTRL] = ctrl | 1u;
+    return;
+  }
+  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
+  const uint32_t cfg = reg(SM_CONFIG);
+  uint8_t reach = routed() ? active : 0;
+  uint8_t timedOut = uint8_t(active & ~reach);
+  uint8_t failed = 0;
+  auto cmd = [&](uint8_t c) {
+    uint16_t v[4] = {c, c, c, c};
+    cycle_write(reach, Cycle::Command, v);
+  };
+  auto wait = [&]() {
+    for (int d = 0; d < 4; ++d)
+      if (((reach >> d) & 1) && !seq_wait_ready(d)) timedOut = uint8_t(timedOut | (1u << d));
+    reach = uint8_t(reach & ~timedOut);
+  };
+  auto read_and_compare = [&]() {
+    cmd(SimNand::CMD_READ);
+    seq_address(reach, set);
+    if (cfg & 0x10) cmd(SimNand::CMD_READ_CONFIRM);
+    wait();
+    failed = uint8_t(failed | seq_compare(reach, base, count));
+  };
+  if (program) {
+    cmd(SimNand::CMD_PROGRAM);
+    seq_address(reach, set);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint16_t w = wide ? uint16_t((seq_page_byte(base, 2 * k) << 8) | seq_page_byte(base, 2 * k + 1))
+                              : seq_page_byte(base, k);
+      uint16_t v[4] = {w, w, w, w};
+      cycle_write(reach, Cycle::Data, v);
+    }
+    cmd(SimNand::CMD_PROGRAM_CONFIRM);
+    wait();
+    cmd(SimNand::CMD_STATUS);
+    uint16_t st[4] = {0, 0, 0, 0};
+    cycle_read(reach, st);
+    for (int d = 0; d < 4; ++d)
+      if (((reach >> d) & 1) && (st[d] & SimNand::ST_FAIL)) failed = uint8_t(failed | (1u << d));
+    if (cfg & 0x20) read_and_compare();
+  } else {
+    read_and_compare();
+  }
+  m_regs[SM_COMP_Q] = failed;  // the result of this transfer
+  m_regs[SM_CTRL] = ctrl | (uint32_t(timedOut) << 4);
+}
+
+// ---- mass-storage loader ----
+
+uint32_t SimFpga::loader_status() {
+  uint32_t v = reg(MS_CTRL) & ~MS_BUSY;
+  if (m_loader_busy != 0) {
+    --m_loader_busy;
+    v |= MS_BUSY;
+  }
+  return v;
+}
+
+void SimFpga::loader_write(const uint8_t* data, uint32_t len, uint32_t addr) {
+  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
+  for (uint32_t i = 0; i < len; ++i) m_ram[vz + (addr + i) % VZ_PAGE_RAM_SIZE] = data[i];
+}
+
+void SimFpga::loader_start(uint32_t ctrl) {
+  const uint32_t units = ((ctrl >> 24) & 0x3F) + 1;
+  m_regs[MS_CTRL] = reg(MS_CTRL) & ~(MS_ERR_RANGE | MS_ERR_STREAM | MS_ERR_2);
+  ++loader_loads;
+  m_loader_busy = loader_busy_reads;
+  uint32_t addr = loader_addr();
+  if (m_stream == nullptr) {
+    m_regs[MS_CTRL] = reg(MS_CTRL) | MS_ERR_STREAM;
+    return;
+  }
+  uint8_t unit[512];
+  for (uint32_t u = 0; u < units; ++u) {
+    if (!(ctrl & MS_WRAP) && addr + 512 > VZ_PAGE_RAM_SIZE) {
+      m_regs[MS_CTRL] = reg(MS_CTRL) | MS_ERR_RANGE;
+      break;
+    }
+    m_stream->StreamRead(m_stream->ms_fetch, unit, 512);
+    m_stream->ms_fetch += 512;
+    loader_write(unit, 512, addr);
+    addr = (ctrl & MS_WRAP) ? (addr + 512) % VZ_PAGE_RAM_SIZE : addr + 512;
+    ++loader_units;
+  }
+  m_regs[MS_BRAM_ADDR] = (addr % VZ_PAGE_RAM_SIZE) * 2;
+}
+
+}  // namespace sim
