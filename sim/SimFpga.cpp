@@ -1,8 +1,16 @@
 #include "sim/SimFpga.h"
 
+#include "sim/SimHost.h"
+#include "sim/SimNand.h"
+#include "sim/SimOS.h"
+
 namespace sim {
 
-SimFpga::SimFpga() {
+namespace {
+uint32_t width_mask(int width) { return width == 4 ? 0xFFFFFFFFu : width == 2 ? 0xFFFFu : 0xFFu; }
+}  // namespace
+
+SimFpga::SimFpga() : m_ram(RAM_SIZE, 0) {
   Board::instance().map_device(map::FPGA_WINDOW, 0x10000, this);
   Board::instance().map_device(map::SEQ_BASE, map::SEQ_SIZE, this);
   Board::instance().map_device(map::FREE_RUN_COUNTER, 2, this);
@@ -22,14 +30,208 @@ uint32_t SimFpga::reg(bus::addr_t a) const {
 
 void SimFpga::set_reg(bus::addr_t a, uint32_t v) { m_regs[a] = v; }
 
+void SimFpga::attach_chip(int dut, SimNand* chip) {
+  if (dut >= 0 && dut < 4) m_chips[dut] = chip;
+}
+
+void SimFpga::inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value) {
+  m_faults[a] = Fault{mask, value & mask};
+}
+
+// ---- pins ----
+
+bool SimFpga::pin_high(uint32_t pin) const {
+  if (m_host == nullptr) return false;
+  const auto& log = m_host->pins;
+  if (log.size() < m_pins_seen) {  // the log was cleared: start over
+    m_pins_seen = 0;
+    m_pin_levels.clear();
+  }
+  for (; m_pins_seen < log.size(); ++m_pins_seen) m_pin_levels[log[m_pins_seen].first] = log[m_pins_seen].second;
+  auto it = m_pin_levels.find(pin);
+  return it != m_pin_levels.end() && it->second != 0;
+}
+
+bool SimFpga::ce_high(int dut) const {
+  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) return (reg(NAND_CTRL) >> dut) & 1;
+  if (reg(map::host_reg(5)) & MODE_DUT_CE) {
+    // DUT-specific CE lines: the field of the device's CE pin.
+    int field = ce_pin == 225 ? 0 : ce_pin == 226 ? 4 : ce_pin == 227 ? 8 : ce_pin == 228 ? 12
+              : ce_pin == 26 ? 20 : 16;
+    return (reg(DUT_CE) >> (field + dut)) & 1;
+  }
+  return pin_high(ce_pin);
+}
+
+void SimFpga::prepare(int dut) const {
+  SimNand* c = m_chips[dut];
+  if (c == nullptr) return;
+  const bool vcc = m_host == nullptr || m_host->vcc != 0;
+  c->set_vcc(vcc);
+  c->set_ce(!ce_high(dut));
+  c->set_write_protect(m_host != nullptr && !pin_high(wp_pin));
+}
+
+uint8_t SimFpga::active_mask() const { return uint8_t((reg(map::host_reg(6)) >> 12) & 0xF); }
+uint8_t SimFpga::selected_dut() const { return uint8_t((reg(map::host_reg(6)) >> 8) & 0x3); }
+
+SimFpga::Cycle SimFpga::write_kind() const {
+  const uint32_t ctrl = reg(NAND_CTRL);
+  uint32_t cle, ale;
+  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) {
+    cle = 0x10;
+    ale = 0x20;
+  } else {
+    cle = cle_pin >= 160 && cle_pin < 192 ? 1u << (cle_pin - 160) : 0;
+    ale = ale_pin >= 160 && ale_pin < 192 ? 1u << (ale_pin - 160) : 0;
+  }
+  if (ctrl & cle) return Cycle::Command;
+  if (ctrl & ale) return Cycle::Address;
+  return Cycle::Data;
+}
+
+// ---- socket cycles ----
+
+void SimFpga::cycle_write(uint8_t mask, Cycle kind, const uint16_t values[4]) {
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1) || m_chips[d] == nullptr) continue;
+    prepare(d);
+    SimNand* c = m_chips[d];
+    switch (kind) {
+      case Cycle::Command: c->command(uint8_t(values[d])); break;
+      case Cycle::Address: c->address(uint8_t(values[d])); break;
+      case Cycle::Data: c->write_data(values[d]); break;
+    }
+  }
+}
+
+void SimFpga::cycle_read(uint8_t mask, uint16_t values[4]) {
+  bool waiting = false;
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1)) continue;
+    SimNand* c = m_chips[d];
+    if (c == nullptr) {
+      values[d] = 0x00FF;  // empty socket: the pulled-up 8-bit bus
+      continue;
+    }
+    prepare(d);
+    if (c->accepts_cycles() && c->busy()) waiting = true;
+    values[d] = c->read_data();
+  }
+  // A read of a busy device is a status poll: it takes simulated time.
+  if (waiting) os::advance_us(NandTiming::poll_us);
+}
+
+uint16_t SimFpga::gang_read() {
+  ++gang_reads;
+  const uint8_t mask = active_mask();
+  uint16_t v[4] = {0, 0, 0, 0};
+  cycle_read(mask, v);
+  const uint16_t cmp = uint16_t(reg(map::FPGA_CMP_DATA));
+  const uint16_t care = uint16_t(~reg(map::FPGA_CMP_MASK));
+  const bool own = (reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE) != 0;
+  uint16_t result = 0;
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1)) continue;
+    m_regs[map::host_reg(13 + d)] = v[d];
+    const uint16_t expect = own ? uint16_t(reg(map::host_reg(d))) : cmp;
+    if ((v[d] ^ expect) & care) result = uint16_t(result | (1u << d));
+  }
+  return result;
+}
+
+void SimFpga::gang_write(uint16_t v) {
+  ++gang_writes;
+  const uint16_t ovr = uint16_t(reg(map::host_reg(7)));
+  uint16_t vals[4];
+  for (int d = 0; d < 4; ++d)
+    vals[d] = uint16_t((v & ~ovr) | (uint16_t(reg(map::host_reg(d))) & ovr));
+  cycle_write(active_mask(), write_kind(), vals);
+}
+
+uint16_t SimFpga::single_read() {
+  const int d = selected_dut();
+  uint16_t v[4] = {0, 0, 0, 0};
+  cycle_read(uint8_t(1u << d), v);
+  m_regs[map::host_reg(13 + d)] = v[d];
+  return v[d];
+}
+
+void SimFpga::single_write(uint16_t v) {
+  uint16_t vals[4] = {v, v, v, v};
+  cycle_write(uint8_t(1u << selected_dut()), write_kind(), vals);
+}
+
+// ---- RAM ----
+
+int SimFpga::ram_offset(bus::addr_t a) const {
+  if (a >= RAM_BASE && a < RAM_BASE + RAM_SIZE) return int(a - RAM_BASE);
+  if (a >= LOADER_WINDOW && a < LOADER_WINDOW + 0x8000)
+    return int(VZ_PAGE_RAM - RAM_BASE + (a - LOADER_WINDOW) % VZ_PAGE_RAM_SIZE);
+  return -1;
+}
+
+uint8_t SimFpga::ram_byte(bus::addr_t a) const {
+  const int o = ram_offset(a);
+  return o < 0 ? 0 : m_ram[size_t(o)];
+}
+
+void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
+  const int o = ram_offset(a);
+  if (o >= 0) m_ram[size_t(o)] = v;
+}
+
+// ---- bus ----
+
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
-  if (a == map::FREE_RUN_COUNTER) return ++m_counter;
-  uint32_t v = reg(a);
-  return width == 4 ? v : width == 2 ? (v & 0xFFFF) : (v & 0xFF);
+  uint32_t v;
+  const int o = ram_offset(a);
+  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
+    const uint8_t* p = &m_ram[size_t(o)];
+    v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
+  } else if (o >= 0) {
+    v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | ram_byte(a + bus::addr_t(i));
+  } else if (a == map::FREE_RUN_COUNTER) {
+    v = ++m_counter;
+  } else if (a == map::FPGA_GANG_PORT) {
+    v = gang_read();
+  } else if (a == map::FPGA_SINGLE_PORT) {
+    v = single_read();
+  } else {
+    v = reg(a);
+  }
+  if (!m_faults.empty()) {
+    auto f = m_faults.find(a);
+    if (f != m_faults.end()) v = (v & ~f->second.mask) | f->second.value;
+  }
+  return v & width_mask(width);
 }
 
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
-  m_regs[a] = width == 4 ? v : width == 2 ? (v & 0xFFFF) : (v & 0xFF);
+  v &= width_mask(width);
+  const int o = ram_offset(a);
+  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
+    uint8_t* p = &m_ram[size_t(o)];
+    for (int i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * (width - 1 - i)));
+    return;
+  }
+  if (o >= 0) {
+    for (int i = 0; i < width; ++i) set_ram_byte(a + bus::addr_t(i), uint8_t(v >> (8 * (width - 1 - i))));
+    return;
+  }
+  if (a == map::FPGA_GANG_PORT) return gang_write(uint16_t(v));
+  if (a == map::FPGA_SINGLE_PORT) return single_write(uint16_t(v));
+  if (a == map::host_reg(12) || a == map::FREE_RUN_COUNTER) return;  // read-only
+  for (int d = 0; d < 4; ++d)
+    if (a == map::host_reg(13 + d)) return;  // per-DUT read registers are read-only
+  if (a == SM_CTRL && (v & 0x10000u)) {
+    // Sequencer reset: clears its results.
+    m_regs[SM_COMP_Q] = 0;
+    m_regs[SM_BITERR_STATUS] = 0;
+  }
+  m_regs[a] = v;
 }
 
 }  // namespace sim

@@ -1,15 +1,58 @@
-// The simulated programmer FPGA: host registers, data ports and the
-// sequencer block, mapped on the simulated board.
+// The simulated programmer FPGA: host registers, the CPU data path to the
+// NAND sockets (gang and single-socket ports, compare logic, per-DUT drive
+// and read registers), the sequencer block's registers and page RAMs, the
+// free-running counter and the version register, mapped on the simulated
+// board.  Every bus cycle to the sockets goes through cycle_write and
+// cycle_read, so the sequencer can drive the same chip cycles.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "sim/SimBoard.h"
 
 namespace sim {
 
+class SimHost;
+class SimNand;
+
 class SimFpga : public BusDevice {
  public:
+  // Register addresses of the sequencer block B (map::SEQ_BASE).
+  static constexpr bus::addr_t B = map::SEQ_BASE;
+  static constexpr bus::addr_t NAND_CTRL = B;            // host register 4
+  static constexpr bus::addr_t SM_CTRL = B + 0x80;
+  static constexpr bus::addr_t SM_CONFIG = B + 0x84;
+  static constexpr bus::addr_t SM_COUNT = B + 0x88;
+  static constexpr bus::addr_t SM_COMP_Q = B + 0x8C;
+  static constexpr bus::addr_t SM_SWITCH1 = B + 0x90;
+  static constexpr bus::addr_t SM_SWITCH2 = B + 0x94;
+  static constexpr bus::addr_t SM_SWITCH3 = B + 0x98;
+  static constexpr bus::addr_t SM_PIN_SWITCH = B + 0xA0;
+  static constexpr bus::addr_t SM_BITERR_STATUS = B + 0xA4;
+  static constexpr bus::addr_t DUT_CE = B + 0xA8;
+  static constexpr bus::addr_t SM_BUSYWAIT = B + 0xAC;
+  static constexpr bus::addr_t PAGE_BUF_START = B + 0xB0;
+  // RAMs: page RAM, address RAM, second page RAM, bit-error table, and the
+  // page-buffer RAM of the page-buffer FPGA, which the loader window
+  // (B + 0x24000, addresses modulo its size) shows as well.
+  static constexpr bus::addr_t RAM_BASE = B + 0x10000;
+  static constexpr uint32_t RAM_SIZE = 0xC800;
+  static constexpr bus::addr_t PAGE_RAM = B + 0x10000;
+  static constexpr bus::addr_t ADDR_RAM = B + 0x12000;
+  static constexpr bus::addr_t PAGE_RAM2 = B + 0x14000;
+  static constexpr bus::addr_t BITERR_TABLE = B + 0x16000;
+  static constexpr bus::addr_t VZ_PAGE_RAM = B + 0x18000;
+  static constexpr uint32_t VZ_PAGE_RAM_SIZE = 0x4800;
+  static constexpr bus::addr_t LOADER_WINDOW = B + 0x24000;
+
+  // NAND configuration register bits (host register 26).
+  static constexpr uint16_t CFG_COMPARE_OWN_DRIVE = 0x0008;
+  static constexpr uint16_t CFG_LEGACY_PINS = 0x0100;
+  // Mode register (host register 5) bit: DUT-specific CE lines.
+  static constexpr uint16_t MODE_DUT_CE = 0x4000;
+
   SimFpga();
   ~SimFpga() override;
 
@@ -20,11 +63,63 @@ class SimFpga : public BusDevice {
   uint32_t reg(bus::addr_t a) const;
   void set_reg(bus::addr_t a, uint32_t v);
 
+  // ---- wiring ----
+  // The host supplies VCC, CE (its pin `ce_pin`) and write protect (pin
+  // `wp_pin`, low = protected).  Without a host the devices are powered,
+  // selected and writable.
+  void attach_host(const SimHost* host) { m_host = host; }
+  // The device in DUT position dut (null = empty socket).
+  void attach_chip(int dut, SimNand* chip);
+  SimNand* chip(int dut) const { return dut >= 0 && dut < 4 ? m_chips[dut] : nullptr; }
+  uint32_t ce_pin = 8;
+  uint32_t wp_pin = 12;
+  uint32_t cle_pin = 189;   // programmer pins wired to the device's CLE and ALE
+  uint32_t ale_pin = 188;
+
+  // ---- bus cycles to the sockets ----
+  enum class Cycle { Command, Address, Data };
+  // One write cycle on the DUTs of mask; DUT i receives values[i].
+  void cycle_write(uint8_t mask, Cycle kind, const uint16_t values[4]);
+  // One read cycle on the DUTs of mask; values[i] for those DUTs.
+  void cycle_read(uint8_t mask, uint16_t values[4]);
+  uint8_t active_mask() const;
+  uint8_t selected_dut() const;
+
+  // ---- fault injection: bits of a location that read back stuck ----
+  void inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value);
+  void clear_faults() { m_faults.clear(); }
+
+  // ---- RAM view (big-endian words, as the PowerPC bus writes them) ----
+  uint8_t ram_byte(bus::addr_t a) const;
+  void set_ram_byte(bus::addr_t a, uint8_t v);
+
+  // ---- counters ----
+  uint64_t gang_writes = 0, gang_reads = 0;
+
   uint32_t bus_read(bus::addr_t a, int width) override;
   void bus_write(bus::addr_t a, int width, uint32_t v) override;
 
  private:
-  std::map<bus::addr_t, uint32_t> m_regs;
+  struct Fault {
+    uint32_t mask, value;
+  };
+  bool pin_high(uint32_t pin) const;
+  bool ce_high(int dut) const;
+  void prepare(int dut) const;
+  Cycle write_kind() const;
+  int ram_offset(bus::addr_t a) const;  // -1 when not RAM
+  uint16_t gang_read();
+  void gang_write(uint16_t v);
+  uint16_t single_read();
+  void single_write(uint16_t v);
+
+  std::unordered_map<bus::addr_t, uint32_t> m_regs;
+  std::vector<uint8_t> m_ram;
+  std::map<bus::addr_t, Fault> m_faults;
+  SimNand* m_chips[4] = {nullptr, nullptr, nullptr, nullptr};
+  const SimHost* m_host = nullptr;
+  mutable size_t m_pins_seen = 0;
+  mutable std::map<uint32_t, uint32_t> m_pin_levels;
   uint16_t m_counter = 0;
 };
 

@@ -6,6 +6,11 @@
 namespace sim {
 
 SimProgrammer::SimProgrammer() : fpga(new SimFpga) {
+  fpga->attach_host(&host);
+  for (int dut = 0; dut < 4; ++dut) {
+    chips[dut].reset(new SimNand);
+    fpga->attach_chip(dut, chips[dut].get());
+  }
   os::attach_current("host");
   host.set_active_duts(0xF);
 }

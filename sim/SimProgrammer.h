@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sim/SimFpga.h"
+#include "sim/SimNand.h"
 #include "sim/SimHost.h"
 #include "sim/SimOS.h"
 
@@ -18,6 +19,11 @@ class SimProgrammer {
 
   SimHost host;
   std::unique_ptr<SimFpga> fpga;
+  // The devices in the four socket positions (index = DUT); the FPGA reaches
+  // them as long as they are attached (empty_socket detaches one).
+  std::unique_ptr<SimNand> chips[4];
+  SimNand& chip(int dut) { return *chips[dut]; }
+  void empty_socket(int dut) { fpga->attach_chip(dut, nullptr); }
 
   // Starts the module's process and performs the handshake (signal 3);
   // returns the algorithm's QuarnAlgorithm view, or null when the module

@@ -1,0 +1,154 @@
+// A simulated NAND flash device in one socket of the programmer.  It is
+// driven cycle by cycle (command, address, data in, data out) by the
+// simulated FPGA, keeps only programmed pages in memory, and lets tests
+// inject the faults a production line meets: empty sockets, wrong ids,
+// factory bad blocks, program/erase failures, read disturbs, stuck busy.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace sim {
+
+// Typical array timings of the simulated part, in microseconds, and the
+// simulated time one status poll of the FPGA's gang port costs.
+struct NandTiming {
+  static constexpr uint32_t tR_us = 25;        // page read
+  static constexpr uint32_t tR_ecc_us = 45;    // page read with on-chip ECC
+  static constexpr uint32_t tPROG_us = 200;    // page program
+  static constexpr uint32_t tBERS_us = 700;    // block erase
+  static constexpr uint32_t tRST_us = 5;       // reset
+  static constexpr uint32_t tFEAT_us = 1;      // SET/GET FEATURES
+  static constexpr uint32_t poll_us = 2;       // one gang-port poll while busy
+};
+
+struct NandGeometry {
+  uint32_t blocks = 4096;
+  uint32_t pages_per_block = 64;
+  uint32_t page_bytes = 2048;   // data bytes per page
+  uint32_t spare_bytes = 64;    // spare bytes per page
+  uint8_t bus_width = 8;        // 8 or 16
+  uint32_t rows() const { return blocks * pages_per_block; }
+  uint32_t total_bytes() const { return page_bytes + spare_bytes; }
+};
+
+class SimNand {
+ public:
+  // Command set.
+  enum : uint8_t {
+    CMD_READ = 0x00, CMD_READ_CONFIRM = 0x30, CMD_CHANGE_READ_COL = 0x05,
+    CMD_CHANGE_READ_COL_CONFIRM = 0xE0, CMD_PROGRAM = 0x80, CMD_CHANGE_WRITE_COL = 0x85,
+    CMD_PROGRAM_CONFIRM = 0x10, CMD_ERASE = 0x60, CMD_ERASE_CONFIRM = 0xD0,
+    CMD_STATUS = 0x70, CMD_READ_ID = 0x90, CMD_SET_FEATURES = 0xEF,
+    CMD_GET_FEATURES = 0xEE, CMD_RESET = 0xFF,
+  };
+  // Status bits.
+  enum : uint8_t { ST_FAIL = 0x01, ST_ARDY = 0x20, ST_RDY = 0x40, ST_NOT_WP = 0x80 };
+  static constexpr uint8_t FEATURE_ARRAY_MODE = 0x90;  // P1 0x08 = on-chip ECC, 0x01 = OTP
+  static constexpr int ECC_BITS_PER_SECTOR = 4;
+
+  explicit SimNand(NandGeometry g = NandGeometry());
+
+  const NandGeometry& geometry() const { return m_geo; }
+
+  // ---- pins, set by the FPGA before every cycle ----
+  void set_vcc(bool on);
+  void set_ce(bool low) { m_ce_low = low; }
+  void set_write_protect(bool protect) { m_wp = protect; }
+  bool accepts_cycles() const { return m_vcc && m_ce_low; }
+
+  // ---- bus cycles (ignored while CE is high or VCC is off) ----
+  void command(uint8_t c);
+  void address(uint8_t a);
+  void write_data(uint16_t v);
+  // A read cycle; a deselected or unpowered device leaves the bus floating.
+  uint16_t read_data();
+  uint16_t floating() const { return m_geo.bus_width == 16 ? 0xFFFF : 0x00FF; }
+
+  bool busy() const;
+  uint8_t status() const;
+
+  // ---- injection ----
+  std::vector<uint8_t> id = {0x2C, 0xDC, 0x90, 0x95, 0x56};
+  bool stuck_busy = false;
+  std::set<uint32_t> program_fail_rows;   // PAGE PROGRAM of these rows reports FAIL
+  std::set<uint32_t> erase_fail_blocks;   // BLOCK ERASE of these blocks reports FAIL
+  // Bits flipped whenever the page is read: row -> (byte offset -> bits).
+  std::map<uint32_t, std::map<uint32_t, uint8_t>> read_flips;
+  void flip_on_read(uint32_t row, uint32_t byte, uint8_t bits) { read_flips[row][byte] ^= bits; }
+  // Factory bad block: value written at spare byte `spare_byte` of `page`.
+  void mark_bad(uint32_t block, uint32_t page = 0, uint32_t spare_byte = 0, uint8_t value = 0x00);
+  // OTP area: the command bytes that enter it (empty = none; SET FEATURES
+  // 0x90 with P1 bit 0 enters it as well) and its number of pages.  RESET
+  // leaves the OTP mode.
+  std::vector<uint8_t> otp_entry;
+  uint32_t otp_pages = 30;
+
+  // ---- raw view for tests and tools ----
+  uint32_t row(uint32_t block, uint32_t page) const { return block * m_geo.pages_per_block + page; }
+  std::vector<uint8_t> raw_page(uint32_t row) const;        // data + spare
+  void raw_write(uint32_t row, const std::vector<uint8_t>& bytes, bool ecc = false);
+  std::vector<uint32_t> programmed_rows() const;           // ascending
+  bool is_programmed(uint32_t row) const { return m_pages.count(row) != 0; }
+  bool programmed_with_ecc(uint32_t row) const;
+  std::vector<uint8_t> raw_otp_page(uint32_t row) const;
+  size_t stored_pages() const { return m_pages.size(); }
+  bool ecc_enabled() const { return (m_features[0] & 0x08) != 0; }
+  bool otp_mode() const { return m_otp; }
+
+  // ---- what happened ----
+  struct Stats {
+    uint32_t commands = 0, reads = 0, programs = 0, erases = 0, resets = 0;
+    uint32_t addressing_faults = 0;   // row beyond the device
+    uint32_t ignored_cycles = 0;      // while CE high or VCC off
+    uint32_t busy_violations = 0;     // commands other than status/reset while busy
+    uint32_t unknown_commands = 0;
+  } stats;
+
+ private:
+  enum class Setup { None, Read, ChangeReadCol, Program, ChangeWriteCol, Erase, ReadId, SetFeat, GetFeat };
+  enum class Out { PageReg, Status, Id, Feature };
+
+  struct Page {
+    std::vector<uint8_t> bytes;
+    bool ecc;
+  };
+
+  void start_busy(uint32_t us);
+  bool row_ok(uint32_t row);
+  void latch_address();
+  void array_read();
+  void array_program();
+  void array_erase();
+  void fill_parity(std::vector<uint8_t>& bytes) const;
+  uint32_t sectors() const;
+  uint32_t bytes_per_column() const { return m_geo.bus_width == 16 ? 2 : 1; }
+  std::unordered_map<uint32_t, Page>& store() { return m_otp ? m_otp_pages : m_pages; }
+
+  NandGeometry m_geo;
+  std::unordered_map<uint32_t, Page> m_pages;
+  std::unordered_map<uint32_t, Page> m_otp_pages;
+  std::vector<uint8_t> m_reg;   // page register
+  bool m_vcc = false, m_ce_low = true, m_wp = false;
+  bool m_otp = false;
+  size_t m_otp_match = 0;
+  Setup m_setup = Setup::None;
+  Out m_out = Out::Status;
+  std::vector<uint8_t> m_addr;
+  uint32_t m_col = 0;         // column set by the last address (in bus words)
+  uint32_t m_row = 0;
+  uint32_t m_ptr = 0;         // byte offset of the next data cycle
+  uint32_t m_id_ptr = 0;
+  uint8_t m_id_addr = 0;
+  uint8_t m_feat_addr = 0;
+  uint8_t m_features[4] = {0, 0, 0, 0};
+  uint8_t m_feat_in[4] = {0, 0, 0, 0};
+  uint32_t m_feat_ptr = 0;
+  bool m_fail = false;
+  uint64_t m_busy_until = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "sim/SimOS.h"
+#include "tests/nandhw/NandHwFixture.h"
+
+namespace {
+
+using Init_ = NandHw;
+
+struct VersionCase {
+  uint16_t version;
+  uint8_t revision;
+  uint32_t error;           // 0 = accepted
+  const char* line;         // event-log line of the class (null = none)
+  bool accelerated;
+  bool bitErrTable;
+  bool vz;
+};
+
+}  // namespace
+
+class VersionClass : public NandHw, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionClass, ClassifiesAndLogs) {
+  const VersionCase& c = GetParam();
+  fpga.set_version(c.version, c.revision);
+  hw = NANDHardwareAPI::CreateObj();
+  auto e = ErrorOf([&] { EXPECT_EQ(hw->Initialize(&host, false), 0); });
+  EXPECT_EQ(e.code, c.error);
+  EXPECT_EQ(e.file, c.error ? "NANDAPI.cpp" : "");
+  ASSERT_FALSE(host.event_log.empty());
+  char first[80];
+  std::snprintf(first, sizeof first, "FPGA version (0x%X; revision %d)\n", c.version, c.revision);
+  EXPECT_EQ(host.event_log[0], first);
+  if (c.line) {
+    EXPECT_TRUE(Logged(c.line));
+  }
+  EXPECT_EQ(host.event_log.size(), c.line || c.error ? 2u : 1u);
+  EXPECT_EQ(hw->SpeedUpInstalled(), c.accelerated);
+  EXPECT_EQ(hw->m_BitErrTable_p != 0, c.bitErrTable);
+  if (c.error == 0) {
+    EXPECT_EQ(hw->IsVZSupported(), c.vz);
+  } else {
+    hw->m_host_p = nullptr;  // leave the hardware alone when destroyed
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, VersionClass,
+    ::testing::Values(VersionCase{0x0007, 0, 553, nullptr, false, false, false},
+                      VersionCase{0x0008, 0, 0, "Using standard FPGA (0x8)\n", false, false, false},
+                      VersionCase{0x0FFF, 0, 0, "Using standard FPGA (0xFFF)\n", false, false, false},
+                      VersionCase{0xF019, 0, 0, "Using Nandx16 TSOP FPGA (0xF019)\n", false, false, false},
+                      VersionCase{0x1234, 0, 0, nullptr, false, false, false},
+                      VersionCase{0xF110, 2, 32, "Using Nand accelerated FPGA (0xF110; revision 2)\n", false, false, false},
+                      VersionCase{0xF111, 3, 0, "Using Nand accelerated FPGA (0xF111; revision 3)\n", true, false, false},
+                      VersionCase{0xF116, 0, 0, "Using Nand accelerated FPGA (0xF116; revision 0)\n", true, true, false},
+                      VersionCase{0xF112, 1, 32, "Using Nand-VZ FPGA (0xF112; revision 1)\n", true, false, false},
+                      VersionCase{0xF112, 2, 0, "Using Nand-VZ FPGA (0xF112; revision 2)\n", true, false, true},
+                      VersionCase{0xF117, 0, 0, "Using Nand-VZ FPGA (0xF117; revision 0)\n", true, true, true}));
+
+TEST_F(NandHw, ErrorTextsOfRefusedVersions) {
+  fpga.set_version(0x0007, 0);
+  hw = NANDHardwareAPI::CreateObj();
+  auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+  EXPECT_EQ(e.msg, "wrong FPGA version");
+  EXPECT_TRUE(Logged("I expect to see a standard FPGA version 8 or higher, but this is version 0x7\n"));
+
+  sim::os::clear_debug_output();
+  fpga.set_version(0xF110, 2);
+  e = ErrorOf([&] { hw->Initialize(&host, false); });
+  EXPECT_EQ(e.msg, "obsolete FPGA revision 0x2");
+  EXPECT_NE(sim::os::debug_output().find("obsolete FPGA revision 0x2\n"), std::string::npos);
+  hw->m_host_p = nullptr;
+}
+
+TEST_F(NandHw, InitializeWithoutHostDoesNothing) {
+  hw = NANDHardwareAPI::CreateObj();
+  EXPECT_EQ(hw->m_usFPGAVersion, 12);
+  EXPECT_EQ(hw->Initialize(nullptr, false), 1);
+  EXPECT_EQ(hw->m_GangSktData_p, 0u);
+  EXPECT_TRUE(host.event_log.empty());
+}
+
+TEST_F(NandHw, RegisterAddressesFromTheHost) {
+  Init(0xF117, 2);
+  const bus::addr_t B = sim::map::SEQ_BASE;
+  EXPECT_EQ(hw->m_GangSktData_p, sim::map::FPGA_GANG_PORT);
+  EXPECT_EQ(hw->m_SingleSktData_p, sim::map::FPGA_SINGLE_PORT);
+  EXPECT_EQ(hw->m_CompareData_p, sim::map::FPGA_CMP_DATA);
+  EXPECT_EQ(hw->m_NandCtrl_p, B);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(hw->m_DutDrive_p[i], sim::map::host_reg(uint32_t(i)));
+    EXPECT_EQ(hw->m_DutRead_p[i], sim::map::host_reg(uint32_t(13 + i)));
+  }
+  EXPECT_EQ(hw->m_FPGA_BRAM_p, B + 0x18000);
+  EXPECT_EQ(hw->m_FPGA_BRAM3_p, B + 0x1A400);
+  EXPECT_EQ(hw->m_BitErrTable_p, B + 0x16000);
+  EXPECT_EQ(hw->m_SM_COMP_Q_REG, B + 0x8C);
+  EXPECT_EQ(hw->m_MS_CTRL_REG, 0xFA800218u);
+  EXPECT_EQ(hw->m_MS_REG[1], 0xFA800228u);
+  EXPECT_EQ(hw->m_MS_REG[5], 0xFA800240u);
+  EXPECT_EQ(hw->m_MS_BRAM_ADDR_REG, B + 0x250);
+  EXPECT_EQ(hw->m_ucVZRevision, 2);
+  EXPECT_EQ(hw->m_ucFPGARevision, 0);
+  EXPECT_EQ(hw->m_FPGA_BRAM_p + 0, B + 0x18000);
+}
+
+TEST_F(NandHw, CapabilityAnswers) {
+  Init(0xF111, 4);
+  EXPECT_FALSE(hw->IsDUTSpecificCESupported());
+  Init(0xF111, 5);
+  EXPECT_TRUE(hw->IsDUTSpecificCESupported());
+  EXPECT_FALSE(hw->IsVZSupported());
+  Init(0x0100, 9);
+  EXPECT_FALSE(hw->IsDUTSpecificCESupported());
+}
+
+TEST_F(NandHw, ObjectLivesInThePool) {
+  const uint32_t before = LM_Phapi::PoolLiveBlocks();
+  hw = NANDHardwareAPI::CreateObj();
+  EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), before + 1);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(hw), LM_Phapi::PoolBoundary(int(before)));
+  hw->DeleteObj();
+  hw = nullptr;
+  EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), before);
+}
+
+struct BudgetCase {
+  uint16_t version;
+  uint32_t budget;     // ~0 = feature missing
+  uint32_t structure;  // ~0 = feature missing
+  uint32_t error;
+  const char* debug;
+};
+
+class SectorBudget : public NandHw, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(SectorBudget, ReadFromTheJob) {
+  const BudgetCase& c = GetParam();
+  if (c.budget != ~0u) host.features["Error bits allowed per sector"] = c.budget;
+  if (c.structure != ~0u) host.features["sector structure for error bits"] = c.structure;
+  fpga.set_version(c.version, 3);
+  sim::os::clear_debug_output();
+  hw = NANDHardwareAPI::CreateObj();
+  auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+  EXPECT_EQ(e.code, c.error);
+  if (c.debug) {
+    EXPECT_NE(sim::os::debug_output().find(c.debug), std::string::npos);
+  }
+  if (c.error == 0 && c.budget != ~0u && c.budget != 0) {
+    EXPECT_EQ(hw->m_ucErrBitsPerSector, c.budget);
+    EXPECT_NE(sim::os::debug_output().find("ErrBitsAllowedPerSector = #" + std::to_string(c.budget) + " \n"),
+              std::string::npos);
+  }
+  if (c.error && c.structure != 4) {
+    EXPECT_EQ(hw->m_ucErrBitsPerSector, 0);
+  }
+  if (c.error) hw->m_host_p = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, SectorBudget,
+    ::testing::Values(
+        BudgetCase{0xF116, ~0u, ~0u, 0, "Error Bits Checking for Sector Disabled\n"},
+        BudgetCase{0xF110, 3, ~0u, 553, nullptr},
+        BudgetCase{0xF116, 3, 4, 553, nullptr},
+        BudgetCase{0xF116, 0, 4, 0, "Error Bits Checking for Sector Disabled\n"},
+        BudgetCase{0xF116, 3, 1, 0, "Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n"},
+        BudgetCase{0xF117, 2, 3, 0, "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"},
+        // Above 255 would wrap to another budget (256 to 0 = checking off).
+        BudgetCase{0xF116, 256, 0, 553, nullptr}));
+
+TEST_F(NandHw, SelfTestsPassAndLeaveRegistersAndRamsAsFound) {
+  bus::write16(sim::map::FPGA_CMP_DATA, 0x1357);
+  bus::write16(sim::map::host_reg(2), 0x2468);
+  bus::write16(sim::map::host_reg(9), 0x00A5);
+  Init(0xF111, 4);
+  EXPECT_EQ(bus::read16(sim::map::FPGA_CMP_DATA), 0x1357);
+  EXPECT_EQ(bus::read16(sim::map::host_reg(2)), 0x2468);
+  EXPECT_EQ(bus::read16(sim::map::host_reg(9)), 0x00A5);
+  for (bus::addr_t a = sim::SimFpga::PAGE_RAM; a < sim::SimFpga::PAGE_RAM + 0x2000; a += 4)
+    ASSERT_EQ(bus::read32(a), 0u);
+  for (bus::addr_t a = sim::SimFpga::PAGE_RAM2; a < sim::SimFpga::PAGE_RAM2 + 0x2000; a += 4)
+    ASSERT_EQ(bus::read32(a), 0u);
+  EXPECT_EQ(host.live_allocations(), 0u);
+  const std::string dbg = sim::os::debug_output();
+  EXPECT_LT(dbg.find("FPGARegisterTest\n"), dbg.find("FPGATest_BRAM\n"));
+}
+
+TEST_F(NandHw, RegisterTestFailureCodes) {
+  struct Case {
+    bus::addr_t reg;
+    uint32_t stuck;
+    int code;
+  };
+  const Case cases[] = {
+      {sim::map::FPGA_CMP_DATA, 0x0001, 1},
+      {sim::map::host_reg(0), 0x8000, 2},
+      {sim::map::host_reg(3), 0x0100, 5},
+      {sim::map::host_reg(7), 0x0010, 6},
+      {sim::map::host_reg(9), 0x0004, 7},
+      {sim::map::host_reg(9), 0xFF00, 0},  // only the low byte of the auxiliary register counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    fpga.clear_faults();
+    fpga.inject_stuck_bits(c.reg, c.stuck, 0);
+    fpga.set_version(0xF110, 3);
+    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
+    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+    if (c.code == 0) {
+      EXPECT_EQ(e.code, 0u);
+    } else {
+      EXPECT_EQ(e.code, 32u);
+      EXPECT_EQ(e.msg, "FPGARegisterTest failed - code " + std::to_string(c.code) + "\n");
+    }
+  }
+  fpga.clear_faults();
+  hw->m_host_p = nullptr;
+}
+
+TEST_F(NandHw, RamTestFailureCodes) {
+  struct Case {
+    uint16_t version;
+    uint8_t revision;
+    bus::addr_t word;
+    uint32_t stuck;
+    int code;
+  };
+  const bus::addr_t B = sim::map::SEQ_BASE;
+  const Case cases[] = {
+      {0xF110, 3, B + 0x10000 + 4 * 5, 0x00000004, 1},    // counting phase, page RAM
+      {0xF110, 4, B + 0x14000 + 4 * 7, 0x00000002, 2},    // counting phase, second page RAM
+      {0xF112, 2, B + 0x18000 + 4 * 4000, 0x00010000, 2}, // page-buffer RAM
+      {0xF110, 3, B + 0x10000, 0x00000000, 0},            // word 0 counts 0 in every pass
+      {0xF110, 3, B + 0x12000 + 4 * 3, 0x00000001, 51},   // address RAM (pattern phase only)
+      {0xF110, 3, B + 0x14000 + 4 * 3, 0x00000001, 0},    // second page RAM untested below revision 4
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.version << " " << c.word);
+    fpga.clear_faults();
+    fpga.inject_stuck_bits(c.word, c.stuck, c.stuck);  // stuck at one
+    fpga.set_version(c.version, c.revision);
+    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
+    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+    if (c.code == 0) {
+      EXPECT_EQ(e.code, 0u);
+    } else {
+      EXPECT_EQ(e.code, 32u);
+      EXPECT_EQ(e.msg, "Reset to solve: BRAM failed - code " + std::to_string(c.code));
+    }
+    EXPECT_EQ(host.live_allocations(), 0u);
+  }
+  fpga.clear_faults();
+  hw->m_host_p = nullptr;
+}
+
+TEST_F(NandHw, RamTestPatternPhaseCodes) {
+  // Bit 31 stuck at one is never set by the counting phase (k * i < 2^31).
+  const bus::addr_t B = sim::map::SEQ_BASE;
+  struct Case {
+    uint16_t version;
+    uint8_t revision;
+    bus::addr_t word;
+    int code;
+  };
+  for (Case c : {Case{0xF110, 4, B + 0x10000 + 4 * 2, 50}, Case{0xF110, 4, B + 0x14000 + 4 * 2, 52},
+                 Case{0xF117, 0, B + 0x18000 + 4 * 2, 3}}) {
+    SCOPED_TRACE(c.code);
+    fpga.clear_faults();
+    fpga.inject_stuck_bits(c.word, 0x80000000u, 0);  // stuck at zero: pattern word 2 is all ones
+    fpga.set_version(c.version, c.revision);
+    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
+    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+    EXPECT_EQ(e.msg, "Reset to solve: BRAM failed - code " + std::to_string(c.code));
+  }
+  fpga.clear_faults();
+  hw->m_host_p = nullptr;
+}
+
+TEST_F(NandHw, RamTestWithoutBufferIsAConfigurationError) {
+  Init(0x0100, 0);
+  host.fail_alloc_at = 1;
+  auto e = ErrorOf([&] { hw->FPGATest_BRAM(); });
+  EXPECT_EQ(e.code, 553u);
+}
