@@ -17,6 +17,10 @@ struct VersionCase {
   bool vz;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) {
+  *os << std::hex << "0x" << c.version << " rev " << std::dec << int(c.revision);
+}
+
 }  // namespace
 
 class VersionClass : public NandHw, public ::testing::WithParamInterface<VersionCase> {};
@@ -133,6 +137,11 @@ struct BudgetCase {
   uint32_t error;
   const char* debug;
 };
+
+void PrintTo(const BudgetCase& c, std::ostream* os) {
+  *os << std::hex << "0x" << c.version << std::dec << " budget " << int(c.budget) << " structure "
+      << int(c.structure);
+}
 
 class SectorBudget : public NandHw, public ::testing::WithParamInterface<BudgetCase> {};
 

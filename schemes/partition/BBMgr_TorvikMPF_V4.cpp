@@ -1,0 +1,5 @@
+// Registration only: scheme "Torvik Multiple Partition v4" is built as BBMgr_QualcommMPF and announced
+// under its own name.
+#include "schemes/partition/BBMgr_QualcommMPF.h"
+
+BB_SCHEME_REGISTRATION("Torvik Multiple Partition v4", "BBMgr_TorvikMPF_V4", 292, BBMgr_QualcommMPF::Construct)
