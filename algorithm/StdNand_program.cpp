@@ -421,7 +421,8 @@ int StdNand::PreProgVeriBlocks() {
     SetChipECC(QueryExpOnChipECCState(int(L)));
     for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
-      if (ProgramBlock_Std(rec, L, devBlock) != 0)
+      // The block's last page is done before it is read back.
+      if (ProgramBlock_Std(rec, L, devBlock) != 0 || ProgStatusCheck() != 0)
         result = kProgramFail;
       else if (VerifyBlock_Std(rec, L, devBlock) != 0)
         result = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
