@@ -616,6 +616,32 @@ void NANDHardwareAPI::VZ_DataInputSel(int sel) {
     Fail(ERR_ASSERT, __LINE__, "assert failed: false");
 }
 
+uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
+  for (uint32_t i = 0; i < 1000000; ++i)
+    if ((bus::read32(m_SM_CTRL_REG) & 0xFF) == 0) return 0;
+  const uint32_t ctrl = bus::read32(m_SM_CTRL_REG);
+  uint8_t result = 0xFF;
+  if (ctrl & 1) {
+    ose::dbgprintf("ProgData_GetResult: SM timeout\n");
+  } else if (ctrl & 0xF0) {
+    const uint8_t duts = uint8_t((ctrl >> 4) & 0xF);
+    ose::dbgprintf("ProgData_GetResult: DUT timeout, mask 0x%X\n", unsigned(duts));
+    result = uint8_t(duts * 0x11);
+  } else {
+    ose::dbgprintf("ProgData_GetResult: unexpected failure \n");
+  }
+  bus::set32(m_SM_CTRL_REG, 0x10000);
+  bus::clear32(m_SM_CTRL_REG, 0x10000);
+  return result;
+}
+
+void NANDHardwareAPI::VZ_Reset() {
+  bus::clear32(m_MS_CTRL_REG, 0x800000);  // address wrap mode off
+  SM_ResetSwitchMask();
+  // 16 pages per load.
+  bus::write32(m_MS_CTRL_REG, (bus::read32(m_MS_CTRL_REG) & ~0x3F000000u) | (15u << 24));
+}
+
 // ---------------------------------------------------------------------------
 // CPU-driven transfers
 

@@ -85,6 +85,11 @@ class NANDHardwareAPI {
   void SM_ResetSwitchMask();
   void VZ_SetBRAM_Mux(int mode);
   void VZ_DataInputSel(int sel);
+  // Result of the sequencer's last program transfer: low nibble failed
+  // sockets, high nibble timed-out sockets (0xFF: the sequencer never ended).
+  uint8_t SM_ProgData_GetResult();
+  // Page-buffer path back to its power-down state.
+  void VZ_Reset();
 
   // CPU-driven transfers.
   void DataWriteBuff8(const uint8_t* p, uint32_t n);

@@ -1,0 +1,341 @@
+// StdNand: the NAND algorithm object.  It is the host's view of the device
+// (QuarnAlgorithm / FlashAlg / FlashAlg64 / AlgImagePaging / Alg64), owns
+// the FPGA access layer and the bad-block-management scheme, and drives up
+// to four sockets (DUT i = bit i of every socket mask, socket 4 - i for the
+// operator).
+//
+// The implementation is split by topic:
+//   StdNand_init.cpp     construction, Initialize, destruction, interfaces
+//   StdNand_power.cpp    power sequencing, resets, busy waits, dies, sockets
+//   StdNand_scan.cpp     bad-block scan and special bad-block marks
+//   StdNand_marks.cpp    new bad-block marks and zero fill
+//   StdNand_id.cpp       ID check
+//   StdNand_erase.cpp    erase
+//   StdNand_addr.cpp     block addressing and page-program primitives
+//   StdNand_ecc.cpp      the devices' on-chip ECC
+//   StdNand_image.cpp    program, verify, read, blank check and OTP entries
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "algorithm/QuarnAlgorithm.h"
+#include "bbm/BadBlockMgr.h"
+#include "bbm/SpecialBBmark.h"
+#include "nandhw/NANDAPI.h"
+
+
+// The FPGA page-buffer path must not be used.
+extern bool bDisable_VZ;
+// Special mark table for 16-bit devices with small pages.
+constexpr int kDefaultBBmark16Entries = 33;
+extern uint16_t default_BBmark_16bitsmallpage[kDefaultBBmark16Entries];
+
+// 512-byte units needed for `bytes` (rounded up).
+uint32_t GetNum512bPages(uint32_t bytes);
+
+// Writes back and invalidates the data-cache lines covering a range.
+void _FLUSH_CACHE(uint32_t address, uint32_t length);
+
+class StdNand : public FlashAlg64 {
+ public:
+  using ALG_RESULT_E = AlgorithmTypes::ALG_RESULT_E;
+  using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
+
+  // ---- construction (one CreateObj per constructor) ----
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params,
+          bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+          uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd,
+          uint32_t availBytes, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+          NAND_OTP_Info* otp, uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd,
+          uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+          NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAreaBeg, uint32_t dieImgBeg,
+          uint32_t dieAreaEnd, uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
+          NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
+          AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAreaBeg, uint64_t dieImgBeg,
+          uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking);
+  ~StdNand() override;
+
+  // Each places a new object in the board layer's static pool.
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                            StdNandParams* params, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                            StdNandParamsPins* params, uint32_t dieAreaBeg, uint32_t dieImgBeg,
+                            uint32_t dieAreaEnd, uint32_t dieImgEnd, uint32_t availBytes,
+                            bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                            StdNandParamsPins* params, NAND_OTP_Info* otp, uint32_t dieAreaBeg,
+                            uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd,
+                            uint32_t availBytes, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
+                            StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
+                            uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd,
+                            uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups,
+                            StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
+                            DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
+                            uint64_t dieAreaBeg, uint64_t dieImgBeg, uint64_t dieAreaEnd,
+                            uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking);
+
+  // Construction in a block the caller provides (the pool); the block is
+  // returned unchanged.  A constructor that reports an error gives the pool
+  // block back.  A heap object goes back to the heap.
+  static void* operator new(size_t size, void* block);
+  static void operator delete(void* p, void* block);
+  static void operator delete(void* p);
+
+  // The object a QuarnAlgorithm view handed to the host belongs to.
+  static StdNand* FromQuarn(QuarnAlgorithm* a) {
+    return static_cast<StdNand*>(FlashAlg64::FromQuarn(a));
+  }
+
+  // ---- QuarnAlgorithm / FlashAlg view ----
+  int Initialize() override;
+  AlgorithmTypes::ALGO_TYPE_E AlgoTypeGet() override;
+  void PowerUp() override;
+  void PowerDown() override;
+  int IDCheck() override;
+  int BlankCheck() override;
+  int Erase() override;
+  int Protect() override;
+  using FlashAlg64::EraseBlock;
+
+  // ---- AlgImagePaging view ----
+  int Program(ImagePageInfo& info) override;
+  int Verify(ImagePageInfo& info) override;
+  int VerifySecProt() override;
+  int Read(ImagePageInfo& info) override;
+  bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) override;
+  int ReadSecProt() override;
+  using FlashAlg64::Program;
+  using FlashAlg64::Read;
+  using FlashAlg64::Verify;
+
+  // ---- StdNand's own operations, in table order ----
+  virtual bool IDCheckNoDieSwitch(const char* prefix);
+  virtual void SetUpPrePowerUp();
+  virtual void SetUpPostPowerUp();
+  virtual int ProgStatusCheck();
+  virtual int GetProgResult(uint32_t block, uint32_t* devBlock, uint32_t page);
+  virtual int EraseBlock(uint32_t block, uint32_t* devBlock, uint32_t* phys);
+  virtual int ProgramBlock_Std(ImagePageInfo& info, uint32_t block, uint32_t* devBlock);
+  virtual int ProgramBlock_SM(ImagePageInfo& info, uint32_t block, uint32_t* devBlock);
+  virtual int VerifyBlock_Std(ImagePageInfo& info, uint32_t block, uint32_t* devBlock);
+  virtual int VerifyBlock_SM(ImagePageInfo& info, uint32_t block, uint32_t* devBlock);
+  virtual int PreProgVeriBlocks();
+  virtual void PreProgVeriBlocksFlagRestore();
+  virtual int BlankCheckOTP();
+  virtual int ProgramOTP(ImagePageInfo& info);
+  virtual int VerifyOTP(ImagePageInfo& info);
+  virtual int ReadOTP(ImagePageInfo& info);
+  virtual int BlockNumTranslate(uint32_t block, uint32_t* phys, uint32_t* devBlock, uint32_t* die);
+  virtual bool MisCompare(DEV_OP_E op, uint8_t mask, uint32_t address, uint16_t value);
+  virtual bool CheckDieExist(uint32_t die, uint32_t* dieOfDut);
+  virtual int SwitchToDie(uint32_t die, uint32_t* dieOfDut);
+  virtual int GetBBMarkPages(int blk);
+  virtual int GetRealBBMarkPage(int blk, int index);
+
+  // ---- power, resets, dies and sockets ----
+  int ResetDevice();
+  int ResetDie();
+  int BusyWait(int polls, DEV_OP_E op, int address, bool report);
+  int SetDutsState(uint32_t dutMask);
+  void DisableAllDutsExcept(int dut, bool wasOn[4]);
+  void EnableDutsExcept(int dut, bool wasOn[4]);
+  static int GetSocketEnumFromWord(uint16_t socket);
+
+  // ---- bad-block scan ----
+  int BadBlockMemUpdate(uint8_t* map);
+  uint8_t SpecialBBmarkCompare(const uint16_t* table);
+  void AddNewBadBlocksToTable(uint8_t* map);
+  bool IsBlockBad(uint32_t dut, uint32_t blk);
+
+  // ---- new bad blocks ----
+  void WriteNewBadBlocks();
+  void FillBadBlock();
+  void MarkBadBlock();
+  void SetBadBlockMarks();
+
+  // ---- ID check ----
+  bool IDCheckLoop(int count);
+
+  // ---- erase ----
+  int EraseFullDevice();
+  int EraseUsingBBM();
+
+  // ---- addressing and page-program primitives ----
+  static uint32_t DeviceAddrCompute(uint32_t block, uint32_t page) { return (block << 12) | page; }
+  int BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t* devBlock, uint32_t page,
+                uint32_t busyPolls, bool rowOnly);
+  int BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t page, uint32_t busyPolls,
+                bool rowOnly);
+  void GenerateDevAddr(const uint32_t* devBlock, uint32_t page, uint32_t* record);
+  void PageProgramGang(const uint8_t* data, uint32_t words);
+  void PageProgramSet(uint8_t* const* data, uint32_t words);
+  int PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_t page,
+                     const uint8_t* data, uint32_t words);
+  uint8_t CheckDutlife(BadBlockMgr::DATA_MODE_E mode, uint8_t** bufs);
+  void GetDutsValue(uint16_t values[4]);
+  // DUTs among the active ones whose device block lies outside the device.
+  uint8_t DutsOutsideDevice(const uint32_t* devBlock);
+  // Reports sockets that were to receive data for a logical block whose
+  // physical block lies outside the device.
+  bool ReportOutsideDevice(DEV_OP_E op, uint8_t mask, uint32_t block);
+
+  // ---- on-chip ECC ----
+  uint8_t QueryExpOnChipECCState(int block);
+  void SetChipECC(uint8_t mask);
+
+  // ---- sequencer parameters ----
+  void InitAPIParams(NAND_API_PARMS* p);
+
+  // ---- state visible to the operations and their tests ----
+  uint32_t DieCount() const;
+  BadBlockMgr* Scheme() const { return m_bb_mgr_p; }
+  NANDHardwareAPI* NandAPI() const { return m_NandAPI_p; }
+  const uint8_t* PowerUpMap() const { return m_PrimaryBadBlockInfo_p; }
+  const uint8_t* PowerDownMap() const { return m_SecondaryBadBlockInfo_p; }
+  uint32_t BadBlkmarkOffset() const { return m_BadBlkmarkOffset; }
+  uint16_t BBMarkCompMask() const { return m_BBMarkCompMask; }
+  uint32_t BlkBadMax() const { return m_BlkBadMax; }
+  uint8_t VerifyDivisor() const { return m_VerifyDivisor; }
+  uint32_t ExtraIDCount() const { return m_ExtraIDCount; }
+  uint16_t ExtraID(int i) const { return m_ExtraIDs[i]; }
+  uint16_t ReadyBit() const { return m_ReadyBit; }
+  uint32_t SdelayBusyPoll() const { return m_uSdelayBusyPoll; }
+  uint8_t OnChipECCState() const { return m_OnChipECCState; }
+  uint8_t DutsSwitchedOff() const { return m_DutsOff; }
+  uint32_t ErrBitsAllowedPerPage() const { return m_ErrBitsAllowedPerPage[0]; }
+  uint32_t ErrBitsAllowedPerChip() const { return m_ErrBitsAllowedPerChip; }
+  int BlocksToMarkResult() const { return m_BlocksToMarkResult; }
+
+ protected:
+  void InitFromParams(StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
+                      uint64_t dieAreaBeg, uint64_t dieImgBeg, uint64_t dieAreaEnd,
+                      uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking);
+  void ClearMembers();
+  void CtorInit();
+  void CheckAdapterPins();
+
+  // Device access helpers.
+  void CE(bool high);
+  void CEPulse();
+  void Cmd(uint8_t c);
+  void Addr(uint8_t a);
+  uint16_t GangRead();
+  void GangWrite(uint16_t v);
+  void CmpDataSet(uint16_t v);
+  void CmpMaskSet(uint16_t v);
+  uint16_t CmpMaskGet();
+  uint16_t CmpDataGet();
+  void AddrCycles(uint32_t column, const uint32_t* devBlock, uint32_t page, bool rowOnly);
+  int AddrCycleCount() const;
+  static void Spin(uint32_t rounds);
+  FlashProgAPI* Host() const { return m_flashapi_p; }
+  [[noreturn]] void Fail(uint32_t code, int line, const char* msg) const;
+  void* HostAlloc(uint32_t bytes, int line, const char* what);
+  void HostFree(void* p);
+  bool SFGet(const char* name, uint32_t* value);
+  uint32_t ActiveDuts() const;
+  bool TwoCycleRead() const { return (m_parms_p->reserved2 & 0x11) != 0; }
+  bool IsBigSmallPage16() const;
+  // Scan helpers.
+  int ReadPageForScheme(uint32_t blk, uint32_t* devBlock, int page, bool table);
+  void EndScan();
+  int DefaultScan(uint8_t* map);
+  bool TableScan();
+  bool PageCheckScan();
+
+  // ---- members, by role ----
+  BadBlockMgr* m_bb_mgr_p;
+  NANDHardwareAPI* m_NandAPI_p;
+  uint32_t m_AleStyle;
+  uint32_t m_DevBlocks;
+  uint32_t m_ImgBlocks;
+  uint32_t m_BlkBadMax;
+  uint64_t m_DieAreaBeg;
+  uint64_t m_DieImgBeg;
+  uint64_t m_DieAreaEnd;
+  uint64_t m_DieImgEnd;
+  uint64_t m_AvailBytes;
+  uint32_t m_BlockBase;
+  NAND_OTP_Info* m_pOTPInfo;
+  uint32_t m_PagesPerBlock;
+  uint32_t m_PageDataWords;
+  uint32_t m_SpareWords;
+  uint32_t m_PageWords;
+  uint32_t m_PageBytes;
+  uint32_t m_read_timeout;
+  uint32_t m_ResetPolls;
+  uint32_t m_FpgaWaitStates;
+  uint32_t m_ErrBitsAllowedPerPage[2];
+  uint32_t m_ErrBitsAllowedPerChip;
+  PIN_NAME_E m_pinCE;
+  PIN_NAME_E m_pinWE;
+  PIN_NAME_E m_pinOE;
+  PIN_NAME_E m_pinALE;
+  PIN_NAME_E m_pinCLE;
+  PIN_NAME_E m_pinSE;
+  const char* m_BBTypeSFName;
+  uint16_t m_DefaultMarkMask;
+  uint16_t m_ReadyBit;
+  uint8_t m_DataWidth;
+  uint32_t m_BadBlkmarkOffset;
+  uint16_t m_BBMarkCompMask;
+  uint8_t m_VerifyDivisor;
+  bool m_bUse8BitBadBlockMarking;
+  bool m_bLegacyPinAdapter;
+  bool m_bCheckBBMarkInDataFile;
+  bool m_bSchemeReady;
+  bool m_bVerifyAfterProg;
+  bool m_bResetBeforeProg;
+  bool m_bResetBeforeRead;
+  bool m_bForceOTPBlankCheck;
+  uint8_t* m_PrimaryBadBlockInfo_p;
+  uint8_t* m_SecondaryBadBlockInfo_p;
+  bus::addr_t m_DutDataPort[4];   // per-DUT read registers
+  bus::addr_t m_DutDrivePort[4];  // per-DUT drive registers
+  bus::addr_t m_DutOverridePort;  // per-DUT override register
+  int m_BlocksToMarkResult;
+  int* m_BlocksToMarkCount;         // four entries
+  uint32_t** m_BlocksToMarkList;    // four entries
+  uint8_t* m_MarkPage_p;            // page content of new bad-block marks
+  int m_MarkPagesToWrite;
+  uint8_t* m_BlankPage_p;
+  uint8_t* m_PowerUpMapCopy_p;
+  uint8_t m_DutsOff;
+  NandDieInfo* m_DieInfo_p;
+  NandDieInfo m_SingleDie;
+  uint8_t m_PowerUpFirstOpFlags;
+  uint32_t m_SchemeId;
+  bool m_bFillInitialBB;
+  uint8_t* m_pPageFreeStatus;
+  uint8_t* m_pBlockLastFreeSpaceBgnPage;
+  bool m_bSkipFreePages;
+  bool m_bSkipLastFreeSpace;
+  uint32_t m_uSdelayBusyPoll;
+  uint32_t m_BBMarkStyle;
+  uint32_t m_BBDetection;
+  uint8_t* m_PreProgRecord_p;
+  uint8_t m_OnChipECCState;
+  bool m_bHardwareECC;
+  bool m_bSafetyIDCheckClosed;
+  uint32_t m_ExtraIDCount;
+  uint16_t m_ExtraIDs[10];
+  // Verify budgets and counters, per DUT.
+  int m_ErrBitsLeftInBlock[4];
+  uint32_t m_ErrBitsLeftInChip[4];
+  uint32_t m_BitErrCount[4][4];
+  // A Read ran since power-up.
+  bool m_bReadSincePowerUp;
+  // Logical block and page of the last page-program command.
+  uint32_t m_LastProgBlock;
+  uint32_t m_LastProgPage;
+  // DUTs that failed an ID check since the mask was last cleared.
+  uint8_t m_IDFailMask;
+  // Scan state of BadBlockMemUpdate.
+  bool m_bScanMarkFound;
+};
