@@ -57,6 +57,8 @@ int RunResult::exit_code() const {
   if (!ran) return 2;
   for (const SocketResult& s : sockets)
     if (s.present && s.failed) return 1;
+  for (const OperationResult& op : operations)
+    if (op.result != 0) return 1;
   return 0;
 }
 
@@ -240,7 +242,12 @@ void Runner::CollectResults(RunResult& r) {
       }
     if (h.socket_state[s + 1] != 1) sr.failed = true;
   }
-  r.event_log = h.event_log;
+  // One line per post; the module's own line ends are not part of it.
+  r.event_log.clear();
+  for (std::string l : h.event_log) {
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    r.event_log.push_back(l);
+  }
 }
 
 // The bad blocks the module found in each socket at power-up.
