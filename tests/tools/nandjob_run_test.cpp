@@ -79,7 +79,7 @@ TEST(JobRunner, SkipSchemePlacesBlocksAroundEachSocketsBadBlocks) {
   WriteImage(dir, 6);
   const nandjob::RunResult r = RunText(dir, R"(
 image = "image.bin"
-operations = ["erase", "program", "verify"]
+operations = ["program", "verify"]
 window_blocks = 4
 [features]
 "Bad block handling type" = 1
@@ -114,7 +114,7 @@ TEST(JobRunner, PartitionSchemeKeepsEachPartitionsBlocksInside) {
   const std::string dir = TempDir("qmp");
   WriteImage(dir, 30);
   std::ostringstream job;
-  job << "image = \"image.bin\"\noperations = [\"erase\", \"program\", \"verify\"]\nwindow_blocks = 8\n"
+  job << "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 8\n"
       << "[features]\n\"Bad block handling type\" = 26\n";
   const uint32_t parts[3][3] = {{0, 9, 3}, {10, 19, 2}, {20, 29, 1}};
   for (int p = 0; p < 16; ++p) {
@@ -147,7 +147,7 @@ TEST(JobRunner, ReadJobAfterProgramJobReturnsTheImage) {
   WriteImage(dir, 3);
   nandjob::RunResult r = RunText(dir, R"(
 image = "image.bin"
-operations = ["erase", "program"]
+operations = ["program"]
 [socket.1]
 bad_blocks = [1]
 )");
@@ -186,7 +186,7 @@ TEST(JobRunner, FailuresAndBadInputsGiveTheirStatus) {
   // A program failure on one socket: that socket fails, the others pass.
   nandjob::RunResult r = RunText(dir, R"(
 image = "image.bin"
-operations = ["erase", "program"]
+operations = ["program"]
 [socket.2]
 program_fail = [{ block = 1, page = 5 }]
 )");
@@ -200,7 +200,7 @@ program_fail = [{ block = 1, page = 5 }]
   EXPECT_FALSE(r.sockets[2].failed);
 
   // A scheme id that does not exist: the module's error, exit status 2.
-  r = RunText(dir, "operations = [\"erase\"]\n[features]\n\"Bad block handling type\" = 2\n");
+  r = RunText(dir, "operations = [\"blankcheck\"]\n[features]\n\"Bad block handling type\" = 2\n");
   EXPECT_FALSE(r.ran);
   EXPECT_EQ(r.exit_code(), 2);
   EXPECT_NE(r.error.find("module error 553"), std::string::npos) << r.error;
