@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
                                       : nandjob::FpgaKind::Standard;
     job.features["Bad block handling type"] = nandjob::FeatureValue{false, 1, ""};
     job.features["BB: max allowed"] = nandjob::FeatureValue{false, 80, ""};
-    for (int s = 0; s < 4; ++s) job.sockets[s].bad_blocks = {uint32_t(100 + s * 7)};
-    // The image fills the device less its bad blocks: leave room.
+    // The image fills the whole device, so the sockets have no bad blocks.
     nandjob::RunOptions opt;
     nandjob::Runner runner(job, opt);
     const auto t0 = std::chrono::steady_clock::now();
