@@ -86,26 +86,28 @@ window_blocks = 4
 [socket.1]
 bad_blocks = [2]
 [socket.2]
-bad_blocks = [0, 4]
+bad_blocks = [1, 4]
 )");
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0);
   EXPECT_EQ(r.sockets[0].bad_blocks, (std::vector<uint32_t>{2}));
-  EXPECT_EQ(r.sockets[1].bad_blocks, (std::vector<uint32_t>{0, 4}));
+  EXPECT_EQ(r.sockets[1].bad_blocks, (std::vector<uint32_t>{1, 4}));
   const auto s1 = ReadFile(dir + "/out/socket1.bin");
   const auto s2 = ReadFile(dir + "/out/socket2.bin");
   const auto s3 = ReadFile(dir + "/out/socket3.bin");
   ExpectBlockAt(s1, 1, 1, "socket 1");
   ExpectBlockAt(s1, 2, 3, "socket 1");
   ExpectBlockAt(s1, 5, 6, "socket 1");
-  ExpectBlockAt(s2, 0, 1, "socket 2");
+  ExpectBlockAt(s2, 0, 0, "socket 2");
+  ExpectBlockAt(s2, 1, 2, "socket 2");
   ExpectBlockAt(s2, 3, 5, "socket 2");
   ExpectBlockAt(s2, 5, 7, "socket 2");
   ExpectBlockAt(s3, 5, 5, "socket 3");
   // The dump ends with the last block holding data; factory marks stay.
   EXPECT_EQ(s1.size(), size_t(7) * kBlock);
   EXPECT_NE(DumpPage(s1, 2, 0)[2048], 0xFF);
-  const std::string report(ReadFile(dir + "/out/report.json").begin(), ReadFile(dir + "/out/report.json").end());
+  const auto report_bytes = ReadFile(dir + "/out/report.json");
+  const std::string report(report_bytes.begin(), report_bytes.end());
   EXPECT_NE(report.find("\"result\": \"pass\""), std::string::npos);
   EXPECT_NE(report.find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
 }
@@ -148,6 +150,8 @@ TEST(JobRunner, ReadJobAfterProgramJobReturnsTheImage) {
   nandjob::RunResult r = RunText(dir, R"(
 image = "image.bin"
 operations = ["program"]
+[features]
+"Bad block handling type" = 1
 [socket.1]
 bad_blocks = [1]
 )");
@@ -157,6 +161,8 @@ bad_blocks = [1]
   r = RunText(dir, R"(
 image = "image.bin"
 operations = ["verify", "read"]
+[features]
+"Bad block handling type" = 1
 [socket.1]
 initial = "s1.bin"
 [socket.2]
@@ -187,6 +193,8 @@ TEST(JobRunner, FailuresAndBadInputsGiveTheirStatus) {
   nandjob::RunResult r = RunText(dir, R"(
 image = "image.bin"
 operations = ["program"]
+[features]
+"Bad block handling type" = 1
 [socket.2]
 program_fail = [{ block = 1, page = 5 }]
 )");
@@ -208,6 +216,7 @@ program_fail = [{ block = 1, page = 5 }]
 
   // A missing image and an image that ends inside a page.
   r = RunText(dir, "image = \"nope.bin\"\noperations = [\"program\"]\n");
+  EXPECT_FALSE(r.ran);
   EXPECT_EQ(r.exit_code(), 2);
   EXPECT_NE(r.error.find("image: cannot open"), std::string::npos);
   {

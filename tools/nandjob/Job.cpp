@@ -181,6 +181,9 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
     } else if (key == "window_blocks") {
       job.window_blocks = U32(v, key);
       if (job.window_blocks == 0) Fail(key, "must be at least 1", &v);
+    } else if (key == "read_socket") {
+      job.read_socket = U32(v, key);
+      if (job.read_socket > 4) Fail(key, "sockets are numbered 1 to 4", &v);
     } else if (key == "dump_all") {
       job.dump_all = Bool(v, key);
     } else if (key == "fail_policy") {

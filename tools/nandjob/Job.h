@@ -63,6 +63,7 @@ struct Job {
   FailPolicy fail_policy = FailPolicy::Continue;
   uint32_t window_blocks = 64;  // blocks per image window handed to Program/Verify/Read
   bool dump_all = false;
+  uint32_t read_socket = 0;  // socket whose device a read returns; 0: the first active
 };
 
 // Parses a job file (TOML).  Relative paths are taken from the file's folder.

@@ -143,6 +143,7 @@ void Runner::SetUpHost() {
     else
       h.features[kv.first] = kv.second.number;
   }
+  h.read_socket = int(m_job.read_socket);
   if (m_job.fail_policy == FailPolicy::Stop) {
     h.fail_policy = [&h](const sim::SocketFailure& f) {
       h.set_active_duts(uint8_t(h.active_dut_mask() & ~f.mask));
