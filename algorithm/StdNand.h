@@ -23,20 +23,9 @@
 
 #include "algorithm/QuarnAlgorithm.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/SpecialBBmark.h"
 #include "nandhw/NANDAPI.h"
 
-// Codes of a special bad-block-mark table: one entry per spare unit, closed
-// by SPECIAL_BBMARK_END.  Codes 7 to 14 act as SPECIAL_BBMARK_NONE.
-enum SPECIAL_BBMARK_E : uint16_t {
-  SPECIAL_BBMARK_NONE = 0,
-  SPECIAL_BBMARK_WORD_AND = 1,
-  SPECIAL_BBMARK_WORD_OR = 2,
-  SPECIAL_BBMARK_LOW_AND = 3,
-  SPECIAL_BBMARK_LOW_OR = 4,
-  SPECIAL_BBMARK_HIGH_AND = 5,
-  SPECIAL_BBMARK_HIGH_OR = 6,
-  SPECIAL_BBMARK_END = 15,
-};
 
 // The FPGA page-buffer path must not be used.
 extern bool bDisable_VZ;

@@ -193,7 +193,20 @@ uint32_t SimHost::ImageBufGet(uint32_t offset, uint8_t** buffer, uint32_t length
   return n;
 }
 
-void SimHost::SktModeSet(int mode) { skt_mode = mode; }
+void SimHost::SktModeSet(int mode) {
+  skt_mode = mode;
+  if (mode != 2) return;
+  int socket = read_socket;
+  for (int s = 1; socket == 0 && s <= 4; ++s)
+    if (socket_state[s] == 1) socket = s;
+  if (socket < 1 || socket > 4) return;
+  const int dut = 4 - socket;
+  try {
+    const bus::addr_t a = map::host_reg(6);
+    bus::write16(a, uint16_t((bus::read16(a) & ~0x0300u) | (uint16_t(dut) << 8)));
+  } catch (const BusFault&) {
+  }
+}
 uint32_t SimHost::RegAddrGet(uint32_t index) { return map::host_reg(index); }
 
 void SimHost::BBScanStateSet(bool done) {

@@ -64,6 +64,9 @@ class SimHost : public FlashProgAPI {
   int bb_scan_starts = 0;
   bool devices_ready = false;
   int skt_mode = 1;
+  // The socket (1..4) the single-socket data port reads while the module
+  // asks for single-socket mode (SktModeSet(2)); 0: the first active socket.
+  int read_socket = 0;
   uint32_t access_timing = 0;
   uint16_t vcc = 0, vpp = 0, vih = 0;
   bool pin_level(uint32_t pin) const;  // last level set on the pin (0 when never)
