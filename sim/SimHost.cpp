@@ -94,8 +94,9 @@ bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32
   SocketFailure f{op, mask, address, value};
   failures.push_back(f);
   if (fail_policy) return fail_policy(f);
+  failed_duts = uint8_t(failed_duts | mask);
   set_active_duts(uint8_t(active_dut_mask() & ~mask));
-  return active_dut_mask() != 0;
+  return (job_duts & ~failed_duts & 0xF) != 0;
 }
 
 bool SimHost::BlockEnableGet(uint32_t list, uint32_t block) {
@@ -167,6 +168,7 @@ void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, con
 
 void SimHost::SocketStateSet(int state, int socket) {
   if (socket < 1 || socket > 4) return;
+  if (state == 1 && (failed_duts & (1u << (4 - socket)))) return;  // out of the job
   socket_state[socket] = state;
   set_active_duts(active_dut_mask());
 }

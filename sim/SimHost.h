@@ -73,7 +73,9 @@ class SimHost : public FlashProgAPI {
 
   // ---- policies ----
   // Answer to SocketFailNotify; default: take the failed sockets out of the
-  // job and answer true while a socket is still active.
+  // job and answer true while a socket of the job has not failed (sockets the
+  // module switched off for a step still count; a failed socket is not
+  // switched on again).
   std::function<bool(const SocketFailure&)> fail_policy;
   // SysEvtChk answers nonzero from this call on (0 = never).
   uint32_t abort_after_polls = 0;
@@ -88,6 +90,8 @@ class SimHost : public FlashProgAPI {
 
   // ---- socket state: socket 1..4 = DUT 4 - socket ----
   int socket_state[5] = {0, 1, 1, 1, 1};
+  uint8_t job_duts = 0xF;     // the sockets the job started with (DUT mask)
+  uint8_t failed_duts = 0;    // the sockets taken out of the job
   // Sets the active DUT mask in the FPGA's DUT-control register as well.
   void set_active_duts(uint8_t mask);
 
