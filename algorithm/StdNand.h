@@ -13,7 +13,10 @@
 //   StdNand_erase.cpp    erase
 //   StdNand_addr.cpp     block addressing and page-program primitives
 //   StdNand_ecc.cpp      the devices' on-chip ECC
-//   StdNand_image.cpp    program, verify, read, blank check and OTP entries
+//   StdNand_program.cpp  program, free pages, image marks, pre-program blocks
+//   StdNand_verify.cpp   verify with its bit-error budgets, and read
+//   StdNand_blank.cpp    blank check
+//   StdNand_otp.cpp      the OTP area
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -338,4 +341,54 @@ class StdNand : public FlashAlg64 {
   uint8_t m_IDFailMask;
   // Scan state of BadBlockMemUpdate.
   bool m_bScanMarkFound;
+
+  // ==== image operations: program, verify, read, blank check, OTP ====
+  // (StdNand_program.cpp, StdNand_verify.cpp, StdNand_blank.cpp,
+  // StdNand_otp.cpp)
+ public:
+  int Program_Std(ImagePageInfo& info);
+  int Program_SM(ImagePageInfo& info);
+  int Verify_Std(ImagePageInfo& info);
+  int Verify_SM(ImagePageInfo& info);
+  int BlankCheck_Std();
+  int BlankCheck_SM();
+  // The page-buffer path for streamed images.
+  int PV_VZ(ImagePageInfo& info, DEV_OP_E op);
+  int CheckBlockFreePages(ImagePageInfo& info, uint32_t block);
+  bool SkipPageAsFree(uint32_t block, uint32_t page);
+  int CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, uint16_t words);
+  void CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::DATA_MODE_E mode,
+                            uint32_t block, uint32_t page, const uint16_t* specialMarks);
+  int PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expected, uint32_t words);
+  int PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expected, uint32_t words);
+  uint16_t ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t mask, const int* counts);
+  // Bit-error statistics: pages in which DUT dut showed exactly e (1..4) bit errors.
+  uint32_t BitErrPages(int e, int dut) const { return m_BitErrCount[dut][e - 1]; }
+  uint32_t ErrBitsLeftInChip(int dut) const { return m_ErrBitsLeftInChip[dut]; }
+  bool ProgramCompleted() const { return m_bProgStdCompleted; }
+
+ protected:
+  // The free-page bitmap bit of a page (false outside the image).
+  bool PageFreeBit(uint32_t block, uint32_t page) const;
+  void PageFreeBitSet(uint32_t block, uint32_t page);
+  uint16_t LastFreePage(uint32_t block) const;
+  void LastFreePageSet(uint32_t block, uint16_t page);
+  // Reads a page into the devices' page registers and leaves them at data
+  // output: 0, or 2 when the devices did not become ready.
+  int PageReadStart(uint32_t block, uint32_t* devBlock, uint32_t page);
+  // Sockets of `pageMask` whose device block lies outside the device and
+  // that were not reported yet in this block are reported failed; false
+  // when the host stops the operation.
+  bool ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask,
+                         uint32_t block, uint8_t* reported);
+  // Image byte range of a block from the device's sector table (or the
+  // plain geometry without one).
+  void BlockImageRange(uint32_t block, uint64_t* first, uint64_t* bytes) const;
+  // Enters OTP sector k on the selected die for `cmd` (0x00 or 0x80).
+  int OTPEnter(uint32_t k, uint8_t cmd, bool firstRead);
+  uint64_t OTPSectorBytes(uint32_t k) const;
+
+  // A Program_Std window ended without failure (0 while one runs).
+  bool m_bProgStdCompleted = false;
+  // ==== end of the image operations ====
 };

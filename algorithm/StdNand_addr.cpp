@@ -285,7 +285,6 @@ void StdNand::GetDutsValue(uint16_t values[4]) {
 bool StdNand::MisCompare(DEV_OP_E op, uint8_t mask, uint32_t address, uint16_t value) {
   if (mask == 0) return m_DutsOff != 0;
   theLM_Phapi.SocketFailStatusSet(op, mask, address);
-  const bool goOn = Host()->SocketFailNotify(op, mask, address, value);
-  if (m_DutsOff != 0) return true;
-  return goOn;
+  // The host's answer stands: a failed socket is never turned into success.
+  return Host()->SocketFailNotify(op, mask, address, value);
 }

@@ -95,8 +95,9 @@ bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32
   SocketFailure f{op, mask, address, value};
   failures.push_back(f);
   if (fail_policy) return fail_policy(f);
+  failed_duts = uint8_t(failed_duts | mask);
   set_active_duts(uint8_t(active_dut_mask() & ~mask));
-  return active_dut_mask() != 0;
+  return (job_duts & ~failed_duts & 0xF) != 0;
 }
 
 bool SimHost::BlockEnableGet(uint32_t list, uint32_t block) {
@@ -168,6 +169,7 @@ void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, con
 
 void SimHost::SocketStateSet(int state, int socket) {
   if (socket < 1 || socket > 4) return;
+  if (state == 1 && (failed_duts & (1u << (4 - socket)))) return;  // out of the job
   socket_state[socket] = state;
   set_active_duts(active_dut_mask());
 }
@@ -194,7 +196,20 @@ uint32_t SimHost::ImageBufGet(uint32_t offset, uint8_t** buffer, uint32_t length
   return n;
 }
 
-void SimHost::SktModeSet(int mode) { skt_mode = mode; }
+void SimHost::SktModeSet(int mode) {
+  skt_mode = mode;
+  if (mode != 2) return;
+  int socket = read_socket;
+  for (int s = 1; socket == 0 && s <= 4; ++s)
+    if (socket_state[s] == 1) socket = s;
+  if (socket < 1 || socket > 4) return;
+  const int dut = 4 - socket;
+  try {
+    const bus::addr_t a = map::host_reg(6);
+    bus::write16(a, uint16_t((bus::read16(a) & ~0x0300u) | (uint16_t(dut) << 8)));
+  } catch (const BusFault&) {
+  }
+}
 uint32_t SimHost::RegAddrGet(uint32_t index) { return map::host_reg(index); }
 
 void SimHost::BBScanStateSet(bool done) {

@@ -1,0 +1,110 @@
+// StdNand: the blank check of every page the job may program.
+#include <cstring>
+
+#include "algorithm/StdNand.h"
+#include "platform/LM_Phapi.h"
+#include "sim/ose.h"
+
+namespace {
+constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
+}  // namespace
+
+int StdNand::BlankCheck() {
+  SwitchToDie(0, nullptr);
+  int result = ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) ? BlankCheck_Std()
+                                                                                   : BlankCheck_SM();
+  if (result != 0) return result;
+  if (m_pOTPInfo != nullptr) {
+    result = BlankCheckOTP();
+    if (result != 0) return result;
+  }
+  if (ResetDevice() != 0) return kBlankFail;
+  return AlgorithmTypes::ALG_RESULT_OK;
+}
+
+// The sequencer blank check runs only on accelerated FPGAs.
+int StdNand::BlankCheck_SM() {
+  Fail(ERR_NOT_SUPPORTED, __LINE__, "Sequencer blank check not available");
+}
+
+int StdNand::BlankCheck_Std() {
+  ose::dbgprintf("StdNand::BlankCheck_Std()\n");
+  FlashProgAPI* h = Host();
+  SwitchToDie(0, nullptr);
+  CE(false);
+
+  // A scheme may restrict the check per block to the sockets it programs;
+  // it is asked for page 0 of each block through a two-page window.
+  const bool restrict = m_bb_mgr_p->BBMDisturbBlankCheck();
+  uint8_t* pages = nullptr;
+  ImagePageInfo rec;
+  std::memset(&rec, 0, sizeof rec);
+  if (restrict) {
+    pages = static_cast<uint8_t*>(h->MemAlloc(2 * m_PageBytes));
+    if (pages == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
+    std::memset(pages, 0xFF, 2 * m_PageBytes);
+    rec.beg_data_p = pages;
+    rec.end_data_p = pages + 2 * m_PageBytes - 1;
+    rec.num_sectors = 1;
+    rec.b15 = 1;
+    rec.h16 = 1;
+    rec.h18 = 1;
+    rec.data_source = 1;
+    rec.ms_offset_hi = rec.ms_offset_lo = 0xFFFFFFFFu;
+  }
+
+  const uint32_t n = m_bb_mgr_p->NumBlocksProgGet();
+  int result = 0;
+  for (uint32_t blk = 0; blk < n && result == 0; ++blk) {
+    if (h->SysEvtChk() != 0) {
+      result = AlgorithmTypes::ALG_RESULT_ABORTED;
+      break;
+    }
+    if (!h->BlockEnableGet(1, blk + m_BlockBase)) continue;
+    bool restricted = false;
+    if (restrict) {
+      const uint64_t offset = uint64_t(blk) * m_PagesPerBlock * m_PageBytes;
+      rec.img_offset_lo = uint32_t(offset & 0xFFFFFFFFu);
+      rec.img_offset_hi = uint32_t(offset >> 32);
+      rec.start_sector = blk;
+      BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
+      uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
+      m_bb_mgr_p->PageDataGet(blk, 0, mode, bufs, rec);
+      const uint8_t mask = CheckDutlife(mode, bufs);
+      if (mask == 0) continue;
+      if (mask != 0xFF) {
+        if (SetDutsState(mask) == 0) {
+          SetDutsState(0xFF);
+          continue;
+        }
+        restricted = true;
+      }
+    }
+    uint32_t phys[4] = {blk, blk, blk, blk}, devBlock[4], die[4];
+    BlockNumTranslate(blk, phys, devBlock, die);
+    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
+      if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
+      for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
+        if (PageReadStart(blk, devBlock, p) != 0) {
+          result = kBlankFail;
+          break;
+        }
+        CmpMaskSet(m_DefaultMarkMask);
+        CmpDataSet(0xFFFF);
+        for (uint32_t w = 0; w < m_PageWords; ++w) {
+          const uint8_t m = uint8_t(GangRead() & 0xF);
+          if (m == 0) continue;
+          if (!MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, m, DeviceAddrCompute(blk, p) + w,
+                          0xFFFF)) {
+            result = kBlankFail;
+            break;
+          }
+        }
+      }
+    }
+    if (restricted || m_DutsOff != 0 || DieCount() > 1) SetDutsState(0xFF);
+  }
+  if (ResetDevice() != 0 && result == 0) result = AlgorithmTypes::ALG_RESULT_READ_FAIL;
+  if (pages != nullptr) h->MemFree(pages);
+  return result;
+}

@@ -1,0 +1,132 @@
+// The image operations on the simulated programmer: the module is loaded
+// through its handshake, powered up with scheme 1 (or the image test
+// scheme), and an image is programmed, verified and read window by window.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "algorithm/StdNand.h"
+#include "platform/LM_Phapi.h"
+#include "sim/SimProgrammer.h"
+#include "tests/algorithm/ImageScheme.h"
+
+class ImageOpsTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kPages = 64;
+  static constexpr uint32_t kPageBytes = 2112;
+  static constexpr uint32_t kBlockBytes = kPages * kPageBytes;
+
+  sim::SimProgrammer prog;
+  sim::SimHost& host = prog.host;
+  sim::SimFpga& fpga = *prog.fpga;
+  QuarnAlgorithm* view = nullptr;
+  StdNand* alg = nullptr;
+  std::set<uint32_t> bad[4];  // factory bad blocks per DUT
+
+  void SetUp() override {
+    LM_Phapi::LMRegisterAPI(&host);
+    host.features["Bad block handling type"] = 1;
+  }
+
+  sim::SimNand& chip(int dut) { return prog.chip(dut); }
+  void MarkBad(int dut, uint32_t block) {
+    chip(dut).mark_bad(block);
+    bad[dut].insert(block);
+  }
+
+  // Image bytes: a pattern per block, page and byte; the spare byte at the
+  // bad-block mark position stays 0xFF.
+  static uint8_t Pattern(uint32_t block, uint32_t page, uint32_t byte) {
+    if (byte == 2048) return 0xFF;
+    return uint8_t((block * 37 + page * 11 + byte * 7 + (byte >> 8)) & 0xFF);
+  }
+  void MakeImage(uint32_t blocks) {
+    host.image.assign(size_t(blocks) * kBlockBytes, 0);
+    for (uint32_t b = 0; b < blocks; ++b)
+      for (uint32_t p = 0; p < kPages; ++p)
+        for (uint32_t k = 0; k < kPageBytes; ++k)
+          host.image[(size_t(b) * kPages + p) * kPageBytes + k] = Pattern(b, p, k);
+  }
+  uint8_t* ImagePage(uint32_t block, uint32_t page) {
+    return host.image.data() + (size_t(block) * kPages + page) * kPageBytes;
+  }
+
+  void Start() {
+    view = prog.Load();
+    ASSERT_NE(view, nullptr);
+    alg = StdNand::FromQuarn(view);
+    ASSERT_EQ(alg->Initialize(), 0);
+    alg->PowerUp();
+  }
+
+  // A window of blocks [first, first + count) over `data` (the host's image
+  // when null).
+  ImagePageInfo Window(uint32_t first, uint32_t count, uint8_t* data = nullptr) {
+    ImagePageInfo w{};
+    const size_t off = size_t(first) * kBlockBytes;
+    w.beg_data_p = data != nullptr ? data : host.image.data() + off;
+    w.end_data_p = w.beg_data_p + size_t(count) * kBlockBytes - 1;
+    w.img_offset_lo = uint32_t(off);
+    w.start_sector = first;
+    w.num_sectors = count;
+    w.b15 = 1;
+    w.h16 = w.h18 = 1;
+    w.data_source = 1;
+    w.ms_offset_hi = w.ms_offset_lo = 0xFFFFFFFFu;
+    return w;
+  }
+
+  // The physical block of logical block `logical` on DUT d with bad blocks
+  // skipped.
+  uint32_t Phys(int d, uint32_t logical) const {
+    uint32_t b = 0;
+    for (uint32_t n = 0;; ++b) {
+      if (bad[d].count(b)) continue;
+      if (n++ == logical) return b;
+    }
+  }
+  uint32_t Row(uint32_t block, uint32_t page = 0) const { return block * kPages + page; }
+
+  // Every page of logical blocks [first, first + count) sits in its
+  // physical block on every DUT, exactly as the image holds it.
+  void ExpectChipsHold(uint32_t first, uint32_t count) {
+    for (int d = 0; d < 4; ++d)
+      for (uint32_t b = first; b < first + count; ++b)
+        for (uint32_t p = 0; p < kPages; ++p) {
+          const std::vector<uint8_t> got = chip(d).raw_page(Row(Phys(d, b), p));
+          ASSERT_TRUE(std::equal(got.begin(), got.end(), ImagePage(b, p)))
+              << "DUT " << d << " block " << b << " page " << p;
+        }
+  }
+
+  static sim::HostException ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const sim::HostException& e) {
+      return e;
+    }
+    return sim::HostException(0, 0, "", "");
+  }
+  bool Logged(const std::string& text) const {
+    for (auto& l : host.event_log)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<sim::SocketFailure> FailuresOf(AlgorithmTypes::DEV_OP_E op) const {
+    std::vector<sim::SocketFailure> out;
+    for (auto& f : host.failures)
+      if (f.op == op) out.push_back(f);
+    return out;
+  }
+};
+
+namespace sim {
+inline std::ostream& operator<<(std::ostream& os, const SocketFailure& f) {
+  return os << "{op " << int(f.op) << " mask 0x" << std::hex << int(f.mask) << " addr 0x" << f.address
+            << " value 0x" << f.value << std::dec << "}";
+}
+}  // namespace sim
