@@ -33,9 +33,9 @@ size_t SimHost::live_bytes() const {
 }
 
 bool SimHost::pin_level(uint32_t pin) const {
-  for (auto it = pins.rbegin(); it != pins.rend(); ++it)
-    if (it->first == pin) return it->second != 0;
-  return false;
+  if (pin < kPinSlots) return m_pin_now[pin] != 0;
+  auto it = m_pin_far.find(pin);
+  return it != m_pin_far.end() && it->second != 0;
 }
 
 uint8_t SimHost::active_dut_mask() const {
@@ -57,10 +57,21 @@ void SimHost::set_active_duts(uint8_t mask) {
   }
 }
 
-void SimHost::VccSet(uint16_t level, bool) { vcc = level; supplies.emplace_back("VCC", level); }
+void SimHost::VccSet(uint16_t level, bool) {
+  vcc = level;
+  supplies.emplace_back("VCC", level);
+  ++m_pin_changes;
+}
 void SimHost::VppSet(uint16_t level, bool) { vpp = level; supplies.emplace_back("VPP", level); }
 void SimHost::VihSet(uint16_t level, bool) { vih = level; supplies.emplace_back("VIH", level); }
-void SimHost::PinSet(uint32_t pin, uint32_t level, uint32_t, uint32_t) { pins.emplace_back(pin, level); }
+void SimHost::PinSet(uint32_t pin, uint32_t level, uint32_t, uint32_t) {
+  pins.emplace_back(pin, level);
+  if (pin < kPinSlots)
+    m_pin_now[pin] = level != 0;
+  else
+    m_pin_far[pin] = level;
+  ++m_pin_changes;
+}
 
 int SimHost::SysEvtChk() {
   ++polls;

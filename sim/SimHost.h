@@ -70,6 +70,9 @@ class SimHost : public FlashProgAPI {
   uint32_t access_timing = 0;
   uint16_t vcc = 0, vpp = 0, vih = 0;
   bool pin_level(uint32_t pin) const;  // last level set on the pin (0 when never)
+  // Pin and supply changes so far: a reader that cached their levels
+  // re-reads them when this moves.
+  uint64_t state_changes() const { return m_pin_changes; }
 
   // ---- policies ----
   // Answer to SocketFailNotify; default: take the failed sockets out of the
@@ -188,6 +191,10 @@ class SimHost : public FlashProgAPI {
 
  private:
   std::map<void*, uint32_t> m_allocs;
+  static constexpr uint32_t kPinSlots = 512;
+  uint8_t m_pin_now[kPinSlots] = {};
+  std::map<uint32_t, uint32_t> m_pin_far;
+  uint64_t m_pin_changes = 0;
   std::vector<uint8_t> m_workspace;
   std::string m_parm;
 };
