@@ -16,6 +16,7 @@ void Board::map_device(bus::addr_t base, uint32_t size, BusDevice* dev) {
 }
 
 void Board::unmap_device(BusDevice* dev) {
+  m_last = 0;
   for (auto it = m_regions.begin(); it != m_regions.end();) {
     if (it->dev == dev)
       it = m_regions.erase(it);
@@ -66,8 +67,17 @@ uint32_t Board::read(bus::addr_t a, int width) {
     if (width != 4) throw BusFault("memory controller register read with width " + std::to_string(width));
     return mem_reg(a);
   }
-  for (auto& r : m_regions)
-    if (a >= r.base && a - r.base < r.size) return r.dev->bus_read(a, width);
+  if (m_last < m_regions.size()) {
+    const Region& r = m_regions[m_last];
+    if (a - r.base < r.size) return r.dev->bus_read(a, width);
+  }
+  for (size_t i = 0; i < m_regions.size(); ++i) {
+    const Region& r = m_regions[i];
+    if (a >= r.base && a - r.base < r.size) {
+      m_last = i;
+      return r.dev->bus_read(a, width);
+    }
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, "read of unmapped bus address 0x%08X", a);
   throw BusFault(buf);
@@ -80,11 +90,18 @@ void Board::write(bus::addr_t a, int width, uint32_t v) {
     set_mem_reg(a, v);
     return;
   }
-  for (auto& r : m_regions)
+  if (m_last < m_regions.size()) {
+    const Region& r = m_regions[m_last];
+    if (a - r.base < r.size) return r.dev->bus_write(a, width, v);
+  }
+  for (size_t i = 0; i < m_regions.size(); ++i) {
+    const Region& r = m_regions[i];
     if (a >= r.base && a - r.base < r.size) {
+      m_last = i;
       r.dev->bus_write(a, width, v);
       return;
     }
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, "write of unmapped bus address 0x%08X", a);
   throw BusFault(buf);

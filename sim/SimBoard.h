@@ -71,6 +71,7 @@ class Board {
     BusDevice* dev;
   };
   std::vector<Region> m_regions;
+  size_t m_last = 0;  // the region of the last access
   uint32_t m_br0 = 0, m_or0 = 0, m_br3 = 0, m_or3 = 0;
   uint64_t m_accesses = 0;
 };

@@ -11,6 +11,11 @@ uint32_t width_mask(int width) { return width == 4 ? 0xFFFFFFFFu : width == 2 ? 
 }  // namespace
 
 SimFpga::SimFpga() : m_ram(RAM_SIZE, 0) {
+  // The devices' CE follows these registers (see prepare).
+  m_regs.watch(map::host_reg(26));
+  m_regs.watch(map::host_reg(5));
+  m_regs.watch(NAND_CTRL);
+  m_regs.watch(DUT_CE);
   Board::instance().map_device(map::FPGA_WINDOW, 0x10000, this);
   Board::instance().map_device(map::SEQ_BASE, map::SEQ_SIZE, this);
   Board::instance().map_device(map::FREE_RUN_COUNTER, 2, this);
@@ -24,8 +29,7 @@ void SimFpga::set_version(uint16_t version, uint8_t revision) {
 }
 
 uint32_t SimFpga::reg(bus::addr_t a) const {
-  auto it = m_regs.find(a);
-  return it == m_regs.end() ? 0 : it->second;
+  return m_regs.get(a);
 }
 
 void SimFpga::set_reg(bus::addr_t a, uint32_t v) { m_regs[a] = v; }
@@ -41,15 +45,7 @@ void SimFpga::inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value) {
 // ---- pins ----
 
 bool SimFpga::pin_high(uint32_t pin) const {
-  if (m_host == nullptr) return false;
-  const auto& log = m_host->pins;
-  if (log.size() < m_pins_seen) {  // the log was cleared: start over
-    m_pins_seen = 0;
-    m_pin_levels.clear();
-  }
-  for (; m_pins_seen < log.size(); ++m_pins_seen) m_pin_levels[log[m_pins_seen].first] = log[m_pins_seen].second;
-  auto it = m_pin_levels.find(pin);
-  return it != m_pin_levels.end() && it->second != 0;
+  return m_host != nullptr && m_host->pin_level(pin);
 }
 
 bool SimFpga::ce_high(int dut) const {
@@ -66,6 +62,12 @@ bool SimFpga::ce_high(int dut) const {
 void SimFpga::prepare(int dut) const {
   SimNand* c = m_chips[dut];
   if (c == nullptr) return;
+  // The device's pins change only with a register write, a host pin or
+  // supply change, or another device in the socket.
+  const uint64_t host = m_host ? m_host->state_changes() : 0;
+  Prepared& pr = m_prepared[dut];
+  if (pr.chip == c && pr.regs == m_regs.epoch() && pr.host == host && pr.host_p == m_host) return;
+  pr = Prepared{c, m_regs.epoch(), host, m_host};
   const bool vcc = m_host == nullptr || m_host->vcc != 0;
   c->set_vcc(vcc);
   c->set_ce(!ce_high(dut));
@@ -192,6 +194,8 @@ void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
 // ---- bus ----
 
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
+  // The data ports carry nearly every access.
+  if (a == map::FPGA_GANG_PORT && m_faults.empty()) return gang_read() & width_mask(width);
   uint32_t v;
   const int o = ram_offset(a);
   if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
@@ -221,6 +225,11 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
 
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   v &= width_mask(width);
+  if (a == map::FPGA_GANG_PORT) return gang_write(uint16_t(v));
+  if (a == map::FPGA_CMP_DATA) {  // written before every compared word
+    m_regs[a] = v;
+    return;
+  }
   const int o = ram_offset(a);
   if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
     uint8_t* p = &m_ram[size_t(o)];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/SimBoard.h"
+#include "sim/SimRegFile.h"
 
 namespace sim {
 
@@ -176,13 +177,18 @@ class SimFpga : public BusDevice {
   SimHost* m_stream = nullptr;
   uint32_t m_loader_busy = 0;
 
-  std::unordered_map<bus::addr_t, uint32_t> m_regs;
+  RegFile m_regs;
+  struct Prepared {
+    const SimNand* chip;
+    uint64_t regs;
+    uint64_t host;
+    const SimHost* host_p;
+  };
+  mutable Prepared m_prepared[4] = {};
   std::vector<uint8_t> m_ram;
   std::map<bus::addr_t, Fault> m_faults;
   SimNand* m_chips[4] = {nullptr, nullptr, nullptr, nullptr};
   const SimHost* m_host = nullptr;
-  mutable size_t m_pins_seen = 0;
-  mutable std::map<uint32_t, uint32_t> m_pin_levels;
   uint16_t m_counter = 0;
 };
 

@@ -33,9 +33,9 @@ size_t SimHost::live_bytes() const {
 }
 
 bool SimHost::pin_level(uint32_t pin) const {
-  for (auto it = pins.rbegin(); it != pins.rend(); ++it)
-    if (it->first == pin) return it->second != 0;
-  return false;
+  if (pin < kPinSlots) return m_pin_now[pin] != 0;
+  auto it = m_pin_far.find(pin);
+  return it != m_pin_far.end() && it->second != 0;
 }
 
 uint8_t SimHost::active_dut_mask() const {
@@ -57,10 +57,21 @@ void SimHost::set_active_duts(uint8_t mask) {
   }
 }
 
-void SimHost::VccSet(uint16_t level, bool) { vcc = level; supplies.emplace_back("VCC", level); }
+void SimHost::VccSet(uint16_t level, bool) {
+  vcc = level;
+  supplies.emplace_back("VCC", level);
+  ++m_pin_changes;
+}
 void SimHost::VppSet(uint16_t level, bool) { vpp = level; supplies.emplace_back("VPP", level); }
 void SimHost::VihSet(uint16_t level, bool) { vih = level; supplies.emplace_back("VIH", level); }
-void SimHost::PinSet(uint32_t pin, uint32_t level, uint32_t, uint32_t) { pins.emplace_back(pin, level); }
+void SimHost::PinSet(uint32_t pin, uint32_t level, uint32_t, uint32_t) {
+  pins.emplace_back(pin, level);
+  if (pin < kPinSlots)
+    m_pin_now[pin] = level != 0;
+  else
+    m_pin_far[pin] = level;
+  ++m_pin_changes;
+}
 
 int SimHost::SysEvtChk() {
   ++polls;
@@ -95,8 +106,9 @@ bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32
   SocketFailure f{op, mask, address, value};
   failures.push_back(f);
   if (fail_policy) return fail_policy(f);
+  failed_duts = uint8_t(failed_duts | mask);
   set_active_duts(uint8_t(active_dut_mask() & ~mask));
-  return active_dut_mask() != 0;
+  return (job_duts & ~failed_duts & 0xF) != 0;
 }
 
 bool SimHost::BlockEnableGet(uint32_t list, uint32_t block) {
@@ -168,6 +180,7 @@ void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, con
 
 void SimHost::SocketStateSet(int state, int socket) {
   if (socket < 1 || socket > 4) return;
+  if (state == 1 && (failed_duts & (1u << (4 - socket)))) return;  // out of the job
   socket_state[socket] = state;
   set_active_duts(active_dut_mask());
 }
@@ -194,7 +207,20 @@ uint32_t SimHost::ImageBufGet(uint32_t offset, uint8_t** buffer, uint32_t length
   return n;
 }
 
-void SimHost::SktModeSet(int mode) { skt_mode = mode; }
+void SimHost::SktModeSet(int mode) {
+  skt_mode = mode;
+  if (mode != 2) return;
+  int socket = read_socket;
+  for (int s = 1; socket == 0 && s <= 4; ++s)
+    if (socket_state[s] == 1) socket = s;
+  if (socket < 1 || socket > 4) return;
+  const int dut = 4 - socket;
+  try {
+    const bus::addr_t a = map::host_reg(6);
+    bus::write16(a, uint16_t((bus::read16(a) & ~0x0300u) | (uint16_t(dut) << 8)));
+  } catch (const BusFault&) {
+  }
+}
 uint32_t SimHost::RegAddrGet(uint32_t index) { return map::host_reg(index); }
 
 void SimHost::BBScanStateSet(bool done) {

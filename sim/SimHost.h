@@ -64,13 +64,21 @@ class SimHost : public FlashProgAPI {
   int bb_scan_starts = 0;
   bool devices_ready = false;
   int skt_mode = 1;
+  // The socket (1..4) the single-socket data port reads while the module
+  // asks for single-socket mode (SktModeSet(2)); 0: the first active socket.
+  int read_socket = 0;
   uint32_t access_timing = 0;
   uint16_t vcc = 0, vpp = 0, vih = 0;
   bool pin_level(uint32_t pin) const;  // last level set on the pin (0 when never)
+  // Pin and supply changes so far: a reader that cached their levels
+  // re-reads them when this moves.
+  uint64_t state_changes() const { return m_pin_changes; }
 
   // ---- policies ----
   // Answer to SocketFailNotify; default: take the failed sockets out of the
-  // job and answer true while a socket is still active.
+  // job and answer true while a socket of the job has not failed (sockets the
+  // module switched off for a step still count; a failed socket is not
+  // switched on again).
   std::function<bool(const SocketFailure&)> fail_policy;
   // SysEvtChk answers nonzero from this call on (0 = never).
   uint32_t abort_after_polls = 0;
@@ -85,6 +93,8 @@ class SimHost : public FlashProgAPI {
 
   // ---- socket state: socket 1..4 = DUT 4 - socket ----
   int socket_state[5] = {0, 1, 1, 1, 1};
+  uint8_t job_duts = 0xF;     // the sockets the job started with (DUT mask)
+  uint8_t failed_duts = 0;    // the sockets taken out of the job
   // Sets the active DUT mask in the FPGA's DUT-control register as well.
   void set_active_duts(uint8_t mask);
 
@@ -181,6 +191,10 @@ class SimHost : public FlashProgAPI {
 
  private:
   std::map<void*, uint32_t> m_allocs;
+  static constexpr uint32_t kPinSlots = 512;
+  uint8_t m_pin_now[kPinSlots] = {};
+  std::map<uint32_t, uint32_t> m_pin_far;
+  uint64_t m_pin_changes = 0;
   std::vector<uint8_t> m_workspace;
   std::string m_parm;
 };

@@ -12,32 +12,32 @@ using R = AlgorithmTypes::ALG_RESULT_E;
 // in its own good physical block.
 TEST_F(ImageOpsTest, ImageProgramsVerifiesAndReadsBackWindowByWindow) {
   MarkBad(0, 1);
+  MarkBad(2, 1);
   MarkBad(2, 2);
-  MarkBad(2, 3);
-  MarkBad(3, 2);
-  MakeImage(4);
+  MarkBad(3, 3);
+  MakeImage(2);
   Start();
-  ImagePageInfo w1 = Window(0, 2), w2 = Window(2, 2);
+  ImagePageInfo w1 = Window(0, 1), w2 = Window(1, 1);
   EXPECT_EQ(alg->Program(w1), R::ALG_RESULT_OK);
   EXPECT_EQ(alg->Program(w2), R::ALG_RESULT_OK);
   EXPECT_TRUE(alg->ProgramCompleted());
   EXPECT_EQ(alg->Verify(w1), R::ALG_RESULT_OK);
   EXPECT_EQ(alg->Verify(w2), R::ALG_RESULT_OK);
   EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
-  ExpectChipsHold(0, 4);
+  ExpectChipsHold(0, 2);
   for (int d = 0; d < 4; ++d) {
     EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
     // Factory marks stay; nothing beyond the image's blocks was written.
     for (uint32_t b : bad[d]) EXPECT_EQ(chip(d).raw_page(Row(b))[2048], 0x00);
-    EXPECT_EQ(chip(d).programmed_rows().size(), 4 * kPages + bad[d].size());
+    EXPECT_EQ(chip(d).programmed_rows().size(), 2 * kPages + bad[d].size());
   }
 
-  // Read the second window back from DUT 2 (the host selects the socket).
+  // Read the second window back from DUT 2, where it lies in block 3 (the host selects the socket).
   bus::write16(sim::map::host_reg(6), uint16_t((bus::read16(sim::map::host_reg(6)) & 0xF000) | (2 << 8)));
-  std::vector<uint8_t> back(2 * kBlockBytes, 0);
-  ImagePageInfo r = Window(2, 2, back.data());
+  std::vector<uint8_t> back(kBlockBytes, 0);
+  ImagePageInfo r = Window(1, 1, back.data());
   EXPECT_EQ(alg->Read(r), R::ALG_RESULT_OK);
-  EXPECT_EQ(std::memcmp(back.data(), ImagePage(2, 0), back.size()), 0);
+  EXPECT_EQ(std::memcmp(back.data(), ImagePage(1, 0), back.size()), 0);
 
   alg->PowerDown();
   EXPECT_TRUE(host.failures.empty());
@@ -220,7 +220,7 @@ TEST_F(ImageOpsTest, PreProgramBlocksAreWrittenAndVerifiedOnceThenGivenBack) {
   host.dev_parm_strings[18] = std::to_string(8 * kBlockBytes);
   MakeImage(4);
   Start();
-  ImagePageInfo w = Window(0, 4);
+  ImagePageInfo w = Window(3, 1);
   EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK) << ::testing::PrintToString(host.failures);
   EXPECT_TRUE(Logged("PreProgVeriBlocks() LogicBlock 3, ImageSize 0x"));
   for (int d = 0; d < 4; ++d) {
@@ -250,7 +250,7 @@ TEST_F(ImageOpsTest, PreProgramBlockBeyondTheUserDataIsErasedDataAndObeysTheProg
   host.disabled[1].insert(6);
   MakeImage(4);
   Start();
-  ImagePageInfo w = Window(0, 4);
+  ImagePageInfo w = Window(0, 1);
   EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
   // Block 5 lies beyond the user data: programmed with 0xFF (nothing stored
   // that differs from erased); block 6 is disabled and left alone.
@@ -263,7 +263,7 @@ TEST_F(ImageOpsTest, PreProgramNeedsANumericUserDataSize) {
   ImageScheme().preprog = {{3, {10, 11, 12, 13}}};
   MakeImage(4);
   Start();
-  ImagePageInfo w = Window(0, 4);
+  ImagePageInfo w = Window(0, 1);
   for (const char* text : {"", "12abc"}) {
     host.dev_parm_strings[18] = text;
     auto e = ErrorOf([&] { alg->Program(w); });

@@ -1,0 +1,229 @@
+// The job runner end to end: job, module, simulated sockets, outputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Job.h"
+#include "tools/nandjob/Report.h"
+#include "tools/nandjob/Runner.h"
+
+namespace {
+
+constexpr uint32_t kPage = 2112, kPages = 64, kBlock = kPage * kPages;
+
+std::string TempDir(const std::string& name) {
+  std::string d = ::testing::TempDir() + "nandjob_" + name + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  nandjob::MakeDirs(d);
+  return d;
+}
+
+// Image block b, page p: every data byte names its block and page; the
+// spare bytes stay 0xFF.
+std::vector<uint8_t> ImagePage(uint32_t b, uint32_t p) {
+  std::vector<uint8_t> page(kPage, 0xFF);
+  for (uint32_t i = 0; i < 2048; ++i) page[i] = uint8_t((b * 7 + p * 13 + i) & 0xFF);
+  page[0] = uint8_t(b);
+  page[1] = uint8_t(p);
+  return page;
+}
+
+std::string WriteImage(const std::string& dir, uint32_t blocks) {
+  const std::string path = dir + "/image.bin";
+  std::ofstream out(path, std::ios::binary);
+  for (uint32_t b = 0; b < blocks; ++b)
+    for (uint32_t p = 0; p < kPages; ++p) {
+      auto page = ImagePage(b, p);
+      out.write(reinterpret_cast<const char*>(page.data()), page.size());
+    }
+  return path;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> DumpPage(const std::vector<uint8_t>& dump, uint32_t block, uint32_t page) {
+  const size_t off = size_t(block) * kBlock + size_t(page) * kPage;
+  if (off + kPage > dump.size()) return std::vector<uint8_t>(kPage, 0xFF);
+  return std::vector<uint8_t>(dump.begin() + off, dump.begin() + off + kPage);
+}
+
+nandjob::RunResult RunText(const std::string& dir, const std::string& text) {
+  nandjob::Job job = nandjob::ParseJobText(text, dir);
+  nandjob::RunOptions opt;
+  opt.out_dir = dir + "/out";
+  nandjob::Runner runner(job, opt);
+  return runner.Run();
+}
+
+// Expect that the image block `img` landed on physical block `phys` of the dump.
+void ExpectBlockAt(const std::vector<uint8_t>& dump, uint32_t img, uint32_t phys, const std::string& what) {
+  for (uint32_t p : {0u, 1u, 63u}) {
+    auto got = DumpPage(dump, phys, p);
+    auto want = ImagePage(img, p);
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + 2048, got.begin()))
+        << what << ": image block " << img << " page " << p << " not at physical block " << phys;
+  }
+}
+
+}  // namespace
+
+TEST(JobRunner, SkipSchemePlacesBlocksAroundEachSocketsBadBlocks) {
+  const std::string dir = TempDir("skip");
+  WriteImage(dir, 6);
+  const nandjob::RunResult r = RunText(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+window_blocks = 4
+[features]
+"Bad block handling type" = 1
+[socket.1]
+bad_blocks = [2]
+[socket.2]
+bad_blocks = [1, 4]
+)");
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(r.sockets[0].bad_blocks, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(r.sockets[1].bad_blocks, (std::vector<uint32_t>{1, 4}));
+  const auto s1 = ReadFile(dir + "/out/socket1.bin");
+  const auto s2 = ReadFile(dir + "/out/socket2.bin");
+  const auto s3 = ReadFile(dir + "/out/socket3.bin");
+  ExpectBlockAt(s1, 1, 1, "socket 1");
+  ExpectBlockAt(s1, 2, 3, "socket 1");
+  ExpectBlockAt(s1, 5, 6, "socket 1");
+  ExpectBlockAt(s2, 0, 0, "socket 2");
+  ExpectBlockAt(s2, 1, 2, "socket 2");
+  ExpectBlockAt(s2, 3, 5, "socket 2");
+  ExpectBlockAt(s2, 5, 7, "socket 2");
+  ExpectBlockAt(s3, 5, 5, "socket 3");
+  // The dump ends with the last block holding data; factory marks stay.
+  EXPECT_EQ(s1.size(), size_t(7) * kBlock);
+  EXPECT_NE(DumpPage(s1, 2, 0)[2048], 0xFF);
+  const auto report_bytes = ReadFile(dir + "/out/report.json");
+  const std::string report(report_bytes.begin(), report_bytes.end());
+  EXPECT_NE(report.find("\"result\": \"pass\""), std::string::npos);
+  EXPECT_NE(report.find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
+}
+
+TEST(JobRunner, PartitionSchemeKeepsEachPartitionsBlocksInside) {
+  const std::string dir = TempDir("qmp");
+  WriteImage(dir, 30);
+  std::ostringstream job;
+  job << "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 8\n"
+      << "[features]\n\"Bad block handling type\" = 26\n";
+  const uint32_t parts[3][3] = {{0, 9, 3}, {10, 19, 2}, {20, 29, 1}};
+  for (int p = 0; p < 16; ++p) {
+    const uint32_t start = p < 3 ? parts[p][0] : 0xFFFFFFFFu;
+    const uint32_t end = p < 3 ? parts[p][1] : 0xFFFFFFFFu;
+    const uint32_t len = p < 3 ? parts[p][2] : 0;
+    job << "\"QMP Partition " << p + 1 << " Start\" = " << start << "\n"
+        << "\"QMP Partition " << p + 1 << " End\" = " << end << "\n"
+        << "\"QMP Partition " << p + 1 << " Length\" = " << len << "\n";
+  }
+  job << "[socket.1]\nbad_blocks = [1]\n[socket.2]\nbad_blocks = [10, 21]\n";
+  const nandjob::RunResult r = RunText(dir, job.str());
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 0);
+  const auto s1 = ReadFile(dir + "/out/socket1.bin");
+  const auto s2 = ReadFile(dir + "/out/socket2.bin");
+  ExpectBlockAt(s1, 0, 0, "socket 1");
+  ExpectBlockAt(s1, 1, 2, "socket 1");
+  ExpectBlockAt(s1, 2, 3, "socket 1");
+  ExpectBlockAt(s1, 10, 10, "socket 1");
+  ExpectBlockAt(s2, 10, 11, "socket 2");
+  ExpectBlockAt(s2, 11, 12, "socket 2");
+  ExpectBlockAt(s2, 20, 20, "socket 2");
+  // Blocks without data are left erased.
+  EXPECT_EQ(DumpPage(s1, 5, 0), std::vector<uint8_t>(kPage, 0xFF));
+}
+
+TEST(JobRunner, ReadJobAfterProgramJobReturnsTheImage) {
+  const std::string dir = TempDir("read");
+  WriteImage(dir, 3);
+  nandjob::RunResult r = RunText(dir, R"(
+image = "image.bin"
+operations = ["program"]
+[features]
+"Bad block handling type" = 1
+[socket.1]
+bad_blocks = [1]
+)");
+  ASSERT_TRUE(r.ran) << r.error;
+  // The dump of socket 1 is the initial content of a read job.
+  std::rename((dir + "/out/socket1.bin").c_str(), (dir + "/s1.bin").c_str());
+  r = RunText(dir, R"(
+image = "image.bin"
+operations = ["verify", "read"]
+[features]
+"Bad block handling type" = 1
+[socket.1]
+initial = "s1.bin"
+[socket.2]
+empty = true
+[socket.3]
+empty = true
+[socket.4]
+empty = true
+)");
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.sockets[0].bad_blocks, (std::vector<uint32_t>{1}));
+  EXPECT_FALSE(r.sockets[0].failed);
+  const auto img = ReadFile(dir + "/image.bin");
+  const auto rd = ReadFile(dir + "/out/read.bin");
+  ASSERT_GE(rd.size(), img.size());
+  for (uint32_t b = 0; b < 3; ++b)
+    for (uint32_t p : {0u, 63u}) {
+      const auto want = ImagePage(b, p);
+      const auto got = DumpPage(rd, b, p);
+      EXPECT_TRUE(std::equal(want.begin(), want.begin() + 2048, got.begin())) << b << "/" << p;
+    }
+}
+
+TEST(JobRunner, FailuresAndBadInputsGiveTheirStatus) {
+  const std::string dir = TempDir("fail");
+  WriteImage(dir, 4);
+  // A program failure on one socket: that socket fails, the others pass.
+  nandjob::RunResult r = RunText(dir, R"(
+image = "image.bin"
+operations = ["program"]
+[features]
+"Bad block handling type" = 1
+[socket.2]
+program_fail = [{ block = 1, page = 5 }]
+)");
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_TRUE(r.sockets[1].failed);
+  ASSERT_FALSE(r.sockets[1].failures.empty());
+  EXPECT_EQ(r.sockets[1].failures[0].operation, "program");
+  EXPECT_EQ(r.sockets[1].failures[0].address, (1u << 12) | 5u);
+  EXPECT_FALSE(r.sockets[0].failed);
+  EXPECT_FALSE(r.sockets[2].failed);
+
+  // A scheme id that does not exist: the module's error, exit status 2.
+  r = RunText(dir, "operations = [\"blankcheck\"]\n[features]\n\"Bad block handling type\" = 2\n");
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.exit_code(), 2);
+  EXPECT_NE(r.error.find("module error 553"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("Unsupported Bad block handling type ID=0x 2"), std::string::npos) << r.error;
+
+  // A missing image and an image that ends inside a page.
+  r = RunText(dir, "image = \"nope.bin\"\noperations = [\"program\"]\n");
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.exit_code(), 2);
+  EXPECT_NE(r.error.find("image: cannot open"), std::string::npos);
+  {
+    std::ofstream odd(dir + "/odd.bin", std::ios::binary);
+    odd << std::string(kPage + 7, 'x');
+  }
+  r = RunText(dir, "image = \"odd.bin\"\noperations = [\"program\"]\n");
+  EXPECT_EQ(r.exit_code(), 2);
+  EXPECT_NE(r.error.find("ends inside a page at offset 2112"), std::string::npos) << r.error;
+}
