@@ -391,4 +391,21 @@ class StdNand : public FlashAlg64 {
   // A Program_Std window ended without failure (0 while one runs).
   bool m_bProgStdCompleted = false;
   // ==== end of the image operations ====
+
+  // ==== sequencer and page-buffer paths (StdNand_sm.cpp, StdNand_vz.cpp) ====
+ public:
+  // Positions the page-buffer loader's stream at offset and resets the
+  // fill accounting; returns 1.
+  int VZ_Seek(uint64_t offset, int& fillLevel, int& requiredLevel, int& loads, uint32_t& bramAddr);
+  int CreatePseudoImagePageInfo(ImagePageInfo& record, int block, int page);
+  void DestroyPseudoImagePageInfo(ImagePageInfo& record);
+  // Stream offset at which the previous page-buffer window ended.
+  uint64_t VZStreamPosition() const { return m_VZStreamPos; }
+
+ protected:
+  // Charges and reports a sequencer compare result of page p of block b;
+  // false when the host stops the operation.
+  bool SMVerifyResult(uint32_t b, uint32_t p, uint8_t result);
+  uint64_t m_VZStreamPos = 0;
+  // ==== end of the sequencer and page-buffer paths ====
 };

@@ -225,7 +225,8 @@ int StdNand::GetProgResult(uint32_t block, uint32_t* devBlock, uint32_t page) {
       Spin(10);
     }
   } else {
-    mask = m_NandAPI_p->SM_ProgData_GetResult();
+    // Failed and timed-out sockets alike, as a socket mask.
+    mask = NANDHardwareAPI::ResultSockets(m_NandAPI_p->SM_ProgData_GetResult());
     if (mask == 0) return 0;
   }
   // The status belongs to the page programmed last; report that page.

@@ -22,10 +22,6 @@ int StdNand::BlankCheck() {
   return AlgorithmTypes::ALG_RESULT_OK;
 }
 
-// The sequencer blank check runs only on accelerated FPGAs.
-int StdNand::BlankCheck_SM() {
-  Fail(ERR_NOT_SUPPORTED, __LINE__, "Sequencer blank check not available");
-}
 
 int StdNand::BlankCheck_Std() {
   ose::dbgprintf("StdNand::BlankCheck_Std()\n");

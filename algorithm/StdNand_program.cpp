@@ -47,16 +47,6 @@ int StdNand::Program(ImagePageInfo& info) {
   return result;
 }
 
-// The sequencer and page-buffer paths run only on accelerated FPGAs.
-int StdNand::Program_SM(ImagePageInfo&) {
-  Fail(ERR_NOT_SUPPORTED, __LINE__, "Sequencer program path not available");
-}
-int StdNand::ProgramBlock_SM(ImagePageInfo&, uint32_t, uint32_t*) {
-  Fail(ERR_NOT_SUPPORTED, __LINE__, "Sequencer program path not available");
-}
-int StdNand::PV_VZ(ImagePageInfo&, DEV_OP_E) {
-  Fail(ERR_NOT_SUPPORTED, __LINE__, "Page-buffer path not available");
-}
 
 // ---------------------------------------------------------------------------
 // Direct path

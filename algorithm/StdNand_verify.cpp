@@ -38,13 +38,6 @@ int StdNand::Verify(ImagePageInfo& info) {
   return result;
 }
 
-// The sequencer verify path runs only on accelerated FPGAs.
-int StdNand::Verify_SM(ImagePageInfo&) {
-  Fail(ERR_NOT_SUPPORTED, __LINE__, "Sequencer verify path not available");
-}
-int StdNand::VerifyBlock_SM(ImagePageInfo&, uint32_t, uint32_t*) {
-  Fail(ERR_NOT_SUPPORTED, __LINE__, "Sequencer verify path not available");
-}
 
 int StdNand::Verify_Std(ImagePageInfo& info) {
   ose::dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n",
