@@ -1,5 +1,5 @@
 // Whole-device job benchmark: four sockets, an image that fills the device,
-// program and verify, on each FPGA path.  Reports wall time, simulated
+// program, verify and read back, on each FPGA path.  Reports wall time, simulated
 // device time, MB/s of image, peak memory, and the time to copy the same
 // bytes in memory on this machine (the floor a simulation can approach).
 //
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   for (const std::string& kind : kinds) {
     nandjob::Job job;
     job.image = image;
-    job.operations = {"program", "verify"};
+    job.operations = {"program", "verify", "read"};
     job.fpga = kind == "accelerated" ? nandjob::FpgaKind::Accelerated
                : kind == "pagebuffer" ? nandjob::FpgaKind::PageBuffer
                                       : nandjob::FpgaKind::Standard;
