@@ -122,8 +122,11 @@ void SimFpga::seq_start(uint32_t ctrl) {
   ctrl &= ~0x7FFu;  // start bits are taken; status bits follow
   const uint32_t count = reg(SM_COUNT) & 0xFFFF;
   const uint32_t base = seq_buffer_offset();
-  const int set = is_page_buffer_fpga() ? (reg(PAGE_BUF_START) != 0 ? 1 : 0)
-                                        : ((reg(SM_COUNT) & 0x20000000u) ? 1 : 0);
+  // Bit 29 of the count register selects the second buffer, and with it
+  // address set 1, on every FPGA.  On the page-buffer FPGA the start
+  // register only places the data in the page RAM: a streamed page can
+  // start anywhere in it, so it says nothing about the address set.
+  const int set = (reg(SM_COUNT) & 0x20000000u) ? 1 : 0;
   const uint8_t active = active_mask();
   seq_log.push_back(SeqOp{program ? 'P' : 'C', set, base, count, active});
   if (seq_hang) {

@@ -77,11 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fpgas, Paths,
     ::testing::Values(PathCase{0x0100, 1, false, "Direct"}, PathCase{0xF110, 3, false, "SequencerRev3"},
                       PathCase{0xF116, 0, false, "SequencerBitErrTable"},
-                      PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory"}),
-    [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
-// Open fault: a streamed window with a disabled block programs short.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Streamed, Paths, ::testing::Values(PathCase{0xF117, 0, true, "PageBufferStreamed"}),
+                      PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory"},
+                      PathCase{0xF117, 0, true, "PageBufferStreamed"}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
 
 // Sequencer path: a failing page, a flipped bit under interleaved verify,
@@ -151,7 +148,7 @@ TEST_F(AccelTest, SequencerBlankCheckHonoursTheVerifyLevel) {
 // Page-buffer path: a failure the host refuses ends the window, which still
 // drains its stream, so that the next window follows without a seek; an
 // abort is an abort.
-TEST_F(AccelTest, DISABLED_PageBufferFailureAbortAndRepositionedStream) {
+TEST_F(AccelTest, PageBufferFailureAbortAndRepositionedStream) {
   MakeImage(4);
   host.dev_parm_strings[18] = std::to_string(4 * kBlockBytes);
   chip(0).program_fail_rows.insert(Row(1, 3));
@@ -174,10 +171,8 @@ TEST_F(AccelTest, DISABLED_PageBufferFailureAbortAndRepositionedStream) {
   EXPECT_EQ(alg->Program(next), R::ALG_RESULT_OK);
   EXPECT_EQ(FailuresOf(Op::DEV_OP_PROGRAM).size(), 1u) << ::testing::PrintToString(host.failures);
   EXPECT_EQ(host.ms_seeks, 1);
-  // Known fault, not yet understood: DUT 0, the socket that failed in the
-  // window before, holds wrong data from page 1 of this window on.  The
-  // other sockets hold the block exactly.
-  for (int d = 1; d < 4; ++d)
+  // Every socket holds the block exactly, the one that failed before too.
+  for (int d = 0; d < 4; ++d)
     for (uint32_t p = 0; p < kPages; ++p) {
       const std::vector<uint8_t> got = chip(d).raw_page(Row(3, p));
       ASSERT_TRUE(std::equal(got.begin(), got.end(), ImagePage(3, p))) << d << " " << p;

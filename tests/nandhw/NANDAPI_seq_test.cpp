@@ -115,6 +115,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Sequencer,
                                            FpgaKind{0xF116, 0, "F116"}, FpgaKind{0xF117, 0, "F117"}),
                          [](const ::testing::TestParamInfo<FpgaKind>& i) { return std::string(i.param.name); });
 
+// A streamed page starts anywhere in the page-buffer FPGA's page RAM (the
+// start address wrapping); the address set is the one of the buffer the
+// operation names, whatever the start address.
+TEST_F(NandHw, PageBufferOpStartsAnywhereWithTheAddressSetOfItsBuffer) {
+  Init(0xF117, 0);
+  InitDevicePins();
+  hw->SetFPGADefaults();
+  NAND_API_PARMS parms{2112, 5, 8, 0, 1, 0};
+  hw->SM_InitNandParameters(&parms);
+  PowerUp();
+  hw->SM_Clear();
+  hw->SM_SetSwitchMask(2, 1);
+  struct Start {
+    uint32_t page, bramAddr;
+    bool buffer1;
+  } starts[] = {{0, 2 * 2112, false}, {1, 3 * 2112, true}, {2, 0x4800 - 64, false}};
+  for (const Start& st : starts) {
+    uint32_t rec[5] = {0, 0, st.page * 0x01010101u, 0, 0};  // block 0 on every DUT
+    hw->SM_SetNandAddr(rec, st.buffer1);
+    for (uint32_t i = 0; i < 2112; ++i)
+      fpga.set_ram_byte(sim::SimFpga::VZ_PAGE_RAM + (st.bramAddr + i) % 0x4800, uint8_t(st.page * 31 + i));
+    hw->VZ_StartOp(AlgorithmTypes::DEV_OP_PROGRAM, 2112, st.bramAddr, true, false, st.buffer1);
+    EXPECT_EQ(hw->SM_ProgData_GetResult(), 0) << st.page;
+  }
+  for (int d = 0; d < 4; ++d)
+    for (const Start& st : starts) {
+      const std::vector<uint8_t> got = prog.chip(d).raw_page(prog.chip(d).row(0, st.page));
+      ASSERT_EQ(got.size(), 2112u);
+      for (uint32_t i = 0; i < 2112; ++i) ASSERT_EQ(got[i], uint8_t(st.page * 31 + i)) << d << " " << st.page;
+    }
+}
+
 // The sequencer's page buffers lie where the access layer writes them.
 TEST(SequencerBuffers, LayoutByFpga) {
   struct Case {
