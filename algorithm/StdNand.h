@@ -352,6 +352,12 @@ class StdNand : public FlashAlg64 {
   int Verify_SM(ImagePageInfo& info);
   int BlankCheck_Std();
   int BlankCheck_SM();
+  // Both blank-check paths: the two-page window on which a scheme that
+  // restricts the check is asked about each block (null when it does not),
+  // and the sockets a block is checked on: -1 skip the block, 0 all
+  // sockets, 1 only those the scheme programs (switched for the block).
+  uint8_t* BlankCheckWindowGet(ImagePageInfo& rec);
+  int BlankCheckBlockSockets(uint32_t blk, ImagePageInfo& rec);
   // The page-buffer path for streamed images.
   int PV_VZ(ImagePageInfo& info, DEV_OP_E op);
   int CheckBlockFreePages(ImagePageInfo& info, uint32_t block);

@@ -23,31 +23,52 @@ int StdNand::BlankCheck() {
 }
 
 
+uint8_t* StdNand::BlankCheckWindowGet(ImagePageInfo& rec) {
+  std::memset(&rec, 0, sizeof rec);
+  // A scheme may restrict the check per block to the sockets it programs;
+  // it is asked for page 0 of each block through a window that holds
+  // exactly the two pages of its buffer.
+  if (!m_bb_mgr_p->BBMDisturbBlankCheck()) return nullptr;
+  uint8_t* pages = static_cast<uint8_t*>(Host()->MemAlloc(2 * m_PageBytes));
+  if (pages == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
+  std::memset(pages, 0xFF, 2 * m_PageBytes);
+  rec.beg_data_p = pages;
+  rec.end_data_p = pages + 2 * m_PageBytes - 1;
+  rec.num_sectors = 1;
+  rec.b15 = 1;
+  rec.h16 = 1;
+  rec.h18 = 1;
+  rec.data_source = 1;
+  rec.ms_offset_hi = rec.ms_offset_lo = 0xFFFFFFFFu;
+  return pages;
+}
+
+int StdNand::BlankCheckBlockSockets(uint32_t blk, ImagePageInfo& rec) {
+  const uint64_t offset = uint64_t(blk) * m_PagesPerBlock * m_PageBytes;
+  rec.img_offset_lo = uint32_t(offset & 0xFFFFFFFFu);
+  rec.img_offset_hi = uint32_t(offset >> 32);
+  rec.start_sector = blk;
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
+  uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
+  m_bb_mgr_p->PageDataGet(blk, 0, mode, bufs, rec);
+  const uint8_t mask = CheckDutlife(mode, bufs);
+  if (mask == 0) return -1;
+  if (mask == 0xFF) return 0;
+  if (SetDutsState(mask) == 0) {
+    SetDutsState(0xFF);
+    return -1;
+  }
+  return 1;
+}
+
 int StdNand::BlankCheck_Std() {
   ose::dbgprintf("StdNand::BlankCheck_Std()\n");
   FlashProgAPI* h = Host();
   SwitchToDie(0, nullptr);
   CE(false);
 
-  // A scheme may restrict the check per block to the sockets it programs;
-  // it is asked for page 0 of each block through a two-page window.
-  const bool restrict = m_bb_mgr_p->BBMDisturbBlankCheck();
-  uint8_t* pages = nullptr;
   ImagePageInfo rec;
-  std::memset(&rec, 0, sizeof rec);
-  if (restrict) {
-    pages = static_cast<uint8_t*>(h->MemAlloc(2 * m_PageBytes));
-    if (pages == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
-    std::memset(pages, 0xFF, 2 * m_PageBytes);
-    rec.beg_data_p = pages;
-    rec.end_data_p = pages + 2 * m_PageBytes - 1;
-    rec.num_sectors = 1;
-    rec.b15 = 1;
-    rec.h16 = 1;
-    rec.h18 = 1;
-    rec.data_source = 1;
-    rec.ms_offset_hi = rec.ms_offset_lo = 0xFFFFFFFFu;
-  }
+  uint8_t* pages = BlankCheckWindowGet(rec);
 
   const uint32_t n = m_bb_mgr_p->NumBlocksProgGet();
   int result = 0;
@@ -57,25 +78,9 @@ int StdNand::BlankCheck_Std() {
       break;
     }
     if (!h->BlockEnableGet(1, blk + m_BlockBase)) continue;
-    bool restricted = false;
-    if (restrict) {
-      const uint64_t offset = uint64_t(blk) * m_PagesPerBlock * m_PageBytes;
-      rec.img_offset_lo = uint32_t(offset & 0xFFFFFFFFu);
-      rec.img_offset_hi = uint32_t(offset >> 32);
-      rec.start_sector = blk;
-      BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
-      uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-      m_bb_mgr_p->PageDataGet(blk, 0, mode, bufs, rec);
-      const uint8_t mask = CheckDutlife(mode, bufs);
-      if (mask == 0) continue;
-      if (mask != 0xFF) {
-        if (SetDutsState(mask) == 0) {
-          SetDutsState(0xFF);
-          continue;
-        }
-        restricted = true;
-      }
-    }
+    const int sockets = pages != nullptr ? BlankCheckBlockSockets(blk, rec) : 0;
+    if (sockets < 0) continue;
+    const bool restricted = sockets > 0;
     uint32_t phys[4] = {blk, blk, blk, blk}, devBlock[4], die[4];
     BlockNumTranslate(blk, phys, devBlock, die);
     for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
