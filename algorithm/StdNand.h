@@ -382,6 +382,26 @@ class StdNand : public FlashAlg64 {
   // Reads a page into the devices' page registers and leaves them at data
   // output: 0, or 2 when the devices did not become ready.
   int PageReadStart(uint32_t block, uint32_t* devBlock, uint32_t page);
+  // A page as the scheme hands it out for program or verify: its buffers
+  // and the sockets that receive it.
+  struct PageOut {
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
+    uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t mask = 0;  // CheckDutlife: 0xFF every socket, else these DUTs
+    uint8_t duts = 0;  // the active DUTs inside the device that receive it
+  };
+  enum PageOutResult { PAGE_SKIP, PAGE_GO, PAGE_STOP };
+  // The path an image window takes: the CPU, the FPGA page buffer streamed
+  // from the host's mass storage, or the FPGA sequencer.
+  enum ImagePathKind { PATH_CPU, PATH_PAGE_BUFFER, PATH_SEQUENCER };
+  ImagePathKind ImagePath(const ImagePageInfo& info);
+  // Asks the scheme for page p of logical block b; a socket whose block lies
+  // outside the device is reported once per block (PAGE_STOP when the host
+  // stops the operation) and left out; PAGE_SKIP when no socket gets it.
+  PageOutResult PageOutGet(uint32_t b, uint32_t p, ImagePageInfo& info, DEV_OP_E op,
+                           const uint32_t* devBlock, uint8_t* reported, PageOut& out);
+  // The image's own bad-block mark on a page that carries the mark.
+  void CheckImageMarkPage(uint32_t b, uint32_t p, uint32_t words, const PageOut& out);
   // Sockets of `pageMask` whose device block lies outside the device and
   // that were not reported yet in this block are reported failed; false
   // when the host stops the operation.

@@ -35,12 +35,11 @@ int StdNand::Program(ImagePageInfo& info) {
     if (r != 0) return r;
   }
   int result;
-  if ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled())
-    result = Program_Std(info);
-  else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_TACHYNE, nullptr) && info.data_source == 4)
-    result = PV_VZ(info, AlgorithmTypes::DEV_OP_PROGRAM);
-  else
-    result = Program_SM(info);
+  switch (ImagePath(info)) {
+    case PATH_CPU: result = Program_Std(info); break;
+    case PATH_PAGE_BUFFER: result = PV_VZ(info, AlgorithmTypes::DEV_OP_PROGRAM); break;
+    default: result = Program_SM(info); break;
+  }
   if (result == 0 && m_pOTPInfo != nullptr) result = ProgramOTP(info);
   if (result == 0 && ResetDevice() != 0) result = kProgramFail;
   m_PowerUpFirstOpFlags = uint8_t(m_PowerUpFirstOpFlags & ~0x1);
@@ -91,37 +90,57 @@ bool StdNand::ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t p
   return ReportOutsideDevice(op, outside, block);
 }
 
+StdNand::ImagePathKind StdNand::ImagePath(const ImagePageInfo& info) {
+  if ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) return PATH_CPU;
+  if (IsSupported(AlgorithmTypes::ALG_SUPPORT_TACHYNE, nullptr) && info.data_source == 4)
+    return PATH_PAGE_BUFFER;
+  return PATH_SEQUENCER;
+}
+
+StdNand::PageOutResult StdNand::PageOutGet(uint32_t b, uint32_t p, ImagePageInfo& info, DEV_OP_E op,
+                                           const uint32_t* devBlock, uint8_t* reported, PageOut& out) {
+  m_bb_mgr_p->PageDataGet(b, p, out.mode, out.bufs, info);
+  out.mask = CheckDutlife(out.mode, out.bufs);
+  if (out.mask == 0) return PAGE_SKIP;
+  out.duts = uint8_t((out.mask == 0xFF ? 0xF : out.mask) & ActiveDuts());
+  // A socket whose block lies outside the device gets nothing; when it was
+  // to receive data it is reported failed.
+  if (!ReportOutsidePage(op, devBlock, out.duts, b, reported)) return PAGE_STOP;
+  if ((out.duts & ~DutsOutsideDevice(devBlock) & 0xF) == 0) return PAGE_SKIP;
+  return PAGE_GO;
+}
+
+void StdNand::CheckImageMarkPage(uint32_t b, uint32_t p, uint32_t words, const PageOut& out) {
+  if (!m_bCheckBBMarkInDataFile || m_bProgStdCompleted) return;
+  const int n = GetBBMarkPages(int(b));
+  for (int j = 0; j < n; ++j) {
+    if (uint32_t(GetRealBBMarkPage(int(b), j)) != p) continue;
+    const uint16_t* table = nullptr;
+    if (m_bb_mgr_p->HasSpecialBBmark())
+      table = m_bb_mgr_p->GetSpecialBBmark();
+    else if (IsBigSmallPage16())
+      table = default_BBmark_16bitsmallpage;
+    uint8_t* bufs[4] = {out.bufs[0], out.bufs[1], out.bufs[2], out.bufs[3]};
+    CheckImageBadBlkmark(words, bufs, out.mode, b, p, table);
+    return;
+  }
+}
+
 int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
   CheckBlockFreePages(info, b);
   uint8_t reported = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock; ++p) {
     if (SkipPageAsFree(b, p)) continue;
     const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
-    uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
-    const uint8_t mask = CheckDutlife(mode, bufs);
-    if (mask == 0) continue;
-    const uint8_t pageDuts = uint8_t((mask == 0xFF ? 0xF : mask) & ActiveDuts());
-    // A socket whose block lies outside the device gets nothing; when it was
-    // to receive data it is reported failed.
-    if (!ReportOutsidePage(AlgorithmTypes::DEV_OP_PROGRAM, devBlock, pageDuts, b, &reported))
-      return kProgramFail;
-    if ((pageDuts & ~DutsOutsideDevice(devBlock) & 0xF) == 0) continue;
+    PageOut po;
+    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_PROGRAM, devBlock, &reported, po);
+    if (got == PAGE_STOP) return kProgramFail;
+    if (got == PAGE_SKIP) continue;
+    BadBlockMgr::DATA_MODE_E& mode = po.mode;
+    uint8_t** const bufs = po.bufs;
+    const uint8_t mask = po.mask;
 
-    if (m_bCheckBBMarkInDataFile && !m_bProgStdCompleted) {
-      const int n = GetBBMarkPages(int(b));
-      for (int j = 0; j < n; ++j) {
-        if (uint32_t(GetRealBBMarkPage(int(b), j)) != p) continue;
-        const uint16_t* table = nullptr;
-        if (m_bb_mgr_p->HasSpecialBBmark())
-          table = m_bb_mgr_p->GetSpecialBBmark();
-        else if (IsBigSmallPage16())
-          table = default_BBmark_16bitsmallpage;
-        CheckImageBadBlkmark(words, bufs, mode, b, p, table);
-        break;
-      }
-    }
+    CheckImageMarkPage(b, p, words, po);
 
     // The previous page's status is collected on every socket before any
     // is switched off for this page.

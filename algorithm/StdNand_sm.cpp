@@ -73,30 +73,17 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
   for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
     if (SkipPageAsFree(b, p)) continue;
     const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
-    uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
-    const uint8_t mask = CheckDutlife(mode, bufs);
-    if (mask == 0) continue;
-    const uint8_t pageDuts = uint8_t((mask == 0xFF ? 0xF : mask) & ActiveDuts());
-    if (!ReportOutsidePage(AlgorithmTypes::DEV_OP_PROGRAM, devBlock, pageDuts, b, &reported)) {
+    PageOut po;
+    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_PROGRAM, devBlock, &reported, po);
+    if (got == PAGE_STOP) {
       result = kProgramFail;
       break;
     }
-    if ((pageDuts & ~DutsOutsideDevice(devBlock) & 0xF) == 0) continue;
-    if (m_bCheckBBMarkInDataFile && !m_bProgStdCompleted) {
-      const int n = GetBBMarkPages(int(b));
-      for (int j = 0; j < n; ++j) {
-        if (uint32_t(GetRealBBMarkPage(int(b), j)) != p) continue;
-        const uint16_t* table = nullptr;
-        if (m_bb_mgr_p->HasSpecialBBmark())
-          table = m_bb_mgr_p->GetSpecialBBmark();
-        else if (IsBigSmallPage16())
-          table = default_BBmark_16bitsmallpage;
-        CheckImageBadBlkmark(words, bufs, mode, b, p, table);
-        break;
-      }
-    }
+    if (got == PAGE_SKIP) continue;
+    BadBlockMgr::DATA_MODE_E& mode = po.mode;
+    uint8_t** const bufs = po.bufs;
+    const uint8_t mask = po.mask;
+    CheckImageMarkPage(b, p, words, po);
 
     uint32_t record[5];
     GenerateDevAddr(devBlock, p, record);
@@ -218,17 +205,16 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock)
   int result = 0;
   for (uint32_t p = 0; p < count && result == 0; ++p) {
     const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
-    uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
-    const uint8_t mask = CheckDutlife(mode, bufs);
-    if (mask == 0) continue;
-    const uint8_t pageDuts = uint8_t((mask == 0xFF ? 0xF : mask) & ActiveDuts());
-    if (!ReportOutsidePage(AlgorithmTypes::DEV_OP_VERIFY, devBlock, pageDuts, b, &reported)) {
+    PageOut po;
+    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_VERIFY, devBlock, &reported, po);
+    if (got == PAGE_STOP) {
       result = kVerifyFail;
       break;
     }
-    if ((pageDuts & ~DutsOutsideDevice(devBlock) & 0xF) == 0) continue;
+    if (got == PAGE_SKIP) continue;
+    BadBlockMgr::DATA_MODE_E& mode = po.mode;
+    uint8_t** const bufs = po.bufs;
+    const uint8_t mask = po.mask;
     uint32_t len = words;
     if (excluded != 0 && words > m_PageDataWords)
       len = words - m_PageDataWords > excluded ? words - excluded : m_PageDataWords;

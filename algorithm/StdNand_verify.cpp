@@ -26,12 +26,11 @@ int BitCount(uint32_t v) {
 int StdNand::Verify(ImagePageInfo& info) {
   SwitchToDie(0, nullptr);
   int result;
-  if ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled())
-    result = Verify_Std(info);
-  else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_TACHYNE, nullptr) && info.data_source == 4)
-    result = PV_VZ(info, AlgorithmTypes::DEV_OP_VERIFY);
-  else
-    result = Verify_SM(info);
+  switch (ImagePath(info)) {
+    case PATH_CPU: result = Verify_Std(info); break;
+    case PATH_PAGE_BUFFER: result = PV_VZ(info, AlgorithmTypes::DEV_OP_VERIFY); break;
+    default: result = Verify_SM(info); break;
+  }
   if (result == 0 && m_pOTPInfo != nullptr) result = VerifyOTP(info);
   if (result == 0 && ResetDevice() != 0) result = kVerifyFail;
   m_PowerUpFirstOpFlags = uint8_t(m_PowerUpFirstOpFlags & ~0x2);
@@ -104,17 +103,16 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
   uint8_t reported = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
     const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
-    uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
-    const uint8_t mask = CheckDutlife(mode, bufs);
-    if (mask == 0) continue;
-    const uint8_t pageDuts = uint8_t((mask == 0xFF ? 0xF : mask) & ActiveDuts());
-    if (!ReportOutsidePage(AlgorithmTypes::DEV_OP_VERIFY, devBlock, pageDuts, b, &reported)) {
+    PageOut po;
+    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_VERIFY, devBlock, &reported, po);
+    if (got == PAGE_STOP) {
       result = kVerifyFail;
       break;
     }
-    if ((pageDuts & ~DutsOutsideDevice(devBlock) & 0xF) == 0) continue;
+    if (got == PAGE_SKIP) continue;
+    BadBlockMgr::DATA_MODE_E& mode = po.mode;
+    uint8_t** const bufs = po.bufs;
+    const uint8_t mask = po.mask;
     if (mask != 0xFF && SetDutsState(mask) == 0) {
       SetDutsState(0xFF);
       continue;
