@@ -112,6 +112,35 @@ bad_blocks = [1, 4]
   EXPECT_NE(report.find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
 }
 
+TEST(JobRunner, EveryFpgaKindLeavesTheSameDevices) {
+  const std::string dir = TempDir("kinds");
+  WriteImage(dir, 4);
+  std::vector<uint8_t> first[4];
+  for (const char* kind : {"standard", "accelerated", "pagebuffer"}) {
+    const nandjob::RunResult r = RunText(dir, std::string("image = \"image.bin\"\nfpga = \"") + kind + R"("
+operations = ["program", "verify"]
+window_blocks = 3
+[features]
+"Bad block handling type" = 1
+[socket.1]
+bad_blocks = [1]
+[socket.3]
+bad_blocks = [2, 3]
+)");
+    ASSERT_TRUE(r.ran) << kind << ": " << r.error;
+    EXPECT_EQ(r.exit_code(), 0) << kind;
+    for (int s = 0; s < 4; ++s) {
+      const auto dump = ReadFile(dir + "/out/socket" + std::to_string(s + 1) + ".bin");
+      if (first[s].empty())
+        first[s] = dump;
+      else
+        EXPECT_TRUE(dump == first[s]) << kind << " socket " << s + 1;
+    }
+  }
+  ExpectBlockAt(first[2], 1, 1, "socket 3");
+  ExpectBlockAt(first[2], 2, 4, "socket 3");
+}
+
 TEST(JobRunner, PartitionSchemeKeepsEachPartitionsBlocksInside) {
   const std::string dir = TempDir("qmp");
   WriteImage(dir, 30);

@@ -198,7 +198,9 @@ int Runner::RunWindows(const std::string& op) {
     info.img_offset_hi = uint32_t(off >> 32);
     info.start_sector = start;
     info.num_sectors = n;
-    info.data_source = 1;
+    // The page-buffer FPGA takes program and verify windows streamed from
+    // the host's mass storage; everything else comes from host memory.
+    info.data_source = (m_job.fpga == FpgaKind::PageBuffer && op != "read") ? 4 : 1;
     info.ms_offset_hi = 0xFFFFFFFFu;
     info.ms_offset_lo = 0xFFFFFFFFu;
     if (op == "program")
