@@ -23,7 +23,7 @@
 
 #include "algorithm/QuarnAlgorithm.h"
 #include "bbm/BadBlockMgr.h"
-#include "bbm/SpecialBBmark.h"
+#include "bbm/BadBlockMarkTable.h"
 #include "nandhw/NANDAPI.h"
 
 
@@ -357,6 +357,11 @@ class StdNand : public FlashAlg64 {
   // and the sockets a block is checked on: -1 skip the block, 0 all
   // sockets, 1 only those the scheme programs (switched for the block).
   uint8_t* BlankCheckWindowGet(ImagePageInfo& rec);
+  // Programs one page by CPU on the selected sockets and checks its status
+  // at once (the accelerated paths' pages built per socket).
+  int PageProgramNow(uint32_t b, uint32_t* devBlock, uint32_t p, uint8_t* const* bufs, uint32_t words);
+  // The page budget of block b: the job's, or the scheme's when smaller.
+  void PageBudgetSet(uint32_t b);
   int BlankCheckBlockSockets(uint32_t blk, ImagePageInfo& rec);
   // The page-buffer path for streamed images.
   int PV_VZ(ImagePageInfo& info, DEV_OP_E op);

@@ -18,6 +18,18 @@ constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
 // ---------------------------------------------------------------------------
 // Program
 
+int StdNand::PageProgramNow(uint32_t b, uint32_t* devBlock, uint32_t p, uint8_t* const* bufs,
+                            uint32_t words) {
+  if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0)
+    return AlgorithmTypes::ALG_RESULT_FAILED;
+  PageProgramSet(bufs, words);
+  Cmd(0x10);
+  Spin(10);
+  BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM, int(DeviceAddrCompute(b, p)),
+           true);
+  return ProgStatusCheck();
+}
+
 int StdNand::Program_SM(ImagePageInfo& info) {
   FlashProgAPI* h = Host();
   const uint64_t want = uint64_t(info.start_sector) + info.num_sectors;
@@ -110,16 +122,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
       // The CPU programs the page; its status is checked here, apart from
       // the sequencer's results.
       hw->SM_ResetSwitchMask();
-      if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0) {
-        result = AlgorithmTypes::ALG_RESULT_FAILED;
-      } else {
-        PageProgramSet(bufs, words);
-        Cmd(0x10);
-        Spin(10);
-        BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM,
-                 int(DeviceAddrCompute(b, p)), true);
-        result = ProgStatusCheck();
-      }
+      result = PageProgramNow(b, devBlock, p, bufs, words);
       hw->SM_SetSwitchMask(2, 1);
     }
     buffer = !buffer;
@@ -192,9 +195,7 @@ bool StdNand::SMVerifyResult(uint32_t b, uint32_t p, uint8_t r) {
 
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
   NANDHardwareAPI* hw = m_NandAPI_p;
-  const uint32_t job = m_ErrBitsAllowedPerPage[0];
-  const uint32_t scheme = uint32_t(m_bb_mgr_p->ErrorBitsAllowedPerPage(int(b)));
-  m_ErrBitsAllowedPerPage[1] = job < scheme ? job : scheme;
+  PageBudgetSet(b);
   for (int i = 0; i < 4; ++i) m_ErrBitsLeftInBlock[i] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
   const uint32_t count = m_PagesPerBlock / (m_VerifyDivisor == 0 ? 1 : m_VerifyDivisor);
   const uint32_t excluded = QueryExpOnChipECCState(int(b)) != 0 ? m_SpareWords : 0;

@@ -89,10 +89,14 @@ int StdNand::PageReadStart(uint32_t b, uint32_t* devBlock, uint32_t p) {
   return BlkAddSet(0x00, true, b, devBlock, p, m_read_timeout, false) != 0 ? 2 : 0;
 }
 
-int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
+void StdNand::PageBudgetSet(uint32_t b) {
   const uint32_t job = m_ErrBitsAllowedPerPage[0];
   const uint32_t scheme = uint32_t(m_bb_mgr_p->ErrorBitsAllowedPerPage(int(b)));
   m_ErrBitsAllowedPerPage[1] = job < scheme ? job : scheme;
+}
+
+int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
+  PageBudgetSet(b);
   if (uint32_t(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b))) < kUnlimited) {
     ose::dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
     Fail(ERR_ALGORITHM, __LINE__, "TotallyErrorBitsAllowedInBlock not supported on QVI");

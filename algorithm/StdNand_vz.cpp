@@ -158,9 +158,7 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
     }
     uint32_t excluded = 0;
     if (op == AlgorithmTypes::DEV_OP_VERIFY) {
-      const uint32_t job = m_ErrBitsAllowedPerPage[0];
-      const uint32_t scheme = uint32_t(m_bb_mgr_p->ErrorBitsAllowedPerPage(int(b)));
-      m_ErrBitsAllowedPerPage[1] = job < scheme ? job : scheme;
+      PageBudgetSet(b);
       for (int i = 0; i < 4; ++i) m_ErrBitsLeftInBlock[i] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
       if (m_bb_mgr_p->QueryExpOnChipECCState(int(b)) != 0) excluded = m_SpareWords;
     }
@@ -227,16 +225,7 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
             const uint8_t mask = CheckDutlife(mode, bufs);
             const bool some = mask != 0 && (mask == 0xFF || SetDutsState(mask) != 0);
             if (some && op == AlgorithmTypes::DEV_OP_PROGRAM) {
-              if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0) {
-                result = AlgorithmTypes::ALG_RESULT_FAILED;
-              } else {
-                PageProgramSet(bufs, m_PageWords);
-                Cmd(0x10);
-                Spin(10);
-                BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM,
-                         int(DeviceAddrCompute(b, p)), true);
-                result = ProgStatusCheck();
-              }
+              result = PageProgramNow(b, devBlock, p, bufs, m_PageWords);
             } else if (some && op == AlgorithmTypes::DEV_OP_VERIFY) {
               result = PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
                                                           : PageVerifySet(b, p, bufs, m_PageWords - excluded);

@@ -61,7 +61,7 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/SpecialBBmark.h"
+#include "bbm/BadBlockMarkTable.h"
 
 namespace qmp {
 

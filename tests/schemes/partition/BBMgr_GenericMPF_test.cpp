@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "bbm/SpecialBBmark.h"
+#include "bbm/BadBlockMarkTable.h"
 #include "schemes/partition/BBMgr_NFC_ECC_Multiple_Parition.h"
 #include "schemes/partition/BBMgr_XLoader_Skip.h"
 #include "tests/schemes/partition/PartitionBench.h"

@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "bbm/SpecialBBmark.h"
+#include "bbm/BadBlockMarkTable.h"
 #include "sim/SimOS.h"
 #include "tests/schemes/partition/PartitionBench.h"
 
