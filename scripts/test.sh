@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 
 echo "== native build (ASan + UBSan)"
 cmake -S "$root" -B "$root/build/native" -DNAND_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
