@@ -305,10 +305,12 @@ inline void Each(std::index_sequence<J...>, F&& f) {
 
 // Bytes per step for a register of W words: eight while the eight tables fit
 // beside the data in the first-level cache, four above that.
-constexpr int StepBytes(int W) { return W <= 2 ? 8 : 4; }
+constexpr int StepBytes(int W) { return W <= 3 ? 8 : 4; }
 
 // Feeds len bytes into the register reg (W words).  inv complements the
-// message; kLsb takes every byte from bit 0 on.
+// message; kLsb takes every byte from bit 0 on.  The tables are planar:
+// word j of entry (k, b) at tab[(j * 8 + k) * 256 + b], so the plane of word
+// 0, the only one on the chain from one step to the next, stays small.
 template <int W, bool kLsb>
 void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t len, uint64_t inv) {
   using Words = std::make_index_sequence<W>;
@@ -320,11 +322,11 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
       uint64_t d = bits::LoadBe64(p);
       if (kLsb) d = bits::ReverseInBytes64(d);
       const uint64_t x = w[0] ^ d ^ inv;
-      const uint64_t* e[8];
-      Each(std::make_index_sequence<8>{},
-           [&](size_t k) { e[k] = tab + (k * 256 + size_t((x >> (56 - 8 * k)) & 0xFF)) * W; });
+      size_t e[8];
+      Each(std::make_index_sequence<8>{}, [&](size_t k) { e[k] = k * 256 + size_t((x >> (56 - 8 * k)) & 0xFF); });
       Each(Words{}, [&](size_t j) {
-        w[j] = w[j + 1] ^ (((e[0][j] ^ e[1][j]) ^ (e[2][j] ^ e[3][j])) ^ ((e[4][j] ^ e[5][j]) ^ (e[6][j] ^ e[7][j])));
+        const uint64_t* t = tab + j * 2048;
+        w[j] = w[j + 1] ^ (((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]])) ^ ((t[e[4]] ^ t[e[5]]) ^ (t[e[6]] ^ t[e[7]])));
       });
     }
     len %= 8;
@@ -333,20 +335,19 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
     uint32_t d = bits::LoadBe32(p);
     if (kLsb) d = bits::ReverseInBytes32(d);
     const uint32_t x = uint32_t(w[0] >> 32) ^ d ^ uint32_t(inv);
-    const uint64_t* e[4];
-    Each(std::make_index_sequence<4>{},
-         [&](size_t k) { e[k] = tab + ((4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF)) * W; });
+    size_t e[4];
+    Each(std::make_index_sequence<4>{}, [&](size_t k) { e[k] = (4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF); });
     Each(Words{}, [&](size_t j) {
-      w[j] = ((w[j] << 32) | (w[j + 1] >> 32)) ^ ((e[0][j] ^ e[1][j]) ^ (e[2][j] ^ e[3][j]));
+      const uint64_t* t = tab + j * 2048;
+      w[j] = ((w[j] << 32) | (w[j + 1] >> 32)) ^ ((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]]));
     });
   }
   len %= 4;
-  const uint64_t* t7 = tab + 7 * 256 * W;
   for (size_t i = 0; i < len; ++i) {
     unsigned b = p[i];
     if (kLsb) b = bits::Reverse8(uint8_t(b));
-    const uint64_t* e = t7 + ((unsigned(w[0] >> 56) ^ b ^ unsigned(inv & 0xFF)) & 0xFF) * W;
-    Each(Words{}, [&](size_t j) { w[j] = ((w[j] << 8) | (w[j + 1] >> 56)) ^ e[j]; });
+    const size_t e = 7 * 256 + ((unsigned(w[0] >> 56) ^ b ^ unsigned(inv & 0xFF)) & 0xFF);
+    Each(Words{}, [&](size_t j) { w[j] = ((w[j] << 8) | (w[j + 1] >> 56)) ^ tab[j * 2048 + e]; });
   }
   Each(Words{}, [&](size_t j) { reg[j] = w[j]; });
 }
@@ -378,25 +379,26 @@ RemainderEngine::RemainderEngine(const BinPoly& g) : g_(g) {
       gpoly_.w_[pos / 64] |= uint64_t(1) << (63 - pos % 64);
     }
   }
-  // Entry (k, 2^i) is x^(r + j) mod g with j = 8 (7 - k) + i, found bit by
-  // bit for j = 0 .. 63; every other entry is the XOR of those of its bits.
+  // Entry (k, 2^i) is x^(r + n) mod g with n = 8 (7 - k) + i, found bit by
+  // bit for n = 0 .. 63; every other entry is the XOR of those of its bits.
   const size_t W = size_t(words_);
   tables_.assign(8 * 256 * W, 0);
-  auto entry = [&](size_t k, size_t b) { return &tables_[(k * 256 + b) * W]; };
+  auto set = [&](size_t k, size_t b, const uint64_t* v) {
+    for (size_t j = 0; j < W; ++j) tables_[(j * 8 + k) * 256 + b] = v[j];
+  };
   Remainder rem = zero();
   feed_bit(rem, 1);  // x^r mod g
-  for (size_t j = 0; j < 64; ++j) {
-    std::copy(rem.w_, rem.w_ + W, entry(7 - j / 8, size_t(1) << (j % 8)));
+  for (size_t n = 0; n < 64; ++n) {
+    set(7 - n / 8, size_t(1) << (n % 8), rem.w_);
     feed_bit(rem, 0);
   }
-  for (size_t k = 0; k < 8; ++k)
-    for (size_t b = 3; b < 256; ++b) {
-      const size_t low = b & (~b + 1);
-      if (low == b) continue;
-      const uint64_t* x = entry(k, low);
-      const uint64_t* y = entry(k, b ^ low);
-      uint64_t* z = entry(k, b);
-      for (size_t j = 0; j < W; ++j) z[j] = x[j] ^ y[j];
+  for (size_t j = 0; j < W; ++j)
+    for (size_t k = 0; k < 8; ++k) {
+      uint64_t* t = &tables_[(j * 8 + k) * 256];
+      for (size_t b = 3; b < 256; ++b) {
+        const size_t low = b & (~b + 1);
+        if (low != b) t[b] = t[low] ^ t[b ^ low];
+      }
     }
 }
 
@@ -583,7 +585,17 @@ uint32_t ReedSolomon::eval(const uint16_t* symbols, size_t count, uint32_t a) co
 // Bit streams
 //
 // A value is turned into the stream's own order first (top bit first for an
-// MsbFirst fill, bit 0 first for LsbFirst), then moved a byte at a time.
+// MsbFirst fill, bit 0 first for LsbFirst), then moved as one 64-bit window
+// of the buffer, or a byte at a time within eight bytes of its end.
+
+namespace {
+inline void StoreBe64(uint8_t* p, uint64_t v) {
+  for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (56 - 8 * k));
+}
+inline void StoreLe64(uint8_t* p, uint64_t v) {
+  for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+}  // namespace
 
 BitWriter::BitWriter(uint8_t* out, size_t nbytes, BitOrder fill) : out_(out), nbytes_(nbytes), fill_(fill) {
   std::fill(out_, out_ + nbytes_, uint8_t(0));
@@ -596,18 +608,25 @@ void BitWriter::put(uint32_t value, int nbits, BitOrder valueOrder) {
   if (valueOrder != fill_) v = bit_reverse(uint32_t(v), nbits);
   const unsigned off = unsigned(pos_ % 8);
   const size_t first = pos_ / 8;
-  const unsigned n = (off + unsigned(nbits) + 7) / 8;
   pos_ += size_t(nbits);
   if (first >= nbytes_) return;
-  const unsigned avail = nbytes_ - first < n ? unsigned(nbytes_ - first) : n;
   uint8_t* o = out_ + first;
-  if (fill_ == BitOrder::MsbFirst) {
-    v <<= 64 - off - unsigned(nbits);  // first stream bit at bit 63
-    for (unsigned k = 0; k < avail; ++k) o[k] = uint8_t(o[k] | (v >> (56 - 8 * k)));
-  } else {
-    v <<= off;  // first stream bit at bit off
-    for (unsigned k = 0; k < avail; ++k) o[k] = uint8_t(o[k] | (v >> (8 * k)));
+  // The value placed in a window of eight bytes from byte `first` on (the
+  // stream's first bit at bit 63 or bit 0); at most five bytes are touched.
+  if (fill_ == BitOrder::MsbFirst)
+    v <<= 64 - off - unsigned(nbits);
+  else
+    v <<= off;
+  if (nbytes_ - first >= 8) {
+    if (fill_ == BitOrder::MsbFirst)
+      StoreBe64(o, bits::LoadBe64(o) | v);
+    else
+      StoreLe64(o, bits::LoadLe64(o) | v);
+    return;
   }
+  const unsigned n = unsigned(nbytes_ - first);  // the buffer's end is near
+  for (unsigned k = 0; k < n; ++k)
+    o[k] = uint8_t(o[k] | (fill_ == BitOrder::MsbFirst ? v >> (56 - 8 * k) : v >> (8 * k)));
 }
 
 BitReader::BitReader(const uint8_t* in, size_t nbytes, BitOrder fill) : in_(in), nbytes_(nbytes), fill_(fill) {}
@@ -617,20 +636,19 @@ uint32_t BitReader::get(int nbits, BitOrder valueOrder) {
   if (nbits > 32) nbits = 32;
   const unsigned off = unsigned(pos_ % 8);
   const size_t first = pos_ / 8;
-  const unsigned n = (off + unsigned(nbits) + 7) / 8;
   pos_ += size_t(nbits);
-  const unsigned avail = first >= nbytes_ ? 0u : nbytes_ - first < n ? unsigned(nbytes_ - first) : n;
-  const uint8_t* p = in_ + (avail ? first : 0);
-  const uint64_t mask = nbits == 32 ? 0xFFFFFFFFull : (uint64_t(1) << nbits) - 1;
+  // Eight bytes from byte `first` on (bytes past the buffer read as 0).
   uint64_t win = 0;
-  uint32_t v;
-  if (fill_ == BitOrder::MsbFirst) {
-    for (unsigned k = 0; k < avail; ++k) win |= uint64_t(p[k]) << (56 - 8 * k);
-    v = uint32_t((win >> (64 - off - unsigned(nbits))) & mask);
-  } else {
-    for (unsigned k = 0; k < avail; ++k) win |= uint64_t(p[k]) << (8 * k);
-    v = uint32_t((win >> off) & mask);
+  const bool msb = fill_ == BitOrder::MsbFirst;
+  if (first < nbytes_ && nbytes_ - first >= 8) {
+    win = msb ? bits::LoadBe64(in_ + first) : bits::LoadLe64(in_ + first);
+  } else if (first < nbytes_) {
+    const unsigned n = unsigned(nbytes_ - first);
+    for (unsigned k = 0; k < n; ++k)
+      win |= uint64_t(in_[first + k]) << (msb ? 56 - 8 * k : 8 * k);
   }
+  const uint64_t mask = nbits == 32 ? 0xFFFFFFFFull : (uint64_t(1) << nbits) - 1;
+  const uint32_t v = uint32_t((msb ? win >> (64 - off - unsigned(nbits)) : win >> off) & mask);
   return valueOrder == fill_ ? v : bit_reverse(v, nbits);
 }
 

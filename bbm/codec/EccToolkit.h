@@ -204,7 +204,7 @@ class RemainderEngine {
   int r_;
   int words_;
   Remainder gpoly_;  // g without its leading term, aligned like a register
-  // tables_[(k * 256 + b) * words_ + j]: word j of the register holding
+  // tables_[(j * 8 + k) * 256 + b]: word j of the register holding
   // b(x) * x^(r + 8 * (7 - k)) mod g(x), k = 0 .. 7.
   std::vector<uint64_t> tables_;
 };
