@@ -123,12 +123,11 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
     GenerateDevAddr(devBlock, p, record);
     hw->SM_SetNandAddr(record, buffer);
     if (mode == BadBlockMgr::DM_IMAGE_PAGE) hw->CopyData2BRAM(bufs[0], buffer, words * m_DataWidth / 8);
-    // The page started before is collected on the sockets it ran on, then
-    // every socket comes back before some are switched off for this page.
+    // The page started before is collected on every socket before any is
+    // switched off for this page.
     if (pending) {
       pending = false;
       result = GetProgResult(b, devBlock, pendingPage);
-      if (m_DutsOff != 0) SetDutsState(0xFF);
       if (result != 0) break;
     }
     if (mask != 0xFF && SetDutsState(mask) == 0) {
@@ -148,12 +147,11 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
       hw->SM_ResetSwitchMask();
       result = PageProgramNow(b, devBlock, p, bufs, words);
       hw->SM_SetSwitchMask(2, 1);
-      if (m_DutsOff != 0) SetDutsState(0xFF);
     }
     buffer = !buffer;
+    if (m_DutsOff != 0) SetDutsState(0xFF);
   }
   if (pending && result == 0) result = GetProgResult(b, devBlock, pendingPage);
-  if (m_DutsOff != 0) SetDutsState(0xFF);
   hw->SM_ResetSwitchMask();
   return result;
 }
@@ -252,7 +250,6 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock)
     if (pending) {
       pending = false;
       const bool goOn = SMVerifyResult(b, pendingPage, hw->SM_VerData_GetResult());
-      if (m_DutsOff != 0) SetDutsState(0xFF);
       if (!goOn) {
         result = kVerifyFail;
         break;
@@ -271,13 +268,12 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock)
       result = PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
                                                   : PageVerifySet(b, p, bufs, len);
       hw->SM_SetSwitchMask(2, 1);
-      if (m_DutsOff != 0) SetDutsState(0xFF);
     }
     buffer = !buffer;
+    if (m_DutsOff != 0) SetDutsState(0xFF);
   }
   if (pending && result == 0 && !SMVerifyResult(b, pendingPage, hw->SM_VerData_GetResult()))
     result = kVerifyFail;
-  if (m_DutsOff != 0) SetDutsState(0xFF);
   return result;
 }
 

@@ -218,8 +218,6 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
         GenerateDevAddr(devBlock, p, record);
         hw->SM_SetNandAddr(record, buffer);
         if (!collect("Prog/Verify fail @ blk %d, page %d\n")) result = failCode;
-        // The page collected ran on its own sockets; all come back now.
-        if (m_DutsOff != 0) SetDutsState(0xFF);
         if (result == 0 && !goOn) result = failCode;
         const bool some = inside != 0 && (inside == ActiveDuts() || SetDutsState(inside) != 0);
         if (result == 0 && some) {
@@ -230,6 +228,7 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
             hw->VZ_StartOp(op, m_PageWords - excluded, bramAddr, true, repositioned, buffer);
             pending = true;
             pendingPage = p;
+            if (m_DutsOff != 0) SetDutsState(0xFF);
           } else {
             // A page the scheme builds per socket: the CPU does it, on the
             // sockets that have a buffer.
@@ -255,7 +254,6 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
       }
       if (result == 0 && !collect("Final Prog/Verify fail @ blk %d, page %d\n")) result = failCode;
       if (pending) (void)hw->SM_VerData_GetResult();  // the sequencer ends its page
-      if (m_DutsOff != 0) SetDutsState(0xFF);
       if (result == 0 && fill != required)
         Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
       hw->SM_ResetSwitchMask();
