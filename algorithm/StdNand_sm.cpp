@@ -137,6 +137,9 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
     if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
       m_LastProgBlock = b;
       m_LastProgPage = p;
+      // Interleaved verify compares under the compare mask: the status
+      // checks in between set it for themselves.
+      CmpMaskSet(m_DefaultMarkMask);
       hw->SM_DataWriteBuff8(words, buffer);
       m_bSMProgPending = true;
       pending = true;
@@ -260,6 +263,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock)
       continue;
     }
     if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
+      CmpMaskSet(m_DefaultMarkMask);
       hw->SM_DataCompareBuff8(len, buffer, true);
       pending = true;
       pendingPage = p;

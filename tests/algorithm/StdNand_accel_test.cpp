@@ -334,6 +334,13 @@ TEST_P(PathsWithScheme, OnChipEccBlocksAreVerifiedWithoutTheirSpare) {
   EXPECT_FALSE(std::equal(page.begin() + 2048, page.end(), ImagePage(1, 4) + 2048));
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
   EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  // After the switch back a flipped bit of the main area is seen.
+  chip(3).flip_on_read(Row(2, 4), 600, 0x08);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_VERIFY);
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(f[0].mask, 0x8);
+  EXPECT_EQ(f[0].address, (2u << 12) | 4);
   ExpectNoAddressingFault();
 }
 
@@ -517,6 +524,58 @@ std::vector<ResultCase> ResultCases() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Results, ::testing::Combine(::testing::ValuesIn(ResultCases()), ::testing::ValuesIn(kAllPaths)),
     [](const ::testing::TestParamInfo<std::tuple<ResultCase, PathCase>>& i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+    });
+
+// Interleaved verify ("Verify After Programming"): the sequencer reads each
+// page back while programming; the read-back is charged against the same
+// budgets as a separate verify, and a failed program status stays a
+// failure whatever the budgets allow.
+struct InterleavedCase {
+  const char* name;
+  int flips;          // bits flipped on read of DUT 1, block 1, page 5
+  bool statusFails;   // that page's program status shows FAIL
+  bool fails;
+};
+void PrintTo(const InterleavedCase& c, std::ostream* os) { *os << c.name; }
+
+class Interleaved : public AccelTest,
+                    public ::testing::WithParamInterface<std::tuple<InterleavedCase, PathCase>> {};
+
+TEST_P(Interleaved, ChargesTheVerifyBudgets) {
+  const InterleavedCase& c = std::get<0>(GetParam());
+  const PathCase& path = std::get<1>(GetParam());
+  MakeImage(2);
+  host.dev_parm_strings[18] = std::to_string(2 * kBlockBytes);
+  host.features["Verify After Programming"] = 1;
+  host.features["Error bits allowed in one page"] = 2;
+  for (int i = 0; i < c.flips; ++i) chip(1).flip_on_read(Row(1, 5), uint32_t(40 + 9 * i), 0x08);
+  if (c.statusFails) chip(1).program_fail_rows.insert(Row(1, 5));
+  StartOn(path.version, path.revision);
+  ImagePageInfo w = Window(0, 2);
+  EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_PROGRAM);
+  if (!c.fails) {
+    EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+    // A separate verify gives the same answer.
+    EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+    EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+    return;
+  }
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(f[0].mask, 0x2);
+  EXPECT_EQ(f[0].address, (1u << 12) | 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Interleaved,
+    ::testing::Combine(::testing::Values(InterleavedCase{"WithinTheBudget", 2, false, false},
+                                         InterleavedCase{"BeyondTheBudget", 3, false, true},
+                                         InterleavedCase{"FailedStatusWithinTheBudget", 0, true, true},
+                                         InterleavedCase{"FailedStatusAndBitErrors", 1, true, true}),
+                       ::testing::Values(PathCase{0xF111, 5, false, "Sequencer"},
+                                         PathCase{0xF116, 0, false, "SequencerBitErrTable"})),
+    [](const ::testing::TestParamInfo<std::tuple<InterleavedCase, PathCase>>& i) {
       return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
     });
 
