@@ -321,11 +321,13 @@ TEST_P(PathsWithScheme, BlocksNoSocketHasAPlaceForAreNotReadOrChecked) {
 
 // Blocks the scheme wants the devices' on-chip ECC in are compared without
 // their spare area on every path: the devices wrote their own parity there.
+// (A scheme that wants on-chip ECC in a block already at Initialize keeps
+// the job off the page-buffer path; one that decides later does not.)
 TEST_P(PathsWithScheme, OnChipEccBlocksAreVerifiedWithoutTheirSpare) {
-  ImageScheme().ecc = [](int blk) -> uint32_t { return blk == 1 ? 0xF : 0; };
   MakeImage(3);
   host.dev_parm_strings[18] = std::to_string(3 * kBlockBytes);
   StartOn(GetParam().version, GetParam().revision);
+  ImageScheme().ecc = [](int blk) -> uint32_t { return blk == 1 ? 0xF : 0; };
   ImagePageInfo w = W(0, 3);
   ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
   EXPECT_TRUE(chip(2).programmed_with_ecc(Row(1, 4)));
@@ -342,6 +344,7 @@ TEST_P(PathsWithScheme, OnChipEccBlocksAreVerifiedWithoutTheirSpare) {
   EXPECT_EQ(f[0].mask, 0x8);
   EXPECT_EQ(f[0].address, (2u << 12) | 4);
   ExpectNoAddressingFault();
+  EXPECT_EQ(fpga.loader_loads != 0, GetParam().streamed);
 }
 
 // A block the host's program list disables in the middle of a streamed
