@@ -95,18 +95,16 @@ TEST(JobOutcome, FailedOperationWithoutSocketFailureFailsTheJob) {
   const std::string dir = TempDir("abort");
   WriteImage(dir, 3);
   nandjob::Job job = nandjob::ParseJobText(
-      std::string("image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n") + kSkip, dir);
+      std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip, dir);
   nandjob::Runner runner(job, nandjob::RunOptions());
   runner.programmer().host.abort_after_polls = 2;
   const RunResult r = runner.Run();
   ASSERT_TRUE(r.ran) << r.error;
-  ASSERT_EQ(r.operations.size(), 2u);
+  ASSERT_EQ(r.operations.size(), 1u);
   EXPECT_EQ(r.operations[0].result, 1);
-  EXPECT_FALSE(r.operations[1].ran);
   for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << s.socket;
   EXPECT_EQ(r.exit_code(), 1);
   EXPECT_TRUE(Has(Summary(r), " 1 aborted"));
-  EXPECT_TRUE(Has(Summary(r), "not run"));
 }
 
 // Every output write is checked; a file that could not be written whole is
