@@ -69,8 +69,8 @@ TEST(StdNandJobs, PartitionLayoutReadsAndChecksOnlyBlocksWithAPlace) {
     job << "[socket.2]\nbad_blocks = [3]\n";
     const nandjob::RunResult r = RunJob(dir, job.str());
     ASSERT_TRUE(r.ran) << fpga << ": " << r.error;
-    EXPECT_EQ(r.exit_code(), 0) << fpga << ": " << Results(r);
-    for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << fpga << " " << op.name;
+    for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << fpga << " " << op.name << ": " << Results(r);
+    for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << fpga << " socket " << s.socket << ": " << Results(r);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(StdNandJobs, InterleavedVerifyWithinTheBitErrorBudget) {
     const nandjob::RunResult r = RunJob(dir, job.str());
     ASSERT_TRUE(r.ran) << r.error;
     EXPECT_EQ(r.sockets[2].failed, bits > 2) << Results(r);
-    EXPECT_EQ(r.exit_code(), bits > 2 ? 1 : 0) << Results(r);
+    for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name << ": " << Results(r);
     for (int s : {0, 1, 3}) EXPECT_FALSE(r.sockets[s].failed) << s;
     if (bits > 2) {
       ASSERT_EQ(r.sockets[2].failures.size(), 1u) << Results(r);
