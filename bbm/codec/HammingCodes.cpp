@@ -31,7 +31,7 @@ constexpr ByteSpec kCompute256[3] = {
 
 void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
   const Stream s = StreamOf(Accumulate(data, 256, {Unit::Byte, indexXor}));
-  Pack(&s, kCompute256, 3, code);
+  Pack(&s, kCompute256, code);
 }
 
 }  // namespace
@@ -50,5 +50,5 @@ void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t width) {
   using namespace ecc::hamming;
   const Sums sums = Accumulate(data, 256, {width == 2 ? Unit::Word16Be : Unit::Word16Le, 0});
   const Stream st[2] = {StreamOf(sums, Bits::Even), StreamOf(sums, Bits::Odd)};
-  Pack(st, kMonahans6, 6, ecc);
+  Pack(st, kMonahans6, ecc);
 }

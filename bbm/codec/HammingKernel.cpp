@@ -13,27 +13,20 @@
 
 #include <stdexcept>
 
+#include "bbm/codec/BitOps.h"
+
 namespace ecc {
 namespace hamming {
 
 namespace {
 
-inline uint64_t LoadLe64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
+using bits::LoadLe64;
 
 inline uint64_t SwapInLanes16(uint64_t v) {
   return ((v >> 8) & 0x00FF00FF00FF00FFull) | ((v & 0x00FF00FF00FF00FFull) << 8);
 }
 
-inline unsigned Parity32(uint32_t v) {
-  v ^= v >> 16;
-  v ^= v >> 8;
-  v ^= v >> 4;
-  return (0x6996u >> (v & 0xFu)) & 1u;
-}
+inline unsigned Parity32(uint32_t v) { return bits::Parity64(v); }
 
 // XOR of the lanes of v.
 inline uint32_t Fold(uint64_t v, int laneBits) {
@@ -54,10 +47,8 @@ int Log2(int bits) { return bits == 4 ? 2 : bits == 8 ? 3 : 4; }
 
 // Bits whose number has bit k set, within a unit of `bits` bits.
 uint32_t NumberMask(int k, int bits) {
-  uint32_t m = 0;
-  for (int b = 0; b < bits; ++b)
-    if ((b >> k) & 1) m |= 1u << b;
-  return m;
+  static constexpr uint32_t kSet[4] = {0xAAAA, 0xCCCC, 0xF0F0, 0xFF00};
+  return k < 4 ? kSet[k] & ((1u << bits) - 1u) : 0u;
 }
 
 }  // namespace
@@ -77,9 +68,10 @@ Sums Accumulate(const uint8_t* data, size_t units, Layout layout) {
   while (wordBits < kMaxIndexBits - laneLog && (size_t(1) << wordBits) < words) ++wordBits;
   uint64_t all = 0;
   uint64_t byWordBit[kMaxIndexBits] = {};
-  for (size_t j = 0; j < words; ++j) {
-    uint64_t w;
+  const bool swap = layout.unit == Unit::Word16Be;
+  auto load = [&](size_t j) {
     const size_t first = j * size_t(lanes);
+    uint64_t w;
     if (first + size_t(lanes) <= units) {
       w = LoadLe64(data + first * unitBytes);
     } else {
@@ -87,7 +79,25 @@ Sums Accumulate(const uint8_t* data, size_t units, Layout layout) {
       for (size_t b = 0; b < (units - first) * unitBytes; ++b) tail[b] = data[first * unitBytes + b];
       w = LoadLe64(tail);
     }
-    if (layout.unit == Unit::Word16Be) w = SwapInLanes16(w);
+    return swap ? SwapInLanes16(w) : w;
+  };
+  // Groups of eight words: word bits 0..2 inside the group by fixed XORs,
+  // the group number's bits by masks.
+  size_t j = 0;
+  for (; j + 8 <= words; j += 8) {
+    const uint64_t w0 = load(j), w1 = load(j + 1), w2 = load(j + 2), w3 = load(j + 3);
+    const uint64_t w4 = load(j + 4), w5 = load(j + 5), w6 = load(j + 6), w7 = load(j + 7);
+    const uint64_t a = w1 ^ w3, b = w5 ^ w7, c = w2 ^ w3, d = w6 ^ w7, e = w4 ^ w5;
+    const uint64_t hi = e ^ d;  // words 4..7
+    const uint64_t g = w0 ^ w1 ^ c ^ hi;
+    byWordBit[0] ^= a ^ b;
+    byWordBit[1] ^= c ^ d;
+    byWordBit[2] ^= hi;
+    all ^= g;
+    for (int m = 3; m < wordBits; ++m) byWordBit[m] ^= g & (0 - uint64_t((j >> m) & 1u));
+  }
+  for (; j < words; ++j) {
+    const uint64_t w = load(j);
     all ^= w;
     for (int m = 0; m < wordBits; ++m) byWordBit[m] ^= w & (0 - uint64_t((j >> m) & 1u));
   }
@@ -133,35 +143,20 @@ unsigned Stream::Addr1(int k) const {
   return k < low ? Col1(k) : Line1(k - low);
 }
 
-unsigned Eval(const Stream* streams, const Bit& b) {
-  const Stream& s = streams[b.stream];
-  unsigned v = 0;
-  switch (b.kind) {
-    case Bit::Zero: v = 0; break;
-    case Bit::One: v = 1; break;
-    case Bit::Line1: v = s.Line1(b.arg); break;
-    case Bit::Line0: v = s.Line0(b.arg); break;
-    case Bit::Col1: v = s.Col1(b.arg); break;
-    case Bit::Col0: v = s.Col0(b.arg); break;
-    case Bit::Addr1: v = s.Addr1(b.arg); break;
-    case Bit::Addr0: v = s.Addr0(b.arg); break;
-    case Bit::Cols: v = s.Cols(b.arg); break;
-  }
-  return v ^ (b.invert ? 1u : 0u);
-}
-
-void Pack(const Stream* streams, const ByteSpec* spec, size_t n, uint8_t* out) {
-  for (size_t j = 0; j < n; ++j) {
-    unsigned v = 0;
-    for (int b = 0; b < 8; ++b) v |= Eval(streams, spec[j].bit[b]) << b;
-    out[j] = uint8_t(v);
-  }
-}
-
-uint32_t PackWord(const Stream* streams, const ByteSpec* spec, size_t n) {
-  uint8_t bytes[4] = {};
-  Pack(streams, spec, n < 4 ? n : 4, bytes);
-  return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+Words WordsOf(const Stream& s) {
+  Words w{};
+  const uint32_t all = s.parity ? 0xFFFFFFFFu : 0u;
+  const int low = Log2(s.bits);
+  uint32_t col1 = 0;
+  for (int k = 0; k < low; ++k) col1 |= s.Col1(k) << k;
+  w.of[Bit::One] = 0xFFFFFFFFu;
+  w.of[Bit::Line1] = s.line;
+  w.of[Bit::Line0] = s.line ^ all;
+  w.of[Bit::Col1] = col1;
+  w.of[Bit::Col0] = col1 ^ all;
+  w.of[Bit::Addr1] = col1 | (s.line << low);
+  w.of[Bit::Addr0] = w.of[Bit::Addr1] ^ all;
+  return w;
 }
 
 }  // namespace hamming

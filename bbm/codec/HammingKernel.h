@@ -6,7 +6,7 @@
 //   using namespace ecc::hamming;
 //   const Sums s = Accumulate(data, 256, {Unit::Word16Le, 0});
 //   const Stream st[2] = {StreamOf(s, Bits::Even), StreamOf(s, Bits::Odd)};
-//   Pack(st, kMyCode, 6, ecc);          // kMyCode: 6 ByteSpecs
+//   Pack(st, kMyCode, ecc);             // kMyCode: ByteSpec[6]
 //
 // Model.  The data is cut into n units (bytes, or 16-bit words with either
 // byte first); unit u of the buffer has the index i = u XOR indexXor (0, 1
@@ -130,11 +130,54 @@ constexpr ByteSpec Not(ByteSpec b) {
   return ByteSpec{{~b.bit[0], ~b.bit[1], ~b.bit[2], ~b.bit[3], ~b.bit[4], ~b.bit[5], ~b.bit[6], ~b.bit[7]}};
 }
 
-unsigned Eval(const Stream* streams, const Bit& b);
-// Writes n bytes, byte j from spec[j].
-void Pack(const Stream* streams, const ByteSpec* spec, size_t n, uint8_t* out);
-// The bytes of Pack as a little-endian number (n up to 4).
-uint32_t PackWord(const Stream* streams, const ByteSpec* spec, size_t n);
+// Every parity of one kind of a stream as the bits of one word (Line and
+// Addr over the first 32 index or address bits), so that a table's bits are
+// shifts.
+struct Words {
+  uint32_t of[Bit::Cols];
+};
+Words WordsOf(const Stream& s);
+
+// One output bit.
+inline unsigned Eval(const Stream* streams, const Words* words, const Bit& b) {
+  unsigned bit;
+  if (b.kind == Bit::Cols) {
+    bit = streams[b.stream].Cols(b.arg);
+  } else if (b.arg < 32) {
+    bit = (words[b.stream & 1].of[b.kind] >> b.arg) & 1u;
+  } else {  // beyond every index: no unit has the bit set
+    const bool clear = b.kind == Bit::Line0 || b.kind == Bit::Col0 || b.kind == Bit::Addr0;
+    bit = b.kind == Bit::One ? 1u : clear ? streams[b.stream].parity : 0u;
+  }
+  return bit ^ (b.invert ? 1u : 0u);
+}
+
+// Writes N bytes, byte j from spec[j], of streams[0] (and streams[1] where
+// the table names stream 1).  Inline, so that a constant table becomes
+// straight-line code.
+template <size_t N>
+inline void Pack(const Stream* streams, const ByteSpec (&spec)[N], uint8_t* out) {
+  bool two = false;
+  for (const ByteSpec& byte : spec)
+    for (const Bit& b : byte.bit) two = two || b.stream != 0;
+  const Words w[2] = {WordsOf(streams[0]), two ? WordsOf(streams[1]) : Words{}};
+  for (size_t j = 0; j < N; ++j) {
+    unsigned v = 0;
+    for (int i = 0; i < 8; ++i) v |= Eval(streams, w, spec[j].bit[i]) << i;
+    out[j] = uint8_t(v);
+  }
+}
+
+// The bytes of Pack (up to four) as a little-endian number.
+template <size_t N>
+inline uint32_t PackWord(const Stream* streams, const ByteSpec (&spec)[N]) {
+  static_assert(N <= 4, "PackWord packs up to four bytes");
+  uint8_t bytes[N];
+  Pack(streams, spec, bytes);
+  uint32_t v = 0;
+  for (size_t j = N; j-- > 0;) v = (v << 8) | bytes[j];
+  return v;
+}
 
 }  // namespace hamming
 }  // namespace ecc
