@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_REGISTRATION("QMP with BRCM ECC", "BBMgr_QMP_BRCM_ECC", 231, BBMgr_QMP_BRCM_ECC::Construct)
 
