@@ -1,6 +1,6 @@
 #include "schemes/skip/BBMgr_Block0OnlyType.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_REGISTRATION("Block 0 Only", "BBMgr_Block0Only", 209,
                        (&SchemeConstruct<BBMgr_Block0OnlyType>))

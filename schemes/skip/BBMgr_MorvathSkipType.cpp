@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "schemes/skip/SkipPartitionMap.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Mixed style Multiple Partition", BBMgr_MorvathSkipType, 203)
 

@@ -34,7 +34,7 @@
 
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMarkTable.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace skipmpf {
 

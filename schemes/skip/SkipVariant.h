@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMarkTable.h"
