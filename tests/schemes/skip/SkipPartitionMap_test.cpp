@@ -32,8 +32,8 @@ void SetSmp(SchemeBench& b, const std::vector<SmpRow>& rows) {
   }
 }
 // A partition of whole blocks: first, last block, data blocks.
-SmpRow Blocks(uint32_t first, uint32_t last, uint32_t length) {
-  return {first * kPagesPerBlock, last * kPagesPerBlock + kPagesPerBlock - 1, length * kPagesPerBlock};
+SmpRow Blocks(uint32_t first, uint32_t last, uint32_t length, uint32_t ppb = kPagesPerBlock) {
+  return {first * ppb, last * ppb + ppb - 1, length * ppb};
 }
 
 std::set<uint32_t> Union(std::set<uint32_t> a, const std::set<uint32_t>& b) {
@@ -178,13 +178,7 @@ TEST(SkipPartitionMap, OmapBootAreaHoldsCopiesOfBlock0) {
   };
   for (const Case& c : cases) {
     SchemeBench b(Geometry::Tiny(32, 4, 4), 32);
-    b.SetFeature("SMP Partition Number", 2);
-    b.SetFeature("SMP Partition 1 Start", 0);
-    b.SetFeature("SMP Partition 1 End", 4 * 4 - 1);
-    b.SetFeature("SMP Partition 1 Length", 4);
-    b.SetFeature("SMP Partition 2 Start", 6 * 4);
-    b.SetFeature("SMP Partition 2 End", 15 * 4 + 3);
-    b.SetFeature("SMP Partition 2 Length", 8 * 4);
+    SetSmp(b, {{0, 4 * 4 - 1, 4}, Blocks(6, 15, 8, 4)});
     b.Build(120);
     EXPECT_EQ(b.host().disabled[1], Union({3}, Range(14, 15)));
     EXPECT_FALSE(b.scheme()->HasSpecialBBmark());
@@ -218,13 +212,7 @@ TEST(SkipPartitionMap, OmapNeedsAWorkSpaceForBlock0) {
 // no socket (the next partition's blocks are never written twice).
 TEST(SkipPartitionMap, NoOmapNeverWritesPastAPartitionsEnd) {
   SchemeBench b(Geometry::Tiny(32, 4, 4), 32);
-  b.SetFeature("SMP Partition Number", 2);
-  b.SetFeature("SMP Partition 1 Start", 0);
-  b.SetFeature("SMP Partition 1 End", 7 * 4 + 3);
-  b.SetFeature("SMP Partition 1 Length", 4 * 4);
-  b.SetFeature("SMP Partition 2 Start", 8 * 4);
-  b.SetFeature("SMP Partition 2 End", 15 * 4 + 3);
-  b.SetFeature("SMP Partition 2 Length", 4 * 4);
+  SetSmp(b, {Blocks(0, 7, 4, 4), Blocks(8, 15, 4, 4)});
   b.Build(149);
   EXPECT_EQ(b.host().disabled[1], Range(12, 15));
   b.SetBadBlocks({{2, 0x2}, {5, 0x2}});
