@@ -59,6 +59,7 @@ void BBMgr_Skip_MX31::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
                                   ImagePageInfo& info) {
   if (HeaderPageGet(blk, page, mode, bufs)) return;
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
+  UnplacedLeftOut(blk, mode, bufs);
 }
 
 uint32_t BBMgr_Skip_MX31::make_ecc_512byte(const uint8_t* data) { return ecc::make_ecc_512byte(data); }

@@ -8,12 +8,17 @@
 // and give every socket its own rewritten copy (area s + 1) for the first
 // pages of each header block.
 //
-// What a member declares (ImxHeaderRules, `kRules`): its class name, the
-// page it supports, the size of a work-space area and the header pages it
-// holds, the gap a record's offset takes past the first 512 data bytes.
-// The core gives the maps (MapsAlloc, MapsBuild, BlockNumTranslate), the
-// header read (HeaderRead: work space, image copy, records), the per-socket
-// copies (NewDevicesNotify) and their hand-out (HeaderPageGet).
+// Two layers:
+// - ImxSkipMaps<Derived>: the page's byte sizes and the maps (MapsAlloc,
+//   MapsBuild, BlockNumTranslate, UnplacedLeftOut); a member names the
+//   source file its errors report (`kFile`).
+// - ImxHeaderSkip<Derived>, on it, for the header schemes: what a member
+//   declares (ImxHeaderRules, `kRules`): its class name, the page it
+//   supports, the size of a work-space area and the header pages it holds,
+//   the gap a record's offset takes past the first 512 data bytes.  It gives
+//   the header read (HeaderCopy, RecordsRead: work space, image copy,
+//   records), the per-socket copies (NewDevicesNotify), the records'
+//   translation and the header pages' hand-out (HeaderPageGet).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -49,22 +54,18 @@ struct ImxHeaderRules {
   uint32_t record_gap;               // added to a record offset beyond 512
 };
 
+// The byte sizes and the maps.
 template <class Derived>
-class ImxHeaderSkip : public BBMgr_Skip {
+class ImxSkipMaps : public BBMgr_Skip {
  public:
-  static constexpr uint32_t kHeaderBlocks = 4;
-
-  ImxHeaderSkip(BB_SCHEME_CTOR_PARAMS)
+  ImxSkipMaps(BB_SCHEME_CTOR_PARAMS)
       : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
         m_dwMainAreaBytes(m_dev_word_size * m_page_size),
         m_dwSpareAreaBytes(m_dev_word_size * m_spare_size),
         m_dwPageBytes(m_dwMainAreaBytes + m_dwSpareAreaBytes),
         m_dwBlockBytes(m_pages_per_blk * m_dwPageBytes),
-        m_dwBlockMap{nullptr, nullptr, nullptr, nullptr},
-        m_pWorkSpace(nullptr) {
-    for (uint32_t q = 0; q < imxskip::kRecords; ++q) m_dwRecordId[q] = m_dwRecordBlock[q] = 0;
-  }
-  ~ImxHeaderSkip() override {
+        m_dwBlockMap{nullptr, nullptr, nullptr, nullptr} {}
+  ~ImxSkipMaps() override {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (m_dwBlockMap[s]) m_flashapi_p->MemFree(m_dwBlockMap[s]);
       m_dwBlockMap[s] = nullptr;
@@ -79,39 +80,16 @@ class ImxHeaderSkip : public BBMgr_Skip {
   }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   uint32_t NumBlocksReadGet() override { return m_dev_blocks; }
-  // Each power-up starts from the header as read.
-  void NewDevicesNotify() override {
-    BadBlockMgr::NewDevicesNotify();
-    if (m_pWorkSpace == nullptr) return;
-    for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
-      for (uint32_t i = 0; i < Rules().area_bytes; ++i) Area(s)[i] = m_pWorkSpace[i];
-  }
 
   uint32_t m_dwMainAreaBytes;
   uint32_t m_dwSpareAreaBytes;
   uint32_t m_dwPageBytes;
   uint32_t m_dwBlockBytes;
   uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
-  uint32_t m_dwRecordId[imxskip::kRecords];
-  uint32_t m_dwRecordBlock[imxskip::kRecords];
-  uint8_t* m_pWorkSpace;  // host-owned: area 0 as read, areas 1..4 per socket
 
  protected:
-  static constexpr const ImxHeaderRules& Rules() { return Derived::kRules; }
   [[noreturn]] void CoreFail(uint32_t code, int line, const char* msg) const {
     Fail(code, line, Derived::kFile, msg);
-  }
-  uint8_t* Area(int a) const { return m_pWorkSpace + a * Rules().area_bytes; }
-  // Offset of record q's fields (id at +4, block at +8) within a header.
-  static uint32_t RecordOffset(uint32_t q) {
-    const uint32_t r = 96 + 48 * q;
-    return r <= 512 ? r : r + Rules().record_gap;
-  }
-
-  // Refuses a page other than the one the scheme supports: the header's
-  // areas and fields are laid out for it.
-  bool PageSupported() const {
-    return m_dwMainAreaBytes == Rules().main_bytes && m_dwSpareAreaBytes == Rules().spare_bytes;
   }
   void MapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -137,6 +115,58 @@ class ImxHeaderSkip : public BBMgr_Skip {
       for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         m_dwBlockMap[s][l] = imxskip::TopWalk(m_bad_blk_list[s], m_bad_blk_listed[s], l, m_dev_blocks);
     }
+  }
+  // A socket whose map has no block inside the device for `blk` receives
+  // nothing for it (a null buffer) rather than a page for a folded address.
+  void UnplacedLeftOut(uint32_t blk, DATA_MODE_E& mode, uint8_t* bufs[4]) const {
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+      const uint32_t phys = m_dwBlockMap[s] && blk < m_dev_blocks ? m_dwBlockMap[s][blk] : imxskip::kUnmapped;
+      if (phys < m_dev_blocks) continue;
+      mode = DM_SOCKET_BUFFERS;
+      bufs[s] = nullptr;
+    }
+  }
+};
+
+template <class Derived>
+class ImxHeaderSkip : public ImxSkipMaps<Derived> {
+  using Maps = ImxSkipMaps<Derived>;
+
+ public:
+  static constexpr uint32_t kHeaderBlocks = 4;
+  using Maps::m_bad_blk_listed, Maps::m_blk_bad_max, Maps::m_dev_blocks, Maps::m_dwBlockBytes,
+      Maps::m_dwBlockMap, Maps::m_dwMainAreaBytes, Maps::m_dwPageBytes, Maps::m_dwSpareAreaBytes,
+      Maps::m_flashapi_p, Maps::CoreFail;
+  using typename Maps::DATA_MODE_E;
+
+  ImxHeaderSkip(BB_SCHEME_CTOR_PARAMS) : Maps(BB_SCHEME_CTOR_ARGS), m_pWorkSpace(nullptr) {
+    for (uint32_t q = 0; q < imxskip::kRecords; ++q) m_dwRecordId[q] = m_dwRecordBlock[q] = 0;
+  }
+  // Each power-up starts from the header as read.
+  void NewDevicesNotify() override {
+    BadBlockMgr::NewDevicesNotify();
+    if (m_pWorkSpace == nullptr) return;
+    for (int s = 1; s <= MAX_SOCKET_NUM; ++s)
+      for (uint32_t i = 0; i < Rules().area_bytes; ++i) Area(s)[i] = m_pWorkSpace[i];
+  }
+
+  uint32_t m_dwRecordId[imxskip::kRecords];
+  uint32_t m_dwRecordBlock[imxskip::kRecords];
+  uint8_t* m_pWorkSpace;  // host-owned: area 0 as read, areas 1..4 per socket
+
+ protected:
+  static constexpr const ImxHeaderRules& Rules() { return Derived::kRules; }
+  uint8_t* Area(int a) const { return m_pWorkSpace + a * Rules().area_bytes; }
+  // Offset of record q's fields (id at +4, block at +8) within a header.
+  static uint32_t RecordOffset(uint32_t q) {
+    const uint32_t r = 96 + 48 * q;
+    return r <= 512 ? r : r + Rules().record_gap;
+  }
+
+  // Refuses a page other than the one the scheme supports: the header's
+  // areas and fields are laid out for it.
+  bool PageSupported() const {
+    return m_dwMainAreaBytes == Rules().main_bytes && m_dwSpareAreaBytes == Rules().spare_bytes;
   }
   // The work space (five areas), the header from image block
   // m_dev_blocks - 4 into area 0, the records.  The signature is checked by
@@ -172,7 +202,7 @@ class ImxHeaderSkip : public BBMgr_Skip {
   // Pages 0 .. header_pages - 1 of a header block: the socket's copies.
   bool HeaderPageGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4]) {
     if (blk < m_dev_blocks - kHeaderBlocks || page >= Rules().header_pages || !m_pWorkSpace) return false;
-    mode = DM_SOCKET_BUFFERS;
+    mode = BadBlockMgr::DM_SOCKET_BUFFERS;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = Area(s + 1) + page * m_dwPageBytes;
     return true;
   }
