@@ -20,11 +20,7 @@ BBMgr_Skip_iMX51_2Kpage::~BBMgr_Skip_iMX51_2Kpage() {
 
 void BBMgr_Skip_iMX51_2Kpage::Initialize() {
   BadBlockMgr::Initialize();
-  for (uint32_t p = 0; p < kPartitions; ++p) {
-    m_pszPartitionStartName[p] = skipmpf::kStartNames[p];
-    m_pszPartitionEndName[p] = skipmpf::kEndNames[p];
-    m_pszPartitionLengthName[p] = skipmpf::kLengthNames[p];
-  }
+  skipmpf::NamesPoint(m_pszPartitionStartName, m_pszPartitionEndName, m_pszPartitionLengthName, kPartitions);
   const skipmpf::PartitionArrays t{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, kPartitions};
   m_dwNumPartitions =
