@@ -1,0 +1,134 @@
+// The Monahans relocation-table schemes and the boot-ROM scheme in whole
+// jobs: the job runner, the module and four simulated sockets.  The jobs'
+// bad blocks lie beyond the image's data (their replacements sit in the top
+// blocks, which the dumps would have to reach), so that the dumps stay small.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bbm/Monahans_BCH.h"
+#include "bbm/codec/HammingCodes.h"
+#include "tests/schemes/SchemeJob.h"
+
+using namespace schemejob;
+
+namespace {
+
+struct Case {
+  uint32_t id;
+  const char* features;
+  // The spare bytes the scheme computes over the table page as the chip
+  // holds it: offset and bytes (empty: not checked).
+  std::vector<uint8_t> (*spare)(const std::vector<uint8_t>& page);
+  uint32_t spare_at;
+};
+
+std::vector<uint8_t> Six(const std::vector<uint8_t>& p) {
+  std::vector<uint8_t> out;
+  for (int k = 0; k < 4; ++k) {
+    uint8_t e[6];
+    ECC_Monahans_6BYTE(p.data() + 512 * k, e, 1);
+    out.insert(out.end(), e, e + 6);
+  }
+  return out;
+}
+std::vector<uint8_t> Atmel(const std::vector<uint8_t>& p) {
+  std::vector<uint8_t> out;
+  for (int k = 0; k < 4; ++k) {
+    uint8_t e[6];
+    ecc::hamming::ECC_Monahans_2_3BByte(p.data() + 512 * k, e);
+    out.insert(out.end(), e, e + 6);
+  }
+  return out;
+}
+std::vector<uint8_t> Bch(const std::vector<uint8_t>& p) {
+  uint8_t par[30];
+  CalBootRomEcc(p.data(), par);
+  std::vector<uint8_t> out;
+  for (int i = 29; i >= 0; --i) out.push_back(par[i]);
+  return out;
+}
+
+const char* const kMonahans = R"("MON: Number of Reserved blocks" = 16
+"Spare area" = 1
+)";
+
+const char* const kBootRom = R"("RBA area: Number of blocks" = 16
+)";
+
+const Case kCases[] = {
+    {108, kMonahans, Six, 40},
+    {201, kMonahans, Atmel, 40},
+    {230, kMonahans, nullptr, 0},
+    {233, kMonahans, Six, 40},
+    {248, kMonahans, Bch, 32},
+    {286, kMonahans, Six, 40},
+    {225, kBootRom, Bch, 32},
+};
+
+}  // namespace
+
+class MonahansJob : public ::testing::TestWithParam<Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, MonahansJob, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+
+TEST_P(MonahansJob, ReplacesAndWritesItsTablePerSocket) {
+  const Case& c = GetParam();
+  SCOPED_TRACE(c.id);
+  const std::string dir = jobtest::TempDir("monahans" + std::to_string(c.id));
+  jobtest::WriteImage(dir, 4);
+  const nandjob::RunResult r = jobtest::RunText(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+[socket.2]
+bad_blocks = [100, 4090]
+[socket.3]
+bad_blocks = [2000]
+)");
+  ASSERT_TRUE(r.ran) << r.error << (r.event_log.empty() ? "" : r.event_log.back());
+  EXPECT_EQ(r.exit_code(), 0) << r.error;
+  // Socket 2 (DUT 2): 100 -> 4095, 4090 (in the pool) written 0xFFFF;
+  // socket 3 (DUT 1): 2000 -> 4095; socket 1: no entries.
+  const auto s2 = SocketDump(dir, 2), s3 = SocketDump(dir, 3), s1 = SocketDump(dir, 1);
+  for (const auto* d : {&s1, &s2, &s3}) {
+    EXPECT_EQ(d->size(), size_t(4) * kBlock);
+    ExpectBlocksAt(*d, {{1, 1}, {2, 2}, {3, 3}}, "dump");
+  }
+  const auto t2 = jobtest::DumpPage(s2, 0, 63), t3 = jobtest::DumpPage(s3, 0, 63), t1 = jobtest::DumpPage(s1, 0, 63);
+  EXPECT_EQ(std::vector<uint8_t>(t2.begin(), t2.begin() + 12),
+            (std::vector<uint8_t>{0x4E, 0x52, 2, 0, 100, 0, 0xFF, 0x0F, 0xFA, 0x0F, 0xFF, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(t3.begin(), t3.begin() + 8),
+            (std::vector<uint8_t>{0x4E, 0x52, 1, 0, 0xD0, 0x07, 0xFF, 0x0F}));
+  EXPECT_EQ(std::vector<uint8_t>(t1.begin(), t1.begin() + 5), (std::vector<uint8_t>{0x4E, 0x52, 0, 0, 0xFF}));
+  // Behind the table the image's page.
+  const auto img = jobtest::ImagePage(0, 63);
+  EXPECT_TRUE(std::equal(img.begin() + 68, img.begin() + 2048, t2.begin() + 68));
+  if (c.spare) {
+    for (const auto* t : {&t1, &t2, &t3}) {
+      const auto want = c.spare(*t);
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), t->begin() + 2048 + c.spare_at));
+    }
+  }
+}
+
+// In a job the image blocks are the device definition's, so a pool moved
+// below the top always lies under blocks the scheme hands out for data.
+TEST(MonahansJobs, MovedPoolUnderImageBlocksIsRefused) {
+  const std::string dir = jobtest::TempDir("monahansmoved");
+  jobtest::WriteImage(dir, 2);
+  const nandjob::RunResult r = jobtest::RunText(dir, R"(
+image = "image.bin"
+operations = ["program"]
+[features]
+"Bad block handling type" = 108
+"MON: Number of Reserved blocks" = 16
+"MON: Next Block of Reserved Area" = 2000
+)");
+  EXPECT_FALSE(r.ran);
+  EXPECT_TRUE(jobtest::Has(r.error, "553")) << r.error;
+  EXPECT_TRUE(jobtest::Has(r.error, "the value of 'MON: Next Block of Reserved Area' is over range!")) << r.error;
+}
