@@ -1,6 +1,6 @@
 #include "schemes/vendor/BBMgr_BootRom.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Boot Rom", BBMgr_BootRom, 225)
 

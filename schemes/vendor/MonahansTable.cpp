@@ -5,7 +5,7 @@
 
 #include "bbm/Monahans_BCH.h"
 #include "bbm/codec/HammingCodes.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace monahans {
 
