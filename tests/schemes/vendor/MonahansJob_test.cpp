@@ -1,7 +1,6 @@
 // The Monahans relocation-table schemes and the boot-ROM scheme in whole
-// jobs: the job runner, the module and four simulated sockets.  The jobs'
-// bad blocks lie beyond the image's data (their replacements sit in the top
-// blocks, which the dumps would have to reach), so that the dumps stay small.
+// jobs: the job runner, the module and four simulated sockets (kept, as the
+// replacements sit in the device's top blocks).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,30 +78,33 @@ TEST_P(MonahansJob, ReplacesAndWritesItsTablePerSocket) {
   SCOPED_TRACE(c.id);
   const std::string dir = jobtest::TempDir("monahans" + std::to_string(c.id));
   jobtest::WriteImage(dir, 4);
-  const nandjob::RunResult r = jobtest::RunText(dir, R"(
+  const KeptJob k = RunKept(dir, R"(
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
 "Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
 [socket.2]
-bad_blocks = [100, 4090]
+bad_blocks = [2, 4090]
 [socket.3]
-bad_blocks = [2000]
+bad_blocks = [3, 2000]
 )");
-  ASSERT_TRUE(r.ran) << r.error << (r.event_log.empty() ? "" : r.event_log.back());
+  const nandjob::RunResult& r = k.result;
+  ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0) << r.error;
-  // Socket 2 (DUT 2): 100 -> 4095, 4090 (in the pool) written 0xFFFF;
-  // socket 3 (DUT 1): 2000 -> 4095; socket 1: no entries.
-  const auto s2 = SocketDump(dir, 2), s3 = SocketDump(dir, 3), s1 = SocketDump(dir, 1);
-  for (const auto* d : {&s1, &s2, &s3}) {
-    EXPECT_EQ(d->size(), size_t(4) * kBlock);
-    ExpectBlocksAt(*d, {{1, 1}, {2, 2}, {3, 3}}, "dump");
+  // Socket 2 (DUT 2): 2 -> 4095, 4090 (in the pool) written 0xFFFF;
+  // socket 3 (DUT 1): 3 -> 4095, 2000 (no data) -> 4094; socket 1: none.
+  auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
+  for (uint32_t p : {0u, 62u}) {
+    EXPECT_EQ(main(k.Page(2, 4095, p)), main(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(main(k.Page(3, 4095, p)), main(jobtest::ImagePage(3, p)));
+    EXPECT_EQ(main(k.Page(1, 2, p)), main(jobtest::ImagePage(2, p)));
   }
-  const auto t2 = jobtest::DumpPage(s2, 0, 63), t3 = jobtest::DumpPage(s3, 0, 63), t1 = jobtest::DumpPage(s1, 0, 63);
+  EXPECT_FALSE(k.Programmed(3, 4094, 0));
+  const auto t2 = k.Page(2, 0, 63), t3 = k.Page(3, 0, 63), t1 = k.Page(1, 0, 63);
   EXPECT_EQ(std::vector<uint8_t>(t2.begin(), t2.begin() + 12),
-            (std::vector<uint8_t>{0x4E, 0x52, 2, 0, 100, 0, 0xFF, 0x0F, 0xFA, 0x0F, 0xFF, 0xFF}));
-  EXPECT_EQ(std::vector<uint8_t>(t3.begin(), t3.begin() + 8),
-            (std::vector<uint8_t>{0x4E, 0x52, 1, 0, 0xD0, 0x07, 0xFF, 0x0F}));
+            (std::vector<uint8_t>{0x4E, 0x52, 2, 0, 2, 0, 0xFF, 0x0F, 0xFA, 0x0F, 0xFF, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(t3.begin(), t3.begin() + 12),
+            (std::vector<uint8_t>{0x4E, 0x52, 2, 0, 3, 0, 0xFF, 0x0F, 0xD0, 0x07, 0xFE, 0x0F}));
   EXPECT_EQ(std::vector<uint8_t>(t1.begin(), t1.begin() + 5), (std::vector<uint8_t>{0x4E, 0x52, 0, 0, 0xFF}));
   // Behind the table the image's page.
   const auto img = jobtest::ImagePage(0, 63);
