@@ -3,6 +3,7 @@
 // replacements sit in the device's top blocks).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ const Case kCases[] = {
     {286, kMonahans, Six, 40},
     {225, kBootRom, Bch, 32},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 
 }  // namespace
 
