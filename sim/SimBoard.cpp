@@ -61,7 +61,27 @@ void Board::set_mem_reg(bus::addr_t a, uint32_t v) {
   }
 }
 
+void Board::record(bool write, int width, bus::addr_t a, uint32_t v) {
+  ++m_trace.count;
+  uint64_t h = m_trace.digest;
+  const uint32_t words[3] = {uint32_t(write ? 0x100 : 0) | uint32_t(width), a, v};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  m_trace.digest = h;
+}
+
 uint32_t Board::read(bus::addr_t a, int width) {
+  const uint32_t v = decode_read(a, width);
+  if (m_tracing) record(false, width, a, v);
+  return v;
+}
+
+void Board::write(bus::addr_t a, int width, uint32_t v) {
+  if (m_tracing) record(true, width, a, v);
+  decode_write(a, width, v);
+}
+
+uint32_t Board::decode_read(bus::addr_t a, int width) {
   ++m_accesses;
   if (a >= map::IMMR && a < map::IMMR + 0x10000) {
     if (width != 4) throw BusFault("memory controller register read with width " + std::to_string(width));
@@ -83,7 +103,7 @@ uint32_t Board::read(bus::addr_t a, int width) {
   throw BusFault(buf);
 }
 
-void Board::write(bus::addr_t a, int width, uint32_t v) {
+void Board::decode_write(bus::addr_t a, int width, uint32_t v) {
   ++m_accesses;
   if (a >= map::IMMR && a < map::IMMR + 0x10000) {
     if (width != 4) throw BusFault("memory controller register write with width " + std::to_string(width));

@@ -63,6 +63,19 @@ class Board {
   void write(bus::addr_t a, int width, uint32_t v);
   uint64_t accesses() const { return m_accesses; }
 
+  // A running digest of every bus access (direction, width, address and
+  // value, in order), for tests that keep the module's accesses unchanged.
+  struct Trace {
+    uint64_t count = 0;
+    uint64_t digest = 0xCBF29CE484222325ull;
+  };
+  void trace_start() {
+    m_trace = Trace();
+    m_tracing = true;
+  }
+  void trace_stop() { m_tracing = false; }
+  const Trace& trace() const { return m_trace; }
+
  private:
   Board();
   struct Region {
@@ -74,6 +87,11 @@ class Board {
   size_t m_last = 0;  // the region of the last access
   uint32_t m_br0 = 0, m_or0 = 0, m_br3 = 0, m_or3 = 0;
   uint64_t m_accesses = 0;
+  bool m_tracing = false;
+  Trace m_trace;
+  uint32_t decode_read(bus::addr_t a, int width);
+  void decode_write(bus::addr_t a, int width, uint32_t v);
+  void record(bool write, int width, bus::addr_t a, uint32_t v);
 };
 
 }  // namespace sim
