@@ -5,7 +5,7 @@
 // their ratio, the bus accesses of the whole job and the peak resident
 // memory (also as a multiple of the image).
 //
-//   job_bench [blocks] [standard|accelerated|pagebuffer ...]
+//   job_bench [blocks] [standard|accelerated|pagebuffer ...] [--ops blankcheck,program,...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -45,10 +46,12 @@ long PeakRssKiB() {
   return u.ru_maxrss;
 }
 
+std::vector<std::string> g_ops = {"blankcheck", "program", "verify", "read"};
+
 PathFigures RunPath(const std::string& kind, const std::string& image) {
   nandjob::Job job;
   job.image = image;
-  job.operations = {"blankcheck", "program", "verify", "read"};
+  job.operations = g_ops;
   job.fpga = kind == "accelerated" ? nandjob::FpgaKind::Accelerated
              : kind == "pagebuffer" ? nandjob::FpgaKind::PageBuffer
                                     : nandjob::FpgaKind::Standard;
@@ -116,6 +119,16 @@ int main(int argc, char** argv) {
   uint32_t blocks = 4096;
   std::vector<std::string> kinds;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ops") == 0 && i + 1 < argc) {
+      g_ops.clear();
+      std::string list = argv[++i];
+      for (size_t p = 0; p <= list.size();) {
+        const size_t q = std::min(list.find(',', p), list.size());
+        if (q > p) g_ops.push_back(list.substr(p, q - p));
+        p = q + 1;
+      }
+      continue;
+    }
     if (std::isdigit(static_cast<unsigned char>(argv[i][0])))
       blocks = uint32_t(std::strtoul(argv[i], nullptr, 10));
     else

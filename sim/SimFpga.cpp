@@ -1,5 +1,7 @@
 #include "sim/SimFpga.h"
 
+#include <cstring>
+
 #include "sim/SimHost.h"
 #include "sim/SimNand.h"
 #include "sim/SimOS.h"
@@ -11,35 +13,61 @@ uint32_t width_mask(int width) { return width == 4 ? 0xFFFFFFFFu : width == 2 ? 
 }  // namespace
 
 SimFpga::SimFpga() : m_ram(RAM_SIZE, 0) {
-  // The devices' CE follows these registers (see prepare).
-  m_regs.watch(map::host_reg(26));
-  m_regs.watch(map::host_reg(5));
-  m_regs.watch(NAND_CTRL);
-  m_regs.watch(DUT_CE);
+  m_cmp_reg = &m_regs[map::FPGA_CMP_DATA];
   Board::instance().map_device(map::FPGA_WINDOW, 0x10000, this);
   Board::instance().map_device(map::SEQ_BASE, map::SEQ_SIZE, this);
   Board::instance().map_device(map::FREE_RUN_COUNTER, 2, this);
+  fastbus::g.fpga = this;
+  fastbus::g.run = fastbus::Run{};
+  fastbus::g.run.cmp = m_cmp_reg;
+  fast_trace(fastbus::g.tracing);
   set_version(0x0100, 1);
 }
 
-SimFpga::~SimFpga() { Board::instance().unmap_device(this); }
+SimFpga::~SimFpga() {
+  if (fastbus::g.fpga == this) {
+    fast_end();
+    fastbus::g.fpga = nullptr;
+    fastbus::g.run = fastbus::Run{};
+  }
+  Board::instance().unmap_device(this);
+}
+
+void SimFpga::fast_trace(bool on) {
+  fast_end();
+  fastbus::g.run.cmp_addr = on ? 0 : map::FPGA_CMP_DATA;
+}
 
 void SimFpga::set_version(uint16_t version, uint8_t revision) {
+  epoch_advance();
   m_regs[map::host_reg(12)] = uint32_t(version) | (uint32_t(revision) << 24);
 }
 
-uint32_t SimFpga::reg(bus::addr_t a) const {
-  return m_regs.get(a);
+uint32_t SimFpga::reg(bus::addr_t a) const { return m_regs.get(a); }
+
+void SimFpga::set_reg(bus::addr_t a, uint32_t v) {
+  epoch_advance();
+  m_regs[a] = v;
 }
 
-void SimFpga::set_reg(bus::addr_t a, uint32_t v) { m_regs[a] = v; }
+void SimFpga::attach_host(const SimHost* host) {
+  epoch_advance();
+  m_host = host;
+}
 
 void SimFpga::attach_chip(int dut, SimNand* chip) {
+  epoch_advance();
   if (dut >= 0 && dut < 4) m_chips[dut] = chip;
 }
 
 void SimFpga::inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value) {
+  epoch_advance();
   m_faults[a] = Fault{mask, value & mask};
+}
+
+void SimFpga::clear_faults() {
+  epoch_advance();
+  m_faults.clear();
 }
 
 // ---- pins ----
@@ -64,10 +92,10 @@ void SimFpga::prepare(int dut) const {
   if (c == nullptr) return;
   // The device's pins change only with a register write, a host pin or
   // supply change, or another device in the socket.
-  const uint64_t host = m_host ? m_host->state_changes() : 0;
+  const uint64_t e = sim::epoch();
   Prepared& pr = m_prepared[dut];
-  if (pr.chip == c && pr.regs == m_regs.epoch() && pr.host == host && pr.host_p == m_host) return;
-  pr = Prepared{c, m_regs.epoch(), host, m_host};
+  if (pr.chip == c && pr.epoch == e) return;
+  pr = Prepared{c, e};
   const bool vcc = m_host == nullptr || m_host->vcc != 0;
   c->set_vcc(vcc);
   c->set_ce(!ce_high(dut));
@@ -172,6 +200,201 @@ void SimFpga::single_write(uint16_t v) {
   cycle_write(uint8_t(1u << selected_dut()), write_kind(), vals);
 }
 
+// ---- fast data path ----
+
+bool SimFpga::fast_allowed() const {
+  // Stuck bits, the compare against each DUT's own drive register and pins
+  // routed to the sequencer go cycle by cycle.
+  return m_faults.empty() && !routed() && !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
+}
+
+void SimFpga::fast_finish() {
+  Fast& f = m_fast;
+  fastbus::Run& r = fastbus::g.run;
+  if (r.read_addr != 0 || r.write_addr != 0) {
+    // The bus functions served these cycles and counted none of them; a
+    // write run went to the first device only.
+    f.pos = r.pos;
+    if (r.write_addr != 0)
+      for (int k = 1; k < f.n; ++k) std::memcpy(f.dst[k], f.dst[0], r.pos);
+    fastbus::g.accesses += r.pos;
+    r.read_addr = r.write_addr = 0;
+    r.pos = r.end = 0;
+  }
+  const FastKind kind = f.kind;
+  f.kind = FastKind::None;
+  if (f.pos == 0) return;
+  const uint32_t moved = f.pos * (f.wide ? 2 : 1);
+  if (kind == FastKind::GangRead || kind == FastKind::GangStatus) gang_reads += f.pos;
+  if (kind == FastKind::GangWrite) gang_writes += f.pos;
+  switch (kind) {
+    case FastKind::GangRead:
+    case FastKind::SingleRead:
+      for (int k = 0; k < f.n; ++k) {
+        f.chip[k]->m_ptr += moved;
+        m_regs[map::host_reg(13 + uint32_t(f.dut[k]))] = word_at(k, f.pos - 1);
+      }
+      for (int d = 0; d < 4; ++d)
+        if ((f.empties >> d) & 1) m_regs[map::host_reg(13 + uint32_t(d))] = 0x00FF;
+      break;
+    case FastKind::GangStatus:
+      for (int k = 0; k < f.n; ++k) m_regs[map::host_reg(13 + uint32_t(f.dut[k]))] = f.status[k];
+      for (int d = 0; d < 4; ++d)
+        if ((f.empties >> d) & 1) m_regs[map::host_reg(13 + uint32_t(d))] = 0x00FF;
+      break;
+    case FastKind::GangWrite:
+      for (int k = 0; k < f.n; ++k) f.chip[k]->m_ptr += moved;
+      break;
+    case FastKind::None:
+      break;
+  }
+  f.pos = 0;
+}
+
+// After a gang read the ordinary way: the reads that follow are served from
+// the page registers (or, while the devices show their status, from the
+// status they show until one of them changes).
+void SimFpga::fast_begin_gang_read() {
+  if (!fast_allowed()) return;
+  Fast f;
+  const uint8_t mask = active_mask();
+  bool status = false, data = false;
+  uint32_t end = 0xFFFFFFFFu;
+  uint64_t until = ~0ull;
+  bool waiting = false;
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1)) continue;
+    SimNand* c = m_chips[d];
+    if (c == nullptr) {
+      f.empties = uint8_t(f.empties | (1u << d));
+      continue;
+    }
+    prepare(d);
+    if (!c->accepts_cycles()) return;
+    const int k = f.n++;
+    f.dut[k] = d;
+    f.chip[k] = c;
+    f.all = uint8_t(f.all | (1u << d));
+    if (c->m_out == SimNand::Out::PageReg) {
+      if (c->busy()) return;
+      data = true;
+      f.wide = c->m_wide;
+      const uint32_t bpc = c->bytes_per_column();
+      const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
+      if (left < end) end = left;
+      f.src[k] = c->m_view + c->m_ptr;
+    } else if (c->m_out == SimNand::Out::Status) {
+      status = true;
+      f.status[k] = c->status();
+      if (c->busy()) {
+        waiting = true;
+        if (!c->stuck_busy && c->busy_until() < until) until = c->busy_until();
+      }
+    } else {
+      return;
+    }
+  }
+  if (f.n == 0 || data == status) return;  // mixed outputs go cycle by cycle
+  f.care = uint16_t(~reg(map::FPGA_CMP_MASK));
+  if (status) {
+    f.kind = FastKind::GangStatus;
+    f.until = until;
+    f.waiting = waiting;
+  } else {
+    if (end == 0) return;
+    for (int k = 1; k < f.n; ++k)
+      if (f.chip[k]->m_wide != f.wide) return;
+    f.kind = FastKind::GangRead;
+    f.end = end;
+    f.uniform = true;
+    const size_t bytes = size_t(end) * (f.wide ? 2 : 1);
+    for (int k = 1; k < f.n && f.uniform; ++k) f.uniform = std::memcmp(f.src[0], f.src[k], bytes) == 0;
+  }
+  m_fast = f;
+  fast_run_begin();
+}
+
+// After a gang data write the ordinary way: the writes that follow go
+// straight into the page registers.
+void SimFpga::fast_begin_gang_write() {
+  if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(7)) != 0) return;
+  Fast f;
+  const uint8_t mask = active_mask();
+  uint32_t end = 0xFFFFFFFFu;
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1) || m_chips[d] == nullptr) continue;
+    SimNand* c = m_chips[d];
+    prepare(d);
+    if (!c->accepts_cycles() || !c->data_in()) return;
+    const int k = f.n++;
+    f.dut[k] = d;
+    f.chip[k] = c;
+    f.wide = c->m_wide;
+    const uint32_t bpc = c->bytes_per_column();
+    const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
+    if (left < end) end = left;
+    f.dst[k] = c->m_reg.data() + c->m_ptr;
+  }
+  if (f.n == 0 || end == 0 || end == 0xFFFFFFFFu) return;
+  for (int k = 1; k < f.n; ++k)
+    if (f.chip[k]->m_wide != f.wide) return;
+  f.kind = FastKind::GangWrite;
+  f.end = end;
+  m_fast = f;
+  fast_run_begin();
+}
+
+void SimFpga::fast_begin_single_read() {
+  if (!fast_allowed()) return;
+  const int d = selected_dut();
+  SimNand* c = m_chips[d];
+  if (c == nullptr) return;
+  prepare(d);
+  if (!c->accepts_cycles() || c->m_out != SimNand::Out::PageReg || c->busy()) return;
+  const uint32_t bpc = c->bytes_per_column();
+  const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
+  if (left == 0) return;
+  Fast f;
+  f.n = 1;
+  f.dut[0] = d;
+  f.chip[0] = c;
+  f.wide = c->m_wide;
+  f.src[0] = c->m_view + c->m_ptr;
+  f.end = left;
+  f.kind = FastKind::SingleRead;
+  m_fast = f;
+  fast_run_begin();
+}
+
+void SimFpga::fast_run_begin() {
+  const Fast& f = m_fast;
+  fastbus::Run& r = fastbus::g.run;
+  if (fastbus::g.tracing || f.wide) return;
+  switch (f.kind) {
+    case FastKind::GangRead:
+      if (!f.uniform || f.empties != 0) return;
+      r.read_addr = map::FPGA_GANG_PORT;
+      r.compare = true;
+      r.src = f.src[0];
+      r.care = f.care;
+      r.all = f.all;
+      break;
+    case FastKind::SingleRead:
+      r.read_addr = map::FPGA_SINGLE_PORT;
+      r.compare = false;
+      r.src = f.src[0];
+      break;
+    case FastKind::GangWrite:
+      r.dst = f.dst[0];
+      r.write_addr = map::FPGA_GANG_PORT;
+      break;
+    default:
+      return;
+  }
+  r.pos = 0;
+  r.end = f.end;
+}
+
 // ---- RAM ----
 
 int SimFpga::ram_offset(bus::addr_t a) const {
@@ -194,8 +417,6 @@ void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
 // ---- bus ----
 
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
-  // The data ports carry nearly every access.
-  if (a == map::FPGA_GANG_PORT && m_faults.empty()) return gang_read() & width_mask(width);
   uint32_t v;
   const int o = ram_offset(a);
   if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
@@ -211,8 +432,10 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
     v = loader_status();
   } else if (a == map::FPGA_GANG_PORT) {
     v = gang_read();
+    if (width == 2) fast_begin_gang_read();
   } else if (a == map::FPGA_SINGLE_PORT) {
     v = single_read();
+    if (width == 2) fast_begin_single_read();
   } else {
     v = reg(a);
   }
@@ -225,8 +448,12 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
 
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   v &= width_mask(width);
-  if (a == map::FPGA_GANG_PORT) return gang_write(uint16_t(v));
-  if (a == map::FPGA_CMP_DATA) {  // written before every compared word
+  if (a == map::FPGA_GANG_PORT) {
+    gang_write(uint16_t(v));
+    if (width == 2) fast_begin_gang_write();
+    return;
+  }
+  if (a == map::FPGA_CMP_DATA) {
     m_regs[a] = v;
     return;
   }
@@ -240,7 +467,6 @@ void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
     for (int i = 0; i < width; ++i) set_ram_byte(a + bus::addr_t(i), uint8_t(v >> (8 * (width - 1 - i))));
     return;
   }
-  if (a == map::FPGA_GANG_PORT) return gang_write(uint16_t(v));
   if (a == map::FPGA_SINGLE_PORT) return single_write(uint16_t(v));
   if (a == map::host_reg(12) || a == map::FREE_RUN_COUNTER) return;  // read-only
   for (int d = 0; d < 4; ++d)
@@ -257,7 +483,12 @@ void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
     m_regs[a] = v & ~MS_START;
     return loader_start(v);
   }
-  m_regs[a] = v;
+  uint32_t& r = m_regs[a];
+  // The devices' CE follows the configuration and mode registers, the DUT
+  // CE register and (legacy pins) bits 0-3 of the NAND control register.
+  if (a == map::host_reg(26) || a == map::host_reg(5) || a == DUT_CE || (a == NAND_CTRL && ((r ^ v) & 0xF)))
+    ++fastbus::g.epoch;
+  r = v;
 }
 
 }  // namespace sim

@@ -2,8 +2,18 @@
 // NAND sockets (gang and single-socket ports, compare logic, per-DUT drive
 // and read registers), the sequencer block's registers and page RAMs, the
 // free-running counter and the version register, mapped on the simulated
-// board.  Every bus cycle to the sockets goes through cycle_write and
-// cycle_read, so the sequencer can drive the same chip cycles.
+// board.  Every bus cycle to the sockets is defined by cycle_write and
+// cycle_read; the sequencer drives the same chip cycles.
+//
+// Fast data path: a run of gang writes, gang reads (page data or status
+// polls) or single-socket reads with no other access in between is served
+// straight from the devices' page registers (fast_read16/fast_write16,
+// called by the bus functions before any address decoding).  Its state is
+// derived once, when the first access of the run goes the ordinary way, and
+// it ends (handing the data pointers and the per-DUT read registers back
+// to the devices and registers) at any other bus access and whenever the
+// simulation epoch moves (sim/SimFastBus.h).  A run gives exactly what the
+// cycle-by-cycle path gives.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -11,12 +21,14 @@
 #include <vector>
 
 #include "sim/SimBoard.h"
+#include "sim/SimFastBus.h"
+#include "sim/SimNand.h"
+#include "sim/SimOS.h"
 #include "sim/SimRegFile.h"
 
 namespace sim {
 
 class SimHost;
-class SimNand;
 
 class SimFpga : public BusDevice {
  public:
@@ -77,7 +89,7 @@ class SimFpga : public BusDevice {
   // The host supplies VCC, CE (its pin `ce_pin`) and write protect (pin
   // `wp_pin`, low = protected).  Without a host the devices are powered,
   // selected and writable.
-  void attach_host(const SimHost* host) { m_host = host; }
+  void attach_host(const SimHost* host);
   // The same, and the host's image stream feeds the mass-storage loader.
   void attach_host(SimHost* host);
   // The device in DUT position dut (null = empty socket).
@@ -98,10 +110,12 @@ class SimFpga : public BusDevice {
   uint8_t selected_dut() const;
 
   // ---- the sequencer (SimSequencer.cpp) ----
-  // A start bit of the control register runs the whole transfer at once,
-  // in simulated time, with the command cycles of the CPU path, on the
-  // active DUTs, while the pins are routed to it (switch mask 1 nonzero;
-  // otherwise it reaches no device and every active DUT times out).
+  // A start bit of the control register runs the whole transfer, in
+  // simulated time, with the command cycles of the CPU path, on the active
+  // DUTs, while the pins are routed to it (switch mask 1 nonzero; otherwise
+  // it reaches no device and every active DUT times out).  The page moves
+  // to or from the devices in bulk; the busy waits are computed from the
+  // devices' array times, as polling them every poll_us would end.
   //   program 0x100: 80h, address set, data from the page buffer, 10h, busy
   //     wait, status: FAIL -> that DUT's bit in SM_COMP_Q; with interleaved
   //     verify (configuration 0x20) the page is read back (00h, address,
@@ -137,7 +151,7 @@ class SimFpga : public BusDevice {
 
   // ---- fault injection: bits of a location that read back stuck ----
   void inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value);
-  void clear_faults() { m_faults.clear(); }
+  void clear_faults();
 
   // ---- RAM view (big-endian words, as the PowerPC bus writes them) ----
   uint8_t ram_byte(bus::addr_t a) const;
@@ -148,6 +162,20 @@ class SimFpga : public BusDevice {
 
   uint32_t bus_read(bus::addr_t a, int width) override;
   void bus_write(bus::addr_t a, int width, uint32_t v) override;
+
+  // ---- fast data path (called by the bus functions) ----
+  // True when the access was served; false: decode it the ordinary way.
+  bool fast_read16(bus::addr_t a, uint16_t& v);
+  bool fast_write16(bus::addr_t a, uint16_t v);
+  bool fast_read32(bus::addr_t a, uint32_t& v);
+  bool fast_write32(bus::addr_t a, uint32_t v);
+  // Ends a fast run: the devices' data pointers and the per-DUT read
+  // registers take the values the run's cycles left.
+  void fast_end() {
+    if (m_fast.kind != FastKind::None) fast_finish();
+  }
+  // The bus functions' own run (fastbus::g.run) is on or off with tracing.
+  void fast_trace(bool on);
 
  private:
   struct Fault {
@@ -163,14 +191,46 @@ class SimFpga : public BusDevice {
   uint16_t single_read();
   void single_write(uint16_t v);
 
+  // Fast data path.
+  enum class FastKind : uint8_t { None, GangRead, GangStatus, GangWrite, SingleRead };
+  struct Fast {
+    FastKind kind = FastKind::None;
+    bool wide = false;
+    bool uniform = false;     // every device shows the same bytes
+    uint8_t n = 0;            // devices taking part
+    uint8_t all = 0;          // their DUT bits
+    uint8_t empties = 0;      // active DUTs without a device (they read 0x00FF)
+    uint16_t care = 0;        // bits compared (~compare mask)
+    uint32_t pos = 0;         // cycles served
+    uint32_t end = 0;         // cycles the page registers hold
+    int dut[4] = {0, 0, 0, 0};
+    SimNand* chip[4] = {nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t* dst[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint16_t status[4] = {0, 0, 0, 0};  // status polls: each DUT's status
+    uint64_t until = 0;       // ... valid until this simulated time
+    bool waiting = false;     // ... a device is busy: each poll takes time
+  };
+  uint16_t word_at(int k, uint32_t i) const {
+    const uint8_t* p = m_fast.src[k] + (m_fast.wide ? 2 * i : i);
+    return m_fast.wide ? uint16_t(p[0] | (p[1] << 8)) : p[0];
+  }
+  uint16_t fast_mismatch(uint32_t i) const;
+  void fast_finish();
+  bool fast_allowed() const;
+  void fast_begin_gang_read();
+  void fast_begin_gang_write();
+  void fast_begin_single_read();
+  void fast_run_begin();  // the bus functions' run, when the fast state allows it
+
   // Sequencer and loader (SimSequencer.cpp).
   bool routed() const { return reg(SM_SWITCH1) != 0; }
   void seq_start(uint32_t ctrl);
   bool seq_wait_ready(int dut);
   void seq_address(uint8_t duts, int set);
   uint32_t seq_buffer_offset() const;
-  uint8_t seq_page_byte(uint32_t base, uint32_t i) const;
-  uint8_t seq_compare(uint8_t duts, uint32_t base, uint32_t count);
+  void seq_page(uint32_t base, uint32_t count, bool wide, std::vector<uint8_t>& out) const;
+  uint8_t seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, uint32_t count);
   void loader_start(uint32_t ctrl);
   uint32_t loader_status();
   void loader_write(const uint8_t* data, uint32_t len, uint32_t addr);
@@ -178,18 +238,103 @@ class SimFpga : public BusDevice {
   uint32_t m_loader_busy = 0;
 
   RegFile m_regs;
+  uint32_t* m_cmp_reg;  // the compare-data register's storage
   struct Prepared {
     const SimNand* chip;
-    uint64_t regs;
-    uint64_t host;
-    const SimHost* host_p;
+    uint64_t epoch;
   };
   mutable Prepared m_prepared[4] = {};
+  Fast m_fast;
   std::vector<uint8_t> m_ram;
+  std::vector<uint8_t> m_seq_buf;  // the sequencer's page in the devices' byte order
   std::map<bus::addr_t, Fault> m_faults;
   SimNand* m_chips[4] = {nullptr, nullptr, nullptr, nullptr};
   const SimHost* m_host = nullptr;
   uint16_t m_counter = 0;
 };
+
+// ---- fast data path ----
+
+inline uint16_t SimFpga::fast_mismatch(uint32_t i) const {
+  const uint16_t cmp = uint16_t(*m_cmp_reg);
+  const Fast& f = m_fast;
+  uint16_t m = 0;
+  if (f.uniform) {
+    if ((word_at(0, i) ^ cmp) & f.care) m = f.all;
+  } else {
+    for (int k = 0; k < f.n; ++k)
+      if ((word_at(k, i) ^ cmp) & f.care) m = uint16_t(m | (1u << f.dut[k]));
+  }
+  if (f.empties != 0 && ((0x00FFu ^ cmp) & f.care)) m = uint16_t(m | f.empties);
+  return m;
+}
+
+inline bool SimFpga::fast_read16(bus::addr_t a, uint16_t& v) {
+  Fast& f = m_fast;
+  if (a == map::FPGA_GANG_PORT) {
+    if (f.kind == FastKind::GangRead) {
+      if (f.pos >= f.end) return false;
+      v = fast_mismatch(f.pos++);
+      return true;
+    }
+    if (f.kind == FastKind::GangStatus) {
+      if (os::now_us() >= f.until) return false;
+      ++f.pos;
+      const uint16_t cmp = uint16_t(*m_cmp_reg);
+      uint16_t m = 0;
+      for (int k = 0; k < f.n; ++k)
+        if ((f.status[k] ^ cmp) & f.care) m = uint16_t(m | (1u << f.dut[k]));
+      if (f.empties != 0 && ((0x00FFu ^ cmp) & f.care)) m = uint16_t(m | f.empties);
+      if (f.waiting) os::advance_us(NandTiming::poll_us);
+      v = m;
+      return true;
+    }
+    return false;
+  }
+  if (a == map::FPGA_SINGLE_PORT && f.kind == FastKind::SingleRead) {
+    if (f.pos >= f.end) return false;
+    v = word_at(0, f.pos++);
+    return true;
+  }
+  return false;
+}
+
+inline bool SimFpga::fast_write16(bus::addr_t a, uint16_t v) {
+  if (a == map::FPGA_CMP_DATA) {  // written before every compared word
+    *m_cmp_reg = v;
+    return true;
+  }
+  Fast& f = m_fast;
+  if (a != map::FPGA_GANG_PORT || f.kind != FastKind::GangWrite || f.pos >= f.end) return false;
+  const uint32_t i = f.pos++;
+  if (f.wide) {
+    for (int k = 0; k < f.n; ++k) {
+      f.dst[k][2 * i] = uint8_t(v);
+      f.dst[k][2 * i + 1] = uint8_t(v >> 8);
+    }
+  } else {
+    for (int k = 0; k < f.n; ++k) f.dst[k][i] = uint8_t(v);
+  }
+  return true;
+}
+
+inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
+  const uint32_t o = a - RAM_BASE;
+  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !m_faults.empty()) return false;
+  const uint8_t* p = &m_ram[o];
+  v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  return true;
+}
+
+inline bool SimFpga::fast_write32(bus::addr_t a, uint32_t v) {
+  const uint32_t o = a - RAM_BASE;
+  if (o >= RAM_SIZE - 3 || (o & 3) != 0) return false;
+  uint8_t* p = &m_ram[o];
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+  return true;
+}
 
 }  // namespace sim

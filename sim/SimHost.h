@@ -43,6 +43,8 @@ class SimHost : public FlashProgAPI {
   // (the job runner streams large images from their file): copies up to len
   // bytes from the image offset into dst and returns the number copied.
   std::function<uint32_t(uint64_t offset, uint8_t* dst, uint32_t len)> image_reader;
+  // The size of the image `image_reader` serves (0: found by asking it).
+  uint64_t image_reader_size = 0;
   std::map<uint32_t, std::string> dev_parm_strings;  // DevParmStrGet(index)
   std::map<uint32_t, bool> option_flags;
   int current_op = 0;

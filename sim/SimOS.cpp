@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/SimFastBus.h"
+
 namespace {
 
 struct SigHeader {
@@ -272,7 +274,10 @@ ose::SIGNAL* receive_for(const ose::SIGSELECT* sel, int timeout_ms) {
 
 uint64_t now_us() { return st().clock_us.load(); }
 void advance_us(uint64_t us) { st().clock_us += us; }
-void set_clock_us(uint64_t us) { st().clock_us = us; }
+void set_clock_us(uint64_t us) {
+  st().clock_us = us;
+  epoch_advance();  // busy devices may be ready, or busy again
+}
 
 std::string debug_output() {
   std::lock_guard<std::mutex> lk(st().mu);

@@ -1,6 +1,7 @@
 // The simulated FPGA's sequencer and mass-storage loader: what happens
 // between the start bits and the status bits of their registers.
 #include <algorithm>
+#include <cstring>
 
 #include "sim/SimFpga.h"
 #include "sim/SimHost.h"
@@ -18,7 +19,7 @@ int bit_count(uint32_t v) {
 }  // namespace
 
 void SimFpga::attach_host(SimHost* host) {
-  m_host = host;
+  attach_host(static_cast<const SimHost*>(host));
   m_stream = host;
   if (host != nullptr) {
     host->ms_preload_sink = [this](const uint8_t* data, uint32_t len) {
@@ -44,15 +45,37 @@ uint32_t SimFpga::seq_buffer_offset() const {
   return revision >= 4 ? uint32_t(PAGE_RAM2 - RAM_BASE) : uint32_t(PAGE_RAM - RAM_BASE) + 0x1000;
 }
 
-// Byte i of a page buffer starting at m_ram offset base; the page-buffer
-// FPGA's page RAM wraps.
-uint8_t SimFpga::seq_page_byte(uint32_t base, uint32_t i) const {
+// The count words of the page buffer at m_ram offset base, in the byte
+// order the devices' page registers hold them (a 16-bit word's low byte
+// first; the page RAM holds its high byte first).  The page-buffer FPGA's
+// page RAM wraps; past the end of the other RAMs the bus reads 0.
+void SimFpga::seq_page(uint32_t base, uint32_t count, bool wide, std::vector<uint8_t>& out) const {
+  const uint32_t bytes = count * (wide ? 2 : 1);
+  out.resize(bytes);
   const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
-  if (base >= vz) return m_ram[vz + (base - vz + i) % VZ_PAGE_RAM_SIZE];
-  const uint32_t o = base + i;
-  return o < m_ram.size() ? m_ram[o] : 0;
+  for (uint32_t i = 0; i < bytes;) {
+    uint32_t o, run;
+    if (base >= vz) {
+      o = vz + (base - vz + i) % VZ_PAGE_RAM_SIZE;
+      run = std::min(bytes - i, vz + VZ_PAGE_RAM_SIZE - o);
+    } else {
+      o = base + i;
+      if (o >= m_ram.size()) {
+        std::fill(out.begin() + i, out.end(), uint8_t(0));
+        break;
+      }
+      run = std::min<uint32_t>(bytes - i, uint32_t(m_ram.size()) - o);
+    }
+    std::memcpy(out.data() + i, &m_ram[o], run);
+    i += run;
+  }
+  if (wide)
+    for (uint32_t k = 0; k + 1 < bytes; k += 2) std::swap(out[k], out[k + 1]);
 }
 
+// The sequencer polls a busy DUT every poll_us until it is ready or
+// seq_busy_polls polls have passed; the polls are not simulated one by one,
+// the time they would take is computed.
 bool SimFpga::seq_wait_ready(int dut) {
   SimNand* c = m_chips[dut];
   if (c == nullptr || ((seq_timeout_duts >> dut) & 1)) {
@@ -60,11 +83,16 @@ bool SimFpga::seq_wait_ready(int dut) {
     return false;
   }
   prepare(dut);
-  for (uint32_t i = 0; i < seq_busy_polls; ++i) {
-    if (!c->accepts_cycles() || !c->busy()) return c->accepts_cycles();
-    os::advance_us(NandTiming::poll_us);
+  if (!c->accepts_cycles()) return false;
+  if (!c->busy()) return true;
+  const uint64_t now = os::now_us();
+  const uint64_t polls = c->stuck_busy ? ~0ull : (c->busy_until() - now + NandTiming::poll_us - 1) / NandTiming::poll_us;
+  if (polls >= seq_busy_polls) {
+    os::advance_us(uint64_t(seq_busy_polls) * NandTiming::poll_us);
+    return false;
   }
-  return false;
+  os::advance_us(polls * NandTiming::poll_us);
+  return true;
 }
 
 void SimFpga::seq_address(uint8_t duts, int set) {
@@ -80,34 +108,60 @@ void SimFpga::seq_address(uint8_t duts, int set) {
 }
 
 // Reads count bus words of the addressed page on duts and compares them
-// with the page buffer under the compare mask; fills the bit-error
-// registers and returns the DUTs that differ.
-uint8_t SimFpga::seq_compare(uint8_t duts, uint32_t base, uint32_t count) {
+// with the page buffer (expect, in the devices' byte order) under the
+// compare mask; fills the bit-error registers and returns the DUTs that
+// differ.
+uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, uint32_t count) {
   const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   const uint16_t care = uint16_t(~reg(map::FPGA_CMP_MASK) & (wide ? 0xFFFF : 0xFF));
   const bool table = (reg(map::host_reg(12)) & 0xFFFF) == 0xF116 ||
                      (reg(map::host_reg(12)) & 0xFFFF) == 0xF117;
+  const uint32_t bytes = count * (wide ? 2 : 1);
+  // Each DUT's words, as its data-out cycles give them.
+  const uint8_t* got[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<uint8_t> copies[4];
+  uint8_t differ = 0;
+  for (int d = 0; d < 4; ++d) {
+    if (!((duts >> d) & 1)) continue;
+    SimNand* c = m_chips[d];
+    prepare(d);
+    if (c->accepts_cycles() && c->m_out == SimNand::Out::PageReg && c->m_ptr + uint64_t(bytes) <= c->m_reg.size() &&
+        c->bytes_per_column() == (wide ? 2u : 1u)) {
+      got[d] = c->m_view + c->m_ptr;
+      c->m_ptr += bytes;
+    } else {
+      copies[d].resize(bytes);
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t v = c->read_data();
+        copies[d][wide ? 2 * k : k] = uint8_t(v);
+        if (wide) copies[d][2 * k + 1] = uint8_t(v >> 8);
+      }
+      got[d] = copies[d].data();
+    }
+    const bool whole = care == (wide ? 0xFFFF : 0xFF);
+    if (!whole || std::memcmp(got[d], expect.data(), bytes) != 0) differ = uint8_t(differ | (1u << d));
+  }
   uint32_t bits[4] = {0, 0, 0, 0};
   uint32_t records = 0;
   uint8_t fail = 0;
-  for (uint32_t k = 0; k < count; ++k) {
-    uint16_t v[4] = {0, 0, 0, 0};
-    cycle_read(duts, v);
-    const uint16_t expect = wide ? uint16_t((seq_page_byte(base, 2 * k) << 8) | seq_page_byte(base, 2 * k + 1))
-                                 : seq_page_byte(base, k);
-    uint32_t rec = 0;
-    for (int d = 0; d < 4; ++d) {
-      if (!((duts >> d) & 1)) continue;
-      const int n = bit_count(uint32_t((v[d] ^ expect) & care));
-      if (n == 0) continue;
-      fail = uint8_t(fail | (1u << d));
-      bits[d] += uint32_t(n);
-      rec |= uint32_t(std::min(n, 15)) << (4 * d);
-    }
-    if (rec != 0 && table && records < 255) {
-      const bus::addr_t at = BITERR_TABLE + 4 * records++;
-      const uint32_t r = (k << 16) | rec;
-      for (int i = 0; i < 4; ++i) m_ram[size_t(at - RAM_BASE) + size_t(i)] = uint8_t(r >> (24 - 8 * i));
+  if (differ != 0) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint16_t e = wide ? uint16_t(expect[2 * k] | (expect[2 * k + 1] << 8)) : expect[k];
+      uint32_t rec = 0;
+      for (int d = 0; d < 4; ++d) {
+        if (!((differ >> d) & 1)) continue;
+        const uint16_t v = wide ? uint16_t(got[d][2 * k] | (got[d][2 * k + 1] << 8)) : got[d][k];
+        const int n = bit_count(uint32_t((v ^ e) & care));
+        if (n == 0) continue;
+        fail = uint8_t(fail | (1u << d));
+        bits[d] += uint32_t(n);
+        rec |= uint32_t(std::min(n, 15)) << (4 * d);
+      }
+      if (rec != 0 && table && records < 255) {
+        const bus::addr_t at = BITERR_TABLE + 4 * records++;
+        const uint32_t r = (k << 16) | rec;
+        for (int i = 0; i < 4; ++i) m_ram[size_t(at - RAM_BASE) + size_t(i)] = uint8_t(r >> (24 - 8 * i));
+      }
     }
   }
   uint32_t status = 0;
@@ -135,6 +189,7 @@ void SimFpga::seq_start(uint32_t ctrl) {
   }
   const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   const uint32_t cfg = reg(SM_CONFIG);
+  seq_page(base, count, wide, m_seq_buf);
   uint8_t reach = routed() ? active : 0;
   uint8_t timedOut = uint8_t(active & ~reach);
   uint8_t failed = 0;
@@ -152,17 +207,16 @@ void SimFpga::seq_start(uint32_t ctrl) {
     seq_address(reach, set);
     if (cfg & 0x10) cmd(SimNand::CMD_READ_CONFIRM);
     wait();
-    failed = uint8_t(failed | seq_compare(reach, base, count));
+    failed = uint8_t(failed | seq_compare(reach, m_seq_buf, count));
   };
   if (program) {
     cmd(SimNand::CMD_PROGRAM);
     seq_address(reach, set);
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint16_t w = wide ? uint16_t((seq_page_byte(base, 2 * k) << 8) | seq_page_byte(base, 2 * k + 1))
-                              : seq_page_byte(base, k);
-      uint16_t v[4] = {w, w, w, w};
-      cycle_write(reach, Cycle::Data, v);
-    }
+    for (int d = 0; d < 4; ++d)
+      if (((reach >> d) & 1) && m_chips[d] != nullptr) {
+        prepare(d);
+        m_chips[d]->write_data_block(m_seq_buf.data(), count);
+      }
     cmd(SimNand::CMD_PROGRAM_CONFIRM);
     wait();
     cmd(SimNand::CMD_STATUS);
@@ -191,7 +245,12 @@ uint32_t SimFpga::loader_status() {
 
 void SimFpga::loader_write(const uint8_t* data, uint32_t len, uint32_t addr) {
   const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
-  for (uint32_t i = 0; i < len; ++i) m_ram[vz + (addr + i) % VZ_PAGE_RAM_SIZE] = data[i];
+  for (uint32_t i = 0; i < len;) {
+    const uint32_t o = (addr + i) % VZ_PAGE_RAM_SIZE;
+    const uint32_t run = std::min(len - i, VZ_PAGE_RAM_SIZE - o);
+    std::memcpy(&m_ram[vz + o], data + i, run);
+    i += run;
+  }
 }
 
 void SimFpga::loader_start(uint32_t ctrl) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "algorithm/QuarnAlgorithm.h"
 #include "bbm/BadBlockMgr.h"
 #include "platform/LM_Phapi.h"
@@ -77,11 +79,34 @@ Runner::~Runner() {
   delete m_prog;
 }
 
+// The image is read through a buffer of whole aligned chunks: the
+// mass-storage loader asks for 512 bytes at a time, in stream order.
 uint32_t Runner::ReadImage(uint64_t offset, uint8_t* dst, uint32_t len) {
   if (m_image == nullptr || offset >= m_image_size) return 0;
-  uint32_t n = uint32_t(std::min<uint64_t>(len, m_image_size - offset));
-  if (fseeko(m_image, off_t(offset), SEEK_SET) != 0) return 0;
-  return uint32_t(std::fread(dst, 1, n, m_image));
+  const uint32_t n = uint32_t(std::min<uint64_t>(len, m_image_size - offset));
+  uint32_t done = 0;
+  while (done < n) {
+    const uint64_t at = offset + done;
+    if (at < m_buf_offset || at >= m_buf_offset + m_buf_len) {
+      // Refill with the chunk holding `at`.
+      const uint64_t start = at - at % kImageChunk;
+      m_buf.resize(kImageChunk);
+      size_t got = 0;
+      const size_t want = size_t(std::min<uint64_t>(kImageChunk, m_image_size - start));
+      while (got < want) {
+        const ssize_t r = pread(fileno(m_image), m_buf.data() + got, want - got, off_t(start + got));
+        if (r <= 0) break;
+        got += size_t(r);
+      }
+      m_buf_offset = start;
+      m_buf_len = got;
+      if (at >= start + got) break;  // the file ended early
+    }
+    const uint32_t run = uint32_t(std::min<uint64_t>(n - done, m_buf_offset + m_buf_len - at));
+    std::memcpy(dst + done, m_buf.data() + (at - m_buf_offset), run);
+    done += run;
+  }
+  return done;
 }
 
 void Runner::SetUpSockets() {
@@ -174,6 +199,7 @@ void Runner::SetUpHost() {
       throw JobError("image: " + m_job.image + " is larger than the device (" +
                      std::to_string(uint64_t(m_block_bytes) * m_dev_blocks) + " bytes)");
     h.image_reader = [this](uint64_t off, uint8_t* dst, uint32_t len) { return ReadImage(off, dst, len); };
+    h.image_reader_size = m_image_size;
   }
 }
 
