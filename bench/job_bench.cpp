@@ -6,6 +6,7 @@
 // memory (also as a multiple of the image).
 //
 //   job_bench [blocks] [standard|accelerated|pagebuffer ...] [--ops blankcheck,program,...]
+//             [--in-process]   (no child processes: for profilers; peak memory is then cumulative)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ long PeakRssKiB() {
 }
 
 std::vector<std::string> g_ops = {"blankcheck", "program", "verify", "read"};
+bool g_in_process = false;
 
 PathFigures RunPath(const std::string& kind, const std::string& image) {
   nandjob::Job job;
@@ -81,6 +83,10 @@ PathFigures RunPath(const std::string& kind, const std::string& image) {
 
 // Runs one path in a child process and returns its figures.
 bool RunChild(const std::string& kind, const std::string& image, PathFigures& out) {
+  if (g_in_process) {
+    out = RunPath(kind, image);
+    return true;
+  }
   int fd[2];
   if (pipe(fd) != 0) return false;
   std::fflush(stdout);
@@ -119,6 +125,10 @@ int main(int argc, char** argv) {
   uint32_t blocks = 4096;
   std::vector<std::string> kinds;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--in-process") == 0) {
+      g_in_process = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--ops") == 0 && i + 1 < argc) {
       g_ops.clear();
       std::string list = argv[++i];

@@ -11,6 +11,10 @@ namespace fastbus {
 State g = {0, 1, nullptr, false, Run{}};
 }  // namespace fastbus
 
+void fast_run_end() {
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();
+}
+
 void epoch_advance() {
   if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();
   ++fastbus::g.epoch;
@@ -167,14 +171,16 @@ namespace {
 __attribute__((noinline)) uint16_t read16_other(addr_t a) {
   ++g.accesses;
   uint16_t v;
-  if (g.fpga == nullptr || !g.fpga->fast_read16(a, v)) v = uint16_t(sim::Board::instance().decode_read(a, 2));
+  if (g.fpga == nullptr || (!g.fpga->fast_read16(a, v) && !g.fpga->fast_reg_read16(a, v)))
+    v = uint16_t(sim::Board::instance().decode_read(a, 2));
   if (g.tracing) sim::Board::instance().record(false, 2, a, v);
   return v;
 }
 __attribute__((noinline)) void write16_other(addr_t a, uint16_t v) {
   ++g.accesses;
   if (g.tracing) sim::Board::instance().record(true, 2, a, v);
-  if (g.fpga == nullptr || !g.fpga->fast_write16(a, v)) sim::Board::instance().decode_write(a, 2, v);
+  if (g.fpga == nullptr || (!g.fpga->fast_write16(a, v) && !g.fpga->fast_reg_write16(a, v)))
+    sim::Board::instance().decode_write(a, 2, v);
 }
 }  // namespace
 

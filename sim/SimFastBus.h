@@ -2,9 +2,11 @@
 // path.  Every bus access is counted here; the FPGA serves its data ports
 // and RAMs without the board's address decoding while nothing else
 // intervenes (sim/SimFpga.h).  The commonest runs (gang reads compared
-// with the same bytes on every device, single-socket reads, gang writes of
-// 8-bit data, compare-data writes) are served by the bus functions
-// themselves from `run`.
+// with the same bytes on every device, status polls of devices showing the
+// same status, single-socket reads, gang writes of 8-bit data,
+// compare-data writes) are served by the bus functions themselves from
+// `run`.  The simulated time a run's polls take is added to the clock when
+// the run ends; until then the clock counts it in (os::now_us).
 #pragma once
 #include <cstdint>
 
@@ -25,6 +27,7 @@ struct Run {
   uint16_t care;         // gang read: bits compared (~compare mask)
   uint16_t all;          // gang read: the DUTs that differ when the byte differs
   bool compare;          // gang read (a mismatch mask) or single-socket read (the byte)
+  uint32_t us_per_cycle; // simulated time each cycle takes (status polls of busy devices)
 };
 struct State {
   uint64_t accesses;   // bus accesses of the module and the host, but the run's
@@ -40,6 +43,8 @@ extern State g;
 // outside the bus: what the FPGA derived from them is derived again, and a
 // data transfer in progress on the fast path is handed back to the devices.
 void epoch_advance();
+// Ends the FPGA's fast-path run, if one is in progress.
+void fast_run_end();
 inline uint64_t epoch() { return fastbus::g.epoch; }
 
 }  // namespace sim

@@ -218,8 +218,11 @@ void SimFpga::fast_finish() {
     if (r.write_addr != 0)
       for (int k = 1; k < f.n; ++k) std::memcpy(f.dst[k], f.dst[0], r.pos);
     fastbus::g.accesses += r.pos;
+    const uint64_t us = uint64_t(r.pos) * r.us_per_cycle;
     r.read_addr = r.write_addr = 0;
     r.pos = r.end = 0;
+    r.us_per_cycle = 0;
+    if (us != 0) os::advance_us(us);  // the polls' time
   }
   const FastKind kind = f.kind;
   f.kind = FastKind::None;
@@ -300,6 +303,15 @@ void SimFpga::fast_begin_gang_read() {
     f.kind = FastKind::GangStatus;
     f.until = until;
     f.waiting = waiting;
+    f.uniform = f.empties == 0;
+    for (int k = 1; k < f.n && f.uniform; ++k) f.uniform = f.status[k] == f.status[0];
+    // Polls until a device's status changes (each one poll_us while busy).
+    const uint64_t now = os::now_us();
+    f.end = kStatusRun;
+    if (waiting && until != ~0ull) {
+      const uint64_t polls = until > now ? (until - now + NandTiming::poll_us - 1) / NandTiming::poll_us : 0;
+      if (polls < f.end) f.end = uint32_t(polls);
+    }
   } else {
     if (end == 0) return;
     for (int k = 1; k < f.n; ++k)
@@ -369,7 +381,7 @@ void SimFpga::fast_begin_single_read() {
 void SimFpga::fast_run_begin() {
   const Fast& f = m_fast;
   fastbus::Run& r = fastbus::g.run;
-  if (fastbus::g.tracing || f.wide) return;
+  if (fastbus::g.tracing || (f.wide && f.kind != FastKind::GangStatus)) return;
   switch (f.kind) {
     case FastKind::GangRead:
       if (!f.uniform || f.empties != 0) return;
@@ -379,6 +391,21 @@ void SimFpga::fast_run_begin() {
       r.care = f.care;
       r.all = f.all;
       break;
+    case FastKind::GangStatus: {
+      if (!f.uniform || f.end == 0) return;
+      auto& polls = m_status_runs[uint8_t(f.status[0])];
+      if (!polls) {
+        polls.reset(new uint8_t[kStatusRun]);
+        std::memset(polls.get(), uint8_t(f.status[0]), kStatusRun);
+      }
+      r.read_addr = map::FPGA_GANG_PORT;
+      r.compare = true;
+      r.src = polls.get();
+      r.care = f.care;
+      r.all = f.all;
+      r.us_per_cycle = f.waiting ? NandTiming::poll_us : 0;
+      break;
+    }
     case FastKind::SingleRead:
       r.read_addr = map::FPGA_SINGLE_PORT;
       r.compare = false;

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -169,6 +170,11 @@ class SimFpga : public BusDevice {
   bool fast_write16(bus::addr_t a, uint16_t v);
   bool fast_read32(bus::addr_t a, uint32_t& v);
   bool fast_write32(bus::addr_t a, uint32_t v);
+  // Plain registers the module reads and writes around every cycle (drive,
+  // override, DUT control, mode and configuration registers, compare mask,
+  // NAND control), without the board's decoding; writes end a fast run.
+  bool fast_reg_read16(bus::addr_t a, uint16_t& v);
+  bool fast_reg_write16(bus::addr_t a, uint16_t v);
   // Ends a fast run: the devices' data pointers and the per-DUT read
   // registers take the values the run's cycles left.
   void fast_end() {
@@ -247,6 +253,8 @@ class SimFpga : public BusDevice {
   Fast m_fast;
   std::vector<uint8_t> m_ram;
   std::vector<uint8_t> m_seq_buf;  // the sequencer's page in the devices' byte order
+  static constexpr uint32_t kStatusRun = 512;  // status polls one run serves at most
+  std::unique_ptr<uint8_t[]> m_status_runs[256];  // by status value: what each poll shows
   std::map<bus::addr_t, Fault> m_faults;
   SimNand* m_chips[4] = {nullptr, nullptr, nullptr, nullptr};
   const SimHost* m_host = nullptr;
@@ -278,7 +286,7 @@ inline bool SimFpga::fast_read16(bus::addr_t a, uint16_t& v) {
       return true;
     }
     if (f.kind == FastKind::GangStatus) {
-      if (os::now_us() >= f.until) return false;
+      if (os::now_us() >= f.until || f.pos >= f.end) return false;
       ++f.pos;
       const uint16_t cmp = uint16_t(*m_cmp_reg);
       uint16_t m = 0;
@@ -318,7 +326,39 @@ inline bool SimFpga::fast_write16(bus::addr_t a, uint16_t v) {
   return true;
 }
 
+namespace detail {
+// Host register indices (map::host_reg) of plain 16-bit registers: reading
+// them has no side effect, writing them only stores the value (and ends a
+// fast run).
+constexpr uint32_t kPlainRead16 = (0xFu << 0) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 21) | (1u << 26);
+constexpr uint32_t kPlainWrite16 = (0xFu << 0) | (1u << 7);
+inline int host_index(bus::addr_t a) {
+  const uint32_t o = a - map::FPGA_HOST_REGS;
+  return (o & 3) == 0 && o < 4 * 32 ? int(o >> 2) : -1;
+}
+}  // namespace detail
+
+inline bool SimFpga::fast_reg_read16(bus::addr_t a, uint16_t& v) {
+  const int i = detail::host_index(a);
+  if (!m_faults.empty()) return false;
+  if (i >= 0 ? !((detail::kPlainRead16 >> i) & 1) : a != map::FPGA_CMP_MASK) return false;
+  v = uint16_t(m_regs.get(a));
+  return true;
+}
+
+inline bool SimFpga::fast_reg_write16(bus::addr_t a, uint16_t v) {
+  const int i = detail::host_index(a);
+  if (i >= 0 ? !((detail::kPlainWrite16 >> i) & 1) : a != map::FPGA_CMP_MASK) return false;
+  fast_end();
+  m_regs[a] = v;
+  return true;
+}
+
 inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
+  if (a == NAND_CTRL && m_faults.empty()) {
+    v = m_regs.get(a);
+    return true;
+  }
   const uint32_t o = a - RAM_BASE;
   if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !m_faults.empty()) return false;
   const uint8_t* p = &m_ram[o];
@@ -327,6 +367,13 @@ inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
 }
 
 inline bool SimFpga::fast_write32(bus::addr_t a, uint32_t v) {
+  if (a == NAND_CTRL) {  // CLE and ALE around every command and address cycle
+    fast_end();
+    uint32_t& r = m_regs[a];
+    if ((r ^ v) & 0xF) ++fastbus::g.epoch;  // CE in legacy-pin mode
+    r = v;
+    return true;
+  }
   const uint32_t o = a - RAM_BASE;
   if (o >= RAM_SIZE - 3 || (o & 3) != 0) return false;
   uint8_t* p = &m_ram[o];
