@@ -189,6 +189,10 @@ uint16_t read16(addr_t a) {
   sim::fastbus::Run& r = g.run;
   if (a == r.read_addr) {
     const uint32_t i = r.pos;
+    if (i < r.quiet) {  // a blank check's erased bytes
+      r.pos = i + 1;
+      return 0;
+    }
     if (i < r.end) {
       r.pos = i + 1;
       const uint8_t b = r.src[i];
@@ -211,6 +215,7 @@ void write16(addr_t a, uint16_t v) {
   if (a == r.cmp_addr) {  // written before every compared word
     ++g.accesses;
     *r.cmp = v;
+    r.quiet = 0;
     return;
   }
   if (a == r.write_addr) {

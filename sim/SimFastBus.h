@@ -21,6 +21,7 @@ struct Run {
   uint32_t write_addr;   // the data port a write run serves (0: none)
   uint32_t cmp_addr;     // the compare-data register (0: writes go the ordinary way)
   uint32_t pos, end;     // cycles served, cycles the page registers hold
+  uint32_t quiet;        // gang read: below this cycle every byte matches the compare data
   const uint8_t* src;    // read: the bytes every device shows
   uint8_t* dst;          // write: the first device's page register
   uint32_t* cmp;         // the compare-data register's storage

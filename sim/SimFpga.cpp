@@ -202,6 +202,28 @@ void SimFpga::single_write(uint16_t v) {
 
 // ---- fast data path ----
 
+namespace {
+inline uint64_t load64le(const uint8_t* p) {
+  return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
+         uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40 | uint64_t(p[6]) << 48 | uint64_t(p[7]) << 56;
+}
+}  // namespace
+
+// The number of leading bytes of src (of n) that a gang read compares
+// equal: ((byte ^ cmp) & care) == 0, eight bytes at a time.
+uint32_t SimFpga::matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care) {
+  if (((cmp >> 8) & (care >> 8)) != 0) return 0;  // a byte's high half is 0: never equal
+  const uint64_t ones = 0x0101010101010101ull;
+  const uint64_t want = ones * (cmp & 0xFF), bits = ones * (care & 0xFF);
+  uint32_t q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const uint64_t x = (load64le(src + q) ^ want) & bits;
+    if (x != 0) return q + uint32_t(__builtin_ctzll(x) / 8);
+  }
+  while (q < n && ((src[q] ^ cmp) & care) == 0) ++q;
+  return q;
+}
+
 bool SimFpga::fast_allowed() const {
   // Stuck bits, the compare against each DUT's own drive register and pins
   // routed to the sequencer go cycle by cycle.
@@ -220,7 +242,7 @@ void SimFpga::fast_finish() {
     fastbus::g.accesses += r.pos;
     const uint64_t us = uint64_t(r.pos) * r.us_per_cycle;
     r.read_addr = r.write_addr = 0;
-    r.pos = r.end = 0;
+    r.pos = r.end = r.quiet = 0;
     r.us_per_cycle = 0;
     if (us != 0) os::advance_us(us);  // the polls' time
   }
@@ -420,6 +442,12 @@ void SimFpga::fast_run_begin() {
   }
   r.pos = 0;
   r.end = f.end;
+  r.quiet = 0;
+  if (r.read_addr != 0 && r.compare) {
+    // The cycles that match the compare data as it stands: until it is
+    // written again they read as no mismatch without looking.
+    r.quiet = matching_prefix(r.src, r.end, uint16_t(*m_cmp_reg), r.care);
+  }
 }
 
 // ---- RAM ----

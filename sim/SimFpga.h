@@ -228,6 +228,7 @@ class SimFpga : public BusDevice {
   void fast_begin_gang_write();
   void fast_begin_single_read();
   void fast_run_begin();  // the bus functions' run, when the fast state allows it
+  static uint32_t matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care);
 
   // Sequencer and loader (SimSequencer.cpp).
   bool routed() const { return reg(SM_SWITCH1) != 0; }
