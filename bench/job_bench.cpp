@@ -58,8 +58,9 @@ PathFigures RunPath(const std::string& kind, const std::string& image) {
              : kind == "pagebuffer" ? nandjob::FpgaKind::PageBuffer
                                     : nandjob::FpgaKind::Standard;
   job.features["Bad block handling type"] = nandjob::FeatureValue{false, 1, ""};
-  job.features["BB: max allowed"] = nandjob::FeatureValue{false, 80, ""};
-  // The image fills the whole device, so the sockets have no bad blocks.
+  // The image fills the whole device, so the sockets have no bad blocks
+  // and none may be kept in reserve: Skip places every image block.
+  job.features["BB: max allowed"] = nandjob::FeatureValue{false, 0, ""};
   nandjob::RunOptions opt;
   nandjob::Runner runner(job, opt);
   const uint64_t a0 = sim::Board::instance().accesses();
