@@ -8,8 +8,13 @@
 namespace sim {
 
 namespace fastbus {
-State g = {0, 1, nullptr, false, Run{}};
+State g = {0, 1, nullptr, false, false, Run{}};
 }  // namespace fastbus
+
+void set_cycle_by_cycle(bool on) {
+  epoch_advance();
+  fastbus::g.cycle_by_cycle = on;
+}
 
 void fast_run_end() {
   if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();

@@ -35,6 +35,7 @@ struct State {
   uint64_t epoch;      // moves whenever simulation state outside the bus changes
   SimFpga* fpga;       // the FPGA whose ports have a fast path (null: none)
   bool tracing;        // the board keeps a digest of every access
+  bool cycle_by_cycle; // no fast path: every cycle one by one (the reference)
   Run run;
 };
 extern State g;
@@ -44,6 +45,11 @@ extern State g;
 // outside the bus: what the FPGA derived from them is derived again, and a
 // data transfer in progress on the fast path is handed back to the devices.
 void epoch_advance();
+// The reference simulation: no fast-path runs, and the sequencer moves a
+// page one chip cycle at a time and polls busy devices poll by poll.  It
+// gives the same bus accesses, values and device time as the fast paths
+// (a test compares the two).
+void set_cycle_by_cycle(bool on);
 // Ends the FPGA's fast-path run, if one is in progress.
 void fast_run_end();
 inline uint64_t epoch() { return fastbus::g.epoch; }

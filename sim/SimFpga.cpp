@@ -227,7 +227,7 @@ uint32_t SimFpga::matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, 
 bool SimFpga::fast_allowed() const {
   // Stuck bits, the compare against each DUT's own drive register and pins
   // routed to the sequencer go cycle by cycle.
-  return m_faults.empty() && !routed() && !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
+  return !fastbus::g.cycle_by_cycle && m_faults.empty() && !routed() && !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
 }
 
 void SimFpga::fast_finish() {
@@ -442,6 +442,7 @@ void SimFpga::fast_run_begin() {
   }
   r.pos = 0;
   r.end = f.end;
+  m_fast.end = 0;  // the bus functions serve this run: the FPGA's own path must not
   r.quiet = 0;
   if (r.read_addr != 0 && r.compare) {
     // The cycles that match the compare data as it stands: until it is

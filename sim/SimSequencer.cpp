@@ -83,6 +83,13 @@ bool SimFpga::seq_wait_ready(int dut) {
     return false;
   }
   prepare(dut);
+  if (fastbus::g.cycle_by_cycle) {
+    for (uint32_t i = 0; i < seq_busy_polls; ++i) {
+      if (!c->accepts_cycles() || !c->busy()) return c->accepts_cycles();
+      os::advance_us(NandTiming::poll_us);
+    }
+    return false;
+  }
   if (!c->accepts_cycles()) return false;
   if (!c->busy()) return true;
   const uint64_t now = os::now_us();
@@ -121,7 +128,26 @@ uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, u
   const uint8_t* got[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<uint8_t> copies[4];
   uint8_t differ = 0;
-  for (int d = 0; d < 4; ++d) {
+  if (fastbus::g.cycle_by_cycle) {
+    // One read cycle on every DUT per word.
+    for (int d = 0; d < 4; ++d)
+      if ((duts >> d) & 1) copies[d].resize(bytes);
+    for (uint32_t k = 0; k < count; ++k) {
+      uint16_t v[4] = {0, 0, 0, 0};
+      cycle_read(duts, v);
+      for (int d = 0; d < 4; ++d) {
+        if (!((duts >> d) & 1)) continue;
+        copies[d][wide ? 2 * k : k] = uint8_t(v[d]);
+        if (wide) copies[d][2 * k + 1] = uint8_t(v[d] >> 8);
+      }
+    }
+    for (int d = 0; d < 4; ++d)
+      if ((duts >> d) & 1) {
+        got[d] = copies[d].data();
+        differ = uint8_t(differ | (1u << d));
+      }
+  }
+  for (int d = 0; d < 4 && !fastbus::g.cycle_by_cycle; ++d) {
     if (!((duts >> d) & 1)) continue;
     SimNand* c = m_chips[d];
     prepare(d);
@@ -212,11 +238,19 @@ void SimFpga::seq_start(uint32_t ctrl) {
   if (program) {
     cmd(SimNand::CMD_PROGRAM);
     seq_address(reach, set);
-    for (int d = 0; d < 4; ++d)
-      if (((reach >> d) & 1) && m_chips[d] != nullptr) {
-        prepare(d);
-        m_chips[d]->write_data_block(m_seq_buf.data(), count);
+    if (fastbus::g.cycle_by_cycle) {
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t w = wide ? uint16_t(m_seq_buf[2 * k] | (m_seq_buf[2 * k + 1] << 8)) : m_seq_buf[k];
+        const uint16_t v[4] = {w, w, w, w};
+        cycle_write(reach, Cycle::Data, v);
       }
+    } else {
+      for (int d = 0; d < 4; ++d)
+        if (((reach >> d) & 1) && m_chips[d] != nullptr) {
+          prepare(d);
+          m_chips[d]->write_data_block(m_seq_buf.data(), count);
+        }
+    }
     cmd(SimNand::CMD_PROGRAM_CONFIRM);
     wait();
     cmd(SimNand::CMD_STATUS);
