@@ -41,6 +41,7 @@ void SimFpga::fast_trace(bool on) {
 void SimFpga::set_version(uint16_t version, uint8_t revision) {
   epoch_advance();
   m_regs[map::host_reg(12)] = uint32_t(version) | (uint32_t(revision) << 24);
+  refresh_facilities();
 }
 
 uint32_t SimFpga::reg(bus::addr_t a) const { return m_regs.get(a); }
@@ -48,6 +49,7 @@ uint32_t SimFpga::reg(bus::addr_t a) const { return m_regs.get(a); }
 void SimFpga::set_reg(bus::addr_t a, uint32_t v) {
   epoch_advance();
   m_regs[a] = v;
+  refresh_facilities();
 }
 
 void SimFpga::attach_host(const SimHost* host) {
@@ -78,7 +80,7 @@ bool SimFpga::pin_high(uint32_t pin) const {
 
 bool SimFpga::ce_high(int dut) const {
   if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) return (reg(NAND_CTRL) >> dut) & 1;
-  if (reg(map::host_reg(5)) & MODE_DUT_CE) {
+  if ((reg(map::host_reg(5)) & MODE_DUT_CE) && facilities().dut_ce) {
     // DUT-specific CE lines: the field of the device's CE pin.
     int field = ce_pin == 225 ? 0 : ce_pin == 226 ? 4 : ce_pin == 227 ? 8 : ce_pin == 228 ? 12
               : ce_pin == 26 ? 20 : 16;
@@ -158,6 +160,10 @@ uint16_t SimFpga::gang_read() {
     ++cycles_while_routed;
     return active_mask();  // nothing came back from the sockets
   }
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;  // the sequencer drives the sockets
+    return active_mask();
+  }
   const uint8_t mask = active_mask();
   uint16_t v[4] = {0, 0, 0, 0};
   cycle_read(mask, v);
@@ -180,6 +186,10 @@ void SimFpga::gang_write(uint16_t v) {
     ++cycles_while_routed;
     return;
   }
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;
+    return;
+  }
   const uint16_t ovr = uint16_t(reg(map::host_reg(7)));
   uint16_t vals[4];
   for (int d = 0; d < 4; ++d)
@@ -189,6 +199,10 @@ void SimFpga::gang_write(uint16_t v) {
 
 uint16_t SimFpga::single_read() {
   const int d = selected_dut();
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;
+    return 0x00FF;
+  }
   uint16_t v[4] = {0, 0, 0, 0};
   cycle_read(uint8_t(1u << d), v);
   m_regs[map::host_reg(13 + d)] = v[d];
@@ -196,6 +210,10 @@ uint16_t SimFpga::single_read() {
 }
 
 void SimFpga::single_write(uint16_t v) {
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;
+    return;
+  }
   uint16_t vals[4] = {v, v, v, v};
   cycle_write(uint8_t(1u << selected_dut()), write_kind(), vals);
 }
@@ -227,7 +245,8 @@ uint32_t SimFpga::matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, 
 bool SimFpga::fast_allowed() const {
   // Stuck bits, the compare against each DUT's own drive register and pins
   // routed to the sequencer go cycle by cycle.
-  return !fastbus::g.cycle_by_cycle && m_faults.empty() && !routed() && !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
+  return !fastbus::g.cycle_by_cycle && m_faults.empty() && !routed() && !m_seq.running &&
+         !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
 }
 
 void SimFpga::fast_finish() {
@@ -470,30 +489,157 @@ void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
   if (o >= 0) m_ram[size_t(o)] = v;
 }
 
+// ---- facilities and registers ----
+
+SimFpga::Facilities SimFpga::facilities() const {
+  refresh_facilities();
+  return m_fac;
+}
+
+// What the version register says the FPGA has, as the access layer
+// recognises it.
+void SimFpga::refresh_facilities() const {
+  const uint32_t ver = m_regs.get(map::host_reg(12));
+  if (ver == m_fac_version) return;
+  m_fac_version = ver;
+  const uint16_t v = uint16_t(ver & 0xFFFF);
+  const uint8_t rev = uint8_t(ver >> 24);
+  Facilities f;
+  if ((v == 0xF110 || v == 0xF111) && rev >= 3) {
+    f.sequencer = f.page_ram = f.addr_ram = true;
+    f.page_ram2 = rev >= 4;
+    f.dut_ce = rev >= 5;
+  } else if (v == 0xF116) {
+    f.sequencer = f.page_ram = f.addr_ram = f.biterr_table = true;
+    f.page_ram2 = rev >= 4;
+    f.dut_ce = rev >= 5;
+  } else if ((v == 0xF112 && rev >= 2) || v == 0xF117) {
+    f.sequencer = f.addr_ram = f.page_buffer = true;
+    f.biterr_table = v == 0xF117;
+  }
+  m_fac = f;
+  // RAM the fast path serves (bit 0 reads, bit 1 writes): the page RAMs.
+  // The address RAM, the read-only bit-error table and absent RAM go the
+  // ordinary way.
+  for (uint32_t g = 0; g < RAM_SIZE / 0x400; ++g) {
+    const bus::addr_t a = RAM_BASE + 0x400 * g;
+    const bool page = (a >= PAGE_RAM && a < PAGE_RAM + 0x2000 && f.page_ram) ||
+                      (a >= PAGE_RAM2 && a < PAGE_RAM2 + 0x2000 && f.page_ram2) ||
+                      (a >= VZ_PAGE_RAM && a < VZ_PAGE_RAM + VZ_PAGE_RAM_SIZE && f.page_buffer);
+    m_ram_fast[g] = page ? 3 : 0;
+  }
+}
+
+namespace {
+// Host register indices the FPGA window has (map::host_reg; 4 is the NAND
+// control register in the sequencer block); 8 and 12 are 32-bit.
+constexpr uint32_t kHostRegs = 0x3FFu | (1u << 12) | (0xFu << 13) | (1u << 21) | (1u << 26);
+}  // namespace
+
+SimFpga::RegSpec SimFpga::spec(bus::addr_t a) const {
+  const Facilities& f = (refresh_facilities(), m_fac);
+  RegSpec r;
+  auto reg32 = [&](bus::addr_t base, bool present, bool ro = false) {
+    r.base = base;
+    r.width = 4;
+    r.present = present;
+    r.read_only = ro;
+  };
+  if (a - map::FPGA_WINDOW < 0x10000) {
+    const uint32_t o = a - map::FPGA_WINDOW;
+    if (o >= 0x100 && o < 0x180) {
+      const uint32_t i = (o - 0x100) / 4;
+      if (i == 4 || !((kHostRegs >> i) & 1)) return r;
+      r.base = map::host_reg(i);
+      r.width = (i == 8 || i == 12) ? 4 : 2;
+      r.present = true;
+      r.read_only = i == 12 || (i >= 13 && i <= 16);
+    } else if (o >= 0x200 && o < 0x214) {
+      // Base address, gang port, single-socket port, compare data and mask.
+      r.base = map::FPGA_WINDOW + (o & ~3u);
+      r.width = 2;
+      r.present = true;
+    } else if (o >= 0xC && o < 0x10) {  // scope-pin register
+      r.base = map::FPGA_WINDOW + 0xC;
+      r.width = 2;
+      r.present = true;
+    }
+    return r;
+  }
+  if (a - map::FREE_RUN_COUNTER < 2) {
+    r.base = map::FREE_RUN_COUNTER;
+    r.width = 2;
+    r.present = true;
+    r.read_only = true;
+    return r;
+  }
+  if (a - B >= map::SEQ_SIZE) return r;
+  const uint32_t o = a - B;
+  const bus::addr_t base = B + (o & ~3u);
+  if (o < 4) {
+    reg32(base, true);
+  } else if (o >= 0x80 && o < 0xB4 && o - 0x9C >= 4) {
+    const bus::addr_t b = base;
+    reg32(b, b == DUT_CE ? f.dut_ce : b == PAGE_BUF_START ? f.page_buffer : f.sequencer,
+          b == SM_COMP_Q || b == SM_BITERR_STATUS);
+  } else if ((o & ~3u) == 0x218 || o - 0x224 < 0x30) {
+    const uint32_t k = o & ~3u;
+    if (k == 0x218 || k == 0x224 || k == 0x228 || k == 0x230 || k == 0x234 || k == 0x23C || k == 0x240 ||
+        k == 0x248 || k == 0x24C || k == 0x250)
+      reg32(base, f.page_buffer);
+  } else if (base >= RAM_BASE && base < RAM_BASE + RAM_SIZE) {
+    r.ram = true;
+    const bool present = (base < PAGE_RAM + 0x2000 && f.page_ram) || (base - ADDR_RAM < 0x40 && f.addr_ram) ||
+                         (base - PAGE_RAM2 < 0x2000 && f.page_ram2) || (base - BITERR_TABLE < 0x400 && f.biterr_table) ||
+                         (base - VZ_PAGE_RAM < VZ_PAGE_RAM_SIZE && f.page_buffer);
+    reg32(base, present, base - BITERR_TABLE < 0x400);
+  } else if (base - LOADER_WINDOW < 0x8000) {
+    r.ram = true;
+    reg32(base, f.page_buffer);
+  }
+  return r;
+}
+
+namespace {
+// The bytes of an access of `width` at a, as a register of `regw` bytes at
+// base holds them on the big-endian bus; bytes outside it read idle.
+uint32_t lanes_read(uint32_t value, int regw, bus::addr_t base, bus::addr_t a, int width) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) {
+    const uint32_t j = a + bus::addr_t(i) - base;
+    const uint32_t byte = j < uint32_t(regw) ? (value >> (8 * (regw - 1 - int(j)))) & 0xFF : 0xFF;
+    v = (v << 8) | byte;
+  }
+  return v;
+}
+uint32_t lanes_write(uint32_t value, int regw, bus::addr_t base, bus::addr_t a, int width, uint32_t v) {
+  for (int i = 0; i < width; ++i) {
+    const uint32_t j = a + bus::addr_t(i) - base;
+    if (j >= uint32_t(regw)) continue;
+    const int shift = 8 * (regw - 1 - int(j));
+    value = (value & ~(0xFFu << shift)) | (((v >> (8 * (width - 1 - i))) & 0xFF) << shift);
+  }
+  return value;
+}
+}  // namespace
+
 // ---- bus ----
 
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
+  m_seq.waited = false;
+  const RegSpec r = spec(a);
+  if (r.width == 0 || !r.present) return width_mask(width);  // nothing answers: the idle bus
   uint32_t v;
-  const int o = ram_offset(a);
-  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
-    const uint8_t* p = &m_ram[size_t(o)];
-    v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
-  } else if (o >= 0) {
-    v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | ram_byte(a + bus::addr_t(i));
-  } else if (a == map::FREE_RUN_COUNTER) {
-    v = counter_frozen ? m_counter : ++m_counter;
-  } else if (a == MS_CTRL) {
-    v = loader_status();
-  } else if (a == map::FPGA_GANG_PORT) {
-    v = gang_read();
-    if (width == 2) fast_begin_gang_read();
-  } else if (a == map::FPGA_SINGLE_PORT) {
-    v = single_read();
-    if (width == 2) fast_begin_single_read();
+  if (width == r.width && a == r.base) {
+    v = read_register(a, width);
   } else {
-    v = reg(a);
+    // Another width, or an address inside the register: the bytes the bus
+    // lanes carry, without the access's side effects.
+    ++refused.width_faults;
+    const uint32_t stored = r.ram ? uint32_t(ram_byte(r.base)) << 24 | uint32_t(ram_byte(r.base + 1)) << 16 |
+                                        uint32_t(ram_byte(r.base + 2)) << 8 | ram_byte(r.base + 3)
+                                  : reg(r.base);
+    v = lanes_read(stored, r.width, r.base, a, width);
   }
   if (!m_faults.empty()) {
     auto f = m_faults.find(a);
@@ -502,42 +648,137 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
   return v & width_mask(width);
 }
 
+uint32_t SimFpga::read_register(bus::addr_t a, int width) {
+  const int o = ram_offset(a);
+  if (o >= 0) {
+    if (a - BITERR_TABLE < 0x400) seq_running();  // a transfer that ended shows its records
+    const uint8_t* p = &m_ram[size_t(o)];
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  }
+  switch (a) {
+    case map::FREE_RUN_COUNTER:
+      return counter_frozen ? m_counter : ++m_counter;
+    case MS_CTRL:
+      return loader_status();
+    case map::FPGA_GANG_PORT: {
+      const uint16_t v = gang_read();
+      fast_begin_gang_read();
+      return v;
+    }
+    case map::FPGA_SINGLE_PORT: {
+      const uint16_t v = single_read();
+      fast_begin_single_read();
+      return v;
+    }
+    case SM_CTRL:
+      if (m_seq.running && !m_seq.forever) {
+        // The CPU polls until the transfer ends: the poll that sees it
+        // comes when it ends.
+        const uint64_t now = os::now_us();
+        if (now < m_seq.end_us) {
+          os::advance_us(m_seq.end_us - now);
+          m_seq.waited = true;
+        }
+        seq_publish();
+      }
+      return reg(a);
+    case SM_COMP_Q:
+    case SM_BITERR_STATUS:
+      seq_running();
+      return reg(a);
+  }
+  (void)width;
+  return reg(a);
+}
+
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   v &= width_mask(width);
-  if (a == map::FPGA_GANG_PORT) {
-    gang_write(uint16_t(v));
-    if (width == 2) fast_begin_gang_write();
+  const bool waited = m_seq.waited;
+  m_seq.waited = false;
+  const RegSpec r = spec(a);
+  if (r.width == 0 || !r.present) {
+    // Nothing takes the write: a start of an absent sequencer never
+    // begins.  (The module writes the sequencer's control register only to
+    // use it; an absent loader's registers are written in read-modify-write
+    // cycles of the access layer's defaults on every accelerated FPGA.)
+    if (r.base == SM_CTRL) ++refused.absent_sequencer;
     return;
   }
-  if (a == map::FPGA_CMP_DATA) {
-    m_regs[a] = v;
+  if (r.read_only) {
+    ++refused.read_only_writes;
     return;
   }
+  if (width != r.width || a != r.base) {
+    ++refused.width_faults;
+    if (r.ram) {
+      const int o = ram_offset(r.base);
+      uint32_t w = uint32_t(m_ram[size_t(o)]) << 24 | uint32_t(m_ram[size_t(o) + 1]) << 16 |
+                   uint32_t(m_ram[size_t(o) + 2]) << 8 | m_ram[size_t(o) + 3];
+      w = lanes_write(w, 4, r.base, a, width, v);
+      write_register(r.base, 4, w);
+    } else {
+      m_regs[r.base] = lanes_write(reg(r.base), r.width, r.base, a, width, v);
+      ++fastbus::g.epoch;
+    }
+    return;
+  }
+  if (waited && a == SM_CTRL && (v & 0x700u) && !(v & 0x10000u)) {
+    ++refused.starts_while_running;  // started on a value that showed it running
+    return;
+  }
+  write_register(a, width, v);
+}
+
+void SimFpga::write_register(bus::addr_t a, int width, uint32_t v) {
   const int o = ram_offset(a);
-  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
+  if (o >= 0) {
+    if (m_seq.running && seq_in_flight(uint32_t(o)) && seq_running()) {
+      ++refused.writes_in_flight;  // the sequencer is reading it
+      return;
+    }
     uint8_t* p = &m_ram[size_t(o)];
     for (int i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * (width - 1 - i)));
     return;
   }
-  if (o >= 0) {
-    for (int i = 0; i < width; ++i) set_ram_byte(a + bus::addr_t(i), uint8_t(v >> (8 * (width - 1 - i))));
-    return;
-  }
-  if (a == map::FPGA_SINGLE_PORT) return single_write(uint16_t(v));
-  if (a == map::host_reg(12) || a == map::FREE_RUN_COUNTER) return;  // read-only
-  for (int d = 0; d < 4; ++d)
-    if (a == map::host_reg(13 + d)) return;  // per-DUT read registers are read-only
-  if (a == SM_CTRL && (v & 0x10000u)) {
-    // Sequencer reset: clears its results and its status bits.
-    m_regs[SM_COMP_Q] = 0;
-    m_regs[SM_BITERR_STATUS] = 0;
-    v &= ~0x7FFu;
-  } else if (a == SM_CTRL && (v & 0x700u)) {
-    m_regs[a] = v;
-    return seq_start(v);
-  } else if (a == MS_CTRL && (v & MS_START)) {
-    m_regs[a] = v & ~MS_START;
-    return loader_start(v);
+  switch (a) {
+    case map::FPGA_GANG_PORT:
+      gang_write(uint16_t(v));
+      fast_begin_gang_write();
+      return;
+    case map::FPGA_SINGLE_PORT:
+      single_write(uint16_t(v));
+      return;
+    case SM_CTRL:
+      if (v & 0x10000u) {
+        // Sequencer reset: ends a transfer and clears its results and
+        // status bits.
+        m_seq.running = false;
+        m_regs[SM_COMP_Q] = 0;
+        m_regs[SM_BITERR_STATUS] = 0;
+        v &= ~0x7FFu;
+        break;
+      }
+      if (v & 0x700u) {
+        if (seq_running()) {
+          ++refused.starts_while_running;  // the transfer under way goes on
+          return;
+        }
+        m_regs[a] = v;
+        seq_start(v);
+        return;
+      }
+      break;
+    case MS_CTRL: {
+      // Busy and error bits are the loader's.
+      const uint32_t status = MS_BUSY | MS_ERR_RANGE | MS_ERR_STREAM | MS_ERR_2;
+      v = (v & ~status) | (reg(MS_CTRL) & status);
+      if (v & MS_START) {
+        m_regs[a] = v & ~MS_START;
+        loader_start(v);
+        return;
+      }
+      break;
+    }
   }
   uint32_t& r = m_regs[a];
   // The devices' CE follows the configuration and mode registers, the DUT

@@ -100,6 +100,41 @@ class SimFpga : public BusDevice {
   uint32_t wp_pin = 12;
   uint32_t cle_pin = 189;   // programmer pins wired to the device's CLE and ALE
   uint32_t ale_pin = 188;
+  uint32_t oe_pin = 9;      // ... and to its RE (output enable) and WE
+  uint32_t we_pin = 10;
+
+  // ---- facilities ----
+  // What this FPGA has, by its version and revision: the sequencer (its
+  // registers and the busy-poll delay), the page RAM, the address RAM, the
+  // second page RAM (revision 4 and later), the bit-error table, DUT-
+  // specific CE lines (revision 5 and later), the page-buffer FPGA's page
+  // RAM, start register and mass-storage loader.  An absent facility's
+  // registers and RAM read as the bus's idle value (all ones) and take no
+  // writes; a start of an absent sequencer or loader never completes.
+  struct Facilities {
+    bool sequencer = false, page_ram = false, addr_ram = false, page_ram2 = false;
+    bool biterr_table = false, dut_ce = false, page_buffer = false;
+  };
+  Facilities facilities() const;
+
+  // ---- wrong uses, refused and counted (all zero for a correct module) ----
+  struct Refusals {
+    uint32_t absent_sequencer = 0;     // writes to the control register of a sequencer the FPGA lacks
+    uint32_t misrouted_starts = 0;     // pins not routed to the sequencer as its path sets them
+    uint32_t starts_while_running = 0; // a new start before the transfer ended (or on a
+                                       // control value read while it ran)
+    uint32_t writes_in_flight = 0;     // CPU writes into the buffer or address set in use
+    uint32_t cycles_while_running = 0; // CPU socket cycles while the sequencer drives the sockets
+    uint32_t read_only_writes = 0;     // writes to result, version, per-DUT read registers, counter
+    uint32_t width_faults = 0;         // access of another width than the register's, or inside it
+    uint32_t width_code_starts = 0;    // start with a width code other than 8- or 16-bit
+    uint32_t total() const {
+      return absent_sequencer + misrouted_starts + starts_while_running + writes_in_flight + cycles_while_running +
+             read_only_writes + width_faults + width_code_starts;
+    }
+  } refused;
+  // Every wrong use, the CPU cycles dropped while routed included.
+  uint32_t faults() const { return refused.total() + cycles_while_routed; }
 
   // ---- bus cycles to the sockets ----
   enum class Cycle { Command, Address, Data };
@@ -124,8 +159,17 @@ class SimFpga : public BusDevice {
   //     registers.
   //   compare 0x200/0x400: 00h, address, 30h (configuration bit 4), busy
   //     wait, read and compare with the page buffer under the compare mask.
-  // The address set is chosen by bit 29 of the count register (the
-  // page-buffer FPGA: by the page-buffer start register, 0 = set 0).
+  // The address set and the buffer are chosen by bit 29 of the count
+  // register: buffer 1 lies bits 16-28 words into the second page RAM (the
+  // page RAM before revision 4); on the page-buffer FPGA the page-buffer
+  // start register places the data.  The transfer runs for its simulated
+  // time: the results (control status bits, compare result, bit-error
+  // status and table) appear when it ends; a read of the control register
+  // while it runs waits for its end (the CPU's poll loop takes no simulated
+  // time of its own).  Meanwhile a new start, and CPU writes into the buffer
+  // or the address set it uses, are refused and counted; so is a start
+  // written right after the read that waited (a read-modify-write of a
+  // control value that showed the transfer running).
   struct SeqOp {
     char kind;  // 'P' program, 'C' compare
     int addr_set;
@@ -230,8 +274,34 @@ class SimFpga : public BusDevice {
   void fast_run_begin();  // the bus functions' run, when the fast state allows it
   static uint32_t matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care);
 
+  // Registers: the one holding an address, with its width; whether the
+  // FPGA has it and the CPU may write it.
+  struct RegSpec {
+    bus::addr_t base = 0;
+    uint8_t width = 0;   // 0: nothing at this address
+    bool present = false;
+    bool read_only = false;
+    bool ram = false;
+  };
+  RegSpec spec(bus::addr_t a) const;
+  uint32_t read_register(bus::addr_t a, int width);
+  void write_register(bus::addr_t a, int width, uint32_t v);
+  void refresh_facilities() const;
+  mutable uint32_t m_fac_version = 0xFFFFFFFFu;
+  mutable Facilities m_fac;
+  // RAM granules of 0x400 bytes the fast path may read and write.
+  mutable uint8_t m_ram_fast[RAM_SIZE / 0x400] = {};
+
   // Sequencer and loader (SimSequencer.cpp).
-  bool routed() const { return reg(SM_SWITCH1) != 0; }
+  // The sockets' pins are taken from the CPU whenever a switch mask is set;
+  // they reach the sequencer only with the values its path sets.
+  bool routed() const {
+    return (reg(SM_SWITCH1) | reg(SM_SWITCH2) | reg(SM_SWITCH3)) != 0 && facilities().sequencer;
+  }
+  bool seq_routed() const;
+  bool seq_running();       // ends (publishes) a transfer whose time is over
+  void seq_publish();
+  bool seq_in_flight(uint32_t ram_offset);  // a RAM byte the running transfer uses
   void seq_start(uint32_t ctrl);
   bool seq_wait_ready(int dut);
   void seq_address(uint8_t duts, int set);
@@ -243,6 +313,18 @@ class SimFpga : public BusDevice {
   void loader_write(const uint8_t* data, uint32_t len, uint32_t addr);
   SimHost* m_stream = nullptr;
   uint32_t m_loader_busy = 0;
+  // The transfer in progress and what it leaves when it ends.
+  struct Transfer {
+    bool running = false;
+    bool forever = false;           // the sequencer never ends (seq_hang)
+    bool waited = false;            // the last access read the control register while it ran
+    uint64_t end_us = 0;
+    uint32_t status = 0;            // control bits 4-7: timed-out DUTs
+    uint32_t comp_q = 0, biterr = 0;
+    std::vector<uint32_t> table;    // bit-error table records
+    uint32_t buf_lo = 0, buf_len = 0, buf2_lo = 0, buf2_len = 0;  // RAM bytes of its page
+    uint32_t set_lo = 0;            // its address set (0x14 bytes)
+  } m_seq;
 
   RegFile m_regs;
   uint32_t* m_cmp_reg;  // the compare-data register's storage
@@ -361,7 +443,7 @@ inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
     return true;
   }
   const uint32_t o = a - RAM_BASE;
-  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !m_faults.empty()) return false;
+  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !m_faults.empty() || !(m_ram_fast[o >> 10] & 1)) return false;
   const uint8_t* p = &m_ram[o];
   v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
   return true;
@@ -376,7 +458,8 @@ inline bool SimFpga::fast_write32(bus::addr_t a, uint32_t v) {
     return true;
   }
   const uint32_t o = a - RAM_BASE;
-  if (o >= RAM_SIZE - 3 || (o & 3) != 0) return false;
+  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !(m_ram_fast[o >> 10] & 2)) return false;
+  if (m_seq.running && seq_in_flight(o)) return false;  // refused the ordinary way
   uint8_t* p = &m_ram[o];
   p[0] = uint8_t(v >> 24);
   p[1] = uint8_t(v >> 16);

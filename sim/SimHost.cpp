@@ -202,6 +202,10 @@ void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, con
 
 void SimHost::SocketStateSet(int state, int socket) {
   if (socket < 1 || socket > 4) return;
+  if (state != 1 && state != 4) {
+    ++refused.socket_states;  // no such state
+    return;
+  }
   epoch_advance();
   if (state == 1 && (failed_duts & (1u << (4 - socket)))) return;  // out of the job
   socket_state[socket] = state;
@@ -245,7 +249,17 @@ void SimHost::SktModeSet(int mode) {
   } catch (const BusFault&) {
   }
 }
-uint32_t SimHost::RegAddrGet(uint32_t index) { return map::host_reg(index); }
+uint32_t SimHost::RegAddrGet(uint32_t index) {
+  // The FPGA registers this host hands out: the per-DUT drive and read
+  // registers, NAND control, mode, DUT control, override, legacy pin,
+  // auxiliary, version, pin function and NAND configuration.
+  static constexpr uint32_t kKnown = 0x3FFu | (1u << 12) | (0xFu << 13) | (1u << 21) | (1u << 26);
+  if (index >= 32 || !((kKnown >> index) & 1)) {
+    ++refused.register_indices;
+    return 0;
+  }
+  return map::host_reg(index);
+}
 
 void SimHost::BBScanStateSet(bool done) {
   bb_scan_done = done;

@@ -69,6 +69,13 @@ class SimHost : public FlashProgAPI {
   std::function<void(uint32_t list, uint32_t block, bool enabled)> on_block_enable_get;
   std::vector<std::string> event_log;
   std::vector<SocketFailure> failures;
+  // Requests the host refuses: a register index it does not have
+  // (RegAddrGet answers 0), a socket state other than 1 (on) or 4 (off).
+  struct Refusals {
+    uint32_t register_indices = 0;
+    uint32_t socket_states = 0;
+    uint32_t total() const { return register_indices + socket_states; }
+  } refused;
   std::vector<std::pair<std::string, uint32_t>> supplies;  // "VCC"/"VPP"/"VIH", level
   std::vector<std::pair<uint32_t, uint32_t>> pins;         // pin, level
   bool bb_scan_done = true;

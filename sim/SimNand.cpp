@@ -155,8 +155,13 @@ void SimNand::command(uint8_t c) {
       break;
     case CMD_READ_CONFIRM:
       if (m_setup == Setup::Read) {
-        if (m_naddr != 0) latch_address();
-        array_read();
+        // No address cycles read the latched row again.
+        if (m_naddr == 0 || m_naddr == m_geo.address_cycles) {
+          array_read();
+        } else {
+          address_fault();
+          m_view = m_erased.data();
+        }
       }
       m_setup = Setup::None;
       break;
@@ -165,7 +170,8 @@ void SimNand::command(uint8_t c) {
       m_naddr = 0;
       break;
     case CMD_CHANGE_READ_COL_CONFIRM:
-      if (m_setup == Setup::ChangeReadCol && m_naddr >= 2) {
+      if (m_setup == Setup::ChangeReadCol && m_naddr != m_geo.column_cycles()) address_fault();
+      if (m_setup == Setup::ChangeReadCol && m_naddr == m_geo.column_cycles()) {
         m_col = uint32_t(m_addr[0]) | (uint32_t(m_addr[1]) << 8);
         m_ptr = m_col * bytes_per_column();
         m_out = Out::PageReg;
@@ -175,18 +181,28 @@ void SimNand::command(uint8_t c) {
     case CMD_PROGRAM:
       m_setup = Setup::Program;
       m_naddr = 0;
+      m_addr_open = true;
       std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
       reg_to_own();
       m_ptr = 0;
       break;
     case CMD_CHANGE_WRITE_COL:
-      if (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) {
+      if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
+          (!m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))) {
         m_setup = Setup::ChangeWriteCol;
         m_naddr = 0;
+        m_addr_open = true;
       }
       break;
     case CMD_PROGRAM_CONFIRM:
-      if (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) array_program();
+      if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
+          (!m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))) {
+        array_program();
+      } else if (m_setup == Setup::Lost) {
+        ++stats.programs;  // the program fails: its address was wrong
+        start_busy(NandTiming::tPROG_us);
+        m_fail = true;
+      }
       m_setup = Setup::None;
       m_out = Out::Status;
       break;
@@ -195,13 +211,21 @@ void SimNand::command(uint8_t c) {
       m_naddr = 0;
       break;
     case CMD_ERASE_CONFIRM:
-      if (m_setup == Setup::Erase && m_naddr >= 3) array_erase();
+      if (m_setup == Setup::Erase && m_naddr == m_geo.row_cycles()) {
+        array_erase();
+      } else if (m_setup == Setup::Erase) {
+        address_fault();
+        ++stats.erases;
+        start_busy(NandTiming::tBERS_us);
+        m_fail = true;
+      }
       m_setup = Setup::None;
       m_out = Out::Status;
       break;
     case CMD_READ_ID:
       m_setup = Setup::ReadId;
       m_naddr = 0;
+      m_out_lost = false;
       m_out = Out::Id;
       m_id_ptr = 0;
       m_id_addr = 0;
@@ -214,6 +238,7 @@ void SimNand::command(uint8_t c) {
     case CMD_GET_FEATURES:
       m_setup = Setup::GetFeat;
       m_naddr = 0;
+      m_out_lost = false;
       m_out = Out::Feature;
       m_feat_ptr = 0;
       break;
@@ -238,11 +263,11 @@ void SimNand::address(uint8_t a) {
     case Setup::Read:
     case Setup::Program:
       push();
-      if (m_naddr == 5) latch_address();
+      if (m_naddr == m_geo.address_cycles) latch_address();
       break;
     case Setup::ChangeWriteCol:
       push();
-      if (m_naddr == 2) {
+      if (m_naddr == m_geo.column_cycles()) {
         m_col = uint32_t(m_addr[0]) | (uint32_t(m_addr[1]) << 8);
         m_ptr = m_col * bytes_per_column();
       }
@@ -252,29 +277,41 @@ void SimNand::address(uint8_t a) {
       push();
       break;
     case Setup::ReadId:
+      push();
       m_id_addr = a;
       m_id_ptr = 0;
       break;
     case Setup::SetFeat:
+      push();
       m_feat_addr = a;
       m_feat_ptr = 0;
       break;
     case Setup::GetFeat:
+      push();
       m_feat_addr = a;
       m_feat_ptr = 0;
       start_busy(NandTiming::tFEAT_us);
       break;
     case Setup::None:
+    case Setup::Lost:
       break;
   }
 }
 
+bool SimNand::close_address(uint32_t expected) {
+  m_addr_open = false;
+  if (m_naddr == expected) return true;
+  address_fault();
+  m_setup = Setup::Lost;
+  return false;
+}
+
 void SimNand::latch_address() {
-  // Two column cycles, then three row cycles.
-  const uint32_t n = std::min<uint32_t>(m_naddr, 5);
+  // The column cycles, then the row cycles.
+  const uint32_t n = std::min<uint32_t>(m_naddr, sizeof m_addr);
   m_col = uint32_t(m_addr[0]) | (n > 1 ? uint32_t(m_addr[1]) << 8 : 0);
   uint32_t r = 0;
-  for (uint32_t i = 2; i < n; ++i) r |= uint32_t(m_addr[i]) << (8 * (i - 2));
+  for (uint32_t i = 2; i < n && i < 6; ++i) r |= uint32_t(m_addr[i]) << (8 * (i - 2));
   m_row = r;
   m_ptr = m_col * bytes_per_column();
 }
@@ -284,11 +321,19 @@ void SimNand::write_data_other(uint16_t v) {
     ++stats.ignored_cycles;
     return;
   }
+  if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && m_addr_open &&
+      !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
+    return;  // the data go nowhere
   if (data_in()) {
     if (m_ptr < m_reg.size()) m_reg[m_ptr] = uint8_t(v);
     if (m_wide && m_ptr + 1 < m_reg.size()) m_reg[m_ptr + 1] = uint8_t(v >> 8);
     m_ptr += bytes_per_column();
   } else if (m_setup == Setup::SetFeat) {
+    if (m_feat_ptr == 0 && m_naddr != 1) {  // one address cycle: the feature
+      address_fault();
+      m_setup = Setup::None;
+      return;
+    }
     if (m_feat_ptr < 4) m_feat_in[m_feat_ptr] = uint8_t(v);
     if (++m_feat_ptr == 4) {
       if (m_feat_addr == FEATURE_ARRAY_MODE) {
@@ -310,6 +355,14 @@ uint16_t SimNand::read_data_other() {
     case Out::Status:
       return status();
     case Out::Id: {
+      if (m_setup == Setup::ReadId) {  // the first data cycle: one address cycle came?
+        m_setup = Setup::None;
+        if (m_naddr != 1) {
+          address_fault();
+          m_out_lost = true;
+        }
+      }
+      if (m_out_lost) return floating();
       if (m_id_addr == 0x20) {
         static const uint8_t onfi[4] = {'O', 'N', 'F', 'I'};
         return onfi[m_id_ptr++ % 4];
@@ -318,6 +371,14 @@ uint16_t SimNand::read_data_other() {
       return id[m_id_ptr++ % id.size()];
     }
     case Out::Feature: {
+      if (m_setup == Setup::GetFeat) {
+        m_setup = Setup::None;
+        if (m_naddr != 1) {
+          address_fault();
+          m_out_lost = true;
+        }
+      }
+      if (m_out_lost) return floating();
       uint8_t v = m_feat_addr == FEATURE_ARRAY_MODE && m_feat_ptr < 4 ? m_features[m_feat_ptr] : 0;
       ++m_feat_ptr;
       return v;

@@ -34,6 +34,10 @@ struct NandGeometry {
   uint32_t page_bytes = 2048;   // data bytes per page
   uint32_t spare_bytes = 64;    // spare bytes per page
   uint8_t bus_width = 8;        // 8 or 16
+  // Address cycles of a page address: two column cycles, then the row.
+  uint8_t address_cycles = 5;
+  uint32_t column_cycles() const { return 2; }
+  uint32_t row_cycles() const { return address_cycles - column_cycles(); }
   uint32_t rows() const { return blocks * pages_per_block; }
   uint32_t total_bytes() const { return page_bytes + spare_bytes; }
 };
@@ -141,7 +145,9 @@ class SimNand {
   // ---- what happened ----
   struct Stats {
     uint32_t commands = 0, reads = 0, programs = 0, erases = 0, resets = 0;
-    uint32_t addressing_faults = 0;   // row beyond the device
+    // A row beyond the device, or a command given another number of
+    // address cycles than the device takes (its data go nowhere).
+    uint32_t addressing_faults = 0;
     uint32_t ignored_cycles = 0;      // while CE high or VCC off
     uint32_t busy_violations = 0;     // commands other than status/reset while busy
     uint32_t unknown_commands = 0;
@@ -149,7 +155,8 @@ class SimNand {
 
  private:
   friend class SimFpga;  // its fast data path works on the page register directly
-  enum class Setup { None, Read, ChangeReadCol, Program, ChangeWriteCol, Erase, ReadId, SetFeat, GetFeat };
+  // Lost: a program whose address cycles were wrong; its data go nowhere.
+  enum class Setup { None, Read, ChangeReadCol, Program, ChangeWriteCol, Erase, ReadId, SetFeat, GetFeat, Lost };
   enum class Out { PageReg, Status, Id, Feature };
 
   // A stored row: its content in the page store and the on-chip ECC mode it
@@ -159,7 +166,13 @@ class SimNand {
     bool ecc = false;
   };
 
-  bool data_in() const { return m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol; }
+  bool data_in() const {
+    return (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && !m_addr_open;
+  }
+  // The address phase of a program ends with its first data cycle (or its
+  // confirm): the cycles it had must be the device's.
+  bool close_address(uint32_t expected);
+  void address_fault() { ++stats.addressing_faults; }
   void write_data_other(uint16_t v);
   uint16_t read_data_other();
   void start_busy(uint32_t us);
@@ -198,6 +211,8 @@ class SimNand {
   Out m_out = Out::Status;
   uint8_t m_addr[8] = {};
   uint32_t m_naddr = 0;       // address cycles since the command
+  bool m_addr_open = false;   // a program's address phase still open
+  bool m_out_lost = false;    // id or feature output after wrong address cycles
   uint32_t m_col = 0;         // column set by the last address (in bus words)
   uint32_t m_row = 0;
   uint32_t m_ptr = 0;         // byte offset of the next data cycle

@@ -33,16 +33,69 @@ bool SimFpga::is_page_buffer_fpga() const {
   return v == 0xF112 || v == 0xF117;
 }
 
-// Byte offset of the page buffer of the transfer in m_ram.
+// Byte offset of the page buffer of the transfer in m_ram: buffer 0 at the
+// start of the page RAM; buffer 1 (bit 29 of the count register) bits 16-28
+// of the count register words into the second page RAM, or into the page
+// RAM before revision 4.  The page-buffer FPGA takes the page-buffer start
+// register.
 uint32_t SimFpga::seq_buffer_offset() const {
+  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   if (is_page_buffer_fpga()) {
-    const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
     const uint32_t start = reg(PAGE_BUF_START) * (wide ? 2 : 1);
     return uint32_t(VZ_PAGE_RAM - RAM_BASE) + start % VZ_PAGE_RAM_SIZE;
   }
-  if (!(reg(SM_COUNT) & 0x20000000u)) return uint32_t(PAGE_RAM - RAM_BASE);
-  const uint8_t revision = uint8_t(reg(map::host_reg(12)) >> 24);
-  return revision >= 4 ? uint32_t(PAGE_RAM2 - RAM_BASE) : uint32_t(PAGE_RAM - RAM_BASE) + 0x1000;
+  const uint32_t count = reg(SM_COUNT);
+  if (!(count & 0x20000000u)) return uint32_t(PAGE_RAM - RAM_BASE);
+  const uint32_t offset = ((count >> 16) & 0x1FFF) * (wide ? 2 : 1);
+  return uint32_t((facilities().page_ram2 ? PAGE_RAM2 : PAGE_RAM) - RAM_BASE) + offset;
+}
+
+// The sockets' pins reach the sequencer with the switch masks, the pin
+// switch, the data-input select and (page-buffer FPGA) the page-RAM
+// multiplexer as the access layer sets them for the wiring of this board.
+bool SimFpga::seq_routed() const {
+  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
+  if (reg(SM_SWITCH1) != (wide ? 0xFFFFu : 0xFFu)) return false;
+  uint32_t mask2, mask3, pins;
+  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) {
+    mask2 = 0xF0;
+    mask3 = 0;
+    pins = 0;
+  } else {
+    const uint32_t ale = ale_pin == 178 ? 0x00040000u : ale_pin == 188 ? 0x10000000u : ale_pin == 190 ? 0x40000000u : 0;
+    const uint32_t cle = cle_pin == 177 ? 0x00020000u : cle_pin == 189 ? 0x20000000u : 0;
+    mask2 = (oe_pin == 187 ? 0x08000000u : 0) | (we_pin == 186 ? 0x04000000u : 0) | ale | cle;
+    mask3 = ((oe_pin == 5 || oe_pin == 9) ? 1u : 0) | ((we_pin == 6 || we_pin == 10) ? 2u : 0);
+    pins = (oe_pin == 187 ? 0x00400000u : 0) | (ale_pin == 188 ? 0x02000000u : ale_pin == 190 ? 0x20000000u : 0) |
+           (cle_pin == 189 ? 0x0C000000u : 0);
+  }
+  if (reg(SM_SWITCH2) != mask2 || reg(SM_SWITCH3) != mask3 || reg(SM_PIN_SWITCH) != pins) return false;
+  if (is_page_buffer_fpga()) return ((reg(MS_CTRL) >> 30) & 3) == 2;  // data from either input
+  return (reg(SM_CTRL) & 0x20000u) != 0;  // data from the page buffers
+}
+
+// True while a transfer runs; one whose time is over shows its results.
+bool SimFpga::seq_running() {
+  if (!m_seq.running) return false;
+  if (m_seq.forever || os::now_us() < m_seq.end_us) return true;
+  seq_publish();
+  return false;
+}
+
+void SimFpga::seq_publish() {
+  if (!m_seq.running || m_seq.forever) return;
+  m_seq.running = false;
+  m_regs[SM_COMP_Q] = m_seq.comp_q;
+  m_regs[SM_BITERR_STATUS] = m_seq.biterr;
+  for (size_t i = 0; i < m_seq.table.size(); ++i) {
+    const size_t at = size_t(BITERR_TABLE - RAM_BASE) + 4 * i;
+    for (int k = 0; k < 4; ++k) m_ram[at + size_t(k)] = uint8_t(m_seq.table[i] >> (24 - 8 * k));
+  }
+  m_regs[SM_CTRL] = (reg(SM_CTRL) & ~0xFFu) | m_seq.status;
+}
+
+bool SimFpga::seq_in_flight(uint32_t o) {
+  return o - m_seq.buf_lo < m_seq.buf_len || o - m_seq.buf2_lo < m_seq.buf2_len || o - m_seq.set_lo < 0x14;
 }
 
 // The count words of the page buffer at m_ram offset base, in the byte
@@ -184,16 +237,15 @@ uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, u
         rec |= uint32_t(std::min(n, 15)) << (4 * d);
       }
       if (rec != 0 && table && records < 255) {
-        const bus::addr_t at = BITERR_TABLE + 4 * records++;
-        const uint32_t r = (k << 16) | rec;
-        for (int i = 0; i < 4; ++i) m_ram[size_t(at - RAM_BASE) + size_t(i)] = uint8_t(r >> (24 - 8 * i));
+        m_seq.table.push_back((k << 16) | rec);
+        ++records;
       }
     }
   }
   uint32_t status = 0;
   for (int d = 0; d < 4; ++d)
     status |= table ? std::min<uint32_t>(bits[d], 255) << (8 * d) : std::min<uint32_t>(bits[d], 15) << (4 * d);
-  m_regs[SM_BITERR_STATUS] = status;
+  m_seq.biterr = status;
   return fail;
 }
 
@@ -209,16 +261,45 @@ void SimFpga::seq_start(uint32_t ctrl) {
   const int set = (reg(SM_COUNT) & 0x20000000u) ? 1 : 0;
   const uint8_t active = active_mask();
   seq_log.push_back(SeqOp{program ? 'P' : 'C', set, base, count, active});
+  const uint32_t cfg = reg(SM_CONFIG);
+  const uint32_t code = (cfg >> 8) & 7;
+  if (code != 3 && code != 4) {
+    // Neither 8- nor 16-bit: the sequencer refuses; every DUT times out.
+    ++refused.width_code_starts;
+    m_regs[SM_CTRL] = ctrl | (uint32_t(active) << 4);
+    return;
+  }
+  m_seq = Transfer{};
+  m_seq.running = true;
   if (seq_hang) {
+    m_seq.forever = true;
     m_regs[SM_CTRL] = ctrl | 1u;
     return;
   }
-  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
-  const uint32_t cfg = reg(SM_CONFIG);
+  const bool wide = code == 4;
   seq_page(base, count, wide, m_seq_buf);
-  uint8_t reach = routed() ? active : 0;
+  // The RAM bytes the transfer reads: its page and its address set.
+  const uint32_t bytes = count * (wide ? 2 : 1);
+  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
+  if (base >= vz) {
+    const uint32_t first = std::min(bytes, vz + VZ_PAGE_RAM_SIZE - base);
+    m_seq.buf_lo = base;
+    m_seq.buf_len = first;
+    m_seq.buf2_lo = vz;
+    m_seq.buf2_len = std::min(bytes - first, VZ_PAGE_RAM_SIZE);
+  } else {
+    m_seq.buf_lo = base;
+    m_seq.buf_len = bytes;
+  }
+  m_seq.set_lo = uint32_t(ADDR_RAM - RAM_BASE) + 0x20 * uint32_t(set);
+  const bool reaches = seq_routed();
+  if (!reaches && active != 0) ++refused.misrouted_starts;
+  uint8_t reach = reaches ? active : 0;
   uint8_t timedOut = uint8_t(active & ~reach);
   uint8_t failed = 0;
+  // The transfer runs in its own time from now; the clock comes back here
+  // and reaches its end when the CPU sees it end.
+  const uint64_t t0 = os::now_us();
   auto cmd = [&](uint8_t c) {
     uint16_t v[4] = {c, c, c, c};
     cycle_write(reach, Cycle::Command, v);
@@ -258,12 +339,16 @@ void SimFpga::seq_start(uint32_t ctrl) {
     cycle_read(reach, st);
     for (int d = 0; d < 4; ++d)
       if (((reach >> d) & 1) && (st[d] & SimNand::ST_FAIL)) failed = uint8_t(failed | (1u << d));
+    // Without the interleaved verify the page has no bit errors to show.
     if (cfg & 0x20) read_and_compare();
   } else {
     read_and_compare();
   }
-  m_regs[SM_COMP_Q] = failed;  // the result of this transfer
-  m_regs[SM_CTRL] = ctrl | (uint32_t(timedOut) << 4);
+  m_seq.comp_q = failed;  // the result of this transfer
+  m_seq.status = uint32_t(timedOut) << 4;
+  m_seq.end_us = os::now_us();
+  os::set_clock_us(t0);
+  m_regs[SM_CTRL] = ctrl | 1u;  // running
 }
 
 // ---- mass-storage loader ----

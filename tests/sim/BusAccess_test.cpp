@@ -107,6 +107,10 @@ Figures RunJob(const PathCase& c, bool cycle_by_cycle) {
   f.digest = board.trace().digest;
   f.device_us = sim::os::now_us() - t0;
   f.failures = host.failures.size();
+  // The strict simulation refused nothing and counted no wrong use.
+  EXPECT_EQ(prog.fpga->faults(), 0u) << c.name;
+  EXPECT_EQ(host.refused.total(), 0u) << c.name;
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(prog.chip(d).stats.addressing_faults, 0u) << c.name << " DUT " << d;
   EXPECT_TRUE(prog.Unload());
   sim::set_cycle_by_cycle(false);
   return f;
@@ -152,10 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
     Fpgas, BusAccesses,
     // Recorded on the cycle-by-cycle simulation, natively and on PowerPC (it
     // gave the figures of the simulation before its fast paths, for the
-    // module of that day).
+    // module of that day).  On the sequencer FPGAs the loader's control
+    // register, which they lack, reads as the idle bus since: the module's
+    // read-modify-writes of it carry other values, all else is the same.
     ::testing::Values(PathCase{"Direct", 0x0100, 1, false, {10, 3406236, 0xed06a6c31848485full, 280170, 2}},
-                      PathCase{"Sequencer", 0xF111, 5, false, {9074569, 1763050, 0xec412aa9724c956dull, 280188, 2}},
-                      PathCase{"SequencerBitErrTable", 0xF116, 0, false, {4566920, 1763049, 0x7b69d023c67cdb64ull, 280188, 2}},
+                      PathCase{"Sequencer", 0xF111, 5, false, {9074569, 1763050, 0xef2254d261fa0f50ull, 280188, 2}},
+                      PathCase{"SequencerBitErrTable", 0xF116, 0, false, {4566920, 1763049, 0x944dd31f15593499ull, 280188, 2}},
                       PathCase{"PageBufferFromMemory", 0xF117, 0, false, {10198263, 1763688, 0x40071cc03ceac7c5ull, 280188, 2}},
                       PathCase{"PageBufferStreamed", 0xF117, 0, true, {10198263, 1603485, 0x82566f090d556754ull, 280188, 2}}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
