@@ -301,7 +301,10 @@ class SimFpga : public BusDevice {
   bool seq_routed() const;
   bool seq_running();       // ends (publishes) a transfer whose time is over
   void seq_publish();
-  bool seq_in_flight(uint32_t ram_offset);  // a RAM byte the running transfer uses
+  // A RAM byte the running transfer uses.
+  bool seq_in_flight(uint32_t o) const {
+    return o - m_seq.buf_lo < m_seq.buf_len || o - m_seq.buf2_lo < m_seq.buf2_len || o - m_seq.set_lo < 0x14;
+  }
   void seq_start(uint32_t ctrl);
   bool seq_wait_ready(int dut);
   void seq_address(uint8_t duts, int set);

@@ -396,6 +396,10 @@ uint16_t SimNand::read_data_other() {
 
 void SimNand::write_data_block(const uint8_t* bytes, uint32_t words) {
   const uint32_t bpc = bytes_per_column();
+  // The first data cycle ends the address phase.
+  if (words != 0 && accepts_cycles() && (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && m_addr_open &&
+      !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
+    return;  // the data go nowhere
   if (accepts_cycles() && data_in() && m_ptr + uint64_t(words) * bpc <= m_reg.size()) {
     std::memcpy(m_reg.data() + m_ptr, bytes, size_t(words) * bpc);
     m_ptr += words * bpc;

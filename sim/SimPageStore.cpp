@@ -30,7 +30,19 @@ uint64_t PageStore::digest(const uint8_t* p, uint32_t n) {
 }
 
 PageStore::~PageStore() {
-  for (auto& kv : m_index) std::free(kv.second);
+  for (Page* p : m_slots) std::free(p);
+}
+
+void PageStore::grow() {
+  std::vector<Page*> old;
+  old.swap(m_slots);
+  m_slots.assign(old.empty() ? 1024 : 2 * old.size(), nullptr);
+  for (Page* p : old) {
+    if (p == nullptr) continue;
+    size_t i = home(p->hash);
+    while (m_slots[i] != nullptr) i = (i + 1) & (m_slots.size() - 1);
+    m_slots[i] = p;
+  }
 }
 
 const PageStore::Page* PageStore::intern(const uint8_t* bytes, uint32_t size) {
@@ -38,11 +50,12 @@ const PageStore::Page* PageStore::intern(const uint8_t* bytes, uint32_t size) {
     retain(m_last);
     return m_last;
   }
+  if (2 * (m_count + 1) > m_slots.size()) grow();
   const uint64_t h = digest(bytes, size);
-  auto range = m_index.equal_range(h);
-  for (auto it = range.first; it != range.second; ++it) {
-    Page* p = it->second;
-    if (p->size == size && std::memcmp(p->bytes(), bytes, size) == 0) {
+  size_t i = home(h);
+  for (; m_slots[i] != nullptr; i = (i + 1) & (m_slots.size() - 1)) {
+    Page* p = m_slots[i];
+    if (p->hash == h && p->size == size && std::memcmp(p->bytes(), bytes, size) == 0) {
       ++p->refs;
       m_last = p;
       return p;
@@ -54,7 +67,8 @@ const PageStore::Page* PageStore::intern(const uint8_t* bytes, uint32_t size) {
   p->refs = 1;
   p->size = size;
   std::memcpy(const_cast<uint8_t*>(p->bytes()), bytes, size);
-  m_index.emplace(h, p);
+  m_slots[i] = p;
+  ++m_count;
   m_bytes += size;
   m_last = p;
   return p;
@@ -63,12 +77,19 @@ const PageStore::Page* PageStore::intern(const uint8_t* bytes, uint32_t size) {
 void PageStore::release(const Page* cp) {
   Page* p = const_cast<Page*>(cp);
   if (--p->refs != 0) return;
-  auto range = m_index.equal_range(p->hash);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second == p) {
-      m_index.erase(it);
-      break;
-    }
+  const size_t mask = m_slots.size() - 1;
+  size_t i = home(p->hash);
+  while (m_slots[i] != p) i = (i + 1) & mask;
+  // Close the gap: move back every later page of the run that may sit here.
+  for (size_t j = (i + 1) & mask; m_slots[j] != nullptr; j = (j + 1) & mask) {
+    const size_t k = home(m_slots[j]->hash);
+    const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (between) continue;  // its home lies after the gap: it stays
+    m_slots[i] = m_slots[j];
+    i = j;
+  }
+  m_slots[i] = nullptr;
+  --m_count;
   if (m_last == p) m_last = nullptr;
   m_bytes -= p->size;
   std::free(p);

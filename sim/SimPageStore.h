@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 namespace sim {
 
@@ -31,7 +31,7 @@ class PageStore {
   void retain(const Page* p) { const_cast<Page*>(p)->refs++; }
   void release(const Page* p);
 
-  size_t pages() const { return m_index.size(); }
+  size_t pages() const { return m_count; }
   uint64_t bytes() const { return m_bytes; }
 
   // 64-bit digest of a page's bytes (not stored anywhere outside the
@@ -39,7 +39,12 @@ class PageStore {
   static uint64_t digest(const uint8_t* bytes, uint32_t size);
 
  private:
-  std::unordered_multimap<uint64_t, Page*> m_index;
+  // The index: open addressing by digest, linear probing, no empty
+  // slot inside a probe run (deletion moves the run back).
+  std::vector<Page*> m_slots;
+  size_t m_count = 0;
+  void grow();
+  size_t home(uint64_t hash) const { return size_t(hash) & (m_slots.size() - 1); }
   const Page* m_last = nullptr;  // pages are often interned several times in a row
   uint64_t m_bytes = 0;
 };

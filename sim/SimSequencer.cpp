@@ -94,10 +94,6 @@ void SimFpga::seq_publish() {
   m_regs[SM_CTRL] = (reg(SM_CTRL) & ~0xFFu) | m_seq.status;
 }
 
-bool SimFpga::seq_in_flight(uint32_t o) {
-  return o - m_seq.buf_lo < m_seq.buf_len || o - m_seq.buf2_lo < m_seq.buf2_len || o - m_seq.set_lo < 0x14;
-}
-
 // The count words of the page buffer at m_ram offset base, in the byte
 // order the devices' page registers hold them (a 16-bit word's low byte
 // first; the page RAM holds its high byte first).  The page-buffer FPGA's

@@ -3,6 +3,7 @@
 // counters and clock, whatever interrupts a run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "sim/SimFastBus.h"
@@ -135,4 +136,42 @@ TEST(PageStore, FourSocketsHoldOneCopyOfEachPageAndWritesCopyOnWrite) {
   for (int d = 0; d < 4; ++d) prog.chip(d).raw_write(9, std::vector<uint8_t>(2112, 0xFF));
   EXPECT_EQ(store->pages(), 2u);
   EXPECT_EQ(prog.chip(0).stored_pages(), 1u);
+}
+
+// The store's index under many pages: equal bytes give the one page while
+// it is held, a released page is gone, the rest stay findable.
+TEST(PageStore, InternAndReleaseKeepTheIndexRight) {
+  sim::PageStore store;
+  std::vector<std::pair<const sim::PageStore::Page*, uint32_t>> held;  // page, its key
+  uint32_t x = 1;
+  auto next = [&x] { return x = x * 1103515245u + 12345u; };
+  auto bytes_of = [](uint32_t key) {
+    std::vector<uint8_t> b(16, 0);
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = uint8_t(key >> (8 * i));
+    return b;
+  };
+  std::map<uint32_t, const sim::PageStore::Page*> by_key;
+  std::map<uint32_t, int> refs;
+  for (int step = 0; step < 20000; ++step) {
+    if (held.empty() || next() % 3 != 0) {
+      const uint32_t key = next() % 3000;
+      const std::vector<uint8_t> b = bytes_of(key);
+      const sim::PageStore::Page* p = store.intern(b.data(), 16);
+      if (refs[key]++ > 0) {
+        ASSERT_EQ(p, by_key[key]) << step;
+      }
+      by_key[key] = p;
+      ASSERT_EQ(std::vector<uint8_t>(p->bytes(), p->bytes() + 16), b);
+      held.emplace_back(p, key);
+    } else {
+      const size_t i = next() % held.size();
+      store.release(held[i].first);
+      if (--refs[held[i].second] == 0) refs.erase(held[i].second);
+      held.erase(held.begin() + long(i));
+    }
+    ASSERT_EQ(store.pages(), refs.size()) << step;
+  }
+  for (auto& h : held) store.release(h.first);
+  EXPECT_EQ(store.pages(), 0u);
+  EXPECT_EQ(store.bytes(), 0u);
 }
