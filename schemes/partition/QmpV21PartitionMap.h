@@ -292,19 +292,22 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   }
 
   // The walk of a partition places its data from its start on only while
-  // the data offset fits in its reserve; beyond it the last data blocks
-  // would be left unmapped or laid over the next partition's blocks.
+  // the data offset fits in its reserve (size - length); beyond it the last
+  // data blocks would be left unmapped or laid over the next partition's
+  // blocks.
   void ReserveCheck() {
     for (uint32_t i = 0; i < m_dwNumPartitions; ++i) {
       if (!IsPartitionUsed(i)) continue;
-      const int64_t reserve = int64_t(m_dwDevicePartitionEndBlock[i]) -
-                              int64_t(m_dwDevicePartitionStartBlock[i]) + 1 -
-                              int64_t(m_dwDevicePartitionLength[i]);
-      if (int64_t(m_dwDataOffsetBlocks) <= reserve) continue;
-      char msg[120];
+      const int64_t size = int64_t(m_dwDevicePartitionEndBlock[i]) -
+                           int64_t(m_dwDevicePartitionStartBlock[i]) + 1;
+      const int64_t length = m_dwDevicePartitionLength[i];
+      if (int64_t(m_dwDataOffsetBlocks) <= size - length) continue;
+      char msg[140];
       std::snprintf(msg, sizeof msg,
-                    "Data offset of %u blocks exceeds the reserve of partition %u (%lld blocks).",
-                    unsigned(m_dwDataOffsetBlocks), unsigned(i), static_cast<long long>(reserve));
+                    "Partition %u: %lld data blocks and a data offset of %u blocks do not fit in "
+                    "its %lld blocks.",
+                    unsigned(i), static_cast<long long>(length), unsigned(m_dwDataOffsetBlocks),
+                    static_cast<long long>(size));
       V21Error(ERR_CONFIG, __LINE__, msg);
     }
   }
