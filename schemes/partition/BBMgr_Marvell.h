@@ -1,8 +1,8 @@
 // Scheme "Marvell File System": a copy of the QMP partition map with a fixed
 // seven-entry special-mark table (spare units 0 and 5), no page-size test,
 // the "DUT%d" shortage line, and a program list that keeps the tail after a
-// used sixteenth partition's data and is never committed.  A block that has
-// no physical block on a socket is left out there.
+// used sixteenth partition's data and is never committed (so the blocks it
+// disables are left out by its page delivery).
 #pragma once
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/partition/QmpPartitionMap.h"
@@ -21,4 +21,7 @@ class BBMgr_Marvell : public QmpPartitionMap<BBMgr_Marvell, BBMgr_Qualcomm, 16> 
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override;
+
+ private:
+  bool NoDataBlock(uint32_t blk) const;
 };

@@ -5,21 +5,9 @@
 
 namespace qmp {
 
-#define QMP_NAMES(kind)                                                                   \
-  {                                                                                       \
-    "QMP Partition 1 " kind, "QMP Partition 2 " kind, "QMP Partition 3 " kind,            \
-        "QMP Partition 4 " kind, "QMP Partition 5 " kind, "QMP Partition 6 " kind,        \
-        "QMP Partition 7 " kind, "QMP Partition 8 " kind, "QMP Partition 9 " kind,        \
-        "QMP Partition 10 " kind, "QMP Partition 11 " kind, "QMP Partition 12 " kind,     \
-        "QMP Partition 13 " kind, "QMP Partition 14 " kind, "QMP Partition 15 " kind,     \
-        "QMP Partition 16 " kind                                                          \
-  }
-
-const char* const kStartNames[16] = QMP_NAMES("Start");
-const char* const kEndNames[16] = QMP_NAMES("End");
-const char* const kLengthNames[16] = QMP_NAMES("Length");
-
-#undef QMP_NAMES
+const char* const kStartNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Start");
+const char* const kEndNames[16] = QMP_PARTITION_NAMES("QMP Partition", "End");
+const char* const kLengthNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Length");
 
 namespace {
 

@@ -57,6 +57,7 @@
 #include "bbm/BadBlockMarkTable.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/partition/QmpPartitionMap.h"
+#include "schemes/partition/QmpUnmappedPages.h"
 
 namespace qmp {
 
@@ -160,12 +161,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override {
     BBMgr_Qualcomm::PageDataGet(blk, page, mode, bufs, info);
-    if (blk >= m_dev_blocks || !m_dwBlockMap[0]) return;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (m_dwBlockMap[s][blk] != qmp::kUnmapped) continue;
-      mode = DM_SOCKET_BUFFERS;
-      bufs[s] = nullptr;
-    }
+    if (blk < m_dev_blocks) qmp::UnmappedSocketsLeftOut(m_dwBlockMap, blk, mode, bufs);
   }
 
   bool HasSpecialBBmark() override { return true; }
