@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <set>
 
 #include "tests/JobSupport.h"
@@ -20,6 +21,8 @@ struct CopyJobCase {
   const char* prefix;
   int partitions;
 };
+
+void PrintTo(const CopyJobCase& c, std::ostream* os) { *os << c.id << " \"" << c.name << "\""; }
 
 class QmpCopiesJob : public ::testing::TestWithParam<CopyJobCase> {};
 

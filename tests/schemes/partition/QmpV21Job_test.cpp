@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <set>
 
 #include "tests/JobSupport.h"
@@ -30,6 +31,8 @@ struct V21JobCase {
   const char* name;
   uint32_t offset_blocks;  // "QMP Data Offset" in blocks
 };
+
+void PrintTo(const V21JobCase& c, std::ostream* os) { *os << c.id << " \"" << c.name << "\""; }
 
 class QmpV21Job : public ::testing::TestWithParam<V21JobCase> {};
 
