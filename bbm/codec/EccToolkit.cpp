@@ -308,12 +308,15 @@ inline void Each(std::index_sequence<J...>, F&& f) {
 constexpr int StepBytes(int W) { return W <= 3 ? 8 : 4; }
 
 // Feeds len bytes into the register reg (W words).  inv complements the
-// message; kLsb takes every byte from bit 0 on.  The tables are planar:
-// word j of entry (k, b) at tab[(j * 8 + k) * 256 + b], so the plane of word
-// 0, the only one on the chain from one step to the next, stays small.
+// message; kLsb takes every byte from bit 0 on.  The tables are planar, the
+// K = StepBytes(W) tables k = 8 - K .. 7 of each word one after the other:
+// word j of entry (k, b) at tab[(j * K + k - (8 - K)) * 256 + b], so the
+// plane of word 0, the only one on the chain from one step to the next,
+// stays small.
 template <int W, bool kLsb>
 void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t len, uint64_t inv) {
   using Words = std::make_index_sequence<W>;
+  constexpr size_t K = StepBytes(W), kPlane = K * 256;
   uint64_t w[W + 1];  // w[W] stays 0: what enters the lowest word from below
   Each(Words{}, [&](size_t j) { w[j] = reg[j]; });
   w[W] = 0;
@@ -325,7 +328,7 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
       size_t e[8];
       Each(std::make_index_sequence<8>{}, [&](size_t k) { e[k] = k * 256 + size_t((x >> (56 - 8 * k)) & 0xFF); });
       Each(Words{}, [&](size_t j) {
-        const uint64_t* t = tab + j * 2048;
+        const uint64_t* t = tab + j * kPlane;
         w[j] = w[j + 1] ^ (((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]])) ^ ((t[e[4]] ^ t[e[5]]) ^ (t[e[6]] ^ t[e[7]])));
       });
     }
@@ -336,9 +339,9 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
     if (kLsb) d = bits::ReverseInBytes32(d);
     const uint32_t x = uint32_t(w[0] >> 32) ^ d ^ uint32_t(inv);
     size_t e[4];
-    Each(std::make_index_sequence<4>{}, [&](size_t k) { e[k] = (4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF); });
+    Each(std::make_index_sequence<4>{}, [&](size_t k) { e[k] = (K - 4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF); });
     Each(Words{}, [&](size_t j) {
-      const uint64_t* t = tab + j * 2048;
+      const uint64_t* t = tab + j * kPlane;
       w[j] = ((w[j] << 32) | (w[j + 1] >> 32)) ^ ((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]]));
     });
   }
@@ -346,8 +349,8 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
   for (size_t i = 0; i < len; ++i) {
     unsigned b = p[i];
     if (kLsb) b = bits::Reverse8(uint8_t(b));
-    const size_t e = 7 * 256 + ((unsigned(w[0] >> 56) ^ b ^ unsigned(inv & 0xFF)) & 0xFF);
-    Each(Words{}, [&](size_t j) { w[j] = ((w[j] << 8) | (w[j + 1] >> 56)) ^ tab[j * 2048 + e]; });
+    const size_t e = (K - 1) * 256 + ((unsigned(w[0] >> 56) ^ b ^ unsigned(inv & 0xFF)) & 0xFF);
+    Each(Words{}, [&](size_t j) { w[j] = ((w[j] << 8) | (w[j + 1] >> 56)) ^ tab[j * kPlane + e]; });
   }
   Each(Words{}, [&](size_t j) { reg[j] = w[j]; });
 }
@@ -380,21 +383,22 @@ RemainderEngine::RemainderEngine(const BinPoly& g) : g_(g) {
     }
   }
   // Entry (k, 2^i) is x^(r + n) mod g with n = 8 (7 - k) + i, found bit by
-  // bit for n = 0 .. 63; every other entry is the XOR of those of its bits.
-  const size_t W = size_t(words_);
-  tables_.assign(8 * 256 * W, 0);
+  // bit for n = 0 .. 8K - 1; every other entry is the XOR of those of its
+  // bits.
+  const size_t W = size_t(words_), K = size_t(StepBytes(words_));
+  tables_.assign(K * 256 * W, 0);
   auto set = [&](size_t k, size_t b, const uint64_t* v) {
-    for (size_t j = 0; j < W; ++j) tables_[(j * 8 + k) * 256 + b] = v[j];
+    for (size_t j = 0; j < W; ++j) tables_[(j * K + k - (8 - K)) * 256 + b] = v[j];
   };
   Remainder rem = zero();
   feed_bit(rem, 1);  // x^r mod g
-  for (size_t n = 0; n < 64; ++n) {
+  for (size_t n = 0; n < 8 * K; ++n) {
     set(7 - n / 8, size_t(1) << (n % 8), rem.w_);
     feed_bit(rem, 0);
   }
   for (size_t j = 0; j < W; ++j)
-    for (size_t k = 0; k < 8; ++k) {
-      uint64_t* t = &tables_[(j * 8 + k) * 256];
+    for (size_t k = 0; k < K; ++k) {
+      uint64_t* t = &tables_[(j * K + k) * 256];
       for (size_t b = 3; b < 256; ++b) {
         const size_t low = b & (~b + 1);
         if (low != b) t[b] = t[low] ^ t[b ^ low];

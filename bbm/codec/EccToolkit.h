@@ -119,11 +119,11 @@ uint32_t poly_eval_binary(const GaloisField& f, const BinPoly& p, long e);
 //   eng.feed(rem, data, 512, {ecc::BitOrder::LsbFirst});
 //   rem.pack(out, 13, {ecc::Packing::HighFirst, ecc::BitOrder::LsbFirst});
 //
-// Up to 1024 parity bits.  Whole bytes are consumed 64 or 32 bits per step
-// through eight 256-entry tables (one per byte of the step), the bytes left
-// over one at a time through the last of them; nothing branches on the data,
-// so every message of a length costs the same.  The tables take
-// 16 KiB per 64 bits of register.
+// Up to 1024 parity bits.  Whole bytes are consumed 64 bits per step (up to
+// 192 parity bits) or 32 bits per step through one 256-entry table per byte
+// of the step, the bytes left over one at a time through the last of them;
+// nothing branches on the data, so every message of a length costs the same.
+// The tables take 16 KiB (8 KiB above 192 bits) per 64 bits of register.
 
 struct Input {
   BitOrder order = BitOrder::MsbFirst;  // which bit of each byte enters first
@@ -204,8 +204,9 @@ class RemainderEngine {
   int r_;
   int words_;
   Remainder gpoly_;  // g without its leading term, aligned like a register
-  // tables_[(j * 8 + k) * 256 + b]: word j of the register holding
-  // b(x) * x^(r + 8 * (7 - k)) mod g(x), k = 0 .. 7.
+  // tables_[(j * K + k - (8 - K)) * 256 + b]: word j of the register holding
+  // b(x) * x^(r + 8 * (7 - k)) mod g(x), k = 8 - K .. 7, with K = 8 bytes
+  // per step up to three words and 4 above.
   std::vector<uint64_t> tables_;
 };
 
