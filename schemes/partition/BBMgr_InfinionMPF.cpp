@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_InfinionMPF.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Infinion Multiple Partitions style", BBMgr_InfinionMPF, 136)
 

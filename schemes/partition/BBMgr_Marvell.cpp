@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_Marvell.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Marvell File System", BBMgr_Marvell, 105)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_MarvellMPF.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace qmp {
 const char* const kMmpStartNames[16] = QMP_PARTITION_NAMES("MMP Partition", "Start");

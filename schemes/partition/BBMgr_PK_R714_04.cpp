@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Pelvantiko R714 0.4", BBMgr_PK_R714_04, 182)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_Pellion.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("BBM_Pellion", BBMgr_Pellion, 265)
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "schemes/partition/QmpUnmappedPages.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("BBM_Pellion_UBI", BBMgr_Pellion_UBI, 276)
 

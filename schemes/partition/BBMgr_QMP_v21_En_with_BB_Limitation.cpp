@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QMP_v21_En_with_BB_Limitation.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("QMP v21 En with BB Limitation", BBMgr_QMP_v21_En_with_BB_Limitation, 298)
 

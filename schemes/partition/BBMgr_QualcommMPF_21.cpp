@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QualcommMPF_21.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Qualcomm Multiple Partition v2.1", BBMgr_QualcommMPF_21, 115)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QualcommMPF_21_MaxBB.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("QMP v2.1 with Max Bad Blocks", BBMgr_QualcommMPF_21_MaxBB, 316)
 

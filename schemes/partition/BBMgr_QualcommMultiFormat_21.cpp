@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QualcommMultiFormat_21.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Qualcomm Multi PartFormat 2.1", BBMgr_QualcommMultiFormat_21, 306)
 

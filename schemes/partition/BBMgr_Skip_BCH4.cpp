@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_Skip_BCH4.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Skip BCH4", BBMgr_Skip_BCH4, 311)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_Skip_MPF_OMAP.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Qualcomm Multiple Partition style", BBMgr_Skip_MPF_OMAP, 217)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_Skip_With_3ByteSAMECC.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Skip With 3ByteSAMECC", BBMgr_Skip_With_3ByteSAMECC, 295)
 

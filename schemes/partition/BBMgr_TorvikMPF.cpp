@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_TorvikMPF.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Torvik Multiple Partition style", BBMgr_TorvikMPF, 190)
 

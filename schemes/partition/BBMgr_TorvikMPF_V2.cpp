@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Torvik Multiple Partition V2 style", BBMgr_TorvikMPF_V2, 221)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_ZoltaPVQMPF.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Zolta Multiple Partition style", BBMgr_ZoltaPVQMPF, 154)
 

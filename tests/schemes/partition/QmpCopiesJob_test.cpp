@@ -5,13 +5,16 @@
 // pool beside the algorithm.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <ostream>
-#include <set>
 
-#include "tests/JobSupport.h"
+#include "tests/schemes/SchemeJob.h"
 
-using namespace jobsupport;
+using namespace jobtest;
+using schemejob::ExpectBlocksAt;
+using schemejob::ExpectBlocksErased;
+using schemejob::PartitionFeatures;
+using schemejob::SocketDump;
+using schemejob::WriteDump;
 
 namespace {
 
@@ -33,16 +36,7 @@ class QmpCopiesJob : public ::testing::TestWithParam<CopyJobCase> {};
 TEST_P(QmpCopiesJob, PartitionsLandOnEachSocketsGoodBlocks) {
   const CopyJobCase& c = GetParam();
   const std::string dir = TempDir("copy_" + std::to_string(c.id));
-  {
-    const std::set<uint32_t> data = {1, 2, 3, 4, 10, 11, 12, 13};
-    std::ofstream out(dir + "/image.bin", std::ios::binary);
-    const std::vector<uint8_t> erased(kPage, 0xFF);
-    for (uint32_t b = 0; b < 20; ++b)
-      for (uint32_t p = 0; p < kPages; ++p) {
-        const std::vector<uint8_t> page = data.count(b) ? ImagePage(b, p) : erased;
-        out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
-      }
-  }
+  WriteImage(dir, 20, [](uint32_t b) { return (b >= 1 && b <= 4) || (b >= 10 && b <= 13); });
   std::vector<uint8_t> mark(2048 + 54, 0xFF);
   for (uint32_t unit : {0u, 5u, 52u, 53u}) mark[2048 + unit] = 0x00;
   WriteDump(dir + "/s1.bin", 3, {{2, 0, mark}});
@@ -63,20 +57,12 @@ initial = "s2.bin"
   EXPECT_EQ(r.exit_code(), 0);
   EXPECT_EQ(r.sockets[0].bad_blocks, (std::vector<uint32_t>{2}));
   EXPECT_EQ(r.sockets[1].bad_blocks, (std::vector<uint32_t>{11}));
-  const auto log = ReadFile(dir + "/out/eventlog.txt");
-  EXPECT_NE(std::string(log.begin(), log.end()).find(std::string("Bad blocking scheme = ") + c.name),
-            std::string::npos);
+  EXPECT_TRUE(Has(ReadText(dir + "/out/eventlog.txt"), std::string("Bad blocking scheme = ") + c.name));
   const auto s1 = SocketDump(dir, 1), s2 = SocketDump(dir, 2), s4 = SocketDump(dir, 4);
-  const std::vector<uint8_t> erased(kPage, 0xFF);
-  for (uint32_t b : {1u, 4u, 10u, 13u}) ExpectBlockAt(s4, b, b, "socket 4");
-  ExpectBlockAt(s1, 1, 1, "socket 1");
-  ExpectBlockAt(s1, 2, 3, "socket 1");
-  ExpectBlockAt(s1, 4, 5, "socket 1");
-  ExpectBlockAt(s1, 10, 10, "socket 1");
-  ExpectBlockAt(s2, 4, 4, "socket 2");
-  ExpectBlockAt(s2, 11, 12, "socket 2");
-  ExpectBlockAt(s2, 13, 14, "socket 2");
-  for (uint32_t b : {0u, 6u, 15u}) EXPECT_EQ(DumpPage(s4, b, 0), erased) << b;
+  ExpectBlocksAt(s4, {{1, 1}, {4, 4}, {10, 10}, {13, 13}}, "socket 4");
+  ExpectBlocksAt(s1, {{1, 1}, {2, 3}, {4, 5}, {10, 10}}, "socket 1");
+  ExpectBlocksAt(s2, {{4, 4}, {11, 12}, {13, 14}}, "socket 2");
+  ExpectBlocksErased(s4, {0, 6, 15}, "socket 4");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,27 +4,16 @@
 // blocks; they differ only where their rules differ.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <ostream>
-#include <set>
 
-#include "tests/JobSupport.h"
+#include "tests/schemes/SchemeJob.h"
 
-using namespace jobsupport;
+using namespace jobtest;
+using schemejob::ExpectBlocksAt;
+using schemejob::ExpectBlocksErased;
+using schemejob::SocketDump;
 
 namespace {
-
-// An image of `blocks` blocks holding data (ImagePage) only in `data`; the
-// other blocks are erased, as a header and blocks without data are.
-void WriteSparseImage(const std::string& dir, uint32_t blocks, const std::set<uint32_t>& data) {
-  std::ofstream out(dir + "/image.bin", std::ios::binary);
-  const std::vector<uint8_t> erased(kPage, 0xFF);
-  for (uint32_t b = 0; b < blocks; ++b)
-    for (uint32_t p = 0; p < kPages; ++p) {
-      const std::vector<uint8_t> page = data.count(b) ? ImagePage(b, p) : erased;
-      out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
-    }
-}
 
 struct V21JobCase {
   int id;
@@ -42,7 +31,7 @@ class QmpV21Job : public ::testing::TestWithParam<V21JobCase> {};
 TEST_P(QmpV21Job, HeaderAndPartitionsLandOnEachSocketsGoodBlocks) {
   const V21JobCase& c = GetParam();
   const std::string dir = TempDir("v21_" + std::to_string(c.id));
-  WriteSparseImage(dir, 14, {2, 3, 4, 8, 9, 10});
+  WriteImage(dir, 14, [](uint32_t b) { return (b >= 2 && b <= 4) || (b >= 8 && b <= 10); });
   std::string job = R"(
 image = "image.bin"
 operations = ["program", "verify"]
@@ -66,30 +55,19 @@ bad_blocks = [8]
   const nandjob::RunResult r = RunText(dir, job);
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0);
-  const auto log = ReadFile(dir + "/out/eventlog.txt");
-  EXPECT_NE(std::string(log.begin(), log.end()).find(std::string("Bad blocking scheme = ") + c.name),
-            std::string::npos);
+  EXPECT_TRUE(Has(ReadText(dir + "/out/eventlog.txt"), std::string("Bad blocking scheme = ") + c.name));
   const auto s1 = SocketDump(dir, 1), s2 = SocketDump(dir, 2), s3 = SocketDump(dir, 3);
-  const std::vector<uint8_t> erased(kPage, 0xFF);
   // Image blocks 2..4 (partition 0) and 8..10 (partition 1).
-  ExpectBlockAt(s3, 2, 0, "socket 3");
-  ExpectBlockAt(s3, 4, 2, "socket 3");
-  ExpectBlockAt(s3, 8, 6, "socket 3");
-  ExpectBlockAt(s3, 10, 8, "socket 3");
-  for (uint32_t b : {3u, 5u, 9u, 11u}) EXPECT_EQ(DumpPage(s3, b, 0), erased) << b;
-  ExpectBlockAt(s2, 9, 7, "socket 2");
-  ExpectBlockAt(s2, 10, 9, "socket 2");
-  ExpectBlockAt(s1, 8, 6, "socket 1");
+  ExpectBlocksAt(s3, {{2, 0}, {3, 1}, {4, 2}, {8, 6}, {10, 8}}, "socket 3");
+  ExpectBlocksErased(s3, {3, 5, 9, 11}, "socket 3");
+  ExpectBlocksAt(s2, {{8, 6}, {9, 7}, {10, 9}}, "socket 2");
   if (c.id == 182) {
     // Partition 0 one to one: the bad block leaves image block 3 out on
     // socket 1.
-    ExpectBlockAt(s1, 2, 0, "socket 1");
-    ExpectBlockAt(s1, 4, 2, "socket 1");
-    EXPECT_EQ(DumpPage(s1, 3, 0), erased);
+    ExpectBlocksAt(s1, {{2, 0}, {4, 2}, {8, 6}}, "socket 1");
+    ExpectBlocksErased(s1, {3}, "socket 1");
   } else {
-    ExpectBlockAt(s1, 2, 0, "socket 1");
-    ExpectBlockAt(s1, 3, 2, "socket 1");
-    ExpectBlockAt(s1, 4, 3, "socket 1");
+    ExpectBlocksAt(s1, {{2, 0}, {3, 2}, {4, 3}, {8, 6}}, "socket 1");
   }
 }
 
