@@ -11,7 +11,7 @@ BBMgr_PK_R714_04::~BBMgr_PK_R714_04() { ose::dbgprintf("BBMgr_PK_R714_04: dtor\n
 void BBMgr_PK_R714_04::MapBlocks() {
   const uint32_t k = m_dwDataOffsetBlocks;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    const std::vector<uint32_t> bad = SocketBadBlocks(s);
+    const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
     const auto isBad = [&](uint32_t b) { return std::binary_search(bad.begin(), bad.end(), b); };
     uint32_t* map = m_dwBlockMap[s];
     MapClear(s);
@@ -30,8 +30,8 @@ void BBMgr_PK_R714_04::MapBlocks() {
       if (m_dwPartitionBadBlocks[s][i] > Reserve(i)) ShortageReport(s, i);
       if (isBad(kRequiredGoodBlock)) {
         char line[64];
-        std::snprintf(line, sizeof line, "Block#7 is bad on DUT%d \n", SocketLabel(s));
-        SocketFailPost(s, line);
+        std::snprintf(line, sizeof line, "Block#7 is bad on DUT%d \n", int(SocketNumChange(s + 1)));
+        qmp::SocketFailReport(m_flashapi_p, line, s);
       }
       PartitionAsserts(i);
       if (int32_t(start) <= int32_t(end)) ShiftedWalk(map, bad, start, end, k, true);

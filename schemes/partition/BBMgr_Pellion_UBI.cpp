@@ -44,9 +44,7 @@ bool BBMgr_Pellion_UBI::BadBlocksReadNotify() {
   if (stop) return stop;
   m_dropped_reported = 0;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    std::vector<uint32_t> bad(m_bad_blk_listed[s]);
-    for (size_t i = 0; i < bad.size(); ++i) bad[i] = m_bad_blk_list[s][i].block;
-    std::sort(bad.begin(), bad.end());
+    const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
     for (unsigned p = 0; p < kPartitions; ++p) {
       if (!IsPartitionUsed(p)) continue;
       const uint32_t start = m_dwDevicePartitionStartBlock[p], end = m_dwDevicePartitionEndBlock[p];
@@ -80,13 +78,8 @@ void BBMgr_Pellion_UBI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mo
   for (unsigned p = 0; p < kPartitions; ++p) {
     if (!IsPartitionUsed(p) || PartitionMayFail(p)) continue;
     if (blk < m_dwDevicePartitionStartBlock[p] || blk > m_dwDevicePartitionEndBlock[p]) continue;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (!(report & (1u << s))) continue;
-      char line[100];
-      std::snprintf(line, sizeof line, Rules().failure, int(p), int(SocketNumChange(uint32_t(s) + 1)));
-      m_flashapi_p->EvtLogPost(line);
-      m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
-    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+      if (report & (1u << s)) qmp::ShortageReport(m_flashapi_p, Rules().failure, p, s);
     m_dropped_reported = uint8_t(m_dropped_reported | report);
     return;
   }

@@ -37,14 +37,11 @@ void BBMgr_QMP_v21_En_with_BB_Limitation::PartitionChecks(int s, uint32_t i,
     const uint32_t inArea = qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()),
                                                  m_dwBBLStartBlock[i], m_dwBBLEndBlock[i]);
     m_dwBBLBadBlocks[s][i] = inArea;
-    if (inArea > m_dwBBLMaxBadBlocks[i]) {
-      char line[120];
-      std::snprintf(line, sizeof line,
-                    "Actual numbers of BB are over max number of BB allowed in the Special Area  "
-                    "%d on DUT%d \n",
-                    int(i) + 1, SocketLabel(s));
-      SocketFailPost(s, line);
-    }
+    if (inArea > m_dwBBLMaxBadBlocks[i])
+      qmp::ShortageReport(m_flashapi_p,
+                          "Actual numbers of BB are over max number of BB allowed in the Special "
+                          "Area  %d on DUT%d \n",
+                          i + 1, s);
   }
   QmpV21PartitionMap::PartitionChecks(s, i, bad);
 }

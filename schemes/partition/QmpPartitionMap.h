@@ -331,6 +331,21 @@ struct PartitionArrays {
   uint32_t count;
 };
 
+// Socket s's listed bad blocks, ascending (the walk steps over every
+// listed block; a sorted copy keeps it exact whatever order the list was
+// filled in).
+std::vector<uint32_t> SortedBadBlocks(const BadBlockMgr& scheme, int s);
+
+// Posts `line` and reports socket s failed (DEV_OP_ACCESS, address 0,
+// value 1); the host's answer is not used.
+void SocketFailReport(FlashProgAPI* host, const char* line, int s);
+// The same with the line `fmt` formatted with a number (the partition
+// index of a "not enough blocks" line) and socket s's label.
+void ShortageReport(FlashProgAPI* host, const char* fmt, uint32_t p, int s);
+
+// Releases what exists of the four maps and the table through the host.
+void MapsRelease(FlashProgAPI* host, uint32_t* maps[MAX_SOCKET_NUM], uint16_t*& table);
+
 // Entries b of an ascending list with start <= b <= end.
 uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end);
 
@@ -374,14 +389,7 @@ class QmpPartitionMap : public Base {
 
   using Base::Base;
 
-  ~QmpPartitionMap() override {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (m_dwBlockMap[s]) this->m_flashapi_p->MemFree(m_dwBlockMap[s]);
-      m_dwBlockMap[s] = nullptr;
-    }
-    if (m_pSpecialBBmark) this->m_flashapi_p->MemFree(m_pSpecialBBmark);
-    m_pSpecialBBmark = nullptr;
-  }
+  ~QmpPartitionMap() override { qmp::MapsRelease(this->m_flashapi_p, m_dwBlockMap, m_pSpecialBBmark); }
 
   void Initialize() override {
     Base::Initialize();
@@ -432,23 +440,13 @@ class QmpPartitionMap : public Base {
     const qmp::PartitionArrays parts{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                      m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      // The walk steps over every listed block; a sorted copy keeps it exact
-      // whatever order the list was filled in.
-      const uint32_t listed = this->m_bad_blk_listed[s];
-      std::vector<uint32_t> bad(listed);
-      for (uint32_t i = 0; i < listed; ++i) bad[i] = this->m_bad_blk_list[s][i].block;
-      std::sort(bad.begin(), bad.end());
-      qmp::SocketMapBuild(parts, bad.data(), listed, dev, r.identity_fill, r.map_past_end,
-                          m_dwBlockMap[s], m_dwPartitionBadBlocks[s], [&](uint32_t p, uint32_t inside) {
+      const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
+      qmp::SocketMapBuild(parts, bad.data(), uint32_t(bad.size()), dev, r.identity_fill,
+                          r.map_past_end, m_dwBlockMap[s], m_dwPartitionBadBlocks[s],
+                          [&](uint32_t p, uint32_t inside) {
                             if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p] &&
-                                static_cast<Derived*>(this)->PartitionMayFail(p)) {
-                              char line[100];
-                              std::snprintf(line, sizeof line, r.failure, int(p),
-                                            int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
-                              this->m_flashapi_p->EvtLogPost(line);
-                              this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS,
-                                                                   uint8_t(1u << s), 0, 1);
-                            }
+                                static_cast<Derived*>(this)->PartitionMayFail(p))
+                              qmp::ShortageReport(this->m_flashapi_p, r.failure, p, s);
                             if (m_dwDevicePartitionEndBlock[p] >= dev)
                               QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
                             if (int32_t(m_dwDevicePartitionStartBlock[p]) < 0)

@@ -41,8 +41,8 @@
 //                               before it is mapped (default: the shortage
 //                               line when its bad blocks exceed its reserve).
 // A copy that maps differently overrides MapBlocks and builds from the steps
-// below (SocketBadBlocks, MapClear, ShortageReport, SocketFailPost,
-// PartitionAsserts, ShiftedWalk).
+// below (MapClear, ShortageReport, PartitionAsserts, ShiftedWalk) and the
+// family's helpers (qmp::SortedBadBlocks, qmp::SocketFailReport).
 //
 // A layout the map cannot hold is refused in Initialize with error 553: a
 // data offset beyond a used partition's reserve (its last data blocks would
@@ -126,14 +126,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
  public:
   using BBMgr_Qualcomm::BBMgr_Qualcomm;
 
-  ~QmpV21PartitionMap() override {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (m_dwBlockMap[s]) m_flashapi_p->MemFree(m_dwBlockMap[s]);
-      m_dwBlockMap[s] = nullptr;
-    }
-    if (m_pSpecialBBmark) m_flashapi_p->MemFree(m_pSpecialBBmark);
-    m_pSpecialBBmark = nullptr;
-  }
+  ~QmpV21PartitionMap() override { qmp::MapsRelease(m_flashapi_p, m_dwBlockMap, m_pSpecialBBmark); }
 
   void Initialize() override {
     BBMgr_Qualcomm::Initialize();
@@ -176,7 +169,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
     const uint32_t sockets = Rules().active_sockets_only ? ::ActiveDUTMaskGet() : 0xFu;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!(sockets & (1u << s))) continue;
-      const std::vector<uint32_t> bad = SocketBadBlocks(s);
+      const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
       MapClear(s);
       for (uint32_t i = 0; i < m_dwNumPartitions; ++i) {
         if (!IsPartitionUsed(i)) continue;
@@ -363,14 +356,6 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
 
   // ---- steps of MapBlocks ----
 
-  // Socket s's listed bad blocks, ascending.
-  std::vector<uint32_t> SocketBadBlocks(int s) const {
-    std::vector<uint32_t> bad(m_bad_blk_listed[s]);
-    for (size_t j = 0; j < bad.size(); ++j) bad[j] = m_bad_blk_list[s][j].block;
-    std::sort(bad.begin(), bad.end());
-    return bad;
-  }
-
   // Socket s's map all unmapped and its counts cleared.
   void MapClear(int s) {
     if (!m_dwBlockMap[s]) BlockMapsAlloc();
@@ -381,21 +366,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
 
   // The descriptor's line for partition i and socket s, and the socket
   // failed.
-  void ShortageReport(int s, uint32_t i) {
-    char line[120];
-    std::snprintf(line, sizeof line, Rules().failure, int(i), SocketLabel(s));
-    SocketFailPost(s, line);
-  }
-
-  // The number operator texts give socket s.
-  static int SocketLabel(int s) { return int(SocketNumChange(uint32_t(s) + 1)); }
-
-  // Posts `line` and reports socket s failed; the host's answer is not used
-  // and the mapping goes on.
-  void SocketFailPost(int s, const char* line) {
-    m_flashapi_p->EvtLogPost(line);
-    m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
-  }
+  void ShortageReport(int s, uint32_t i) { qmp::ShortageReport(m_flashapi_p, Rules().failure, i, s); }
 
   void PartitionAsserts(uint32_t i) {
     if (m_dwDevicePartitionEndBlock[i] >= m_dev_blocks)
