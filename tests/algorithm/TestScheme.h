@@ -1,6 +1,6 @@
 // A scheme for the NAND algorithm's tests: it behaves as "Skip Bad Blocks",
 // records the notifications it receives and answers the optional questions
-// as the test configures it.  Register it with UseTestScheme() before the
+// as the test configures it.  Select it with UseTestScheme() before the
 // algorithm's Initialize.
 #pragma once
 #include <cstdint>
@@ -23,18 +23,20 @@ struct TestSchemeConfig {
   // BlockNumTranslate override: logical block -> four physical blocks.
   std::function<void(uint32_t, uint32_t*)> translate;
   uint32_t num_prog = 0;  // 0: the Skip count
+  // Called when a bad-block scan starts, after its reset.
+  std::function<void()> on_scan_start;
 };
 
 TestSchemeConfig& TestScheme();
-constexpr uint32_t kTestSchemeId = 901;
-// Registers the scheme (once per process) and selects it for the job.
+constexpr uint32_t kTestSchemeId = 9901;
+// Selects the scheme for the job.
 void UseTestScheme(std::map<std::string, uint32_t>& features);
 
 class BBMgr_Test : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
+  using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override;
   uint32_t NumBlocksProgGet() override;
   int ReportBadBlock(uint16_t mask, uint32_t blk) override;
@@ -50,4 +52,5 @@ class BBMgr_Test : public BBMgr_Skip {
   uint16_t* GetSpecialBBmark() override;
   uint32_t QueryExpOnChipECCState(int blk) override;
   bool NeedBBMStyleErase() override;
+  int BB_InitialHandleBBMark() override;
 };
