@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Multiple Parition Skip for MLC", BBMgr_SkipMPF_MLC, 153)
 
