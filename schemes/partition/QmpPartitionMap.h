@@ -464,15 +464,23 @@ class QmpPartitionMap : public Base {
         m_pszPartitionEndName[p] = r.end_names[p];
         m_pszPartitionLengthName[p] = r.length_names[p];
         PartitionRead(p, r.start_names[p], r.end_names[p], r.length_names[p]);
-        continue;
+      } else {
+        char start[64], end[64], length[64];
+        qmp::NameFormat(start, sizeof start, r.start_fmt, int(p) + r.first_number);
+        qmp::NameFormat(end, sizeof end, r.end_fmt, int(p) + r.first_number);
+        qmp::NameFormat(length, sizeof length, r.length_fmt, int(p) + r.first_number);
+        PartitionRead(p, start, end, length);
       }
-      char start[64], end[64], length[64];
-      qmp::NameFormat(start, sizeof start, r.start_fmt, int(p) + r.first_number);
-      qmp::NameFormat(end, sizeof end, r.end_fmt, int(p) + r.first_number);
-      qmp::NameFormat(length, sizeof length, r.length_fmt, int(p) + r.first_number);
-      PartitionRead(p, start, end, length);
+      static_cast<Derived*>(this)->PartitionReadMore(p);
     }
   }
+
+ public:
+  // Reads a copy's further parameters of partition p, right after its
+  // length; a copy that has some declares its own (public).
+  void PartitionReadMore(unsigned) {}
+
+ protected:
 
   void PartitionTableCheck() {
     if (Rules().check == qmp::TableCheck::kLayout)

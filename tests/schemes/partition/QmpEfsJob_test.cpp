@@ -22,6 +22,8 @@ struct JobCase {
   bool dumps = true;             // the layout lies in the first blocks
 };
 
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name << " (scheme " << c.id << ")"; }
+
 std::string Efs(uint32_t code, uint32_t image, uint32_t device) {
   return "\"EFS: Boot/Code Partition Size\" = " + std::to_string(code) + "\n\"EFS: Image Start block\" = " +
          std::to_string(image) + "\n\"EFS: Device Start block\" = " + std::to_string(device) + "\n";
