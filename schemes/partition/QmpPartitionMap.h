@@ -349,6 +349,10 @@ void MapsRelease(FlashProgAPI* host, uint32_t* maps[MAX_SOCKET_NUM], uint16_t*& 
 // Entries b of an ascending list with start <= b <= end.
 uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end);
 
+// The first block at or after `from` that is not in the ascending list; the
+// list cursor i is kept across the calls of one walk (from never decreases).
+uint64_t NextGoodBlock(const uint32_t* sortedBad, uint32_t nBad, uint32_t& i, uint64_t from);
+
 // Maps the logical blocks start..end of one partition, in order, onto the
 // physical blocks start, start + 1, .. stepping over every listed bad block
 // (an ascending list); a logical block pushed beyond `end` is written only

@@ -1,23 +1,10 @@
 #include "schemes/partition/QualcommEfsMap.h"
 
+#include "schemes/partition/QmpPartitionMap.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// The first block at or after `from` that is not in the ascending list,
-// with the list cursor kept across calls of one walk.
-uint64_t NextGood(const std::vector<uint32_t>& bad, size_t& i, uint64_t from) {
-  while (i < bad.size() && bad[i] < from) ++i;
-  while (i < bad.size() && bad[i] == from) {
-    ++from;
-    ++i;
-  }
-  return from;
-}
-
-}  // namespace
 
 QualcommEfsMap::~QualcommEfsMap() {
   for (uint32_t*& map : m_dwBlockMap) {
@@ -128,11 +115,11 @@ bool QualcommEfsMap::MapBlocks(const efs::EfsRules& rules) {
     bool pastEnd = false;
 
     // Code partition, from device block 0.
-    size_t cursor = 0;
+    uint32_t cursor = 0;
     uint64_t phys = 0;
     const uint32_t codeEnd = std::min(m_dwCodePartitionSize, progBlocks);
     for (uint32_t l = 0; l < codeEnd; ++l, ++phys) {
-      phys = NextGood(bad, cursor, phys);
+      phys = qmp::NextGoodBlock(bad.data(), uint32_t(bad.size()), cursor, phys);
       if (phys >= dev) {
         pastEnd = true;
         break;
@@ -142,7 +129,7 @@ bool QualcommEfsMap::MapBlocks(const efs::EfsRules& rules) {
     // The gap between the code partition and the EFS data.
     for (uint32_t l = m_dwCodePartitionSize; l < m_dwImageFSStart && l < dev; ++l) {
       if (rules.gap != efs::Gap::kCodeWalk || pastEnd) continue;
-      phys = NextGood(bad, cursor, phys);
+      phys = qmp::NextGoodBlock(bad.data(), uint32_t(bad.size()), cursor, phys);
       if (phys >= m_dwDeviceFSStart) {
         m_flashapi_p->BlockEnableSet(0, l, false);
         eraseEdited = true;
@@ -155,7 +142,7 @@ bool QualcommEfsMap::MapBlocks(const efs::EfsRules& rules) {
     phys = m_dwDeviceFSStart;
     for (uint32_t l = std::max(m_dwCodePartitionSize, m_dwImageFSStart); l < progBlocks && !pastEnd;
          ++l, ++phys) {
-      phys = NextGood(bad, cursor, phys);
+      phys = qmp::NextGoodBlock(bad.data(), uint32_t(bad.size()), cursor, phys);
       if (phys >= dev) {
         pastEnd = true;
         break;
