@@ -1,0 +1,35 @@
+#include "bbm/codec/NfcSectorCode.h"
+
+#include "bbm/codec/EccToolkit.h"
+
+namespace ecc {
+
+namespace {
+
+constexpr int kSymbols = 462;  // ceil(519 * 8 / 9)
+constexpr int kRoots = 8;
+
+const ReedSolomon& SectorCode() {
+  static const ReedSolomon rs(9, 0x211, 1, 1, kRoots);
+  return rs;
+}
+
+}  // namespace
+
+void nfc_rs9_sector_check(const uint8_t* sector, uint8_t check[kNfcCheckBytes]) {
+  uint8_t inverted[kNfcCoveredBytes];
+  for (size_t i = 0; i < kNfcCoveredBytes; ++i) inverted[i] = uint8_t(~sector[i]);
+  // Stream bits past byte 518 read as 0: the last symbol's upper six bits.
+  BitReader in(inverted, kNfcCoveredBytes, BitOrder::LsbFirst);
+  uint16_t symbols[kSymbols];
+  for (int i = 0; i < kSymbols; ++i) symbols[i] = uint16_t(in.get(9, BitOrder::LsbFirst));
+
+  uint16_t parity[kRoots];
+  SectorCode().encode(symbols, kSymbols, parity);
+
+  BitWriter out(check, kNfcCheckBytes, BitOrder::LsbFirst);
+  for (int j = kRoots - 1; j >= 0; --j) out.put(parity[j], 9, BitOrder::LsbFirst);
+  for (size_t k = 0; k < kNfcCheckBytes; ++k) check[k] = uint8_t(~check[k]);
+}
+
+}  // namespace ecc
