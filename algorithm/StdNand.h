@@ -187,6 +187,11 @@ class StdNand : public FlashAlg64 {
   // Reports sockets that were to receive data for a logical block whose
   // physical block lies outside the device.
   bool ReportOutsideDevice(DEV_OP_E op, uint8_t mask, uint32_t block);
+  // Switches the active sockets whose device block lies outside the device
+  // off for a block that is read or checked; false when no socket would be
+  // left (nothing is switched then: the block is not read).
+  // SetDutsState(0xFF) gives them back.
+  bool BlockSocketsInside(const uint32_t* devBlock);
 
   // ---- on-chip ECC ----
   uint8_t QueryExpOnChipECCState(int block);
@@ -392,7 +397,9 @@ class StdNand : public FlashAlg64 {
   struct PageOut {
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
     uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-    uint8_t mask = 0;  // CheckDutlife: 0xFF every socket, else these DUTs
+    // CheckDutlife: 0xFF every socket, else these DUTs; sockets whose block
+    // lies outside the device are never among them.
+    uint8_t mask = 0;
     uint8_t duts = 0;  // the active DUTs inside the device that receive it
   };
   enum PageOutResult { PAGE_SKIP, PAGE_GO, PAGE_STOP };
@@ -437,6 +444,13 @@ class StdNand : public FlashAlg64 {
   // Charges and reports a sequencer compare result of page p of block b;
   // false when the host stops the operation.
   bool SMVerifyResult(uint32_t b, uint32_t p, uint8_t result);
+  // The sequencer result of a page programmed with interleaved verify,
+  // with the read-back charged against the verify budgets: sockets within
+  // them pass; a failed program status stays a failure.
+  uint8_t SMProgramVerifyBudget(uint32_t b, uint32_t p, uint8_t result);
+  // A page the sequencer programs runs, its result not yet collected; a
+  // page status collected otherwise comes from the devices themselves.
+  bool m_bSMProgPending = false;
   uint64_t m_VZStreamPos = 0;
   // ==== end of the sequencer and page-buffer paths ====
 };

@@ -45,6 +45,14 @@ uint8_t StdNand::DutsOutsideDevice(const uint32_t* block) {
   return m;
 }
 
+bool StdNand::BlockSocketsInside(const uint32_t* devBlock) {
+  const uint8_t outside = DutsOutsideDevice(devBlock);
+  if (outside == 0) return true;
+  const uint32_t keep = ActiveDuts() & ~uint32_t(outside);
+  if (keep == 0) return false;
+  return SetDutsState(keep) != 0;
+}
+
 bool StdNand::ReportOutsideDevice(DEV_OP_E op, uint8_t mask, uint32_t block) {
   if (mask == 0) return true;
   for (int d = 0; d < 4; ++d) {
@@ -215,7 +223,13 @@ int StdNand::GetProgResult(uint32_t block, uint32_t* devBlock, uint32_t page) {
   CmpDataSet(cmpData);
   CmpMaskSet(uint16_t(~(m_ReadyBit | 0x81)));
   uint8_t mask = 0;
-  if ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) {
+  // The sequencer's result belongs to the page the sequencer programmed;
+  // a page the CPU programmed has its status in the devices (the result
+  // register may still hold an earlier sequencer operation's result).
+  const bool sequencerPage =
+      m_bSMProgPending && !(m_parms_p->reserved4 & 0x4) && m_NandAPI_p->SpeedUpInstalled();
+  m_bSMProgPending = false;
+  if (!sequencerPage) {
     Spin(m_uSdelayBusyPoll * 10);
     Cmd(0x70);
     for (uint32_t i = 0; i < m_parms_p->status_polls; ++i) {
@@ -226,7 +240,9 @@ int StdNand::GetProgResult(uint32_t block, uint32_t* devBlock, uint32_t page) {
     }
   } else {
     // Failed and timed-out sockets alike, as a socket mask.
-    mask = NANDHardwareAPI::ResultSockets(m_NandAPI_p->SM_ProgData_GetResult());
+    uint8_t r = m_NandAPI_p->SM_ProgData_GetResult();
+    if (r != 0 && m_bVerifyAfterProg) r = SMProgramVerifyBudget(m_LastProgBlock, m_LastProgPage, r);
+    mask = NANDHardwareAPI::ResultSockets(r);
     if (mask == 0) return 0;
   }
   // The status belongs to the page programmed last; report that page.

@@ -85,6 +85,9 @@ int StdNand::BlankCheck_Std() {
     BlockNumTranslate(blk, phys, devBlock, die);
     for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
+      // Sockets that have no place for the block sit it out; a block no
+      // socket has a place for is not checked.
+      if (!BlockSocketsInside(devBlock)) continue;
       for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
         if (PageReadStart(blk, devBlock, p) != 0) {
           result = kBlankFail;

@@ -17,6 +17,13 @@ void StdNand::SetChipECC(uint8_t mask) {
   for (uint32_t d = 0; d < DieCount(); ++d) {
     SwitchToDie(d, nullptr);
     CE(false);
+    // A device still programming the last page of the block before would
+    // ignore the command; its status stays for the program's own check,
+    // and the compare registers stay as the caller set them.
+    const uint16_t cmpMask = CmpMaskGet(), cmpData = CmpDataGet();
+    BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_ACCESS, 0, true);
+    CmpMaskSet(cmpMask);
+    CmpDataSet(cmpData);
     Cmd(0xEF);
     Addr(0x90);
     // One parameter per DUT; a 16-bit device takes it in the low byte.

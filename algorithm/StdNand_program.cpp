@@ -106,7 +106,12 @@ StdNand::PageOutResult StdNand::PageOutGet(uint32_t b, uint32_t p, ImagePageInfo
   // A socket whose block lies outside the device gets nothing; when it was
   // to receive data it is reported failed.
   if (!ReportOutsidePage(op, devBlock, out.duts, b, reported)) return PAGE_STOP;
-  if ((out.duts & ~DutsOutsideDevice(devBlock) & 0xF) == 0) return PAGE_SKIP;
+  const uint8_t outside = DutsOutsideDevice(devBlock);
+  const uint8_t inside = uint8_t(out.duts & ~outside & 0xF);
+  if (inside == 0) return PAGE_SKIP;
+  // The page goes to the sockets inside the device only: every path
+  // switches the others off for it, so that no cycle reaches them.
+  if ((out.duts & outside) != 0) out.mask = inside;
   return PAGE_GO;
 }
 

@@ -68,14 +68,36 @@ int StdNand::Program_SM(ImagePageInfo& info) {
     if (DieCount() > 1) SetDutsState(0xFF);
   }
   m_NandAPI_p->SM_ResetSwitchMask();
+  m_bSMProgPending = false;
   if (result == 0) result = ProgStatusCheck();
   if (ResetDevice() != 0) result = kProgramFail;
   return result;
 }
 
+uint8_t StdNand::SMProgramVerifyBudget(uint32_t b, uint32_t p, uint8_t r) {
+  if (r == 0xFF) return r;  // the sequencer never finished
+  // A socket that failed with no bit in error failed its program status:
+  // no budget turns that into a pass.
+  const uint32_t mainBytes = m_PageDataWords * (m_DataWidth / 8);
+  const uint32_t spareBytes = m_SpareWords * (m_DataWidth / 8);
+  const uint32_t status = m_NandAPI_p->GetBitErrStatus(nullptr, uint16_t(mainBytes), uint16_t(spareBytes));
+  const bool table = m_NandAPI_p->m_BitErrTable_p != 0;
+  uint8_t statusFailed = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t e = table ? (status >> (8 * i)) & 0xFF : (status >> (4 * i)) & 0xF;
+    if (((r >> i) & 1) && !((r >> (i + 4)) & 1) && e == 0) statusFailed = uint8_t(statusFailed | (1u << i));
+  }
+  return uint8_t(ProcessVerifyBitFail(b, p, r, nullptr) | statusFailed);
+}
+
 int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
   NANDHardwareAPI* hw = m_NandAPI_p;
   CheckBlockFreePages(info, b);
+  if (m_bVerifyAfterProg) {
+    // The sequencer reads every page back: the verify budgets of the block.
+    PageBudgetSet(b);
+    for (int i = 0; i < 4; ++i) m_ErrBitsLeftInBlock[i] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
+  }
   hw->SM_SetSwitchMask(2, 1);
   bool buffer = false;
   bool pending = false;  // a sequencer page runs whose result is not collected
@@ -115,7 +137,11 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
     if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
       m_LastProgBlock = b;
       m_LastProgPage = p;
+      // Interleaved verify compares under the compare mask: the status
+      // checks in between set it for themselves.
+      CmpMaskSet(m_DefaultMarkMask);
       hw->SM_DataWriteBuff8(words, buffer);
+      m_bSMProgPending = true;
       pending = true;
       pendingPage = p;
     } else {
@@ -154,7 +180,7 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
     return 0;
   }
 
-  int result = ResetDevice() != 0 ? kProgramFail : 0;
+  int result = ResetDevice() != 0 ? kVerifyFail : 0;
   if (h->SysEvtChk() != 0) result = AlgorithmTypes::ALG_RESULT_ABORTED;
   CE(false);
   m_NandAPI_p->SM_Clear();
@@ -226,7 +252,8 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock)
     if (mode == BadBlockMgr::DM_IMAGE_PAGE) hw->CopyData2BRAM(bufs[0], buffer, words * m_DataWidth / 8);
     if (pending) {
       pending = false;
-      if (!SMVerifyResult(b, pendingPage, hw->SM_VerData_GetResult())) {
+      const bool goOn = SMVerifyResult(b, pendingPage, hw->SM_VerData_GetResult());
+      if (!goOn) {
         result = kVerifyFail;
         break;
       }
@@ -236,6 +263,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock)
       continue;
     }
     if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
+      CmpMaskSet(m_DefaultMarkMask);
       hw->SM_DataCompareBuff8(len, buffer, true);
       pending = true;
       pendingPage = p;
@@ -301,6 +329,8 @@ int StdNand::BlankCheck_SM() {
     BlockNumTranslate(blk, phys, devBlock, die);
     for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
+      // Sockets that have no place for the block sit it out.
+      if (!BlockSocketsInside(devBlock)) continue;
       for (uint32_t p = 0; p < n && result == 0; ++p) {
         uint32_t record[5];
         GenerateDevAddr(devBlock, p, record);

@@ -359,6 +359,9 @@ int StdNand::Read(ImagePageInfo& info) {
     SetChipECC(QueryExpOnChipECCState(int(b)));
     for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
+      // Sockets that have no place for the block sit it out; a block no
+      // socket has a place for is not read.
+      if (!BlockSocketsInside(devBlock)) continue;
       for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
         uint8_t* buf = nullptr;
         const uint32_t words = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
@@ -379,10 +382,9 @@ int StdNand::Read(ImagePageInfo& info) {
             for (uint32_t k = 0; k < words; ++k) buf[k] = uint8_t(bus::read16(port) & 0xFF);
           }
         }
-        if (m_DutsOff != 0) SetDutsState(0xFF);
       }
     }
-    if (DieCount() > 1) SetDutsState(0xFF);
+    if (m_DutsOff != 0 || DieCount() > 1) SetDutsState(0xFF);
   }
   if (result == 0 && m_pOTPInfo != nullptr) result = ReadOTP(info);
   h->SktModeSet(1);

@@ -173,6 +173,7 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
       bool buffer = false;
       bool pending = false;
       uint32_t pendingPage = 0;
+      uint8_t reported = 0;
       // The sequencer's result of the page started before; false ends the
       // operation (the host's answer to a failure).
       auto collect = [&](const char* text) -> bool {
@@ -206,11 +207,20 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
         } else {
           Fail(ERR_CONFIG, __LINE__, "");
         }
+        // The sockets that receive the page: those the scheme gave data,
+        // without the ones whose block lies outside the device (reported
+        // once per block, as on the other paths).
+        const uint8_t dutlife = CheckDutlife(mode, bufs);
+        const uint8_t duts = uint8_t((dutlife == 0xFF ? 0xF : dutlife) & ActiveDuts());
+        const bool goOn = dutlife == 0 || ReportOutsidePage(op, devBlock, duts, b, &reported);
+        const uint8_t inside = uint8_t(duts & ~DutsOutsideDevice(devBlock) & 0xF);
         uint32_t record[5];
         GenerateDevAddr(devBlock, p, record);
         hw->SM_SetNandAddr(record, buffer);
         if (!collect("Prog/Verify fail @ blk %d, page %d\n")) result = failCode;
-        if (result == 0) {
+        if (result == 0 && !goOn) result = failCode;
+        const bool some = inside != 0 && (inside == ActiveDuts() || SetDutsState(inside) != 0);
+        if (result == 0 && some) {
           hw->SD_MassStorageWaitDone();
           if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
             m_LastProgBlock = b;
@@ -218,21 +228,22 @@ int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
             hw->VZ_StartOp(op, m_PageWords - excluded, bramAddr, true, repositioned, buffer);
             pending = true;
             pendingPage = p;
+            if (m_DutsOff != 0) SetDutsState(0xFF);
           } else {
             // A page the scheme builds per socket: the CPU does it, on the
             // sockets that have a buffer.
             hw->SM_ResetSwitchMask();
-            const uint8_t mask = CheckDutlife(mode, bufs);
-            const bool some = mask != 0 && (mask == 0xFF || SetDutsState(mask) != 0);
-            if (some && op == AlgorithmTypes::DEV_OP_PROGRAM) {
+            if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
               result = PageProgramNow(b, devBlock, p, bufs, m_PageWords);
-            } else if (some && op == AlgorithmTypes::DEV_OP_VERIFY) {
+            } else if (op == AlgorithmTypes::DEV_OP_VERIFY) {
               result = PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
                                                           : PageVerifySet(b, p, bufs, m_PageWords - excluded);
             }
             if (m_DutsOff != 0) SetDutsState(0xFF);
             hw->SM_SetSwitchMask(2, 0);
           }
+        } else if (m_DutsOff != 0) {
+          SetDutsState(0xFF);
         }
         // The scheme's buffers for this page live in the one-page record:
         // it goes only now that they were used.

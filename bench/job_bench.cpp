@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
                : kind == "pagebuffer" ? nandjob::FpgaKind::PageBuffer
                                       : nandjob::FpgaKind::Standard;
     job.features["Bad block handling type"] = nandjob::FeatureValue{false, 1, ""};
-    job.features["BB: max allowed"] = nandjob::FeatureValue{false, 80, ""};
-    // The image fills the whole device, so the sockets have no bad blocks.
+    // The image fills the whole device, so the sockets have no bad blocks
+    // and none may be kept in reserve: Skip places every image block.
+    job.features["BB: max allowed"] = nandjob::FeatureValue{false, 0, ""};
     nandjob::RunOptions opt;
     nandjob::Runner runner(job, opt);
     const auto t0 = std::chrono::steady_clock::now();

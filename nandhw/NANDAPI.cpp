@@ -626,14 +626,12 @@ void NANDHardwareAPI::VZ_DataInputSel(int sel) {
 uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
   // Sockets whose page status showed FAIL, or whose interleaved verify
   // differed, are in the compare-result register: they are failures too.
+  // The sequencer is not reset for them, so that the caller can still read
+  // the page's bit-error counts; the next transfer replaces the result.
   for (uint32_t i = 0; i < 1000000; ++i) {
     if ((bus::read32(m_SM_CTRL_REG) & 0xFF) == 0) {
       const uint8_t failed = uint8_t(bus::read32(m_SM_COMP_Q_REG) & 0xF);
-      if (failed != 0) {
-        ose::dbgprintf("ProgData_GetResult: SM_COMP_Q_REG return 0x%X\n", unsigned(failed));
-        bus::set32(m_SM_CTRL_REG, 0x10000);
-        bus::clear32(m_SM_CTRL_REG, 0x10000);
-      }
+      if (failed != 0) ose::dbgprintf("ProgData_GetResult: SM_COMP_Q_REG return 0x%X\n", unsigned(failed));
       return failed;
     }
   }

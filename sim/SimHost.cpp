@@ -113,7 +113,9 @@ bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32
 
 bool SimHost::BlockEnableGet(uint32_t list, uint32_t block) {
   if (list > 1) return false;
-  return disabled[list].count(block) == 0;
+  const bool enabled = disabled[list].count(block) == 0;
+  if (on_block_enable_get) on_block_enable_get(list, block, enabled);
+  return enabled;
 }
 
 void SimHost::BlockEnableSet(uint32_t list, uint32_t block, bool enable) {
@@ -155,6 +157,8 @@ void SimHost::MemFree(void* p) {
 }
 
 bool SimHost::SFValueGet(const char* name, uint32_t* value) {
+  if (name == nullptr) return false;
+  feature_reads[name].as_number = true;
   auto it = features.find(name);
   if (it == features.end()) return false;
   *value = it->second;
@@ -162,6 +166,8 @@ bool SimHost::SFValueGet(const char* name, uint32_t* value) {
 }
 
 bool SimHost::SFStringGet(const char* name, char** value) {
+  if (name == nullptr) return false;
+  feature_reads[name].as_string = true;
   auto it = string_features.find(name);
   if (it == string_features.end()) return false;
   char* p = static_cast<char*>(MemAlloc(uint32_t(it->second.size() + 1)));

@@ -56,6 +56,15 @@ class SimHost : public FlashProgAPI {
   int commits = 0;
 
   // ---- what the module did ----
+  // The special features the module asked for, by name, and through which
+  // call: SFValueGet (a number) or SFStringGet (a string).
+  struct FeatureRead {
+    bool as_number = false;
+    bool as_string = false;
+  };
+  std::map<std::string, FeatureRead> feature_reads;
+  // Called on every BlockEnableGet with the list, the block and the answer.
+  std::function<void(uint32_t list, uint32_t block, bool enabled)> on_block_enable_get;
   std::vector<std::string> event_log;
   std::vector<SocketFailure> failures;
   std::vector<std::pair<std::string, uint32_t>> supplies;  // "VCC"/"VPP"/"VIH", level

@@ -2,34 +2,21 @@
 #include "bbm/codec/EccToolkit.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
+
+#include "bbm/codec/BitOps.h"
 
 namespace ecc {
 
-namespace {
-
-struct RevTable {
-  uint8_t v[256];
-  RevTable() {
-    for (int i = 0; i < 256; ++i) {
-      uint8_t r = 0;
-      for (int b = 0; b < 8; ++b)
-        if (i & (1 << b)) r = uint8_t(r | (0x80 >> b));
-      v[i] = r;
-    }
-  }
-};
-const RevTable kRev;
-
-}  // namespace
-
-uint8_t bit_reverse8(uint8_t v) { return kRev.v[v]; }
+uint8_t bit_reverse8(uint8_t v) { return bits::Reverse8(v); }
 
 uint32_t bit_reverse(uint32_t v, int width) {
-  uint32_t r = 0;
-  for (int b = 0; b < width; ++b)
-    if (v & (1u << b)) r |= 1u << (width - 1 - b);
-  return r;
+  if (width <= 0) return 0;
+  if (width >= 32) return bits::Reverse32(v);
+  return bits::Reverse32(v) >> (32 - width);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,26 +238,135 @@ bool Remainder::operator==(const Remainder& o) const {
   return true;
 }
 
+namespace {
+
+// Eight bits of the left-aligned bit string s (n words followed by a zero
+// word; string bit 0 = bit 63 of s[0]) from string bit p0 on, the first in
+// bit 7.  Bits before the string or behind its n words read as 0.
+inline unsigned Bits8At(const uint64_t* s, int n, long p0) {
+  if (p0 < 0) return p0 <= -8 ? 0u : unsigned(s[0] >> 56) >> unsigned(-p0);
+  const long q = p0 / 64;
+  if (q >= n) return 0;
+  const unsigned off = unsigned(p0 % 64);
+  uint64_t x = s[q] << off;
+  if (off > 56) x |= s[q + 1] >> (64 - off);
+  return unsigned(x >> 56);
+}
+
+}  // namespace
+
 void Remainder::pack(uint8_t* out, size_t nbytes, const Packing& pk) const {
-  const size_t total = nbytes * 8;
-  const size_t pad = (pk.align == Packing::Right && total > size_t(r_)) ? total - size_t(r_) : 0;
-  for (size_t b = 0; b < nbytes; ++b) {
-    uint8_t v = 0;
-    for (int k = 0; k < 8; ++k) {
-      const size_t s = b * 8 + size_t(k);  // stream position
-      int bit = 0;
-      if (s >= pad && s - pad < size_t(r_)) {
-        const int idx = int(s - pad);
-        bit = coef(pk.from == Packing::HighFirst ? r_ - 1 - idx : idx);
-      }
-      if (bit) v = uint8_t(v | (pk.fill == BitOrder::MsbFirst ? 0x80 >> k : 1 << k));
+  // The coefficients in stream order as one left-aligned bit string.
+  const int n = words_;
+  uint64_t s[kWords + 1];
+  if (pk.from == Packing::HighFirst) {
+    for (int j = 0; j < n; ++j) s[j] = w_[j];
+  } else {
+    // The whole register reversed; the 64n - r zeros behind x^0 come first
+    // and are shifted out.
+    const int lead = 64 * n - r_;
+    uint64_t t[kWords];
+    for (int j = 0; j < n; ++j) t[j] = bits::Reverse64(w_[n - 1 - j]);
+    for (int j = 0; j < n; ++j) {
+      uint64_t v = t[j] << lead;
+      if (lead != 0 && j + 1 < n) v |= t[j + 1] >> (64 - lead);
+      s[j] = v;
     }
-    out[b] = pk.complement ? uint8_t(~v) : v;
+  }
+  s[n] = 0;
+  const size_t total = nbytes * 8;
+  const long pad = (pk.align == Packing::Right && total > size_t(r_)) ? long(total - size_t(r_)) : 0;
+  const unsigned inv = pk.complement ? 0xFFu : 0u;
+  const bool lsb = pk.fill == BitOrder::LsbFirst;
+  for (size_t b = 0; b < nbytes; ++b) {
+    unsigned v = Bits8At(s, n, long(8 * b) - pad);
+    if (lsb) v = bits::Reverse8(uint8_t(v));
+    out[b] = uint8_t(v ^ inv);
   }
 }
 
 // ---------------------------------------------------------------------------
 // RemainderEngine
+//
+// Register: r coefficients left-aligned in W words (x^(r-1) in bit 63 of
+// word 0).  One step of S message bytes D (first byte highest) gives
+//   x^(8S) R(x) + x^r D(x)  mod g(x)
+//     = (R_top + D) x^r mod g  +  R_rest x^(8S)
+// where R_top is the register's top 8S bits and R_rest the bits below them:
+// the register moves up by 8S bits and the S bytes of R_top + D select one
+// table entry each.  The same holds for r < 8S, where R_rest is 0.
+
+namespace {
+
+template <size_t... J, class F>
+inline void Each(std::index_sequence<J...>, F&& f) {
+  (f(J), ...);
+}
+
+// Bytes per step for a register of W words: eight while the eight tables fit
+// beside the data in the first-level cache, four above that.
+constexpr int StepBytes(int W) { return W <= 3 ? 8 : 4; }
+
+// Feeds len bytes into the register reg (W words).  inv complements the
+// message; kLsb takes every byte from bit 0 on.  The tables are planar, the
+// K = StepBytes(W) tables k = 8 - K .. 7 of each word one after the other:
+// word j of entry (k, b) at tab[(j * K + k - (8 - K)) * 256 + b], so the
+// plane of word 0, the only one on the chain from one step to the next,
+// stays small.
+template <int W, bool kLsb>
+void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t len, uint64_t inv) {
+  using Words = std::make_index_sequence<W>;
+  constexpr size_t K = StepBytes(W), kPlane = K * 256;
+  uint64_t w[W + 1];  // w[W] stays 0: what enters the lowest word from below
+  Each(Words{}, [&](size_t j) { w[j] = reg[j]; });
+  w[W] = 0;
+  if constexpr (StepBytes(W) == 8) {
+    for (size_t n = len / 8; n != 0; --n, p += 8) {
+      uint64_t d = bits::LoadBe64(p);
+      if (kLsb) d = bits::ReverseInBytes64(d);
+      const uint64_t x = w[0] ^ d ^ inv;
+      size_t e[8];
+      Each(std::make_index_sequence<8>{}, [&](size_t k) { e[k] = k * 256 + size_t((x >> (56 - 8 * k)) & 0xFF); });
+      Each(Words{}, [&](size_t j) {
+        const uint64_t* t = tab + j * kPlane;
+        w[j] = w[j + 1] ^ (((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]])) ^ ((t[e[4]] ^ t[e[5]]) ^ (t[e[6]] ^ t[e[7]])));
+      });
+    }
+    len %= 8;
+  }
+  for (size_t n = len / 4; n != 0; --n, p += 4) {
+    uint32_t d = bits::LoadBe32(p);
+    if (kLsb) d = bits::ReverseInBytes32(d);
+    const uint32_t x = uint32_t(w[0] >> 32) ^ d ^ uint32_t(inv);
+    size_t e[4];
+    Each(std::make_index_sequence<4>{}, [&](size_t k) { e[k] = (K - 4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF); });
+    Each(Words{}, [&](size_t j) {
+      const uint64_t* t = tab + j * kPlane;
+      w[j] = ((w[j] << 32) | (w[j + 1] >> 32)) ^ ((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]]));
+    });
+  }
+  len %= 4;
+  for (size_t i = 0; i < len; ++i) {
+    unsigned b = p[i];
+    if (kLsb) b = bits::Reverse8(uint8_t(b));
+    const size_t e = (K - 1) * 256 + ((unsigned(w[0] >> 56) ^ b ^ unsigned(inv & 0xFF)) & 0xFF);
+    Each(Words{}, [&](size_t j) { w[j] = ((w[j] << 8) | (w[j + 1] >> 56)) ^ tab[j * kPlane + e]; });
+  }
+  Each(Words{}, [&](size_t j) { reg[j] = w[j]; });
+}
+
+using FeedFn = void (*)(uint64_t*, const uint64_t*, const uint8_t*, size_t, uint64_t);
+
+template <bool kLsb, size_t... I>
+constexpr std::array<FeedFn, sizeof...(I)> FeedTable(std::index_sequence<I...>) {
+  return {{&FeedRegister<int(I) + 1, kLsb>...}};
+}
+
+constexpr int kMaxWords = kMaxRemainderBits / 64;
+constexpr std::array<FeedFn, kMaxWords> kFeedMsb = FeedTable<false>(std::make_index_sequence<kMaxWords>{});
+constexpr std::array<FeedFn, kMaxWords> kFeedLsb = FeedTable<true>(std::make_index_sequence<kMaxWords>{});
+
+}  // namespace
 
 RemainderEngine::RemainderEngine(const BinPoly& g) : g_(g) {
   r_ = ecc::degree(g_);
@@ -286,24 +382,28 @@ RemainderEngine::RemainderEngine(const BinPoly& g) : g_(g) {
       gpoly_.w_[pos / 64] |= uint64_t(1) << (63 - pos % 64);
     }
   }
-  if (r_ < 8) return;
-  const int W = words_;
-  tables_.assign(size_t(4) * 256 * size_t(W), 0);
-  auto entry = [&](int k, int b) { return &tables_[(size_t(k) * 256 + size_t(b)) * size_t(W)]; };
-  for (int b = 0; b < 256; ++b) {
-    Remainder rem = zero();
-    for (int k = 7; k >= 0; --k) feed_bit(rem, (b >> k) & 1);
-    std::copy(rem.w_, rem.w_ + W, entry(3, b));
+  // Entry (k, 2^i) is x^(r + n) mod g with n = 8 (7 - k) + i, found bit by
+  // bit for n = 0 .. 8K - 1; every other entry is the XOR of those of its
+  // bits.
+  const size_t W = size_t(words_), K = size_t(StepBytes(words_));
+  tables_.assign(K * 256 * W, 0);
+  auto set = [&](size_t k, size_t b, const uint64_t* v) {
+    for (size_t j = 0; j < W; ++j) tables_[(j * K + k - (8 - K)) * 256 + b] = v[j];
+  };
+  Remainder rem = zero();
+  feed_bit(rem, 1);  // x^r mod g
+  for (size_t n = 0; n < 8 * K; ++n) {
+    set(7 - n / 8, size_t(1) << (n % 8), rem.w_);
+    feed_bit(rem, 0);
   }
-  if (r_ < 32) return;
-  for (int k = 2; k >= 0; --k) {
-    for (int b = 0; b < 256; ++b) {
-      Remainder rem = zero();
-      std::copy(entry(k + 1, b), entry(k + 1, b) + W, rem.w_);
-      feed8(rem, 0);
-      std::copy(rem.w_, rem.w_ + W, entry(k, b));
+  for (size_t j = 0; j < W; ++j)
+    for (size_t k = 0; k < K; ++k) {
+      uint64_t* t = &tables_[(j * K + k) * 256];
+      for (size_t b = 3; b < 256; ++b) {
+        const size_t low = b & (~b + 1);
+        if (low != b) t[b] = t[low] ^ t[b ^ low];
+      }
     }
-  }
 }
 
 Remainder RemainderEngine::zero() const {
@@ -321,70 +421,10 @@ void RemainderEngine::feed_bit(Remainder& rem, int bit) const {
     for (int j = 0; j < words_; ++j) rem.w_[j] ^= gpoly_.w_[j];
 }
 
-void RemainderEngine::feed8(Remainder& rem, uint8_t byte) const {
-  if (r_ < 8) {
-    for (int k = 7; k >= 0; --k) feed_bit(rem, (byte >> k) & 1);
-    return;
-  }
-  const unsigned idx = unsigned(rem.w_[0] >> 56) ^ byte;
-  for (int j = 0; j < words_ - 1; ++j) rem.w_[j] = (rem.w_[j] << 8) | (rem.w_[j + 1] >> 56);
-  rem.w_[words_ - 1] <<= 8;
-  const uint64_t* t = &tables_[(size_t(3) * 256 + idx) * size_t(words_)];
-  for (int j = 0; j < words_; ++j) rem.w_[j] ^= t[j];
-}
-
-template <int W>
-void RemainderEngine::feed32(Remainder& rem, const uint8_t* data, size_t n4, Input in) const {
-  uint64_t w[W];
-  for (int j = 0; j < W; ++j) w[j] = rem.w_[j];
-  const uint64_t* t0 = &tables_[0];
-  const uint64_t* t1 = t0 + 256 * W;
-  const uint64_t* t2 = t1 + 256 * W;
-  const uint64_t* t3 = t2 + 256 * W;
-  const uint32_t inv = in.complement ? 0xFFFFFFFFu : 0u;
-  const bool lsb = in.order == BitOrder::LsbFirst;
-  for (size_t i = 0; i < n4; ++i, data += 4) {
-    uint32_t d;
-    if (lsb)
-      d = (uint32_t(kRev.v[data[0]]) << 24) | (uint32_t(kRev.v[data[1]]) << 16) |
-          (uint32_t(kRev.v[data[2]]) << 8) | uint32_t(kRev.v[data[3]]);
-    else
-      d = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) | (uint32_t(data[2]) << 8) |
-          uint32_t(data[3]);
-    const uint32_t idx = uint32_t(w[0] >> 32) ^ d ^ inv;
-    for (int j = 0; j < W - 1; ++j) w[j] = (w[j] << 32) | (w[j + 1] >> 32);
-    w[W - 1] <<= 32;
-    const uint64_t* a = t0 + size_t(idx >> 24) * W;
-    const uint64_t* b = t1 + size_t((idx >> 16) & 0xFF) * W;
-    const uint64_t* c = t2 + size_t((idx >> 8) & 0xFF) * W;
-    const uint64_t* e = t3 + size_t(idx & 0xFF) * W;
-    for (int j = 0; j < W; ++j) w[j] ^= a[j] ^ b[j] ^ c[j] ^ e[j];
-  }
-  for (int j = 0; j < W; ++j) rem.w_[j] = w[j];
-}
-
 void RemainderEngine::feed(Remainder& rem, const uint8_t* data, size_t len, Input in) const {
-  size_t done = 0;
-  if (r_ >= 32) {
-    const size_t n4 = len / 4;
-    switch (words_) {
-#define ECC_FEED_CASE(N) \
-  case N: feed32<N>(rem, data, n4, in); break;
-      ECC_FEED_CASE(1) ECC_FEED_CASE(2) ECC_FEED_CASE(3) ECC_FEED_CASE(4)
-      ECC_FEED_CASE(5) ECC_FEED_CASE(6) ECC_FEED_CASE(7) ECC_FEED_CASE(8)
-      ECC_FEED_CASE(9) ECC_FEED_CASE(10) ECC_FEED_CASE(11) ECC_FEED_CASE(12)
-      ECC_FEED_CASE(13) ECC_FEED_CASE(14) ECC_FEED_CASE(15) ECC_FEED_CASE(16)
-#undef ECC_FEED_CASE
-      default: throw std::logic_error("RemainderEngine: register too wide");
-    }
-    done = n4 * 4;
-  }
-  for (size_t i = done; i < len; ++i) {
-    uint8_t b = data[i];
-    if (in.order == BitOrder::LsbFirst) b = kRev.v[b];
-    if (in.complement) b = uint8_t(~b);
-    feed8(rem, b);
-  }
+  if (len == 0) return;
+  const auto& fns = in.order == BitOrder::LsbFirst ? kFeedLsb : kFeedMsb;
+  fns[size_t(words_ - 1)](rem.w_, tables_.data(), data, len, in.complement ? ~uint64_t(0) : 0);
 }
 
 void RemainderEngine::feed_bits(Remainder& rem, const uint8_t* data, size_t nbits, Input in) const {
@@ -398,7 +438,12 @@ void RemainderEngine::feed_bits(Remainder& rem, const uint8_t* data, size_t nbit
 }
 
 void RemainderEngine::feed_zeros(Remainder& rem, size_t nbits) const {
-  for (size_t i = 0; i < nbits / 8; ++i) feed8(rem, 0);
+  static const uint8_t kZeros[64] = {};
+  for (size_t n = nbits / 8; n != 0;) {
+    const size_t c = std::min(n, sizeof kZeros);
+    feed(rem, kZeros, c);
+    n -= c;
+  }
   for (size_t i = 0; i < nbits % 8; ++i) feed_bit(rem, 0);
 }
 
@@ -421,6 +466,8 @@ long gcd_long(long a, long b) {
   }
   return a;
 }
+
+constexpr int kPackedRoots = 16;  // root counts served by the packed register
 }  // namespace
 
 ReedSolomon::ReedSolomon(int m, uint32_t poly, int fcr, int prim, int nroots)
@@ -441,36 +488,60 @@ ReedSolomon::ReedSolomon(int m, uint32_t poly, int fcr, int prim, int nroots)
   }
   gen_.assign(g.begin(), g.end());
   const size_t rows = gf_.size();
-  mul_.assign(rows * size_t(nroots), 0);
-  for (uint32_t f = 0; f < rows; ++f)
-    for (int j = 0; j < nroots; ++j) mul_[f * size_t(nroots) + size_t(j)] = uint16_t(gf_.mul(f, gen_[size_t(j)]));
+  const size_t n = size_t(nroots);
+  if (nroots <= kPackedRoots) {
+    const size_t nw = (n + 3) / 4;
+    rows_.assign(rows * nw, 0);
+    top_.assign(rows, 0);
+    for (uint32_t f = 0; f < rows; ++f) {
+      for (size_t j = 0; j < n; ++j)
+        rows_[f * nw + j / 4] |= uint64_t(gf_.mul(f, gen_[j])) << (16 * (j % 4));
+      top_[f] = uint16_t(gf_.mul(f, gen_[n - 1]));
+    }
+  } else {
+    mul_.assign(rows * n, 0);
+    for (uint32_t f = 0; f < rows; ++f)
+      for (size_t j = 0; j < n; ++j) mul_[f * n + j] = uint16_t(gf_.mul(f, gen_[j]));
+  }
 }
 
 namespace {
 
-// One register step per symbol; N fixed lets the compiler keep the register
-// in registers and unroll the shift.
+// The register of N symbols in 16-bit lanes of 64-bit words (symbol j in
+// lane j % 4 of word j / 4), moved up one lane per message symbol with the
+// generator row of the feedback XORed in.  The top symbol, which gives the
+// next feedback, is kept apart (t) so that the chain from one feedback to
+// the next is one table load and one XOR.
 template <int N, typename Sym>
-void RsFeedFixed(uint16_t* parity, const Sym* s, size_t count, const uint16_t* mul, uint32_t mask) {
-  uint16_t p[N];
-  for (int j = 0; j < N; ++j) p[j] = parity[j];
+void RsFeedPacked(uint16_t* parity, const Sym* s, size_t count, const uint64_t* rows, const uint16_t* top,
+                  uint32_t mask) {
+  constexpr int NW = (N + 3) / 4;
+  uint64_t P[NW] = {};
+  for (int j = 0; j < N; ++j) P[j / 4] |= uint64_t(parity[j]) << (16 * (j % 4));
+  uint32_t t = parity[N - 1] & mask;
   for (size_t i = 0; i < count; ++i) {
-    const uint16_t* row = mul + size_t((uint32_t(s[i]) ^ p[N - 1]) & mask) * N;
-    for (int j = N - 1; j > 0; --j) p[j] = uint16_t(p[j - 1] ^ row[j]);
-    p[0] = row[0];
+    const uint32_t f = (uint32_t(s[i]) & mask) ^ t;
+    uint32_t q = 0;  // symbol N-2, the next top symbol but for the row
+    if constexpr (N >= 2) q = uint32_t(P[(N - 2) / 4] >> (16 * ((N - 2) % 4))) & mask;
+    t = q ^ top[f];
+    const uint64_t* row = rows + size_t(f) * NW;
+    for (int k = NW - 1; k > 0; --k) P[k] = ((P[k] << 16) | (P[k - 1] >> 48)) ^ row[k];
+    P[0] = (P[0] << 16) ^ row[0];
   }
-  for (int j = 0; j < N; ++j) parity[j] = p[j];
+  for (int j = 0; j < N; ++j) parity[j] = uint16_t(P[j / 4] >> (16 * (j % 4)));
 }
 
 template <typename Sym>
-void RsFeed(uint16_t* parity, const Sym* s, size_t count, const uint16_t* mul, uint32_t mask, int n) {
-  switch (n) {
-    case 4: return RsFeedFixed<4>(parity, s, count, mul, mask);
-    case 6: return RsFeedFixed<6>(parity, s, count, mul, mask);
-    case 8: return RsFeedFixed<8>(parity, s, count, mul, mask);
-    case 16: return RsFeedFixed<16>(parity, s, count, mul, mask);
-    default: break;
-  }
+using RsFn = void (*)(uint16_t*, const Sym*, size_t, const uint64_t*, const uint16_t*, uint32_t);
+
+template <typename Sym, size_t... I>
+constexpr std::array<RsFn<Sym>, sizeof...(I)> RsTable(std::index_sequence<I...>) {
+  return {{&RsFeedPacked<int(I) + 1, Sym>...}};
+}
+
+// More roots than the packed register holds: one symbol at a time.
+template <typename Sym>
+void RsFeedWide(uint16_t* parity, const Sym* s, size_t count, const uint16_t* mul, uint32_t mask, int n) {
   for (size_t i = 0; i < count; ++i) {
     const uint16_t* row = mul + size_t((uint32_t(s[i]) ^ parity[n - 1]) & mask) * size_t(n);
     for (int j = n - 1; j > 0; --j) parity[j] = uint16_t(parity[j - 1] ^ row[j]);
@@ -478,14 +549,24 @@ void RsFeed(uint16_t* parity, const Sym* s, size_t count, const uint16_t* mul, u
   }
 }
 
+template <typename Sym>
+void RsFeed(uint16_t* parity, const Sym* s, size_t count, const std::vector<uint64_t>& rows,
+            const std::vector<uint16_t>& top, const std::vector<uint16_t>& mul, uint32_t mask, int n) {
+  static constexpr auto kFns = RsTable<Sym>(std::make_index_sequence<kPackedRoots>{});
+  if (n <= kPackedRoots)
+    kFns[size_t(n - 1)](parity, s, count, rows.data(), top.data(), mask);
+  else
+    RsFeedWide(parity, s, count, mul.data(), mask, n);
+}
+
 }  // namespace
 
 void ReedSolomon::feed(uint16_t* parity, const uint16_t* symbols, size_t count) const {
-  RsFeed(parity, symbols, count, mul_.data(), gf_.size() - 1, nroots_);
+  RsFeed(parity, symbols, count, rows_, top_, mul_, gf_.size() - 1, nroots_);
 }
 
 void ReedSolomon::feed_bytes(uint16_t* parity, const uint8_t* bytes, size_t count) const {
-  RsFeed(parity, bytes, count, mul_.data(), gf_.size() - 1, nroots_);
+  RsFeed(parity, bytes, count, rows_, top_, mul_, gf_.size() - 1, nroots_);
 }
 
 void ReedSolomon::encode(const uint16_t* symbols, size_t count, uint16_t* parity) const {
@@ -506,69 +587,173 @@ uint32_t ReedSolomon::eval(const uint16_t* symbols, size_t count, uint32_t a) co
 
 // ---------------------------------------------------------------------------
 // Bit streams
+//
+// A value is turned into the stream's own order first (top bit first for an
+// MsbFirst fill, bit 0 first for LsbFirst), then moved as one 64-bit window
+// of the buffer, or a byte at a time within eight bytes of its end.
+
+namespace {
+inline void StoreBe64(uint8_t* p, uint64_t v) {
+  for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (56 - 8 * k));
+}
+inline void StoreLe64(uint8_t* p, uint64_t v) {
+  for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+}  // namespace
 
 BitWriter::BitWriter(uint8_t* out, size_t nbytes, BitOrder fill) : out_(out), nbytes_(nbytes), fill_(fill) {
   std::fill(out_, out_ + nbytes_, uint8_t(0));
 }
 
 void BitWriter::put(uint32_t value, int nbits, BitOrder valueOrder) {
-  for (int k = 0; k < nbits; ++k, ++pos_) {
-    const int vb = valueOrder == BitOrder::LsbFirst ? k : nbits - 1 - k;
-    if (!((value >> vb) & 1) || pos_ / 8 >= nbytes_) continue;
-    const int bb = fill_ == BitOrder::LsbFirst ? int(pos_ % 8) : 7 - int(pos_ % 8);
-    out_[pos_ / 8] = uint8_t(out_[pos_ / 8] | (1 << bb));
+  if (nbits <= 0) return;
+  if (nbits > 32) nbits = 32;
+  uint64_t v = nbits == 32 ? value : value & ((1u << nbits) - 1);
+  if (valueOrder != fill_) v = bit_reverse(uint32_t(v), nbits);
+  const unsigned off = unsigned(pos_ % 8);
+  const size_t first = pos_ / 8;
+  pos_ += size_t(nbits);
+  if (first >= nbytes_) return;
+  uint8_t* o = out_ + first;
+  // The value placed in a window of eight bytes from byte `first` on (the
+  // stream's first bit at bit 63 or bit 0); at most five bytes are touched.
+  if (fill_ == BitOrder::MsbFirst)
+    v <<= 64 - off - unsigned(nbits);
+  else
+    v <<= off;
+  if (nbytes_ - first >= 8) {
+    if (fill_ == BitOrder::MsbFirst)
+      StoreBe64(o, bits::LoadBe64(o) | v);
+    else
+      StoreLe64(o, bits::LoadLe64(o) | v);
+    return;
   }
+  const unsigned n = unsigned(nbytes_ - first);  // the buffer's end is near
+  for (unsigned k = 0; k < n; ++k)
+    o[k] = uint8_t(o[k] | (fill_ == BitOrder::MsbFirst ? v >> (56 - 8 * k) : v >> (8 * k)));
 }
 
 BitReader::BitReader(const uint8_t* in, size_t nbytes, BitOrder fill) : in_(in), nbytes_(nbytes), fill_(fill) {}
 
 uint32_t BitReader::get(int nbits, BitOrder valueOrder) {
-  uint32_t v = 0;
-  for (int k = 0; k < nbits; ++k, ++pos_) {
-    if (pos_ / 8 >= nbytes_) continue;
-    const int bb = fill_ == BitOrder::LsbFirst ? int(pos_ % 8) : 7 - int(pos_ % 8);
-    if ((in_[pos_ / 8] >> bb) & 1) v |= 1u << (valueOrder == BitOrder::LsbFirst ? k : nbits - 1 - k);
+  if (nbits <= 0) return 0;
+  if (nbits > 32) nbits = 32;
+  const unsigned off = unsigned(pos_ % 8);
+  const size_t first = pos_ / 8;
+  pos_ += size_t(nbits);
+  // Eight bytes from byte `first` on (bytes past the buffer read as 0).
+  uint64_t win = 0;
+  const bool msb = fill_ == BitOrder::MsbFirst;
+  if (first < nbytes_ && nbytes_ - first >= 8) {
+    win = msb ? bits::LoadBe64(in_ + first) : bits::LoadLe64(in_ + first);
+  } else if (first < nbytes_) {
+    const unsigned n = unsigned(nbytes_ - first);
+    for (unsigned k = 0; k < n; ++k)
+      win |= uint64_t(in_[first + k]) << (msb ? 56 - 8 * k : 8 * k);
   }
-  return v;
+  const uint64_t mask = nbits == 32 ? 0xFFFFFFFFull : (uint64_t(1) << nbits) - 1;
+  const uint32_t v = uint32_t((msb ? win >> (64 - off - unsigned(nbits)) : win >> off) & mask);
+  return valueOrder == fill_ ? v : bit_reverse(v, nbits);
 }
 
 // ---------------------------------------------------------------------------
 // Crc
 
-Crc::Crc(const CrcSpec& spec) : spec_(spec) {
-  if (spec.width < 1 || spec.width > 32) throw std::invalid_argument("Crc: width out of range");
-  mask_ = spec.width == 32 ? 0xFFFFFFFFu : (1u << spec.width) - 1;
-  const uint32_t poly = spec.poly & mask_;
-  if (spec.refin) {
-    const uint32_t rpoly = bit_reverse(poly, spec.width);
+// t[k][b]: the register after byte b and then k zero bytes, from a zero
+// register, in the engine's internal form (reflected for refin, else
+// left-aligned to 32 bits); out: the byte table as table() describes it.
+struct Crc::Tables {
+  uint32_t t[8][256];
+  uint32_t out[256];
+};
+
+namespace {
+
+std::shared_ptr<const Crc::Tables> SharedCrcTables(int width, uint32_t poly, bool refin) {
+  struct Entry {
+    int width;
+    uint32_t poly;
+    bool refin;
+    std::shared_ptr<const Crc::Tables> tables;
+  };
+  static std::mutex mu;
+  static std::vector<Entry> cache;
+  std::lock_guard<std::mutex> lock(mu);
+  for (const Entry& e : cache)
+    if (e.width == width && e.poly == poly && e.refin == refin) return e.tables;
+  auto t = std::make_shared<Crc::Tables>();
+  auto& T = t->t;
+  if (refin) {
+    const uint32_t rpoly = bit_reverse(poly, width);
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t r = i;
       for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ rpoly : r >> 1;
-      table_[i] = r;
-      table_out_[i] = r;
+      T[0][i] = r;
+      t->out[i] = r;
     }
+    for (int k = 1; k < 8; ++k)
+      for (int i = 0; i < 256; ++i) T[k][i] = (T[k - 1][i] >> 8) ^ T[0][T[k - 1][i] & 0xFF];
   } else {
-    const int sh = 32 - spec.width;
+    const int sh = 32 - width;
     const uint32_t lpoly = poly << sh;
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t r = i << 24;
       for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ lpoly : r << 1;
-      table_[i] = r;
-      table_out_[i] = r >> sh;
+      T[0][i] = r;
+      t->out[i] = r >> sh;
     }
+    for (int k = 1; k < 8; ++k)
+      for (int i = 0; i < 256; ++i) T[k][i] = (T[k - 1][i] << 8) ^ T[0][T[k - 1][i] >> 24];
   }
+  cache.push_back({width, poly, refin, t});
+  return t;
 }
+
+}  // namespace
+
+Crc::Crc(const CrcSpec& spec) : spec_(spec) {
+  if (spec.width < 1 || spec.width > 32) throw std::invalid_argument("Crc: width out of range");
+  mask_ = spec.width == 32 ? 0xFFFFFFFFu : (1u << spec.width) - 1;
+  tables_ = SharedCrcTables(spec.width, spec.poly & mask_, spec.refin);
+}
+
+const uint32_t* Crc::table() const { return tables_->out; }
 
 uint32_t Crc::begin() const {
   const uint32_t init = spec_.init & mask_;
   return spec_.refin ? bit_reverse(init, spec_.width) : init << (32 - spec_.width);
 }
 
-uint32_t Crc::update(uint32_t reg, const uint8_t* data, size_t len) const {
+// Eight bytes per step: the register is XORed into the first four, and each
+// of the eight bytes picks the entry of the table for the bytes behind it.
+uint32_t Crc::update(uint32_t reg, const uint8_t* p, size_t len) const {
+  const auto& T = tables_->t;
   if (spec_.refin) {
-    for (size_t i = 0; i < len; ++i) reg = (reg >> 8) ^ table_[(reg ^ data[i]) & 0xFF];
+    for (; len >= 8; len -= 8, p += 8) {
+      const uint32_t a = reg ^ bits::LoadLe32(p), b = bits::LoadLe32(p + 4);
+      reg = ((T[7][a & 0xFF] ^ T[6][(a >> 8) & 0xFF]) ^ (T[5][(a >> 16) & 0xFF] ^ T[4][a >> 24])) ^
+            ((T[3][b & 0xFF] ^ T[2][(b >> 8) & 0xFF]) ^ (T[1][(b >> 16) & 0xFF] ^ T[0][b >> 24]));
+    }
+    if (len >= 4) {
+      const uint32_t a = reg ^ bits::LoadLe32(p);
+      reg = (T[3][a & 0xFF] ^ T[2][(a >> 8) & 0xFF]) ^ (T[1][(a >> 16) & 0xFF] ^ T[0][a >> 24]);
+      len -= 4;
+      p += 4;
+    }
+    for (; len != 0; --len) reg = (reg >> 8) ^ T[0][(reg ^ *p++) & 0xFF];
   } else {
-    for (size_t i = 0; i < len; ++i) reg = (reg << 8) ^ table_[(reg >> 24) ^ data[i]];
+    for (; len >= 8; len -= 8, p += 8) {
+      const uint32_t a = reg ^ bits::LoadBe32(p), b = bits::LoadBe32(p + 4);
+      reg = ((T[7][a >> 24] ^ T[6][(a >> 16) & 0xFF]) ^ (T[5][(a >> 8) & 0xFF] ^ T[4][a & 0xFF])) ^
+            ((T[3][b >> 24] ^ T[2][(b >> 16) & 0xFF]) ^ (T[1][(b >> 8) & 0xFF] ^ T[0][b & 0xFF]));
+    }
+    if (len >= 4) {
+      const uint32_t a = reg ^ bits::LoadBe32(p);
+      reg = (T[3][a >> 24] ^ T[2][(a >> 16) & 0xFF]) ^ (T[1][(a >> 8) & 0xFF] ^ T[0][a & 0xFF]);
+      len -= 4;
+      p += 4;
+    }
+    for (; len != 0; --len) reg = (reg << 8) ^ T[0][(reg >> 24) ^ *p++];
   }
   return reg;
 }

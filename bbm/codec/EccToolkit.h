@@ -26,6 +26,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,9 +119,11 @@ uint32_t poly_eval_binary(const GaloisField& f, const BinPoly& p, long e);
 //   eng.feed(rem, data, 512, {ecc::BitOrder::LsbFirst});
 //   rem.pack(out, 13, {ecc::Packing::HighFirst, ecc::BitOrder::LsbFirst});
 //
-// Up to 1024 parity bits.  With deg g >= 32 the message is consumed 32 bits
-// per step (four 256-entry tables), with 8 <= deg g < 32 8 bits per step,
-// below that bit by bit.
+// Up to 1024 parity bits.  Whole bytes are consumed 64 bits per step (up to
+// 192 parity bits) or 32 bits per step through one 256-entry table per byte
+// of the step, the bytes left over one at a time through the last of them;
+// nothing branches on the data, so every message of a length costs the same.
+// The tables take 16 KiB (8 KiB above 192 bits) per 64 bits of register.
 
 struct Input {
   BitOrder order = BitOrder::MsbFirst;  // which bit of each byte enters first
@@ -197,16 +200,13 @@ class RemainderEngine {
               const Packing& pk) const;
 
  private:
-  template <int W>
-  void feed32(Remainder& rem, const uint8_t* data, size_t n4, Input in) const;
-  void feed8(Remainder& rem, uint8_t byte) const;  // already ordered MSB first
-
   BinPoly g_;
   int r_;
   int words_;
   Remainder gpoly_;  // g without its leading term, aligned like a register
-  // tables_[k * 256 * words_ + b * words_ + j]: word j of the remainder of
-  // b(x) * x^(r + 8 * (3 - k)); k = 3 alone serves the byte-wise path.
+  // tables_[(j * K + k - (8 - K)) * 256 + b]: word j of the register holding
+  // b(x) * x^(r + 8 * (7 - k)) mod g(x), k = 8 - K .. 7, with K = 8 bytes
+  // per step up to three words and 4 above.
   std::vector<uint64_t> tables_;
 };
 
@@ -250,7 +250,11 @@ class ReedSolomon {
   GaloisField gf_;
   int nroots_;
   std::vector<uint16_t> gen_;
-  // mul_[f * nroots + j] = f * g[j]: one row per feedback value.
+  // Up to 16 roots: rows_[f * words + w] holds f * g[j] for j = 4w .. 4w + 3
+  // in its 16-bit lanes (lane j % 4 at bits 16 (j % 4) and up), top_[f] =
+  // f * g[nroots - 1].  More roots: mul_[f * nroots + j] = f * g[j].
+  std::vector<uint64_t> rows_;
+  std::vector<uint16_t> top_;
   std::vector<uint16_t> mul_;
 };
 
@@ -324,6 +328,7 @@ constexpr CrcSpec kCrc32C{32, 0x1EDC6F41, 0xFFFFFFFF, true, true, 0xFFFFFFFF};  
 
 class Crc {
  public:
+  // Cheap after the first engine of the same width, polynomial and refin.
   explicit Crc(const CrcSpec& spec);
 
   // The whole computation.
@@ -339,14 +344,17 @@ class Crc {
   // LSB-first steps from i (reflected polynomial).  Others: entry i = the
   // register after 8 MSB-first steps from i << (width - 8) (for width >= 8;
   // e.g. entry 1 of CRC-32/MPEG-2 is 0x04C11DB7).
-  const uint32_t* table() const { return table_out_; }
+  const uint32_t* table() const;
   const CrcSpec& spec() const { return spec_; }
+
+  struct Tables;  // the byte tables of one (width, poly, refin), shared
 
  private:
   CrcSpec spec_;
   uint32_t mask_;
-  uint32_t table_[256];  // internal form (non-reflected: left-aligned to 32 bits)
-  uint32_t table_out_[256];
+  // Eight bytes per step (slicing by 8).  Engines of the same width,
+  // polynomial and input reflection share one set of tables, built once.
+  std::shared_ptr<const Tables> tables_;
 };
 
 }  // namespace ecc

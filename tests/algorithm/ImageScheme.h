@@ -26,6 +26,9 @@ struct ImageSchemeConfig {
   };
   std::vector<PreProg> preprog;
   bool disturb_blank_check = false;
+  // Changes the skip walk's physical blocks of a logical block (for
+  // example to blocks outside the device).
+  std::function<void(uint32_t blk, uint32_t phys[4])> translate;
 };
 
 ImageSchemeConfig& ImageScheme();
@@ -48,6 +51,10 @@ class BBMgr_ImageTest : public BBMgr_Skip {
   uint32_t GetNumBlocksPreProg() override { return uint32_t(ImageScheme().preprog.size()); }
   uint32_t GetPreProgBlock(uint32_t i, uint32_t* phys) override;
   bool BBMDisturbBlankCheck() override { return ImageScheme().disturb_blank_check; }
+  void BlockNumTranslate(uint32_t blk, uint32_t phys[4]) override {
+    BBMgr_Skip::BlockNumTranslate(blk, phys);
+    if (ImageScheme().translate) ImageScheme().translate(blk, phys);
+  }
 
  private:
   std::vector<uint8_t> m_socket_pages[4];

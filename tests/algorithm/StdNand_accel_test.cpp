@@ -3,6 +3,9 @@
 // against the direct path's results.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "tests/algorithm/ImageFixture.h"
 
 using Op = AlgorithmTypes::DEV_OP_E;
@@ -211,5 +214,372 @@ TEST_F(AccelTest, PageBufferFailureAbortAndRepositionedStream) {
   ImagePageInfo again = Streamed(0, 1);
   EXPECT_EQ(alg->Program(again), R::ALG_RESULT_ABORTED);
 }
+
+
+// The FPGA kinds of the path-differential tests.
+const PathCase kAllPaths[] = {PathCase{0x0100, 1, false, "Direct"}, PathCase{0xF110, 3, false, "SequencerRev3"},
+                              PathCase{0xF116, 0, false, "SequencerBitErrTable"},
+                              PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory"},
+                              PathCase{0xF117, 0, true, "PageBufferStreamed"}};
+std::string PathName(const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); }
+
+class PathsWithScheme : public AccelTest, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  void SetUp() override {
+    AccelTest::SetUp();
+    UseImageScheme(host.features);
+    ImageScheme() = ImageSchemeConfig();
+  }
+  ImagePageInfo W(uint32_t first, uint32_t count) {
+    return GetParam().streamed ? Streamed(first, count) : Window(first, count);
+  }
+  // Blank check and erase cover the first `blocks` blocks only.
+  void LimitTo(uint32_t blocks) {
+    for (uint32_t b = blocks; b < 4096; ++b) host.disabled[1].insert(b);
+  }
+  void ExpectNoAddressingFault() {
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u) << "DUT " << d;
+    EXPECT_EQ(fpga.cycles_while_routed, 0u);
+  }
+};
+
+// A socket whose physical block lies outside the device (0xFFFFFFFF, or the
+// device's block count) sits that block out on every path: no cycle reaches
+// its chip, and it is reported once per operation and block, as the direct
+// path reports it; the other sockets get the block.  The host keeps every
+// socket in the job, so a path that still started the sequencer on such a
+// socket would address a row beyond the device.
+TEST_P(PathsWithScheme, SocketsWithoutAPlaceForABlockSitItOut) {
+  ImageScheme().translate = [](uint32_t blk, uint32_t phys[4]) {
+    if (blk == 1) {
+      phys[2] = 0xFFFFFFFFu;
+      phys[3] = 4096;
+    }
+  };
+  host.fail_policy = [](const sim::SocketFailure&) { return true; };
+  MakeImage(3);
+  host.dev_parm_strings[18] = std::to_string(3 * kBlockBytes);
+  LimitTo(3);
+  StartOn(GetParam().version, GetParam().revision);
+  EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  ImagePageInfo w = W(0, 3);
+  EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  ASSERT_EQ(host.failures.size(), 2u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(host.failures[0].op, Op::DEV_OP_PROGRAM);
+  EXPECT_EQ(host.failures[1].op, Op::DEV_OP_VERIFY);
+  for (const auto& f : host.failures) {
+    EXPECT_EQ(f.mask, 0xC);
+    EXPECT_EQ(f.address, 1u << 12);
+  }
+  EXPECT_TRUE(Logged("Skt2: block 1 is mapped outside the device\n"));
+  EXPECT_TRUE(Logged("Skt1: block 1 is mapped outside the device\n"));
+  ExpectNoAddressingFault();
+  for (int d = 0; d < 4; ++d) {
+    for (uint32_t b = 0; b < 3; ++b)
+      for (uint32_t p : {0u, 31u, 63u}) {
+        const bool held = d < 2 || b != 1;
+        const std::vector<uint8_t> got = chip(d).raw_page(Row(b, p));
+        EXPECT_EQ(std::equal(got.begin(), got.end(), ImagePage(b, p)), held) << d << " " << b << " " << p;
+      }
+    EXPECT_EQ(chip(d).programmed_rows().size(), (d < 2 ? 3 : 2) * kPages) << d;
+  }
+  // Sockets never reached by a block's pages are back for the next block.
+  EXPECT_EQ(alg->DutsSwitchedOff(), 0);
+  EXPECT_EQ(host.active_dut_mask(), 0xF);
+}
+
+// A block no socket has a place for (a block without data in a partition
+// layout) is neither blank-checked nor read; the operations go on and
+// nothing fails.
+TEST_P(PathsWithScheme, BlocksNoSocketHasAPlaceForAreNotReadOrChecked) {
+  auto unmapped = [](uint32_t blk, uint32_t phys[4]) {
+    if (blk == 1)
+      for (int d = 0; d < 4; ++d) phys[d] = d == 0 ? 0xFFFFFFFFu : 4096 + uint32_t(d);
+  };
+  MakeImage(3);
+  host.dev_parm_strings[18] = std::to_string(3 * kBlockBytes);
+  LimitTo(3);
+  StartOn(GetParam().version, GetParam().revision);
+  ImageScheme().translate = unmapped;
+  EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
+  ImageScheme().translate = nullptr;
+  ImagePageInfo w = W(0, 3);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  ImageScheme().translate = unmapped;
+  std::vector<uint8_t> back(3 * kBlockBytes, 0x5A);
+  ImagePageInfo r = Window(0, 3, back.data());
+  EXPECT_EQ(alg->Read(r), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + kBlockBytes, ImagePage(0, 0)));
+  EXPECT_TRUE(std::equal(back.begin() + 2 * kBlockBytes, back.end(), ImagePage(2, 0)));
+  EXPECT_EQ(back[kBlockBytes], 0x5A);  // block 1 is not read
+  ExpectNoAddressingFault();
+  EXPECT_EQ(host.active_dut_mask(), 0xF);
+}
+
+// Blocks the scheme wants the devices' on-chip ECC in are compared without
+// their spare area on every path: the devices wrote their own parity there.
+// (A scheme that wants on-chip ECC in a block already at Initialize keeps
+// the job off the page-buffer path; one that decides later does not.)
+TEST_P(PathsWithScheme, OnChipEccBlocksAreVerifiedWithoutTheirSpare) {
+  MakeImage(3);
+  host.dev_parm_strings[18] = std::to_string(3 * kBlockBytes);
+  StartOn(GetParam().version, GetParam().revision);
+  ImageScheme().ecc = [](int blk) -> uint32_t { return blk == 1 ? 0xF : 0; };
+  ImagePageInfo w = W(0, 3);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(chip(2).programmed_with_ecc(Row(1, 4)));
+  EXPECT_FALSE(chip(2).programmed_with_ecc(Row(2, 4)));
+  const std::vector<uint8_t> page = chip(2).raw_page(Row(1, 4));
+  EXPECT_FALSE(std::equal(page.begin() + 2048, page.end(), ImagePage(1, 4) + 2048));
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  // After the switch back a flipped bit of the main area is seen.
+  chip(3).flip_on_read(Row(2, 4), 600, 0x08);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_VERIFY);
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(f[0].mask, 0x8);
+  EXPECT_EQ(f[0].address, (2u << 12) | 4);
+  ExpectNoAddressingFault();
+  EXPECT_EQ(fpga.loader_loads != 0, GetParam().streamed);
+}
+
+// A block the host's program list disables in the middle of a streamed
+// window still passes in the stream: the blocks after it get their own
+// pages on every path.
+TEST_P(PathsWithScheme, BlocksAfterADisabledBlockGetTheirOwnPages) {
+  MakeImage(4);
+  host.dev_parm_strings[18] = std::to_string(4 * kBlockBytes);
+  host.disabled[1].insert(1);
+  StartOn(GetParam().version, GetParam().revision);
+  ImagePageInfo w = W(0, 4);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  ExpectChipsHold(0, 1);
+  ExpectChipsHold(2, 2);
+  for (int d = 0; d < 4; ++d) EXPECT_FALSE(chip(d).is_programmed(Row(1, 0))) << d;
+  ExpectNoAddressingFault();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fpgas, PathsWithScheme, ::testing::ValuesIn(kAllPaths), PathName);
+
+// The page-buffer loader may hold its current buffer at the second half of
+// the page RAM when a window starts: the host preloads there, and the pages
+// come from there.
+TEST_F(AccelTest, StreamedWindowStartingOnTheLoadersSecondBuffer) {
+  MakeImage(2);
+  host.dev_parm_strings[18] = std::to_string(2 * kBlockBytes);
+  StartOn(0xF117, 0);
+  fpga.set_reg(sim::SimFpga::MS_CTRL, fpga.reg(sim::SimFpga::MS_CTRL) | sim::SimFpga::MS_CUR_BUF);
+  ImagePageInfo w = Streamed(0, 2);
+  EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  ExpectChipsHold(0, 2);
+  EXPECT_EQ(host.ms_report_mismatches, 0);
+}
+
+// After a sequencer blank check that failed, the sequencer's result
+// register still holds that compare: the pre-program blocks, which the CPU
+// programs, take their page status from the devices.
+TEST_F(AccelTest, CpuProgrammedPagesIgnoreAnEarlierSequencerResult) {
+  UseImageScheme(host.features);
+  ImageScheme() = ImageSchemeConfig();
+  ImageScheme().preprog = {{3, {10, 11, 12, 13}}};
+  host.dev_parm_strings[18] = std::to_string(4 * kBlockBytes);
+  for (uint32_t b = 3; b < 4096; ++b) host.disabled[1].insert(b);
+  host.fail_policy = [](const sim::SocketFailure&) { return true; };
+  std::vector<uint8_t> dirty(kPageBytes, 0x00);
+  chip(1).raw_write(Row(2, 63), dirty);
+  MakeImage(4);
+  StartOn(0xF111, 5);
+  EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
+  ASSERT_EQ(FailuresOf(Op::DEV_OP_BLANKCHECK).size(), 1u);
+  host.disabled[1].erase(3);
+  ImagePageInfo w = Window(0, 2);
+  EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(FailuresOf(Op::DEV_OP_PROGRAM).empty()) << ::testing::PrintToString(host.failures);
+  for (int d = 0; d < 4; ++d) {
+    const std::vector<uint8_t> got = chip(d).raw_page(Row(10 + d, 0));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), ImagePage(3, 0))) << d;
+  }
+}
+
+// A reset failure at the start of a sequencer verify is a verify failure.
+TEST_F(AccelTest, SequencerVerifyResetFailureIsAVerifyFailure) {
+  MakeImage(1);
+  host.dev_parm_strings[18] = std::to_string(kBlockBytes);
+  StartOn(0xF111, 5);
+  ImagePageInfo w = Window(0, 1);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  chip(1).stuck_busy = true;
+  // The host stops at the busy socket and takes it out of the job: only the
+  // reset before the blocks fails.
+  host.fail_policy = [this](const sim::SocketFailure& f) {
+    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
+    return false;
+  };
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_VERIFY_FAIL);
+  ASSERT_EQ(host.failures.size(), 1u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(host.failures[0].op, Op::DEV_OP_ACCESS);
+  EXPECT_EQ(host.failures[0].mask, 0x2);
+}
+
+// ---------------------------------------------------------------------------
+// Results of program and verify: the same job gives the same results and
+// the same failure reports on every path.
+
+struct ResultCase {
+  const char* name;
+  bool verify;  // the case is in the verify (the program passes)
+  std::map<std::string, uint32_t> features;
+  std::function<void(sim::SimProgrammer&)> setup;  // right before the operation
+  int result;
+  std::vector<sim::SocketFailure> failures;  // of the operation's kind
+  bool sequencerOnly;
+};
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+
+class Results : public AccelTest, public ::testing::WithParamInterface<std::tuple<ResultCase, PathCase>> {
+ public:
+  static uint32_t Addr(uint32_t b, uint32_t p) { return (b << 12) | p; }
+};
+
+// Bits flipped on read of DUT 1, block 1, page 5: one per byte.
+void Flip(sim::SimProgrammer& t, int bits) {
+  for (int i = 0; i < bits; ++i) t.chip(1).flip_on_read(1 * 64 + 5, uint32_t(300 + 7 * i), 0x02);
+}
+
+TEST_P(Results, AreTheSameOnEveryPath) {
+  const ResultCase& c = std::get<0>(GetParam());
+  const PathCase& path = std::get<1>(GetParam());
+  if (c.sequencerOnly && path.version < 0xF000) GTEST_SKIP() << "no sequencer";
+  MakeImage(2);
+  host.dev_parm_strings[18] = std::to_string(2 * kBlockBytes);
+  for (const auto& f : c.features) host.features[f.first] = f.second;
+  StartOn(path.version, path.revision);
+  host.polls = 0;
+  ImagePageInfo w = path.streamed ? Streamed(0, 2) : Window(0, 2);
+  const Op op = c.verify ? Op::DEV_OP_VERIFY : Op::DEV_OP_PROGRAM;
+  int r;
+  if (c.verify) {
+    ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+    ASSERT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+    c.setup(prog);
+    r = alg->Verify(w);
+  } else {
+    c.setup(prog);
+    r = alg->Program(w);
+  }
+  EXPECT_EQ(r, c.result);
+  const auto f = FailuresOf(op);
+  ASSERT_EQ(f.size(), c.failures.size()) << ::testing::PrintToString(host.failures);
+  for (size_t i = 0; i < f.size(); ++i) {
+    EXPECT_EQ(f[i].mask, c.failures[i].mask) << i;
+    EXPECT_EQ(f[i].address, c.failures[i].address) << i;
+  }
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
+}
+
+std::vector<ResultCase> ResultCases() {
+  using F = sim::SocketFailure;
+  const auto S = [](uint8_t mask, uint32_t addr) { return F{Op::DEV_OP_PROGRAM, mask, addr, 0}; };
+  return {
+      {"LastPageOfABlockFailsItsProgram", false, {},
+       [](sim::SimProgrammer& t) { t.chip(2).program_fail_rows.insert(1 * 64 + 63); }, R::ALG_RESULT_OK,
+       {S(0x4, Results::Addr(1, 63))}, false},
+      {"LastPageOfTheFirstBlockFailsItsProgram", false, {},
+       [](sim::SimProgrammer& t) { t.chip(0).program_fail_rows.insert(63); }, R::ALG_RESULT_OK,
+       {S(0x1, Results::Addr(0, 63))}, false},
+      {"ProgramFailureTheHostStops", false, {},
+       [](sim::SimProgrammer& t) {
+         t.chip(3).program_fail_rows.insert(10);
+         t.host.fail_policy = [](const sim::SocketFailure&) { return false; };
+       },
+       R::ALG_RESULT_PROGRAM_FAIL, {S(0x8, Results::Addr(0, 10))}, false},
+      {"AbortedProgram", false, {}, [](sim::SimProgrammer& t) { t.host.abort_after_polls = 1; },
+       R::ALG_RESULT_ABORTED, {}, false},
+      {"SequencerThatNeverEnds", false, {}, [](sim::SimProgrammer& t) { t.fpga->seq_hang = true; },
+       R::ALG_RESULT_PROGRAM_FAIL, {S(0xF, Results::Addr(0, 0))}, true},
+      {"LastPageOfABlockMismatches", true, {},
+       [](sim::SimProgrammer& t) { t.chip(0).flip_on_read(1 * 64 + 63, 9, 0x10); }, R::ALG_RESULT_OK,
+       {S(0x1, Results::Addr(1, 63))}, false},
+      {"BitErrorsWithinThePageBudget", true, {{"Error bits allowed in one page", 3}},
+       [](sim::SimProgrammer& t) { Flip(t, 3); },
+       R::ALG_RESULT_OK, {}, false},
+      {"BitErrorsBeyondThePageBudget", true, {{"Error bits allowed in one page", 3}},
+       [](sim::SimProgrammer& t) { Flip(t, 4); },
+       R::ALG_RESULT_OK, {S(0x2, Results::Addr(1, 5))}, false},
+      {"VerifyMismatchTheHostStops", true, {},
+       [](sim::SimProgrammer& t) {
+         Flip(t, 1);
+         t.host.fail_policy = [](const sim::SocketFailure&) { return false; };
+       },
+       R::ALG_RESULT_VERIFY_FAIL, {S(0x2, Results::Addr(1, 5))}, false},
+      {"AbortedVerify", true, {}, [](sim::SimProgrammer& t) { t.host.polls = 0; t.host.abort_after_polls = 1; },
+       R::ALG_RESULT_ABORTED, {}, false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Results, ::testing::Combine(::testing::ValuesIn(ResultCases()), ::testing::ValuesIn(kAllPaths)),
+    [](const ::testing::TestParamInfo<std::tuple<ResultCase, PathCase>>& i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+    });
+
+// Interleaved verify ("Verify After Programming"): the sequencer reads each
+// page back while programming; the read-back is charged against the same
+// budgets as a separate verify, and a failed program status stays a
+// failure whatever the budgets allow.
+struct InterleavedCase {
+  const char* name;
+  int flips;          // bits flipped on read of DUT 1, block 1, page 5
+  bool statusFails;   // that page's program status shows FAIL
+  bool fails;
+};
+void PrintTo(const InterleavedCase& c, std::ostream* os) { *os << c.name; }
+
+class Interleaved : public AccelTest,
+                    public ::testing::WithParamInterface<std::tuple<InterleavedCase, PathCase>> {};
+
+TEST_P(Interleaved, ChargesTheVerifyBudgets) {
+  const InterleavedCase& c = std::get<0>(GetParam());
+  const PathCase& path = std::get<1>(GetParam());
+  MakeImage(2);
+  host.dev_parm_strings[18] = std::to_string(2 * kBlockBytes);
+  host.features["Verify After Programming"] = 1;
+  host.features["Error bits allowed in one page"] = 2;
+  for (int i = 0; i < c.flips; ++i) chip(1).flip_on_read(Row(1, 5), uint32_t(40 + 9 * i), 0x08);
+  if (c.statusFails) chip(1).program_fail_rows.insert(Row(1, 5));
+  StartOn(path.version, path.revision);
+  ImagePageInfo w = Window(0, 2);
+  EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_PROGRAM);
+  if (!c.fails) {
+    EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+    // A separate verify gives the same answer.
+    EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+    EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+    return;
+  }
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(f[0].mask, 0x2);
+  EXPECT_EQ(f[0].address, (1u << 12) | 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Interleaved,
+    ::testing::Combine(::testing::Values(InterleavedCase{"WithinTheBudget", 2, false, false},
+                                         InterleavedCase{"BeyondTheBudget", 3, false, true},
+                                         InterleavedCase{"FailedStatusWithinTheBudget", 0, true, true},
+                                         InterleavedCase{"FailedStatusAndBitErrors", 1, true, true}),
+                       ::testing::Values(PathCase{0xF111, 5, false, "Sequencer"},
+                                         PathCase{0xF116, 0, false, "SequencerBitErrTable"})),
+    [](const ::testing::TestParamInfo<std::tuple<InterleavedCase, PathCase>>& i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+    });
 
 }  // namespace

@@ -57,6 +57,9 @@ struct InitCase {
   const char* msg;   // expected message of the error
 };
 
+// The case as the test list shows it.
+void PrintTo(const InitCase& c, std::ostream* os) { *os << '"' << c.feature << "\" = " << c.value; }
+
 class StdNandInitCases : public StdNandTest, public ::testing::WithParamInterface<InitCase> {};
 
 TEST_P(StdNandInitCases, FeatureIsCheckedByInitialize) {

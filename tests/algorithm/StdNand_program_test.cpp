@@ -175,6 +175,8 @@ struct FreePageCase {
   std::vector<uint32_t> unprogrammed;  // pages of block 0 left unprogrammed
 };
 
+void PrintTo(const FreePageCase& c, std::ostream* os) { *os << c.name; }
+
 class FreePages : public ImageOpsTest, public ::testing::WithParamInterface<FreePageCase> {};
 
 TEST_P(FreePages, AreSkippedAsTheJobAsks) {

@@ -26,6 +26,8 @@ struct PageBudgetCase {
   uint32_t word;     // word of the failure report (socket buffers)
 };
 
+void PrintTo(const PageBudgetCase& c, std::ostream* os) { *os << c.name; }
+
 class VerifyBudget : public ImageOpsTest, public ::testing::WithParamInterface<PageBudgetCase> {};
 
 TEST_P(VerifyBudget, ChargesThePageOnce) {

@@ -66,9 +66,9 @@ TEST(EccGen3, ZerosAndTheSingleBitOfThePart) {
 }
 
 TEST(EccGen3, EveryVariantFollowsTheParityTable) {
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
     auto d = RandomBytes(512, seed);
-    if (seed == 6) d.assign(512, 0xFF);
+    if (seed == 40) d.assign(512, 0xFF);
     const auto ref = RefEcc3(d.data());
     EXPECT_EQ(Ecc3(d.data(), false), ref);
     const std::vector<uint8_t> inv{uint8_t(~ref[0]), uint8_t(~ref[1]), uint8_t(~ref[2])};
@@ -81,6 +81,17 @@ TEST(EccGen3, EveryVariantFollowsTheParityTable) {
     for (size_t i = 0; i < 512; i += 4) std::swap(sw[i], sw[i + 3]), std::swap(sw[i + 1], sw[i + 2]);
     make_ecc_512(d.data());
     EXPECT_EQ(std::vector<uint8_t>(ecc_gen, ecc_gen + 3), RefEcc3(sw.data()));
+  }
+}
+
+// One set bit at every byte index (every bit number in turn): each line and
+// column parity bit lands in its place.
+TEST(EccGen3, SingleBitsAtEveryByteIndex) {
+  std::vector<uint8_t> d(512, 0);
+  for (int i = 0; i < 512; ++i) {
+    d[size_t(i)] = uint8_t(1 << (i % 8));
+    ASSERT_EQ(Ecc3(d.data(), false), RefEcc3(d.data())) << "byte " << i;
+    d[size_t(i)] = 0;
   }
 }
 
@@ -140,6 +151,38 @@ TEST(YaffsEcc, FollowsTheSpareLayout) {
     const auto a = RandomBytes(256, seed), b = RandomBytes(256, seed + 100);
     yaffs_ECCCalculate(a.data(), b.data(), out);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 16), RefYaffs(a.data(), b.data())) << seed;
+  }
+}
+
+TEST(YaffsEcc, SingleBitsAtEveryByteIndexOfEitherStream) {
+  std::vector<uint8_t> a(256, 0), b(256, 0);
+  uint8_t out[16];
+  for (int i = 0; i < 256; ++i)
+    for (auto* s : {&a, &b}) {
+      (*s)[size_t(i)] = uint8_t(0x80 >> (i % 8));
+      yaffs_ECCCalculate(a.data(), b.data(), out);
+      ASSERT_EQ(std::vector<uint8_t>(out, out + 16), RefYaffs(a.data(), b.data())) << "byte " << i;
+      (*s)[size_t(i)] = 0;
+    }
+}
+
+TEST(YaffsEcc, StreamSplitMatchesTheBitRule) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const auto raw = RandomBytes(512, seed);
+    uint16_t words[256];
+    std::memcpy(words, raw.data(), 512);
+    uint8_t a[256], b[256];
+    stream_split(words, a, b);
+    for (int i = 0; i < 256; ++i) {
+      const unsigned w = unsigned(raw[size_t(2 * i)]) | (unsigned(raw[size_t(2 * i + 1)]) << 8);
+      unsigned ra = 0, rb = 0;
+      for (int j = 0; j < 8; ++j) {
+        ra |= ((w >> (2 * j + 1)) & 1) << j;
+        rb |= ((w >> (2 * j)) & 1) << j;
+      }
+      ASSERT_EQ(a[i], ra) << i;
+      ASSERT_EQ(b[i], rb) << i;
+    }
   }
 }
 
@@ -238,6 +281,12 @@ TEST(BrcmBch, MatchesTheCellEncoder) {
       {14, 8800, 8240, 40, 1030, 70},
       {13, 1000, 961, 3, 100, 5},
       {14, 600, 590, 4, 60, 2},      // register shorter than the generator
+      {14, 4224, 4112, 8, 514, 14},  // the 528-byte codeword, t = 8
+      {14, 4320, 4096, 16, 512, 28}, // four register words
+      {14, 4400, 4064, 24, 508, 45}, // six words; 24 data cells in the ecc bytes
+      {13, 4616, 4096, 40, 512, 65}, // 520 parity bits, nine words
+      {13, 4202, 4098, 8, 512, 17},  // two data cells short of whole bytes
+      {14, 1000, 986, 1, 123, 3},    // t = 1: ecc reaches 10 bits into the data
   };
   uint32_t seed = 1;
   for (const C& c : cases) {

@@ -10,6 +10,10 @@
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 
+namespace bbmtest {
+void PrintTo(const Geometry& g, std::ostream* os) { *os << g.label; }
+}  // namespace bbmtest
+
 class SkipOnGeometry : public ::testing::TestWithParam<Geometry> {};
 
 TEST_P(SkipOnGeometry, SkipsEachSocketsBadBlocks) {

@@ -59,13 +59,17 @@ TEST(BootRomBch, ZerosLinearityAndTheSlowEncoder) {
   for (int k = 0; k < 30; ++k) EXPECT_EQ(px[size_t(k)], pa[size_t(k)] ^ pb[size_t(k)]);
   // The coefficient-per-int encoder of the class gives the same remainder.
   static BCH bch;
-  std::vector<int> msg(16880, 0), rem(240, 0);
-  for (int i = 0; i < 2080; ++i)
-    for (int j = 0; j < 8; ++j) msg[size_t(16879 - 8 * i - j)] = (a[size_t(i)] >> j) & 1;
-  bch.encode(msg.data(), rem.data());
-  for (int k = 0; k < 30; ++k)
-    for (int bit = 0; bit < 8; ++bit)
-      ASSERT_EQ((pa[size_t(k)] >> (7 - bit)) & 1, rem[size_t(8 * k + bit)]) << k << "." << bit;
+  for (uint32_t seed : {1u, 3u, 4u}) {
+    const auto d = RandomBytes(2080, seed);
+    const auto p = Parity(d);
+    std::vector<int> msg(16880, 0), rem(240, 0);
+    for (int i = 0; i < 2080; ++i)
+      for (int j = 0; j < 8; ++j) msg[size_t(16879 - 8 * i - j)] = (d[size_t(i)] >> j) & 1;
+    bch.encode(msg.data(), rem.data());
+    for (int k = 0; k < 30; ++k)
+      for (int bit = 0; bit < 8; ++bit)
+        ASSERT_EQ((p[size_t(k)] >> (7 - bit)) & 1, rem[size_t(8 * k + bit)]) << seed << ": " << k << "." << bit;
+  }
 }
 
 TEST(BootRomBch, AppendedParityGivesZeroSyndromes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/nandjob/Job.h"
@@ -65,6 +67,14 @@ TEST(JobFile, ErrorsNameTheField) {
       {"operations = [\"erase\"]\n[features]\n\"BB: max allowed\" = 1.5", "features.\"BB: max allowed\": expected a whole number"},
       {"operations = [\"erase\"\n", "job file: "},
       {"operations = [\"erase\"]\ncolour = 1", "colour: unknown key"},
+      {"operations = [\"erase\"]\nfpga_version = 65536", "fpga_version: out of range 0..65535"},
+      {"operations = [\"erase\"]\nfpga_revision = 256", "fpga_revision: out of range 0..255"},
+      {"operations = [\"erase\"]\n[socket.1]\nempty = true\npresent = true",
+       "socket.1: empty = true contradicts present = true"},
+      {"operations = [\"erase\"]\n[socket.4]\npresent = false\nempty = false",
+       "socket.4: empty = false contradicts present = false"},
+      {"operations = [\"read\"]\nread_socket = 2\n[socket.2]\nempty = true", "read_socket: socket 2 is empty"},
+      {"operations = [\"erase\"]\npad_to_blocks = 8", "pad_to_blocks: there is no image to pad"},
   };
   for (const Case& c : cases) {
     try {
@@ -74,4 +84,26 @@ TEST(JobFile, ErrorsNameTheField) {
       EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
     }
   }
+}
+
+// The README lists every key a job file takes, and says which feature a job
+// cannot do without.
+TEST(JobFile, ReadmeDocumentsEveryKey) {
+  std::string root = __FILE__;
+  root = root.substr(0, root.rfind("/tests/"));
+  std::ifstream in(root + "/README.md");
+  ASSERT_TRUE(in) << root;
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* const* keys : {nandjob::kJobKeys, nandjob::kSocketKeys})
+    for (const char* const* k = keys; *k; ++k) {
+      const std::string key = *k;
+      const bool listed = readme.find("\n" + key + " =") != std::string::npos ||
+                          readme.find("`" + key + "`") != std::string::npos ||
+                          readme.find("`" + key + " =") != std::string::npos ||
+                          readme.find("[" + key + "]") != std::string::npos ||
+                          readme.find("[" + key + ".") != std::string::npos;
+      EXPECT_TRUE(listed) << key << " is not in the README";
+    }
+  EXPECT_NE(readme.find("\"Bad block handling type\" is required"), std::string::npos);
+  EXPECT_NE(readme.find("debug.txt"), std::string::npos);
 }

@@ -11,56 +11,11 @@
 #include "tools/nandjob/Report.h"
 #include "tools/nandjob/Runner.h"
 
+#include "tests/tools/JobTestSupport.h"
+
+using namespace jobtest;
+
 namespace {
-
-constexpr uint32_t kPage = 2112, kPages = 64, kBlock = kPage * kPages;
-
-std::string TempDir(const std::string& name) {
-  std::string d = ::testing::TempDir() + "nandjob_" + name + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  nandjob::MakeDirs(d);
-  return d;
-}
-
-// Image block b, page p: every data byte names its block and page; the
-// spare bytes stay 0xFF.
-std::vector<uint8_t> ImagePage(uint32_t b, uint32_t p) {
-  std::vector<uint8_t> page(kPage, 0xFF);
-  for (uint32_t i = 0; i < 2048; ++i) page[i] = uint8_t((b * 7 + p * 13 + i) & 0xFF);
-  page[0] = uint8_t(b);
-  page[1] = uint8_t(p);
-  return page;
-}
-
-std::string WriteImage(const std::string& dir, uint32_t blocks) {
-  const std::string path = dir + "/image.bin";
-  std::ofstream out(path, std::ios::binary);
-  for (uint32_t b = 0; b < blocks; ++b)
-    for (uint32_t p = 0; p < kPages; ++p) {
-      auto page = ImagePage(b, p);
-      out.write(reinterpret_cast<const char*>(page.data()), page.size());
-    }
-  return path;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> DumpPage(const std::vector<uint8_t>& dump, uint32_t block, uint32_t page) {
-  const size_t off = size_t(block) * kBlock + size_t(page) * kPage;
-  if (off + kPage > dump.size()) return std::vector<uint8_t>(kPage, 0xFF);
-  return std::vector<uint8_t>(dump.begin() + off, dump.begin() + off + kPage);
-}
-
-nandjob::RunResult RunText(const std::string& dir, const std::string& text) {
-  nandjob::Job job = nandjob::ParseJobText(text, dir);
-  nandjob::RunOptions opt;
-  opt.out_dir = dir + "/out";
-  nandjob::Runner runner(job, opt);
-  return runner.Run();
-}
 
 // Expect that the image block `img` landed on physical block `phys` of the dump.
 void ExpectBlockAt(const std::vector<uint8_t>& dump, uint32_t img, uint32_t phys, const std::string& what) {
@@ -143,7 +98,8 @@ bad_blocks = [2, 3]
 
 TEST(JobRunner, PartitionSchemeKeepsEachPartitionsBlocksInside) {
   const std::string dir = TempDir("qmp");
-  WriteImage(dir, 30);
+  // Each partition's image holds data in its first Length blocks only.
+  WriteImage(dir, 30, [](uint32_t b) { return b % 10 < 3 - b / 10; });
   std::ostringstream job;
   job << "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 8\n"
       << "[features]\n\"Bad block handling type\" = 26\n";

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -13,6 +15,11 @@
 namespace nandjob {
 
 const char* const kOperations[] = {"idcheck", "erase", "blankcheck", "program", "verify", "read", nullptr};
+const char* const kJobKeys[] = {"image",         "operations",  "fpga",     "fpga_version", "fpga_revision",
+                                "window_blocks", "pad_to_blocks", "read_socket", "dump_all", "fail_policy",
+                                "features",      "socket",      nullptr};
+const char* const kSocketKeys[] = {"present",      "empty",      "wrong_id",  "stuck_busy", "bad_blocks",
+                                   "program_fail", "erase_fail", "bit_flips", "initial",    nullptr};
 
 namespace {
 
@@ -53,6 +60,12 @@ const toml::table& Tab(const toml::node& n, const std::string& field) {
   return *n.as_table();
 }
 
+bool Listed(const char* const* keys, const std::string& key) {
+  for (; *keys; ++keys)
+    if (key == *keys) return true;
+  return false;
+}
+
 std::string Resolve(const std::string& p, const std::string& base) {
   if (p.empty() || p[0] == '/' || base.empty()) return p;
   return base + "/" + p;
@@ -79,9 +92,16 @@ PageRef ParsePageRef(const toml::node& n, const std::string& field) {
 
 SocketSetup ParseSocket(const toml::table& t, const std::string& field, const std::string& base) {
   SocketSetup s;
+  const toml::node* empty = t.get("empty");
+  const toml::node* present = t.get("present");
+  if (empty && present && Bool(*empty, field + ".empty") == Bool(*present, field + ".present"))
+    Fail(field, std::string("empty = ") + (Bool(*empty, field + ".empty") ? "true" : "false") +
+                    " contradicts present = " + (Bool(*present, field + ".present") ? "true" : "false"),
+         empty);
   for (auto&& [k, v] : t) {
     const std::string key(k.str());
     const std::string f = field + "." + key;
+    if (!Listed(kSocketKeys, key)) Fail(f, "unknown key", &v);
     if (key == "empty") {
       s.present = !Bool(v, f);
     } else if (key == "present") {
@@ -150,6 +170,7 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
   bool has_ops = false;
   for (auto&& [k, v] : root) {
     const std::string key(k.str());
+    if (!Listed(kJobKeys, key)) Fail(key, "unknown key", &v);
     if (key == "image") {
       job.image = Resolve(Str(v, key), base_dir);
     } else if (key == "operations") {
@@ -175,12 +196,16 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
       else
         Fail(key, "expected \"standard\", \"accelerated\" or \"pagebuffer\"", &v);
     } else if (key == "fpga_version") {
-      job.fpga_version = U32(v, key) & 0xFFFF;
+      job.fpga_version = U32(v, key);
+      if (*job.fpga_version > 0xFFFF) Fail(key, "out of range 0..65535 (the version register's 16 bits)", &v);
     } else if (key == "fpga_revision") {
-      job.fpga_revision = U32(v, key) & 0xFF;
+      job.fpga_revision = U32(v, key);
+      if (*job.fpga_revision > 0xFF) Fail(key, "out of range 0..255 (the revision register's 8 bits)", &v);
     } else if (key == "window_blocks") {
       job.window_blocks = U32(v, key);
       if (job.window_blocks == 0) Fail(key, "must be at least 1", &v);
+    } else if (key == "pad_to_blocks") {
+      job.pad_to_blocks = U32(v, key);
     } else if (key == "read_socket") {
       job.read_socket = U32(v, key);
       if (job.read_socket > 4) Fail(key, "sockets are numbered 1 to 4", &v);
@@ -221,20 +246,41 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
   for (const std::string& op : job.operations)
     if ((op == "program" || op == "verify") && job.image.empty())
       throw JobError("job file: image: missing (operation " + op + " needs an image)");
+  if (job.pad_to_blocks != 0 && job.image.empty())
+    throw JobError("job file: pad_to_blocks: there is no image to pad");
+  if (job.read_socket != 0 && !job.sockets[job.read_socket - 1].present)
+    throw JobError("job file: read_socket: socket " + std::to_string(job.read_socket) +
+                   " is empty (socket." + std::to_string(job.read_socket) + ")");
   return job;
 }
 
 void MakeDirs(const std::string& d) {
-  std::string cur;
   size_t pos = 0;
   while (pos != std::string::npos) {
     pos = d.find('/', pos + 1);
-    cur = d.substr(0, pos);
-    if (!cur.empty()) ::mkdir(cur.c_str(), 0755);
+    const std::string cur = d.substr(0, pos);
+    if (cur.empty()) continue;
+    if (::mkdir(cur.c_str(), 0755) == 0) continue;
+    const int err = errno;
+    struct stat st;
+    if (::stat(cur.c_str(), &st) != 0)
+      throw JobError("cannot create the folder " + cur + ": " + std::strerror(err));
+    if (!S_ISDIR(st.st_mode)) throw JobError("cannot create the folder " + d + ": " + cur + " is not a folder");
   }
 }
 
+uint64_t RegularFileSize(const std::string& field, const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    throw JobError(field + ": cannot open " + path + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw JobError(field + ": " + path + " is a folder, not a file");
+  if (S_ISFIFO(st.st_mode)) throw JobError(field + ": " + path + " is a FIFO, not a regular file");
+  if (!S_ISREG(st.st_mode)) throw JobError(field + ": " + path + " is not a regular file");
+  return uint64_t(st.st_size);
+}
+
 Job ParseJobFile(const std::string& path) {
+  RegularFileSize("job file", path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw JobError("job file: cannot open " + path);
   std::stringstream ss;
@@ -250,7 +296,7 @@ Job DemoJob(const std::string& image_path, uint32_t image_blocks) {
   // from a fixed seed, spare bytes 0xFF (no bad-block mark in the image).
   const uint32_t page = 2112, pages = 64;
   std::ofstream out(image_path, std::ios::binary);
-  if (!out) throw JobError("demo: cannot write " + image_path);
+  if (!out) throw JobError("cannot write " + image_path + ": " + std::strerror(errno));
   std::mt19937 rng(20261231u);
   std::vector<char> buf(page);
   for (uint32_t b = 0; b < image_blocks; ++b)
@@ -259,6 +305,8 @@ Job DemoJob(const std::string& image_path, uint32_t image_blocks) {
       for (uint32_t i = 2048; i < page; ++i) buf[i] = char(0xFF);
       out.write(buf.data(), page);
     }
+  out.close();
+  if (!out) throw JobError("cannot write " + image_path + ": " + std::strerror(errno));
   Job job;
   job.image = image_path;
   job.operations = {"erase", "blankcheck", "program", "verify"};

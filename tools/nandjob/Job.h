@@ -62,6 +62,9 @@ struct Job {
   SocketSetup sockets[4];  // index 0 = socket 1 as the operator sees it
   FailPolicy fail_policy = FailPolicy::Continue;
   uint32_t window_blocks = 64;  // blocks per image window handed to Program/Verify/Read
+  // The image is taken as at least this many blocks: the blocks past the
+  // file's end are erased pages (0xFF data and spare), never on disk.
+  uint32_t pad_to_blocks = 0;
   bool dump_all = false;
   uint32_t read_socket = 0;  // socket whose device a read returns; 0: the first active
 };
@@ -74,8 +77,16 @@ Job ParseJobText(const std::string& text, const std::string& base_dir);
 Job DemoJob(const std::string& image_path, uint32_t image_blocks);
 
 extern const char* const kOperations[];
+// The keys of a job file and of its [socket.N] tables (null-terminated).
+extern const char* const kJobKeys[];
+extern const char* const kSocketKeys[];
 
-// Creates a folder and its parents.
+// Creates a folder and its parents; a JobError names the part that could
+// not be made (or that is not a folder).
 void MakeDirs(const std::string& dir);
+
+// The size of a regular file given by the job; a JobError for anything else
+// (missing, a folder, a FIFO or a device), naming the field.
+uint64_t RegularFileSize(const std::string& field, const std::string& path);
 
 }  // namespace nandjob

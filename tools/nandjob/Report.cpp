@@ -1,10 +1,10 @@
 #include "tools/nandjob/Report.h"
 
-#include <fstream>
-
-#include "bbm/BBSchemeTable.h"
-#include "bbm/BadBlockMgr.h"
+#include <algorithm>
 #include <sstream>
+
+#include "bbm/BadBlockMgr.h"
+#include "sim/SimOS.h"
 
 namespace nandjob {
 
@@ -47,6 +47,22 @@ std::string Num(double v) {
   return b;
 }
 
+const char* FailPolicyName(FailPolicy p) { return p == FailPolicy::Stop ? "stop" : "continue"; }
+
+// The report's name for the blocks an operation went through.
+const char* BlocksKey(const std::string& op) {
+  if (op == "program") return "blocks_placed";
+  if (op == "verify") return "blocks_verified";
+  return "blocks_read";
+}
+
+// A socket passed only when the job ran to its end without failing it.
+const char* SocketResultName(const RunResult& r, const SocketResult& s) {
+  if (!s.present) return "empty";
+  if (s.failed) return "fail";
+  return r.ran ? "pass" : "incomplete";
+}
+
 }  // namespace
 
 std::string ReportJson(const Job& job, const RunResult& r) {
@@ -64,30 +80,49 @@ std::string ReportJson(const Job& job, const RunResult& r) {
       o << kv.second.number;
     first = false;
   }
-  o << "}, \"image_bytes\": " << r.image_bytes << ", \"image_blocks\": " << r.image_blocks << "},\n";
+  o << "}, \"window_blocks\": " << job.window_blocks << ", \"pad_to_blocks\": " << job.pad_to_blocks
+    << ", \"fail_policy\": " << Esc(FailPolicyName(job.fail_policy)) << ", \"read_socket\": " << job.read_socket
+    << ", \"image_bytes\": " << r.image_bytes << ", \"image_blocks\": " << r.image_blocks << "},\n";
   o << "  \"ran\": " << (r.ran ? "true" : "false") << ",\n";
   o << "  \"error\": " << (r.error.empty() ? "null" : Esc(r.error)) << ",\n";
   o << "  \"exit_status\": " << r.exit_code() << ",\n";
-  o << "  \"sockets\": [\n";
+  o << "  \"warnings\": [";
+  for (size_t i = 0; i < r.warnings.size(); ++i) o << (i ? ", " : "") << Esc(r.warnings[i]);
+  o << "],\n";
+  o << "  \"read_socket\": ";
+  if (r.read_socket != 0)
+    o << r.read_socket;
+  else
+    o << "null";
+  o << ",\n  \"sockets\": [\n";
   for (int s = 0; s < 4; ++s) {
     const SocketResult& sr = r.sockets[s];
     o << "    {\"socket\": " << sr.socket << ", \"present\": " << (sr.present ? "true" : "false")
-      << ", \"result\": " << (sr.failed ? "\"fail\"" : "\"pass\"") << ", \"bad_blocks\": [";
+      << ", \"result\": " << Esc(SocketResultName(r, sr)) << ", \"bad_blocks\": [";
     for (size_t i = 0; i < sr.bad_blocks.size(); ++i) o << (i ? ", " : "") << sr.bad_blocks[i];
-    o << "], \"failures\": [";
+    o << "], \"reason\": " << (sr.failures.empty() ? "null" : Esc(sr.failures.front().reason)) << ", \"failures\": [";
     for (size_t i = 0; i < sr.failures.size(); ++i) {
       const FailureRecord& f = sr.failures[i];
       o << (i ? ", " : "") << "{\"operation\": " << Esc(f.operation) << ", \"address\": " << f.address
         << ", \"block\": " << (f.address >> 12) << ", \"page\": " << (f.address & 0xFFF)
-        << ", \"value\": " << f.value << "}";
+        << ", \"value\": " << f.value << ", \"reason\": " << Esc(f.reason) << "}";
     }
     o << "]}" << (s < 3 ? "," : "") << "\n";
   }
   o << "  ],\n  \"operations\": [";
   for (size_t i = 0; i < r.operations.size(); ++i) {
     const OperationResult& op = r.operations[i];
-    o << (i ? ", " : "") << "\n    {\"name\": " << Esc(op.name) << ", \"result\": " << op.result
-      << ", \"device_ms\": " << Num(op.device_ms) << ", \"wall_ms\": " << Num(op.wall_ms) << "}";
+    o << (i ? ", " : "") << "\n    {\"name\": " << Esc(op.name) << ", \"ran\": " << (op.ran ? "true" : "false");
+    if (op.ran) {
+      o << ", \"result\": " << op.result << ", \"result_name\": " << Esc(ResultName(op.result));
+      if (op.counts_blocks)
+        o << ", \"image_blocks\": " << op.image_blocks << ", \"" << BlocksKey(op.name) << "\": " << op.blocks_done
+          << ", \"data_blocks_left_out\": " << op.data_blocks_left_out;
+      o << ", \"device_ms\": " << Num(op.device_ms) << ", \"wall_ms\": " << Num(op.wall_ms);
+    } else {
+      o << ", \"result\": null, \"result_name\": \"not run\"";
+    }
+    o << "}";
   }
   o << "\n  ],\n  \"wall_time_s\": " << Num(r.wall_s) << ",\n  \"device_time_s\": " << Num(r.device_s)
     << ",\n  \"event_log\": [";
@@ -96,57 +131,94 @@ std::string ReportJson(const Job& job, const RunResult& r) {
   return o.str();
 }
 
-void WriteReport(const std::string& path, const Job& job, const RunResult& r) {
-  std::ofstream out(path, std::ios::binary);
-  out << ReportJson(job, r);
+namespace {
+
+// The factory mark the job puts on a bad block: spare byte 0 of page 0
+// cleared, every other byte erased.
+bool IsFactoryMark(const std::vector<uint8_t>& page, uint32_t data_bytes) {
+  for (size_t i = 0; i < page.size(); ++i)
+    if (page[i] != (i == data_bytes ? 0x00 : 0xFF)) return false;
+  return true;
 }
 
-void WriteDump(const std::string& path, const sim::SimNand& chip, bool all) {
+}  // namespace
+
+uint32_t DumpRows(const sim::SimNand& chip, bool all, const std::vector<uint32_t>& factory_bad) {
   const sim::NandGeometry& g = chip.geometry();
-  uint32_t rows = g.rows();
-  if (!all) {
-    const std::vector<uint32_t> used = chip.programmed_rows();
-    rows = used.empty() ? 0 : (used.back() / g.pages_per_block + 1) * g.pages_per_block;
-  }
-  std::ofstream out(path, std::ios::binary);
-  for (uint32_t row = 0; row < rows; ++row) {
+  if (all) return g.rows();
+  const std::vector<uint32_t> used = chip.programmed_rows();
+  for (auto it = used.rbegin(); it != used.rend(); ++it) {
+    const uint32_t row = *it;
+    const uint32_t block = row / g.pages_per_block;
     const std::vector<uint8_t> p = chip.raw_page(row);
-    out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+    if (std::all_of(p.begin(), p.end(), [](uint8_t b) { return b == 0xFF; })) continue;
+    if (row % g.pages_per_block == 0 && IsFactoryMark(p, g.page_bytes) &&
+        std::find(factory_bad.begin(), factory_bad.end(), block) != factory_bad.end())
+      continue;
+    return (block + 1) * g.pages_per_block;
   }
+  return 0;
+}
+
+bool WriteDump(std::FILE* out, const sim::SimNand& chip, bool all, const std::vector<uint32_t>& factory_bad) {
+  const uint32_t rows = DumpRows(chip, all, factory_bad);
+  const std::vector<uint8_t> erased(chip.geometry().total_bytes(), 0xFF);
+  for (uint32_t row = 0; row < rows; ++row) {
+    if (!chip.is_programmed(row)) {
+      if (std::fwrite(erased.data(), 1, erased.size(), out) != erased.size()) return false;
+      continue;
+    }
+    const std::vector<uint8_t> p = chip.raw_page(row);
+    if (std::fwrite(p.data(), 1, p.size(), out) != p.size()) return false;
+  }
+  return true;
 }
 
 void PrintSummary(std::FILE* out, const RunResult& r) {
-  std::fprintf(out, "\nsocket  present  result  bad blocks  failures\n");
+  if (!r.started) return;  // nothing happened to the devices
+  constexpr size_t kBadBlocksWidth = 20;
+  std::fprintf(out, "\nsocket  present  result  %-*s  reason\n", int(kBadBlocksWidth), "bad blocks");
   for (const SocketResult& s : r.sockets) {
     std::string bb;
     for (size_t i = 0; i < s.bad_blocks.size(); ++i) bb += (i ? "," : "") + std::to_string(s.bad_blocks[i]);
     if (bb.empty()) bb = "-";
-    std::string fl;
-    for (size_t i = 0; i < s.failures.size() && i < 3; ++i) {
-      const FailureRecord& f = s.failures[i];
-      fl += (i ? "; " : "") + f.operation + " blk " + std::to_string(f.address >> 12) + " pg " +
-            std::to_string(f.address & 0xFFF);
+    if (bb.size() > kBadBlocksWidth) bb = std::to_string(s.bad_blocks.size()) + " blocks";
+    std::string reason = "-";
+    if (!s.failures.empty()) {
+      reason = s.failures.front().reason;
+      if (s.failures.size() > 1) reason += " (+" + std::to_string(s.failures.size() - 1) + " more)";
     }
-    if (s.failures.size() > 3) fl += "; +" + std::to_string(s.failures.size() - 3) + " more";
-    if (fl.empty()) fl = "-";
-    std::fprintf(out, "%6d  %-7s  %-6s  %-10s  %s\n", s.socket, s.present ? "yes" : "no",
-                 s.failed ? "FAIL" : "pass", bb.c_str(), fl.c_str());
+    const char* result = !s.present ? "empty" : s.failed ? "FAIL" : r.ran ? "pass" : "-";
+    std::fprintf(out, "%6d  %-7s  %-6s  %-*s  %s\n", s.socket, s.present ? "yes" : "no", result,
+                 int(kBadBlocksWidth), bb.c_str(), reason.c_str());
   }
-  std::fprintf(out, "\noperations:");
-  for (const OperationResult& op : r.operations) std::fprintf(out, " %s=%d", op.name.c_str(), op.result);
+  if (!r.operations.empty()) {
+    std::fprintf(out, "\noperation   result              image blocks\n");
+    for (const OperationResult& op : r.operations) {
+      if (!op.ran) {
+        std::fprintf(out, "%-10s  %-18s  -\n", op.name.c_str(), "not run");
+        continue;
+      }
+      char res[48];
+      std::snprintf(res, sizeof res, "%2d %s", op.result, ResultName(op.result));
+      std::string blocks = "-";
+      if (op.counts_blocks) {
+        const char* verb = op.name == "program" ? "placed" : op.name == "verify" ? "verified" : "read";
+        blocks = std::to_string(op.blocks_done) + " of " + std::to_string(op.image_blocks) + " " + verb;
+      }
+      std::fprintf(out, "%-10s  %-18s  %s\n", op.name.c_str(), res, blocks.c_str());
+    }
+  }
   std::fprintf(out, "\nimage: %llu bytes (%u blocks); wall %.2f s, device time %.2f s\n",
                static_cast<unsigned long long>(r.image_bytes), r.image_blocks, r.wall_s, r.device_s);
-  if (!r.error.empty()) std::fprintf(out, "error: %s\n", r.error.c_str());
 }
 
 void PrintSchemes(std::FILE* out) {
-  for (const BBSchemeRow& row : BBSchemeTable) {
-    BadBlockMgr::QUERY_FP q = nullptr;
-    if (!BadBlockMgr::GetBBSchemeCallBack(int(row.id), &q)) continue;
-    const char* name = row.name;
-    BadBlockMgr::BBSchemeGetName(q, &name);
-    std::fprintf(out, "%4u  %s\n", row.id, name);
-  }
+  sim::os::clear_debug_output();
+  BadBlockMgr::GetAllBBSchemes();
+  const std::string listing = sim::os::debug_output();
+  sim::os::clear_debug_output();
+  std::fwrite(listing.data(), 1, listing.size(), out);
 }
 
 }  // namespace nandjob

@@ -1,13 +1,20 @@
 #include "tools/nandjob/Runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "algorithm/QuarnAlgorithm.h"
+#include "algorithm/StdNand.h"
 #include "bbm/BadBlockMgr.h"
 #include "platform/LM_Phapi.h"
 #include "tools/nandjob/Report.h"
@@ -44,22 +51,84 @@ double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+int DutOf(int socket) { return 4 - socket; }  // socket 1..4 as the operator sees it
+
+// True when the event-log line names the socket: "Skt2", "SKT 2", "skt2:".
+bool LineNamesSocket(const std::string& line, int socket) {
+  for (size_t i = 0; i + 3 < line.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != 's' ||
+        std::tolower(static_cast<unsigned char>(line[i + 1])) != 'k' ||
+        std::tolower(static_cast<unsigned char>(line[i + 2])) != 't')
+      continue;
+    if (i > 0 && std::isalpha(static_cast<unsigned char>(line[i - 1]))) continue;
+    size_t j = i + 3;
+    if (j < line.size() && line[j] == ' ') ++j;
+    if (j < line.size() && line[j] == char('0' + socket) &&
+        (j + 1 == line.size() || !std::isdigit(static_cast<unsigned char>(line[j + 1]))))
+      return true;
+  }
+  return false;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::string Where(uint32_t address) {
+  return "block " + std::to_string(address >> 12) + " page " + std::to_string(address & 0xFFF);
+}
+
+// An image block no byte of which differs from the erased state.
+bool Erased(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0xFF && std::memcmp(p, p + 1, n - 1) == 0); }
+
 }  // namespace
+
+const char* ResultName(int result) {
+  switch (result) {
+    case AlgorithmTypes::ALG_RESULT_OK: return "ok";
+    case AlgorithmTypes::ALG_RESULT_ABORTED: return "aborted";
+    case AlgorithmTypes::ALG_RESULT_FAILED: return "failed";
+    case AlgorithmTypes::ALG_RESULT_BLANK_FAIL: return "blank check fail";
+    case AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL: return "program fail";
+    case AlgorithmTypes::ALG_RESULT_ERASE_FAIL: return "erase fail";
+    case AlgorithmTypes::ALG_RESULT_VERIFY_FAIL: return "verify fail";
+    case AlgorithmTypes::ALG_RESULT_READ_FAIL: return "read fail";
+    default: return "unknown result";
+  }
+}
 
 std::string DescribeError(const sim::HostException& e) {
   std::ostringstream os;
   os << "module error " << e.code << " in " << e.file << " line " << e.line;
-  if (!e.msg.empty()) os << ": " << e.msg;
+  if (!e.msg.empty()) os << ": " << Trimmed(e.msg);
   return os.str();
 }
 
+size_t NameDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
 int RunResult::exit_code() const {
-  if (!ran) return 2;
+  if (!ran || !error.empty()) return 2;
   for (const SocketResult& s : sockets)
     if (s.present && s.failed) return 1;
   for (const OperationResult& op : operations)
-    if (op.result != 0) return 1;
-  return 0;
+    if (!op.ran || op.result != 0) return 1;
+  return data_left_out ? 1 : 0;
 }
 
 Runner::Runner(const Job& job, const RunOptions& opt) : m_job(job), m_opt(opt), m_prog(new sim::SimProgrammer) {
@@ -77,33 +146,68 @@ Runner::~Runner() {
   delete m_prog;
 }
 
+// The image as the module sees it: the file, then erased bytes up to the
+// padded size.
 uint32_t Runner::ReadImage(uint64_t offset, uint8_t* dst, uint32_t len) {
-  if (m_image == nullptr || offset >= m_image_size) return 0;
-  uint32_t n = uint32_t(std::min<uint64_t>(len, m_image_size - offset));
-  if (fseeko(m_image, off_t(offset), SEEK_SET) != 0) return 0;
-  return uint32_t(std::fread(dst, 1, n, m_image));
+  if (offset >= m_image_size) return 0;
+  const uint32_t n = uint32_t(std::min<uint64_t>(len, m_image_size - offset));
+  uint32_t from_file = 0;
+  if (m_image != nullptr && offset < m_file_size) {
+    const uint32_t want = uint32_t(std::min<uint64_t>(n, m_file_size - offset));
+    if (fseeko(m_image, off_t(offset), SEEK_SET) != 0) return 0;
+    from_file = uint32_t(std::fread(dst, 1, want, m_image));
+    if (from_file != want) return from_file;
+  }
+  std::memset(dst + from_file, 0xFF, n - from_file);
+  return n;
+}
+
+void Runner::PrepareOutputs() {
+  if (m_opt.out_dir.empty()) return;
+  MakeDirs(m_opt.out_dir);
+  if (::access(m_opt.out_dir.c_str(), W_OK | X_OK) != 0)
+    throw JobError("--out " + m_opt.out_dir + ": cannot write there: " + std::strerror(errno));
+  m_out_ready = true;
+  if (std::find(m_job.operations.begin(), m_job.operations.end(), "read") != m_job.operations.end()) {
+    m_read_path = m_opt.out_dir + "/read.bin";
+    m_read_out = std::fopen(m_read_path.c_str(), "wb");
+    if (m_read_out == nullptr) {
+      m_out_ready = false;
+      throw JobError("cannot write " + m_read_path + ": " + std::strerror(errno));
+    }
+  }
+}
+
+void Runner::LoadInitial(int s, sim::SimNand& chip) {
+  const SocketSetup& ss = m_job.sockets[s];
+  const std::string field = "socket." + std::to_string(s + 1) + ".initial";
+  const uint64_t size = RegularFileSize(field, ss.initial);
+  const uint64_t device = uint64_t(m_dev_blocks) * m_block_bytes;
+  if (size > device)
+    throw JobError(field + ": " + ss.initial + " holds " + std::to_string(size) + " bytes, more than the device's " +
+                   std::to_string(device));
+  if (size % m_page_bytes != 0)
+    throw JobError(field + ": " + ss.initial + " ends inside a page at offset " +
+                   std::to_string(size - size % m_page_bytes) + " (pages are " + std::to_string(m_page_bytes) +
+                   " bytes)");
+  std::ifstream in(ss.initial, std::ios::binary);
+  if (!in) throw JobError(field + ": cannot open " + ss.initial);
+  std::vector<uint8_t> page(m_page_bytes);
+  const uint32_t rows = uint32_t(size / m_page_bytes);
+  for (uint32_t row = 0; row < rows; ++row) {
+    in.read(reinterpret_cast<char*>(page.data()), std::streamsize(page.size()));
+    if (in.gcount() != std::streamsize(page.size()))
+      throw JobError(field + ": read error in " + ss.initial + " at offset " +
+                     std::to_string(uint64_t(row) * m_page_bytes));
+    if (!Erased(page.data(), page.size())) chip.raw_write(row, page);
+  }
 }
 
 void Runner::SetUpSockets() {
   for (int s = 0; s < 4; ++s) {
     const SocketSetup& ss = m_job.sockets[s];
-    const int dut = 4 - (s + 1);
-    sim::SimNand& chip = m_prog->chip(dut);
-    if (!ss.initial.empty()) {
-      std::ifstream in(ss.initial, std::ios::binary);
-      if (!in) throw JobError("socket." + std::to_string(s + 1) + ".initial: cannot open " + ss.initial);
-      std::vector<uint8_t> page(m_page_bytes);
-      for (uint32_t row = 0; row < m_dev_blocks * m_pages; ++row) {
-        in.read(reinterpret_cast<char*>(page.data()), page.size());
-        std::streamsize got = in.gcount();
-        if (got == 0) break;
-        if (got != std::streamsize(page.size()))
-          throw JobError("socket." + std::to_string(s + 1) + ".initial: " + ss.initial +
-                         " ends inside a page at offset " + std::to_string(uint64_t(row) * m_page_bytes + got) +
-                         " (pages are " + std::to_string(m_page_bytes) + " bytes)");
-        if (std::any_of(page.begin(), page.end(), [](uint8_t b) { return b != 0xFF; })) chip.raw_write(row, page);
-      }
-    }
+    sim::SimNand& chip = m_prog->chip(DutOf(s + 1));
+    if (!ss.initial.empty()) LoadInitial(s, chip);
     for (uint32_t b : ss.bad_blocks) {
       if (b >= m_dev_blocks)
         throw JobError("socket." + std::to_string(s + 1) + ".bad_blocks: block " + std::to_string(b) +
@@ -131,7 +235,7 @@ void Runner::SetUpSockets() {
     }
     if (ss.wrong_id && chip.id.size() > 1) chip.id[1] = uint8_t(chip.id[1] ^ 0x5A);
     chip.stuck_busy = ss.stuck_busy;
-    if (!ss.present) m_prog->empty_socket(dut);
+    if (!ss.present) m_prog->empty_socket(DutOf(s + 1));
   }
 }
 
@@ -144,12 +248,10 @@ void Runner::SetUpHost() {
       h.features[kv.first] = kv.second.number;
   }
   h.read_socket = int(m_job.read_socket);
-  if (m_job.fail_policy == FailPolicy::Stop) {
-    h.fail_policy = [&h](const sim::SocketFailure& f) {
-      h.set_active_duts(uint8_t(h.active_dut_mask() & ~f.mask));
-      return false;
-    };
-  }
+  h.fail_policy = [this](const sim::SocketFailure& f) { return OnSocketFailure(f); };
+  h.on_block_enable_get = [this](uint32_t list, uint32_t block, bool enabled) {
+    OnBlockEnableGet(list, block, enabled);
+  };
   switch (m_job.fpga) {
     case FpgaKind::Standard: break;
     case FpgaKind::Accelerated: m_prog->fpga->set_version(0xF111, 5); break;
@@ -160,37 +262,169 @@ void Runner::SetUpHost() {
     m_prog->fpga->set_version(uint16_t(m_job.fpga_version.value_or(cur & 0xFFFF)),
                               uint8_t(m_job.fpga_revision.value_or(cur >> 24)));
   }
+  if (m_job.pad_to_blocks > m_dev_blocks)
+    throw JobError("pad_to_blocks: " + std::to_string(m_job.pad_to_blocks) + " is beyond the device's " +
+                   std::to_string(m_dev_blocks) + " blocks");
   if (!m_job.image.empty()) {
+    m_file_size = RegularFileSize("image", m_job.image);
     m_image = std::fopen(m_job.image.c_str(), "rb");
-    if (m_image == nullptr) throw JobError("image: cannot open " + m_job.image);
-    fseeko(m_image, 0, SEEK_END);
-    m_image_size = uint64_t(ftello(m_image));
-    if (m_image_size == 0) throw JobError("image: " + m_job.image + " is empty");
-    if (m_image_size % m_page_bytes != 0)
+    if (m_image == nullptr) throw JobError("image: cannot open " + m_job.image + ": " + std::strerror(errno));
+    if (m_file_size == 0 && m_job.pad_to_blocks == 0) throw JobError("image: " + m_job.image + " is empty");
+    if (m_file_size % m_page_bytes != 0)
       throw JobError("image: " + m_job.image + " ends inside a page at offset " +
-                     std::to_string(m_image_size - m_image_size % m_page_bytes) + " (pages are " +
+                     std::to_string(m_file_size - m_file_size % m_page_bytes) + " (pages are " +
                      std::to_string(m_page_bytes) + " bytes: data then spare)");
-    if (m_image_size > uint64_t(m_block_bytes) * m_dev_blocks)
+    if (m_file_size > uint64_t(m_block_bytes) * m_dev_blocks)
       throw JobError("image: " + m_job.image + " is larger than the device (" +
                      std::to_string(uint64_t(m_block_bytes) * m_dev_blocks) + " bytes)");
+    m_image_size = std::max<uint64_t>(m_file_size, uint64_t(m_job.pad_to_blocks) * m_block_bytes);
+    m_image_blocks = uint32_t((m_image_size + m_block_bytes - 1) / m_block_bytes);
     h.image_reader = [this](uint64_t off, uint8_t* dst, uint32_t len) { return ReadImage(off, dst, len); };
   }
 }
 
-int Runner::RunWindows(const std::string& op) {
+// The host's answer to a socket failure: the failed sockets leave the job;
+// under "continue" the operation goes on while a socket is left, under
+// "stop" it ends.  What the module and the devices showed at that moment is
+// kept for the report.
+bool Runner::OnSocketFailure(const sim::SocketFailure& f) {
+  sim::SimHost& h = m_prog->host;
+  PendingFailure p{};
+  p.failure_index = h.failures.size() - 1;
+  p.at_us = sim::os::now_us();
+  for (int dut = 0; dut < 4; ++dut) {
+    if (!(f.mask & (1u << dut))) continue;
+    p.busy[dut] = m_prog->chip(dut).busy();
+  }
+  // The module posts the line that explains a failure just before it
+  // reports it; the last such line naming the socket is its reason.
+  std::string reasons[4];
+  for (size_t i = m_log_mark; i < h.event_log.size(); ++i)
+    for (int dut = 0; dut < 4; ++dut)
+      if ((f.mask & (1u << dut)) && LineNamesSocket(h.event_log[i], 4 - dut)) reasons[dut] = Trimmed(h.event_log[i]);
+  m_log_mark = h.event_log.size();
+  for (int dut = 0; dut < 4; ++dut)
+    if (!reasons[dut].empty()) p.reason = reasons[dut];  // one line per record; a mask rarely holds two
+  m_pending.push_back(p);
+
+  h.failed_duts = uint8_t(h.failed_duts | f.mask);
+  h.set_active_duts(uint8_t(h.active_dut_mask() & ~f.mask));
+  const bool go_on = m_job.fail_policy == FailPolicy::Continue && (h.job_duts & ~h.failed_duts & 0xF) != 0;
+  if (!go_on) m_stopped = true;
+  return go_on;
+}
+
+std::string Runner::StopReason() const {
+  const sim::SimHost& h = m_prog->host;
+  if ((h.job_duts & ~h.failed_duts & 0xF) == 0) return "no socket is left in the job";
+  return "the first socket failure ended it (fail_policy = \"stop\")";
+}
+
+// Gives every failure reported so far its reason: a device that was busy at
+// the report and still is at the end of the step timed out.
+void Runner::SettleFailures() {
+  const sim::SimHost& h = m_prog->host;
+  m_reasons.resize(h.failures.size());
+  for (const PendingFailure& p : m_pending) {
+    const sim::SocketFailure& f = h.failures[p.failure_index];
+    std::string reason = p.reason;
+    if (reason.empty()) {
+      bool timed_out = false;
+      for (int dut = 0; dut < 4; ++dut)
+        if ((f.mask & (1u << dut)) && p.busy[dut] && m_prog->chip(dut).busy()) timed_out = true;
+      const std::string op = OpName(f.op);
+      if (timed_out)
+        reason = "timed out: the device stayed busy (" + op + " at " + Where(f.address) + ")";
+      else if (f.op == AlgorithmTypes::DEV_OP_IDCHECK) {
+        char b[96];
+        std::snprintf(b, sizeof b, "ID check failed: ID byte 0x%X read 0x%02X", unsigned(f.address),
+                      unsigned(f.value & 0xFFFF));
+        reason = b;
+      } else {
+        reason = op + " failed at " + Where(f.address);
+      }
+    }
+    m_reasons[p.failure_index] = reason;
+  }
+  m_pending.clear();
+  m_log_mark = h.event_log.size();
+}
+
+void Runner::OnBlockEnableGet(uint32_t list, uint32_t block, bool enabled) {
+  if (m_op.empty()) return;
+  const uint32_t walk_list = m_op == "erase" ? 0 : 1;
+  if (list != walk_list) return;
+  if (block + 1 > m_progress_done) m_progress_done = std::min(block + 1, m_progress_total);
+  if (enabled && block < m_walked.size() && !m_walked[block]) {
+    m_walked[block] = 1;
+    ++m_walked_count;
+  }
+  Progress(false);
+}
+
+void Runner::Progress(bool final) {
+  if (!m_opt.progress || m_opt.progress_out == nullptr) return;
+  const double now = NowMs();
+  if (!final && now - m_last_draw_ms < m_opt.progress_interval_ms) return;
+  m_last_draw_ms = now;
+  const uint32_t total = m_progress_total;
+  if (total == 0) {  // an operation without blocks to count
+    if (final)
+      std::fprintf(m_opt.progress_out, "\r%-10s done in %.1f s\n", m_op.c_str(), (now - m_op_start_ms) / 1000.0);
+    return;
+  }
+  const uint32_t done = std::min(m_progress_done, total);
+  const double frac = double(done) / total;
+  const double secs = (now - m_op_start_ms) / 1000.0;
+  const double mb = double(done) * m_block_bytes / 1e6;
+  const double rate = secs > 0 ? mb / secs : 0.0;
+  constexpr int kBar = 24;
+  std::string bar(size_t(frac * kBar + 0.5), '#');
+  bar.resize(kBar, '.');
+  char tail[64];
+  if (final)
+    std::snprintf(tail, sizeof tail, "done in %.1f s", secs);
+  else if (done > 0)
+    std::snprintf(tail, sizeof tail, "%.0f s left", secs * (total - done) / done);
+  else
+    std::snprintf(tail, sizeof tail, "starting");
+  std::fprintf(m_opt.progress_out, "\r%-10s [%s] %3d%%  %5u/%-5u blocks  %7.1f MB/s  %-16s", m_op.c_str(),
+               bar.c_str(), int(frac * 100), done, total, rate, tail);
+  if (final) std::fputc('\n', m_opt.progress_out);
+  std::fflush(m_opt.progress_out);
+}
+
+int Runner::RunWindows(const std::string& op, OperationResult& res) {
   AlgImagePaging* paging = FlashAlg64::FromQuarn(m_alg);
-  uint32_t blocks = uint32_t((m_image_size + m_block_bytes - 1) / m_block_bytes);
+  uint32_t blocks = m_image_blocks;
   if (op == "read" && blocks == 0) blocks = m_dev_blocks;
-  const uint32_t w = m_job.window_blocks;
-  std::vector<uint8_t> buf(size_t(w) * m_block_bytes);
-  const double t0 = NowMs();
+  res.counts_blocks = true;
+  res.image_blocks = blocks;
+  m_walked.assign(blocks, 0);
+  m_progress_total = blocks;
+  // A window never holds more than the image (or the device) has.
+  const uint32_t w = std::min(m_job.window_blocks, std::max(blocks, 1u));
+  std::vector<uint8_t> buf;
+  try {
+    buf.resize(size_t(w) * m_block_bytes);
+  } catch (const std::bad_alloc&) {
+    throw JobError("window_blocks: cannot allocate a window of " + std::to_string(w) + " blocks (" +
+                   std::to_string(uint64_t(w) * m_block_bytes) + " bytes)");
+  }
+  if (m_block_has_data.size() != m_image_blocks) m_block_has_data.assign(m_image_blocks, 0);
   int result = AlgorithmTypes::ALG_RESULT_OK;
-  for (uint32_t start = 0; start < blocks && result == AlgorithmTypes::ALG_RESULT_OK; start += w) {
+  uint32_t start = 0;
+  for (; start < blocks && result == AlgorithmTypes::ALG_RESULT_OK; start += w) {
     const uint32_t n = std::min(w, blocks - start);
     const uint64_t off = uint64_t(start) * m_block_bytes;
     const size_t len = size_t(n) * m_block_bytes;
     std::fill(buf.begin(), buf.begin() + len, 0xFF);
-    if (op != "read") ReadImage(off, buf.data(), uint32_t(len));
+    if (op != "read") {
+      if (ReadImage(off, buf.data(), uint32_t(len)) != len)
+        throw JobError("image: read error in " + m_job.image + " at offset " + std::to_string(off));
+      for (uint32_t b = 0; b < n; ++b)
+        m_block_has_data[start + b] = Erased(buf.data() + size_t(b) * m_block_bytes, m_block_bytes) ? 0 : 1;
+    }
     ImagePageInfo info{};
     info.beg_data_p = buf.data();
     info.end_data_p = buf.data() + len - 1;
@@ -209,58 +443,125 @@ int Runner::RunWindows(const std::string& op) {
       result = paging->Verify(info);
     else
       result = paging->Read(info);
-    if (op == "read" && m_read_out) std::fwrite(buf.data(), 1, len, m_read_out);
-    if (m_opt.progress) {
-      const double secs = (NowMs() - t0) / 1000.0;
-      const double mb = double(uint64_t(start + n) * m_block_bytes) / 1e6;
-      std::fprintf(stderr, "\r%-10s blocks %5u/%-5u  %7.1f MB/s ", op.c_str(), start + n, blocks,
-                   secs > 0 ? mb / secs : 0.0);
-    }
+    if (op == "read" && m_read_out && m_read_error.empty() && std::fwrite(buf.data(), 1, len, m_read_out) != len)
+      m_read_error = "cannot write " + m_read_path + ": " + std::strerror(errno);
+    m_progress_done = std::max(m_progress_done, start + n);
+    Progress(false);
   }
-  if (m_opt.progress) std::fprintf(stderr, "\n");
+  if (op != "read" && start >= blocks) m_data_known = true;
+  res.blocks_done = m_walked_count;
+  if (m_data_known && op != "read")
+    for (uint32_t b = 0; b < m_image_blocks; ++b)
+      if (m_block_has_data[b] && !m_walked[b]) ++res.data_blocks_left_out;
   return result;
 }
 
-int Runner::RunOperation(const std::string& op) {
+int Runner::RunOperation(const std::string& op, OperationResult& res) {
   m_prog->host.current_op = HostOpCode(op);
+  m_op = op;
+  m_op_start_ms = NowMs();
+  m_last_draw_ms = 0;
+  m_progress_done = 0;
+  m_walked_count = 0;
+  m_walked.clear();
+  m_progress_total = 0;
+  BadBlockMgr* bbm = LM_Phapi::m_BBMgr_p;
+  // Erase and blank check walk the blocks the scheme programs.
+  if ((op == "erase" || op == "blankcheck") && bbm != nullptr)
+    m_progress_total = std::min(bbm->NumBlocksProgGet(), m_dev_blocks);
   FlashAlg* fa = static_cast<FlashAlg*>(m_alg);
-  if (op == "idcheck") return fa->IDCheck();
-  if (op == "erase") return fa->Erase();
-  if (op == "blankcheck") return fa->BlankCheck();
-  return RunWindows(op);
+  int result = 0;
+  if (op == "idcheck")  // IDCheck answers 1 (passed) or 0 (failed), not a result code
+    result = fa->IDCheck() == 1 ? AlgorithmTypes::ALG_RESULT_OK : AlgorithmTypes::ALG_RESULT_FAILED;
+  else if (op == "erase")
+    result = fa->Erase();
+  else if (op == "blankcheck")
+    result = fa->BlankCheck();
+  else
+    result = RunWindows(op, res);
+  Progress(true);
+  m_op.clear();
+  return result;
+}
+
+// The socket a read returns must be in the job: present, and passed so far.
+bool Runner::ReadSocketUsable(RunResult& r) {
+  const sim::SimHost& h = m_prog->host;
+  int s = int(m_job.read_socket);
+  if (s == 0)
+    for (int i = 1; i <= 4 && s == 0; ++i)
+      if (h.socket_state[i] == 1 && !(h.failed_duts & (1u << DutOf(i)))) s = i;
+  if (s == 0) {
+    r.warnings.push_back("read: no socket is left to read from (every socket failed or is empty); nothing was read");
+    return false;
+  }
+  if (h.socket_state[s] != 1 || (h.failed_duts & (1u << DutOf(s)))) {
+    r.warnings.push_back("read: socket " + std::to_string(s) + " failed before the read; nothing was read");
+    return false;
+  }
+  r.read_socket = s;
+  return true;
+}
+
+// A feature the module reads as a number must be a number in the job, and a
+// string a string.
+void Runner::CheckFeatureTypes(bool ran) {
+  const sim::SimHost& h = m_prog->host;
+  for (const auto& kv : m_job.features) {
+    const std::string field = "features.\"" + kv.first + "\"";
+    auto it = h.feature_reads.find(kv.first);
+    std::string err;
+    if (it != h.feature_reads.end()) {
+      const auto& fr = it->second;
+      if (kv.second.is_string && fr.as_number && !fr.as_string)
+        err = field + ": wrong type: the module reads it as a number, the job gives the string \"" + kv.second.text +
+              "\"";
+      else if (!kv.second.is_string && fr.as_string && !fr.as_number)
+        err = field + ": wrong type: the module reads it as a string, the job gives the number " +
+              std::to_string(kv.second.number);
+    }
+    if (!err.empty() && std::find(m_feature_errors.begin(), m_feature_errors.end(), err) == m_feature_errors.end())
+      m_feature_errors.push_back(err);
+  }
+  (void)ran;
 }
 
 void Runner::CollectResults(RunResult& r) {
   sim::SimHost& h = m_prog->host;
+  m_reasons.resize(h.failures.size());
   for (int s = 0; s < 4; ++s) {
     SocketResult& sr = r.sockets[s];
     sr.socket = s + 1;
     sr.present = m_job.sockets[s].present;
     sr.bad_blocks = m_scan_bad[s];
-    const int dut = 4 - (s + 1);
-    for (const sim::SocketFailure& f : h.failures)
-      if (f.mask & (1u << dut)) {
-        sr.failed = true;
-        sr.failures.push_back({OpName(f.op), f.address, f.value});
-      }
+    sr.failures.clear();
+    sr.failed = false;
+    if (!sr.present) continue;
+    const int dut = DutOf(s + 1);
+    for (size_t i = 0; i < h.failures.size(); ++i) {
+      const sim::SocketFailure& f = h.failures[i];
+      if (!(f.mask & (1u << dut))) continue;
+      sr.failed = true;
+      std::string reason = m_reasons[i];
+      if (reason.empty()) reason = std::string(OpName(f.op)) + " failed at " + Where(f.address);
+      sr.failures.push_back({OpName(f.op), f.address, f.value, reason});
+    }
     if (h.socket_state[s + 1] != 1) sr.failed = true;
   }
   // One line per post; the module's own line ends are not part of it.
   r.event_log.clear();
-  for (std::string l : h.event_log) {
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-    r.event_log.push_back(l);
-  }
+  for (const std::string& l : h.event_log) r.event_log.push_back(Trimmed(l));
 }
 
-// The bad blocks the module found in each socket at power-up.
+// The bad blocks the module's power-up scan found in each socket.
 void Runner::ScanResults() {
-  BadBlockMgr* bbm = LM_Phapi::m_BBMgr_p;
-  if (bbm == nullptr) return;
+  const uint8_t* map = StdNand::FromQuarn(m_alg)->PowerUpMap();
+  if (map == nullptr) return;
   for (int s = 0; s < 4; ++s) {
-    uint32_t* table = nullptr;
-    const uint32_t n = bbm->GetBadBlockTable(uint32_t(4 - (s + 1)), &table);
-    m_scan_bad[s].assign(table, table + n);
+    m_scan_bad[s].clear();
+    const uint8_t bit = uint8_t(1u << DutOf(s + 1));
+    for (uint32_t b = 0; b < m_dev_blocks; ++b)
+      if (map[b] & bit) m_scan_bad[s].push_back(b);
   }
 }
 
@@ -268,34 +569,75 @@ RunResult Runner::Run() {
   RunResult r;
   const double wall0 = NowMs();
   const uint64_t dev0 = sim::os::now_us();
+  sim::os::clear_debug_output();
   try {
+    PrepareOutputs();
     SetUpSockets();
     SetUpHost();
     r.image_bytes = m_image_size;
-    r.image_blocks = uint32_t((m_image_size + m_block_bytes - 1) / m_block_bytes);
-    if (!m_opt.out_dir.empty()) MakeDirs(m_opt.out_dir);
-    for (const std::string& op : m_job.operations)
-      if (op == "read" && !m_opt.out_dir.empty()) {
-        m_read_out = std::fopen((m_opt.out_dir + "/read.bin").c_str(), "wb");
-        if (m_read_out == nullptr) throw JobError("cannot write " + m_opt.out_dir + "/read.bin");
-      }
+    r.image_blocks = m_image_blocks;
     m_alg = m_prog->Load();
     if (m_alg == nullptr) throw JobError("the module did not answer the handshake");
     try {
       m_alg->Initialize();
+      CheckFeatureTypes(false);
+      if (!m_feature_errors.empty()) throw JobError(m_feature_errors.front());
       m_alg->PowerUp();
+      r.started = true;
+      SettleFailures();
       ScanResults();
-      for (const std::string& op : m_job.operations) {
+      bool ended = m_stopped;
+      if (ended && !m_job.operations.empty())
+        r.warnings.push_back("power-up: " + StopReason() + "; the operations did not run");
+      for (size_t i = 0; i < m_job.operations.size(); ++i) {
+        const std::string& op = m_job.operations[i];
+        OperationResult res;
+        res.name = op;
+        if (ended || (op == "read" && !ReadSocketUsable(r))) {
+          res.ran = false;
+          ended = true;
+          r.operations.push_back(res);
+          continue;
+        }
+        m_stopped = false;
         const double w0 = NowMs();
         const uint64_t d0 = sim::os::now_us();
-        const int res = RunOperation(op);
-        r.operations.push_back({op, res, double(sim::os::now_us() - d0) / 1000.0, NowMs() - w0});
+        res.result = RunOperation(op, res);
+        SettleFailures();
+        res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
+        res.wall_ms = NowMs() - w0;
+        // A stop, an abort or a failed operation ends the job.
+        if (res.result != 0 || m_stopped) {
+          ended = true;
+          if (i + 1 < m_job.operations.size())
+            r.warnings.push_back(op + ": " +
+                                 (m_stopped ? StopReason()
+                                            : "the operation ended with " + std::to_string(res.result) + " (" +
+                                                  ResultName(res.result) + ")") +
+                                 "; the later operations did not run");
+        }
+        if (res.result == 0 && res.data_blocks_left_out != 0) {
+          r.data_left_out = true;
+          r.warnings.push_back(op + (op == "program" ? " placed " : " checked ") +
+                               std::to_string(res.blocks_done) + " of the image's " +
+                               std::to_string(res.image_blocks) + " blocks: " +
+                               std::to_string(res.data_blocks_left_out) +
+                               (op == "program" ? " blocks holding data are on no device"
+                                                : " blocks holding data were not verified"));
+        }
+        r.operations.push_back(res);
       }
       m_alg->PowerDown();
+      SettleFailures();
       r.ran = true;
     } catch (const sim::HostException& e) {
       r.error = DescribeError(e);
+      CheckFeatureTypes(false);
+      if (!m_feature_errors.empty()) r.error += " (" + m_feature_errors.front() + ")";
+    } catch (const JobError& e) {
+      r.error = e.what();
     }
+    SettleFailures();
     if (!m_prog->Unload() && r.error.empty()) r.error = "the module did not answer signal 4";
   } catch (const JobError& e) {
     r.error = e.what();
@@ -303,28 +645,117 @@ RunResult Runner::Run() {
     r.error = DescribeError(e);
   }
   if (!r.error.empty()) r.ran = false;
+  if (r.ran) {
+    CheckFeatureTypes(true);
+    if (!m_feature_errors.empty()) r.error = m_feature_errors.front();
+    // Features the module never asked for, with the nearest name it did.
+    const sim::SimHost& h = m_prog->host;
+    for (const auto& kv : m_job.features) {
+      if (h.feature_reads.count(kv.first)) continue;
+      std::string best;
+      size_t best_d = std::string::npos;
+      for (const auto& fr : h.feature_reads) {
+        const size_t d = NameDistance(kv.first, fr.first);
+        if (d < best_d) {
+          best_d = d;
+          best = fr.first;
+        }
+      }
+      std::string w = "features.\"" + kv.first + "\": the module never read this feature";
+      if (!best.empty() && best_d <= std::max<size_t>(3, kv.first.size() / 3))
+        w += " (did you mean \"" + best + "\"?)";
+      r.warnings.push_back(w);
+    }
+  }
   r.wall_s = (NowMs() - wall0) / 1000.0;
   r.device_s = double(sim::os::now_us() - dev0) / 1e6;
   CollectResults(r);
-  if (m_read_out) {
-    std::fclose(m_read_out);
-    m_read_out = nullptr;
-  }
-  if (!m_opt.out_dir.empty()) WriteOutputs(r);
+  if (m_out_ready) WriteOutputs(r);
   return r;
 }
 
-void Runner::WriteOutputs(const RunResult& r) {
-  MakeDirs(m_opt.out_dir);
-  WriteReport(m_opt.out_dir + "/report.json", m_job, r);
-  {
-    std::ofstream log(m_opt.out_dir + "/eventlog.txt", std::ios::binary);
-    for (const std::string& l : r.event_log) log << l << "\n";
+void Runner::WriteOutputs(RunResult& r) {
+  std::vector<std::string> errors;
+  auto write_file = [&](const std::string& name, const std::function<bool(std::FILE*)>& body) {
+    const std::string path = m_opt.out_dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+      errors.push_back("cannot write " + path + ": " + std::strerror(errno));
+      return;
+    }
+    bool ok = body(f);
+    int err = ok ? 0 : errno;
+    if (std::fflush(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) {
+      errors.push_back("cannot write " + path + ": " + std::strerror(err) + " (the file is removed)");
+      std::remove(path.c_str());
+      return;
+    }
+    r.outputs.push_back(name);
+  };
+
+  // read.bin holds the read socket's device only when the read passed on it.
+  if (m_read_out != nullptr) {
+    bool keep = false;
+    bool read_ran = false;
+    for (const OperationResult& op : r.operations)
+      if (op.name == "read") {
+        keep = op.ran && op.result == 0;
+        read_ran = read_ran || op.ran;
+      }
+    if (keep && r.read_socket != 0 && r.sockets[r.read_socket - 1].failed) keep = false;
+    int err = 0;
+    if (std::fflush(m_read_out) != 0) err = errno;
+    if (std::fclose(m_read_out) != 0 && err == 0) err = errno;
+    m_read_out = nullptr;
+    if (err != 0 && m_read_error.empty()) m_read_error = "cannot write " + m_read_path + ": " + std::strerror(err);
+    if (!m_read_error.empty()) {
+      errors.push_back(m_read_error + " (the file is removed)");
+      std::remove(m_read_path.c_str());
+    } else if (!keep) {
+      std::remove(m_read_path.c_str());
+      if (read_ran) r.warnings.push_back("read.bin: not written, the read did not pass on socket " +
+                                         std::to_string(r.read_socket));
+    } else {
+      r.outputs.push_back("read.bin");
+    }
   }
   for (int s = 0; s < 4; ++s) {
-    const int dut = 4 - (s + 1);
-    WriteDump(m_opt.out_dir + "/socket" + std::to_string(s + 1) + ".bin", m_prog->chip(dut), m_opt.dump_all);
+    const sim::SimNand& chip = m_prog->chip(DutOf(s + 1));
+    const std::vector<uint32_t>& marks = m_job.sockets[s].bad_blocks;
+    write_file("socket" + std::to_string(s + 1) + ".bin",
+               [&](std::FILE* f) { return WriteDump(f, chip, m_opt.dump_all, marks); });
   }
+  write_file("eventlog.txt", [&](std::FILE* f) {
+    for (const std::string& l : r.event_log)
+      if (std::fprintf(f, "%s\n", l.c_str()) < 0) return false;
+    return true;
+  });
+  const std::string debug = sim::os::debug_output();
+  write_file("debug.txt", [&](std::FILE* f) { return std::fwrite(debug.data(), 1, debug.size(), f) == debug.size(); });
+  if (!errors.empty()) {
+    std::string all;
+    for (const std::string& e : errors) all += (all.empty() ? "" : "; ") + e;
+    r.error = r.error.empty() ? all : r.error + "; " + all;
+  }
+  // The report comes last, so that it tells how the outputs fared.
+  const std::string json = ReportJson(m_job, r);
+  const size_t before = errors.size();
+  write_file("report.json", [&](std::FILE* f) { return std::fwrite(json.data(), 1, json.size(), f) == json.size(); });
+  if (errors.size() > before) r.error = r.error.empty() ? errors.back() : r.error + "; " + errors.back();
+  static const char* const kOrder[] = {"report.json", "eventlog.txt", "debug.txt", "socket1.bin",
+                                       "socket2.bin", "socket3.bin",  "socket4.bin", "read.bin"};
+  std::vector<std::string> ordered;
+  for (const char* name : kOrder)
+    if (std::find(r.outputs.begin(), r.outputs.end(), name) != r.outputs.end()) ordered.push_back(name);
+  r.outputs = ordered;
 }
 
 }  // namespace nandjob

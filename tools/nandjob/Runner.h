@@ -16,39 +16,60 @@ struct FailureRecord {
   std::string operation;
   uint32_t address = 0;
   uint32_t value = 0;
+  // Why the socket failed: the event-log line the module gave for it, a
+  // time-out when the device stayed busy, else the operation and address.
+  std::string reason;
 };
 
 struct SocketResult {
   int socket = 0;  // 1..4 as the operator sees it
   bool present = true;
   bool failed = false;
-  std::vector<uint32_t> bad_blocks;
+  std::vector<uint32_t> bad_blocks;  // what the power-up scan found
   std::vector<FailureRecord> failures;
 };
 
 struct OperationResult {
   std::string name;
+  bool ran = true;       // false: an earlier operation ended the job
   int result = 0;
   double device_ms = 0;  // simulated device time
   double wall_ms = 0;
+  // Program, verify and read: the image blocks the module went through
+  // (asked the program list for and found enabled), of `image_blocks`.
+  bool counts_blocks = false;
+  uint32_t image_blocks = 0;
+  uint32_t blocks_done = 0;
+  // Image blocks holding data (not wholly erased) that it left out.
+  uint32_t data_blocks_left_out = 0;
 };
 
 struct RunResult {
   std::vector<OperationResult> operations;
   SocketResult sockets[4];
   std::vector<std::string> event_log;
+  std::vector<std::string> warnings;  // printed, reported; see exit_code
   bool ran = false;          // the job ran to its end
+  bool started = false;      // the devices were powered up
+  bool data_left_out = false;  // an operation that passed left image data out
   std::string error;         // why it could not run
+  std::vector<std::string> outputs;  // files written whole
+  int read_socket = 0;       // the socket read.bin holds (0: none)
   double wall_s = 0;
   double device_s = 0;
-  uint64_t image_bytes = 0;
+  uint64_t image_bytes = 0;  // the image as the module sees it, padding included
   uint32_t image_blocks = 0;
   int exit_code() const;
 };
 
+// Name of an operation result code ("ok", "program fail", ...).
+const char* ResultName(int result);
+
 struct RunOptions {
   std::string out_dir;   // empty: write nothing
-  bool progress = false; // progress line on stderr
+  bool progress = false; // progress bar on progress_out
+  std::FILE* progress_out = stderr;
+  double progress_interval_ms = 250;  // least time between two redraws
   bool dump_all = false;
 };
 
@@ -60,13 +81,29 @@ class Runner {
   sim::SimProgrammer& programmer() { return *m_prog; }
 
  private:
+  struct PendingFailure {
+    size_t failure_index;  // into the host's failures
+    uint64_t at_us;        // simulated time of the report
+    bool busy[4];          // per DUT: the device was busy at the report
+    std::string reason;
+  };
+
+  void PrepareOutputs();
   void SetUpSockets();
   void SetUpHost();
-  int RunOperation(const std::string& op);
-  int RunWindows(const std::string& op);
+  void LoadInitial(int s, sim::SimNand& chip);
+  bool OnSocketFailure(const sim::SocketFailure& f);
+  void SettleFailures();
+  std::string StopReason() const;
+  void OnBlockEnableGet(uint32_t list, uint32_t block, bool enabled);
+  int RunOperation(const std::string& op, OperationResult& res);
+  int RunWindows(const std::string& op, OperationResult& res);
+  bool ReadSocketUsable(RunResult& r);
+  void CheckFeatureTypes(bool ran);
   void CollectResults(RunResult& r);
   void ScanResults();
-  void WriteOutputs(const RunResult& r);
+  void WriteOutputs(RunResult& r);
+  void Progress(bool final);
   uint32_t ReadImage(uint64_t offset, uint8_t* dst, uint32_t len);
 
   Job m_job;
@@ -74,16 +111,42 @@ class Runner {
   sim::SimProgrammer* m_prog;
   class QuarnAlgorithm* m_alg = nullptr;
   std::FILE* m_image = nullptr;
-  uint64_t m_image_size = 0;
+  uint64_t m_file_size = 0;   // the image file's bytes
+  uint64_t m_image_size = 0;  // with the padding
+  uint32_t m_image_blocks = 0;
   uint32_t m_block_bytes = 0;
   uint32_t m_page_bytes = 0;
   uint32_t m_pages = 0;
   uint32_t m_dev_blocks = 0;
+  bool m_out_ready = false;  // the output folder is there and writable
+  std::string m_read_path;
   std::FILE* m_read_out = nullptr;
+  std::string m_read_error;
   std::vector<uint32_t> m_scan_bad[4];
+  std::vector<uint8_t> m_block_has_data;  // per image block; empty until read
+  bool m_data_known = false;
+
+  // The running operation.
+  std::string m_op;
+  std::vector<uint8_t> m_walked;  // per image block: went through
+  uint32_t m_walked_count = 0;
+  uint32_t m_progress_total = 0;
+  uint32_t m_progress_done = 0;
+  double m_op_start_ms = 0;
+  double m_last_draw_ms = 0;
+
+  // The host's answers to socket failures.
+  bool m_stopped = false;  // an answer ended the running operation
+  std::vector<PendingFailure> m_pending;
+  std::vector<std::string> m_reasons;  // per host failure, once settled
+  size_t m_log_mark = 0;   // event-log lines before this one are accounted for
+  std::vector<std::string> m_feature_errors;
 };
 
 // Text of a module error for the operator.
 std::string DescribeError(const sim::HostException& e);
+
+// Levenshtein distance between two names, ignoring case.
+size_t NameDistance(const std::string& a, const std::string& b);
 
 }  // namespace nandjob

@@ -28,7 +28,13 @@ int RunJob(const nandjob::Job& job, const std::string& out, bool dump_all) {
   nandjob::Runner runner(job, opt);
   nandjob::RunResult r = runner.Run();
   nandjob::PrintSummary(stdout, r);
-  if (!out.empty()) std::printf("output: %s/report.json, eventlog.txt, socket1.bin .. socket4.bin\n", out.c_str());
+  if (!r.outputs.empty()) {
+    std::printf("output: %s/", out.c_str());
+    for (size_t i = 0; i < r.outputs.size(); ++i) std::printf("%s%s", i ? ", " : "", r.outputs[i].c_str());
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  for (const std::string& w : r.warnings) std::fprintf(stderr, "nandjob: warning: %s\n", w.c_str());
   if (!r.error.empty()) std::fprintf(stderr, "nandjob: %s\n", r.error.c_str());
   return r.exit_code();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,7 +137,8 @@ TEST(RemainderEngine, MatchesBitSerialDivisionForEveryPathAndOrder) {
   int seed = 1;
   for (const BinPoly& g : gens) {
     RemainderEngine eng(g);
-    for (size_t len : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(61)}) {
+    // Every remainder of the lengths by the 8-, 4- and 1-byte steps.
+    for (size_t len = 0; len <= 20; ++len) {
       for (BitOrder o : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
         for (bool cpl : {false, true}) {
           const auto data = RandomBytes(len, uint32_t(seed++));
@@ -248,6 +250,98 @@ TEST(RemainderEngine, KnownAnswersOfTheFormats) {
   }
 }
 
+// The codes and block sizes of the schemes, on random blocks, against the
+// bit-serial division: every register width the engine has a path for
+// (one to nine words, 8- and 4-byte steps) at the lengths it meets.
+TEST(RemainderEngine, SchemeBlocksMatchBitSerialDivision) {
+  struct Code {
+    int m;
+    uint32_t poly;
+    int t;
+    std::vector<size_t> sizes;
+  };
+  const Code codes[] = {
+      {13, 0x201B, 4, {29, 512, 520}},         // 52 bits
+      {13, 0x2E91, 4, {512}},                  // 52
+      {14, 0x5803, 4, {521}},                  // 56
+      {13, 0x201B, 8, {512, 514, 515, 522, 524}},  // 104
+      {13, 0x201B, 12, {518}},                 // 156
+      {14, 0x4443, 12, {1024}},                // 168
+      {15, 0x8003, 16, {2080}},                // 240
+      {14, 0x402B, 18, {1024}},                // 252
+      {14, 0x5803, 40, {1030}},                // 560
+  };
+  uint32_t seed = 100;
+  for (const Code& c : codes) {
+    RemainderEngine eng(bch_generator(c.m, c.poly, c.t));
+    for (size_t len : c.sizes)
+      for (BitOrder o : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
+        const bool cpl = (seed & 1) != 0;
+        const auto data = RandomBytes(len, seed++);
+        Remainder rem = eng.zero();
+        eng.feed(rem, data.data(), data.size(), {o, cpl});
+        const auto ref = SlowRemainder(Bits(data, o, cpl), eng.generator());
+        for (int i = 0; i < eng.degree(); ++i)
+          ASSERT_EQ(rem.coef(i), ref[size_t(i)]) << c.m << "/" << c.t << " len " << len << " x^" << i;
+      }
+  }
+}
+
+namespace {
+
+// The packing rule bit by bit: stream bit s from the coefficients.
+std::vector<uint8_t> SlowPack(const Remainder& rem, size_t nbytes, const Packing& pk) {
+  const size_t r = size_t(rem.degree()), total = nbytes * 8;
+  const size_t pad = (pk.align == Packing::Right && total > r) ? total - r : 0;
+  std::vector<uint8_t> out(nbytes, 0);
+  for (size_t s = 0; s < total; ++s) {
+    if (s < pad || s - pad >= r) continue;
+    const size_t idx = s - pad;
+    if (rem.coef(int(pk.from == Packing::HighFirst ? r - 1 - idx : idx)))
+      out[s / 8] = uint8_t(out[s / 8] | (pk.fill == BitOrder::MsbFirst ? 0x80 >> (s % 8) : 1 << (s % 8)));
+  }
+  if (pk.complement)
+    for (auto& b : out) b = uint8_t(~b);
+  return out;
+}
+
+}  // namespace
+
+TEST(RemainderEngine, EveryPackingMatchesTheBitRule) {
+  // Every degree modulo 8 below and above a word boundary, and the widest.
+  std::vector<int> degrees = {52, 104, 240, 252, 560, 1017, 1024};
+  for (int r = 1; r <= 16; ++r) degrees.push_back(r);
+  for (int r = 60; r <= 73; ++r) degrees.push_back(r);
+  for (int r = 126; r <= 136; ++r) degrees.push_back(r);
+  uint32_t seed = 1;
+  for (int r : degrees) {
+    BinPoly g(size_t(r + 1), 0);  // x^r + x + 1
+    g[0] = g[size_t(r)] = 1;
+    if (r > 1) g[1] = 1;
+    const RemainderEngine eng(g);
+    for (int reg = 0; reg < 8; ++reg) {  // registers of random content
+      Remainder rem = eng.zero();
+      const auto data = RandomBytes(size_t(r) / 8 + 9, seed++);
+      eng.feed(rem, data.data(), data.size());
+      const size_t rb = size_t(r + 7) / 8;
+      for (size_t nbytes : {size_t(0), size_t(1), size_t(r) / 8, rb, rb + 3})
+        for (auto from : {Packing::HighFirst, Packing::LowFirst})
+          for (BitOrder fill : {BitOrder::MsbFirst, BitOrder::LsbFirst})
+            for (auto align : {Packing::Left, Packing::Right})
+              for (bool cpl : {false, true}) {
+                const Packing pk{from, fill, align, cpl};
+                std::vector<uint8_t> out(nbytes + 1, 0x5A);
+                rem.pack(out.data(), nbytes, pk);
+                EXPECT_EQ(out[nbytes], 0x5A) << "wrote past " << nbytes;
+                out.resize(nbytes);
+                ASSERT_EQ(out, SlowPack(rem, nbytes, pk))
+                    << "r " << r << " bytes " << nbytes << " from " << from << " fill " << int(fill) << " align " << align
+                    << " cpl " << cpl;
+              }
+    }
+  }
+}
+
 // The bit-reversed (right-shifting) register form of a BCH-4 code: the
 // register word holds x^51 in bit 0, fed LSB first.  Its constant is the
 // reflected generator of t = 4 over GF(2^13) with x^13+x^10+x^8+x^7+x^5+x^3+x^2+x+1.
@@ -348,6 +442,36 @@ TEST(ReedSolomon, MatchesLongDivisionAndGivesZeroSyndromes) {
   }
 }
 
+// Every root count of the packed register (1 .. 16) and one above it, at
+// the message lengths of the formats, bytes and symbols, whole and in pieces.
+TEST(ReedSolomon, EveryRootCountMatchesLongDivision) {
+  struct F { int m; uint32_t poly; };
+  uint32_t seed = 7;
+  for (F f : {F{8, 0x11D}, F{9, 0x211}, F{10, 0x409}})
+    for (int n = 1; n <= 17; ++n) {
+      ReedSolomon rs(f.m, f.poly, 1, 1, n);
+      const size_t len = n == 8 ? (f.m == 9 ? 462 : 518) : size_t(100 + 7 * n);
+      std::mt19937 rng(seed++);
+      std::vector<uint16_t> msg(len);
+      for (auto& v : msg) v = uint16_t(rng() & (rs.field().size() - 1));
+      const auto ref = SlowRs(std::vector<uint32_t>(msg.begin(), msg.end()), rs.generator(), f.m, f.poly);
+      std::vector<uint16_t> par(static_cast<size_t>(n)), parts(static_cast<size_t>(n));
+      rs.encode(msg.data(), len, par.data());
+      rs.encode(msg.data(), 0, parts.data());
+      rs.feed(parts.data(), msg.data(), 33);
+      rs.feed(parts.data(), msg.data() + 33, len - 33);
+      for (int j = 0; j < n; ++j) {
+        ASSERT_EQ(par[size_t(j)], ref[size_t(j)]) << f.m << " roots " << n << " x^" << j;
+        ASSERT_EQ(parts[size_t(j)], ref[size_t(j)]) << f.m << " roots " << n << " fed in pieces";
+      }
+      // Bytes as symbols.
+      const auto bytes = RandomBytes(512, seed++);
+      rs.encode_bytes(bytes.data(), bytes.size(), par.data());
+      const auto refb = SlowRs(std::vector<uint32_t>(bytes.begin(), bytes.end()), rs.generator(), f.m, f.poly);
+      for (int j = 0; j < n; ++j) ASSERT_EQ(par[size_t(j)], refb[size_t(j)]) << f.m << " bytes " << n;
+    }
+}
+
 TEST(ReedSolomon, TenBitCodeKnownAnswers) {
   ReedSolomon rs(10, 0x409, 1, 1, 8);
   auto run = [&](const std::vector<uint8_t>& d) {
@@ -444,6 +568,47 @@ TEST(BitStreams, WriterAndReaderAgreeInAllOrders) {
   EXPECT_EQ(b[0], 0xB0);  // 101 10 000
 }
 
+// Random runs of values of every width, both fills and value orders, skips
+// and the buffer's end, against the stream rule bit by bit.
+TEST(BitStreams, MatchTheBitRuleOnRandomRuns) {
+  std::mt19937 rng(3);
+  for (int run = 0; run < 40; ++run) {
+    const size_t nbytes = 1 + rng() % 40;
+    const BitOrder fill = run & 1 ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+    struct Op { uint32_t value; int nbits; BitOrder order; size_t skip; };
+    std::vector<Op> ops;
+    std::vector<int> stream;  // the stream's bits in order
+    while (stream.size() < nbytes * 8 + 40) {
+      Op op{uint32_t(rng()), int(rng() % 33), rng() & 1 ? BitOrder::LsbFirst : BitOrder::MsbFirst, rng() % 4 == 0 ? rng() % 12 : 0};
+      ops.push_back(op);
+      stream.insert(stream.end(), op.skip, 0);
+      for (int k = 0; k < op.nbits; ++k)
+        stream.push_back(int((op.value >> (op.order == BitOrder::LsbFirst ? k : op.nbits - 1 - k)) & 1));
+    }
+    std::vector<uint8_t> ref(nbytes, 0);
+    for (size_t i = 0; i < nbytes * 8; ++i)
+      if (stream[i]) ref[i / 8] = uint8_t(ref[i / 8] | (fill == BitOrder::MsbFirst ? 0x80 >> (i % 8) : 1 << (i % 8)));
+    std::vector<uint8_t> buf(nbytes, 0xEE);  // exactly its size: the sanitizer sees any access past it
+    BitWriter w(buf.data(), nbytes, fill);
+    for (const Op& op : ops) {
+      w.skip(op.skip);
+      w.put(op.value, op.nbits, op.order);
+    }
+    ASSERT_EQ(w.bits(), stream.size());
+    ASSERT_EQ(buf, ref) << "run " << run;
+    BitReader r(buf.data(), nbytes, fill);
+    size_t pos = 0;
+    for (const Op& op : ops) {
+      r.skip(op.skip);
+      pos += op.skip;
+      uint32_t expect = 0;
+      for (int k = 0; k < op.nbits; ++k, ++pos)
+        if (pos < nbytes * 8 && stream[pos]) expect |= 1u << (op.order == BitOrder::LsbFirst ? k : op.nbits - 1 - k);
+      ASSERT_EQ(r.get(op.nbits, op.order), expect) << "run " << run << " at bit " << pos;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // CRC
 
@@ -477,4 +642,58 @@ TEST(Crc, TablesAndFormatValues) {
   // The reflected CCITT register from 0xFFFF over 512 zero bytes.
   const std::vector<uint8_t> zeros(512, 0);
   EXPECT_EQ(Crc(crc::kCrc16Mcrf4xx).compute(zeros.data(), zeros.size()), 0x2C68u);
+}
+
+namespace {
+
+// The CRC model bit by bit: an unreflected register of `width` bits.
+uint32_t SlowCrc(const CrcSpec& c, const uint8_t* d, size_t n) {
+  const uint64_t mask = (uint64_t(1) << c.width) - 1;
+  uint64_t reg = c.init & mask;
+  for (size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 8; ++k) {
+      const uint64_t bit = c.refin ? (d[i] >> k) & 1 : (d[i] >> (7 - k)) & 1;
+      const uint64_t fb = ((reg >> (c.width - 1)) & 1) ^ bit;
+      reg = (reg << 1) & mask;
+      if (fb) reg ^= c.poly & mask;
+    }
+  if (c.refout) {
+    uint64_t v = 0;
+    for (int k = 0; k < c.width; ++k) v |= ((reg >> k) & 1) << (c.width - 1 - k);
+    reg = v;
+  }
+  return uint32_t((reg ^ c.xorout) & mask);
+}
+
+}  // namespace
+
+// The presets and random parameter sets of every width, at the lengths the
+// formats use and at every tail of the 8- and 4-byte steps, whole and
+// streamed in random pieces.
+TEST(Crc, MatchesTheBitModel) {
+  std::vector<CrcSpec> specs = {crc::kCrc16Mcrf4xx, crc::kCrc16CcittFalse, crc::kCrc16Arc, crc::kCrc32,
+                                crc::kCrc32Jamcrc,   crc::kCrc32Mpeg2,      crc::kCrc32C};
+  std::mt19937 rng(11);
+  for (int w = 1; w <= 32; ++w) {
+    const uint32_t mask = w == 32 ? 0xFFFFFFFFu : (1u << w) - 1;
+    specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) != 0, (w & 2) != 0, uint32_t(rng()) & mask});
+    specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) == 0, (w & 2) == 0, uint32_t(rng()) & mask});
+  }
+  const auto data = RandomBytes(2048, 12);
+  std::vector<size_t> lens = {60, 512, 2048};
+  for (size_t n = 0; n <= 17; ++n) lens.push_back(n);
+  for (const CrcSpec& c : specs) {
+    const Crc crc(c);
+    for (size_t n : lens) {
+      const uint32_t ref = SlowCrc(c, data.data(), n);
+      ASSERT_EQ(crc.compute(data.data(), n), ref) << "width " << c.width << " refin " << c.refin << " len " << n;
+      uint32_t reg = crc.begin();
+      for (size_t done = 0; done < n;) {
+        const size_t piece = std::min(n - done, size_t(rng() % 13));
+        reg = crc.update(reg, data.data() + done, piece);
+        done += piece;
+      }
+      ASSERT_EQ(crc.finish(reg), ref) << "width " << c.width << " len " << n << " streamed";
+    }
+  }
 }

@@ -1,0 +1,88 @@
+// Helpers of the job runner's tests: a folder per test, images whose pages
+// name their block and page, and a job run from TOML text.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/nandjob/Job.h"
+#include "tools/nandjob/Report.h"
+#include "tools/nandjob/Runner.h"
+
+namespace jobtest {
+
+constexpr uint32_t kPage = 2112, kPages = 64, kBlock = kPage * kPages;
+
+inline std::string TempDir(const std::string& name) {
+  std::string d = ::testing::TempDir() + "nandjob_" + name + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  nandjob::MakeDirs(d);
+  return d;
+}
+
+// Image block b, page p: every data byte names its block and page; the
+// spare bytes stay 0xFF.
+inline std::vector<uint8_t> ImagePage(uint32_t b, uint32_t p) {
+  std::vector<uint8_t> page(kPage, 0xFF);
+  for (uint32_t i = 0; i < 2048; ++i) page[i] = uint8_t((b * 7 + p * 13 + i) & 0xFF);
+  page[0] = uint8_t(b);
+  page[1] = uint8_t(p);
+  return page;
+}
+
+// An image of `blocks` blocks; the blocks `has_data` refuses are erased.
+inline std::string WriteImage(const std::string& dir, uint32_t blocks,
+                              const std::function<bool(uint32_t)>& has_data = nullptr,
+                              const std::string& name = "image.bin") {
+  const std::string path = dir + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  const std::vector<uint8_t> erased(kPage, 0xFF);
+  for (uint32_t b = 0; b < blocks; ++b)
+    for (uint32_t p = 0; p < kPages; ++p) {
+      const auto page = !has_data || has_data(b) ? ImagePage(b, p) : erased;
+      out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
+    }
+  return path;
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string ReadText(const std::string& path) {
+  const auto b = ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+inline bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+inline std::vector<uint8_t> DumpPage(const std::vector<uint8_t>& dump, uint32_t block, uint32_t page) {
+  const size_t off = size_t(block) * kBlock + size_t(page) * kPage;
+  if (off + kPage > dump.size()) return std::vector<uint8_t>(kPage, 0xFF);
+  return std::vector<uint8_t>(dump.begin() + off, dump.begin() + off + kPage);
+}
+
+// Runs the job in `text` (paths relative to dir); outputs go to dir/out
+// unless opt names another folder.
+inline nandjob::RunResult RunText(const std::string& dir, const std::string& text,
+                                  nandjob::RunOptions opt = nandjob::RunOptions()) {
+  nandjob::Job job = nandjob::ParseJobText(text, dir);
+  if (opt.out_dir.empty()) opt.out_dir = dir + "/out";
+  nandjob::Runner runner(job, opt);
+  return runner.Run();
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+inline bool AnyHas(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (Has(l, part)) return true;
+  return false;
+}
+
+}  // namespace jobtest
