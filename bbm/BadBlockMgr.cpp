@@ -71,8 +71,12 @@ void BadBlockMgr::ReleaseLists() {
 }
 
 void BadBlockMgr::Fail(uint32_t code, int line, const char* msg) const {
-  if (m_flashapi_p != nullptr) m_flashapi_p->ExceptionThrow(code, uint16_t(line), LM_FILE, msg);
-  LM_Phapi::ExceptionThrow(code, uint16_t(line), LM_FILE, msg);
+  Fail(code, line, LM_FILE, msg);
+}
+
+void BadBlockMgr::Fail(uint32_t code, int line, const char* file, const char* msg) const {
+  if (m_flashapi_p != nullptr) m_flashapi_p->ExceptionThrow(code, uint16_t(line), file, msg);
+  LM_Phapi::ExceptionThrow(code, uint16_t(line), file, msg);
   throw std::bad_alloc();  // no host to report to: the operation cannot go on
 }
 

@@ -55,7 +55,7 @@ std::vector<uint8_t> Ecc3(const uint8_t* d, bool invert) {
 
 }  // namespace
 
-TEST(EccGen3, ZerosAndTheSingleBitOfThePart) {
+TEST(EccGen3, ZerosAndOneSetBit) {
   std::vector<uint8_t> d(512, 0);
   EXPECT_EQ(Ecc3(d.data(), false), (std::vector<uint8_t>{0, 0, 0}));
   EXPECT_EQ(Ecc3(d.data(), true), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));

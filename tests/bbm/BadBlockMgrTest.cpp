@@ -9,6 +9,7 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMgr.h"
 #include "sim/SimOS.h"
+#include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
 using bbmtest::Geometry;
@@ -35,13 +36,9 @@ class PageBudgetScheme : public MinimalScheme {
 };
 
 uint32_t Code(const std::function<void()>& fn, std::string* msg = nullptr) {
-  try {
-    fn();
-  } catch (const sim::HostException& e) {
-    if (msg) *msg = e.msg;
-    return e.code;
-  }
-  return 0;
+  const sim::HostException e = testsupport::ErrorOf(fn);
+  if (msg) *msg = e.msg;
+  return e.code;
 }
 
 class BaseFixture : public ::testing::Test {
