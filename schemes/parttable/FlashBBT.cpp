@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bbm/BadBlockMarkTable.h"
@@ -84,6 +85,7 @@ uint32_t Optional(FlashProgAPI* host, const char* name, uint32_t dflt) {
                 "Bad Block Marker Offset %u names spare entry %u; the mark table holds entries 0 to %u.",
                 unsigned(offset), unsigned(entry), unsigned(kSpecialMarkEntries - 2));
   host->ExceptionThrow(ERR_CONFIG, __LINE__, file, msg);
+  std::abort();  // a host's ExceptionThrow never returns
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The partition family with a flash table in whole jobs: the job runner,
+// the module and four simulated sockets, the table in the device's top
+// blocks reached through a padded image.
+#include <gtest/gtest.h>
+
+#include "tests/JobSupport.h"
+#include "tests/schemes/parttable/GmpfTestSupport.h"
+
+using namespace jobsupport;
+
+namespace {
+
+// Runs a job and keeps the programmer for a look at the chips (no dumps: the
+// tables sit in the device's last blocks).
+struct Job {
+  std::unique_ptr<nandjob::Runner> runner;
+  nandjob::RunResult result;
+  std::vector<uint8_t> Page(int socket, uint32_t block, uint32_t page) {
+    sim::SimNand& chip = runner->programmer().chip(4 - socket);
+    return chip.raw_page(block * chip.geometry().pages_per_block + page);
+  }
+};
+Job RunJob(const std::string& dir, const std::string& text) {
+  Job j;
+  j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), nandjob::RunOptions()));
+  j.result = j.runner->Run();
+  return j;
+}
+
+std::string TableJob(uint32_t id, const std::string& extra = "") {
+  return R"(
+image = "image.bin"
+pad_to_blocks = 4096
+operations = ["program", "verify"]
+window_blocks = 64
+[features]
+"Bad block handling type" = )" + std::to_string(id) + "\n" + extra +
+         PartitionFeatures({{0, 9, 4}, {4092, 4095, 2}}) + R"(
+[socket.1]
+bad_blocks = [2]
+[socket.3]
+bad_blocks = [4095]
+)";
+}
+
+TEST(GmpfJob, ReferenceMembersWriteTheirTablesOnEverySocket) {
+  struct Case {
+    uint32_t id;
+    uint32_t q;
+    uint32_t code_at;  // 0: no code
+  };
+  for (const Case& c : {Case{289, 2056, 2100}, Case{304, 2059, 0}}) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = TempDir("gmpf" + std::to_string(c.id));
+    WriteImage(dir, 4);
+    Job j = RunJob(dir, TableJob(c.id));
+    ASSERT_TRUE(j.result.ran) << j.result.error;
+    EXPECT_EQ(j.result.exit_code(), 0);
+    // Socket 1 skips its bad block 2; socket 3's main table moves to 4094,
+    // its mirror to 4093.
+    for (uint32_t b : {1u, 2u, 3u}) {
+      EXPECT_EQ(j.Page(1, b + (b >= 2 ? 1 : 0), 1), ImagePage(b, 1)) << b;
+      EXPECT_EQ(j.Page(2, b, 0), ImagePage(b, 0)) << b;
+    }
+    const uint32_t mainAt[5] = {0, 4095, 4095, 4094, 4095}, mirrorAt[5] = {0, 4094, 4094, 4093, 4094};
+    for (int s = 1; s <= 4; ++s) {
+      std::set<uint32_t> bad;
+      if (s == 1) bad = {2};
+      if (s == 3) bad = {4095};
+      for (bool mirror : {false, true}) {
+        bbmtest::Page want = gmpftest::TablePage(2112, bad, c.q, mirror);
+        if (c.code_at) {
+          want[c.q + 5] = want[c.q + 6] = 0xFF;
+          for (uint32_t k = 0; k < 4; ++k) {
+            const auto code = gmpftest::XilinxCode(&want[512 * k]);
+            std::copy(code.begin(), code.end(), want.begin() + c.code_at + 3 * k);
+          }
+        }
+        EXPECT_EQ(j.Page(s, mirror ? mirrorAt[s] : mainAt[s], 0), want) << "socket " << s << (mirror ? " mirror" : " main");
+      }
+    }
+    bool mapped = false;
+    for (const std::string& l : j.result.event_log)
+      mapped = mapped || l.find("Mapped socket: 3  BB/PP-table blocks to: 4094") == 0;
+    EXPECT_TRUE(mapped);
+  }
+}
+
+TEST(GmpfJob, AFreshTablePartitionRefusalEndsTheJobBeforeProgramming) {
+  const std::string dir = TempDir("gmpfnone");
+  WriteImage(dir, 12);
+  Job j = RunJob(dir, R"(
+image = "image.bin"
+operations = ["program"]
+[features]
+"Bad block handling type" = 289
+)" + PartitionFeatures({}));
+  EXPECT_FALSE(j.result.ran);
+  EXPECT_NE(j.result.error.find("module error 553"), std::string::npos) << j.result.error;
+  EXPECT_NE(j.result.error.find("No partition is used"), std::string::npos) << j.result.error;
+}
+
+}  // namespace
