@@ -3,7 +3,12 @@
 // blocks reached through a padded image.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
 #include "tests/JobSupport.h"
+#include "tests/devices/SmallPageTestDevice.h"
 #include "tests/schemes/parttable/GmpfTestSupport.h"
 
 using namespace jobsupport;
@@ -20,10 +25,16 @@ struct Job {
     return chip.raw_page(block * chip.geometry().pages_per_block + page);
   }
 };
-Job RunJob(const std::string& dir, const std::string& text) {
+Job RunJob(const std::string& dir, const std::string& text, bool smallPages = false) {
   Job j;
-  j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), nandjob::RunOptions()));
+  nandjob::RunOptions opt;
+  if (smallPages) {
+    opt.chip_geometry = testdevice::SmallPageGeometry();
+    LmAlgSetCreator(testdevice::CreateSmallPageDevice);
+  }
+  j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
   j.result = j.runner->Run();
+  LmAlgSetCreator(AlgoCreate);
   return j;
 }
 
@@ -84,6 +95,47 @@ TEST(GmpfJob, ReferenceMembersWriteTheirTablesOnEverySocket) {
       mapped = mapped || l.find("Mapped socket: 3  BB/PP-table blocks to: 4094") == 0;
     EXPECT_TRUE(mapped);
   }
+}
+
+// The MPC8313 member on a device of 512 + 16-byte pages.
+TEST(GmpfJob, Mpc8313MemberOnSmallPages) {
+  const std::string dir = TempDir("gmpf291");
+  constexpr uint32_t kPg = 528, kBlk = kPg * testdevice::kSmallPages;
+  {
+    std::ofstream out(dir + "/image.bin", std::ios::binary);
+    for (uint32_t i = 0; i < 3 * kBlk; ++i) out.put(char(i % kPg < 512 ? (i / kPg * 7 + i) & 0xFF : 0xFF));
+  }
+  // Socket 2's factory marks at spare byte 5, where small pages carry them.
+  {
+    std::vector<char> dump(size_t(testdevice::kSmallBlocks) * kBlk, char(0xFF));
+    for (uint32_t b : {1u, 255u}) dump[size_t(b) * kBlk + 512 + 5] = 0x00;
+    std::ofstream(dir + "/s2.bin", std::ios::binary).write(dump.data(), std::streamsize(dump.size()));
+  }
+  Job j = RunJob(dir, R"(
+image = "image.bin"
+pad_to_blocks = 256
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = 291
+"BB: max allowed" = 8
+)" + PartitionFeatures({{0, 9, 3}, {250, 255, 2}}) + R"(
+[socket.2]
+initial = "s2.bin"
+)", true);
+  ASSERT_TRUE(j.result.ran) << j.result.error;
+  EXPECT_EQ(j.result.exit_code(), 0);
+  for (int s : {1, 2}) {
+    const std::set<uint32_t> bad = s == 2 ? std::set<uint32_t>{1, 255} : std::set<uint32_t>{};
+    for (bool mirror : {false, true}) {
+      bbmtest::Page want = gmpftest::TablePage(kPg, bad, 523, mirror);
+      const auto code = gmpftest::Mpc8313Code(want.data());
+      std::copy(code.begin(), code.end(), want.begin() + 518);
+      const uint32_t at = (s == 2 ? 254 : 255) - (mirror ? 1 : 0);
+      EXPECT_EQ(j.Page(s, at, 0), want) << "socket " << s << (mirror ? " mirror" : " main");
+    }
+  }
+  // Image block 1 of socket 2 is on physical 2.
+  EXPECT_EQ(j.Page(2, 2, 0)[0], uint8_t((1 * kBlk / kPg * 7 + 1 * kBlk) & 0xFF));
 }
 
 TEST(GmpfJob, AFreshTablePartitionRefusalEndsTheJobBeforeProgramming) {
