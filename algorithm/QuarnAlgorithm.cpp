@@ -3,7 +3,7 @@
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 QuarnAlgorithm::QuarnAlgorithm(DEVPARMS* parms, DEVPINS* pins)
     : QuarnAlgorithm(parms, pins, AlgorithmTypes::ALGO_TYPE_GENERIC, PROG_API_GENERIC) {}

@@ -3,7 +3,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;

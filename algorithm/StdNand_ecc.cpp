@@ -1,7 +1,7 @@
 // StdNand: the devices' on-chip ECC, switched per DUT with SET FEATURES.
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 uint32_t GetNum512bPages(uint32_t bytes) { return bytes / 512 + (bytes % 512 != 0 ? 1 : 0); }
 

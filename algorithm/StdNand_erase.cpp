@@ -1,7 +1,7 @@
 // StdNand: erase, over the whole device or through the scheme.
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 int StdNand::Erase() {
   SwitchToDie(0, nullptr);

@@ -8,7 +8,7 @@
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 bool bDisable_VZ = false;
 

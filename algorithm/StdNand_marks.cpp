@@ -5,7 +5,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 void StdNand::WriteNewBadBlocks() {
   ose::dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");

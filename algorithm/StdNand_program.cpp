@@ -7,7 +7,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 // Blocks below this mark had their free pages analysed; lives for the whole

@@ -6,7 +6,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 

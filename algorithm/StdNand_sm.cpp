@@ -7,7 +7,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 constexpr int kProgramFail = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;

@@ -5,7 +5,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 constexpr int kVerifyFail = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;

@@ -13,7 +13,7 @@
 
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 constexpr int kPreload = 8192;

@@ -1,6 +1,6 @@
 #include "bbm/BBMgr_None.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("None", BBMgr_None, 0)
 

@@ -1,6 +1,6 @@
 #include "bbm/BBMgr_Skip.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Skip Bad Blocks", BBMgr_Skip, 1)
 

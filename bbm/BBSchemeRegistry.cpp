@@ -6,7 +6,7 @@
 
 #include "bbm/BBSchemeTable.h"
 #include "bbm/BadBlockMgr.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 const char* const BadBlockMgr::m_spec_func_BB_type = "Bad block handling type";
 const char* const BadBlockMgr::m_spec_func_spare_area_type = "Spare area";

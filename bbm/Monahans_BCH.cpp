@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bbm/codec/EccToolkit.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "bbm/BBMgr_ECC.h"
 #include "bbm/Monahans_BCH.h"
 #include "bbm/codec/EccToolkit.h"
+#include "bbm/codec/HammingCodes.h"
+#include "bbm/codec/HammingKernel.h"
 
 namespace {
 
@@ -94,6 +96,18 @@ std::vector<Case> Cases() {
                  uint16_t w[256];
                  std::memcpy(w, d, 512);
                  EccGen_OXA6B(w, out);
+               }});
+
+  // The Hamming-family kernel and its named codes.
+  v.push_back({"Hamming/ECC_Monahans_6BYTE/w1/512", 512,
+               [](uint8_t* d, uint8_t* out) { ECC_Monahans_6BYTE(d, out, 1); }});
+  v.push_back({"Hamming/ECC_Monahans_6BYTE/w2/512", 512,
+               [](uint8_t* d, uint8_t* out) { ECC_Monahans_6BYTE(d, out, 2); }});
+  v.push_back({"Hamming/ECC_Monahans_2_3BByte/512", 512,
+               [](uint8_t* d, uint8_t* out) { ecc::hamming::ECC_Monahans_2_3BByte(d, out); }});
+  v.push_back({"Hamming/kernel/bytes/512", 512, [](uint8_t* d, uint8_t* out) {
+                 const ecc::hamming::Stream s = ecc::hamming::StreamOf(ecc::hamming::Accumulate(d, 512, {}));
+                 std::memcpy(out, &s.line, sizeof s.line);
                }});
 
   // Binary BCH through the remainder engine.

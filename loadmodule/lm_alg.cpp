@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "algorithm/QuarnAlgorithm.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Start-up of the load module: the main process named by the configuration
-// creates the algorithm process.
+// creates the algorithm process declared here.
 #include "loadmodule/main.h"
 
 #include "loadmodule/lm_alg.h"
-#include "sim/SimOS.h"
 
-ose::PROCESS lm_start() { return sim::os::create_process("lm_alg_main", lm_alg_main); }
+const ose::STATIC_PROCESS lm_static_process = {"lm_alg_main", 13, 4000, lm_alg_main};

@@ -1,6 +1,6 @@
 #pragma once
-#include "sim/ose.h"
+#include "platform/ose.h"
 
-// Creates the module's one process ("lm_alg_main", priority 13, 4000-byte
-// stack) and returns its id.
-ose::PROCESS lm_start();
+// The module's one process, as the load module's start-up code creates it:
+// "lm_alg_main", priority 13, a 4000-byte stack, entry lm_alg_main.
+extern const ose::STATIC_PROCESS lm_static_process;

@@ -5,7 +5,7 @@
 #include "algorithm/AlgorithmTypes.h"
 #include "nandhw/NANDAPI.h"
 #include "platform/LM_Phapi.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 // CPU window onto the loader's page RAM (addresses wrap at its size).

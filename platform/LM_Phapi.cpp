@@ -7,7 +7,7 @@
 #include <new>
 
 #include "algorithm/FlashProgAPI.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: natively with AddressSanitizer and
+# Checks that no module folder includes a sim/ header, then builds and runs
+# every test: natively with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then cross-built for 32-bit big-endian PowerPC
 # under qemu-user.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="${JOBS:-$(nproc)}"
+
+echo "== layering"
+"$root/scripts/check-layering.sh"
 
 echo "== native build (ASan + UBSan)"
 cmake -S "$root" -B "$root/build/native" -DNAND_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace sim {
 

@@ -18,7 +18,7 @@ SimProgrammer::SimProgrammer() : fpga(new SimFpga) {
 SimProgrammer::~SimProgrammer() { os::shutdown(); }
 
 QuarnAlgorithm* SimProgrammer::Load(int timeout_ms) {
-  m_module = lm_start();
+  m_module = os::create_process(lm_static_process.name, lm_static_process.entry);
   ose::SIGNAL* sig = ose::alloc(sizeof(AlgoHandshakeSig), ALGO_HANDSHAKE_SIG);
   reinterpret_cast<AlgoHandshakeSig*>(sig)->ptr = static_cast<ProgAPI*>(&host);
   ose::send(&sig, m_module);

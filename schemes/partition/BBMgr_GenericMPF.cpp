@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Generic Multiple Partition", BBMgr_GenericMPF, 116)
 

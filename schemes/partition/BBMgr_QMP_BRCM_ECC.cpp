@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QMP_BRCM_ECC.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("QMP with BRCM ECC", BBMgr_QMP_BRCM_ECC, 231)
 

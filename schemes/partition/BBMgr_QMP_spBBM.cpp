@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("QMP with Special BB Mark", BBMgr_QMP_spBBM, 219)
 

@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_Qualcomm.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Qualcomm MSM6100 style", BBMgr_Qualcomm, 6)
 

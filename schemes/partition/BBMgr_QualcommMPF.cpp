@@ -1,6 +1,6 @@
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 BB_SCHEME_CLASS("Qualcomm Multiple Partition style", BBMgr_QualcommMPF, 26)
 

@@ -126,6 +126,7 @@ TEST_F(AccelTest, SequencerFailuresAreReportedPerSocket) {
   const size_t ops = fpga.seq_log.size();
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
   EXPECT_EQ(fpga.seq_log.size(), ops);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
 }
 
 // Sequencer blank check: "Verify Level" 50 checks the first half of each
@@ -146,6 +147,7 @@ TEST_F(AccelTest, SequencerBlankCheckHonoursTheVerifyLevel) {
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].mask, 0x2);
   EXPECT_EQ(f[0].address, (3u << 12) | 31);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
 }
 
 // Sequencer blank check restricted by the scheme: the scheme is asked about
@@ -213,6 +215,7 @@ TEST_F(AccelTest, PageBufferFailureAbortAndRepositionedStream) {
   host.abort_after_polls = 1;
   ImagePageInfo again = Streamed(0, 1);
   EXPECT_EQ(alg->Program(again), R::ALG_RESULT_ABORTED);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
 }
 
 
@@ -581,5 +584,73 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<InterleavedCase, PathCase>>& i) {
       return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
     });
+
+// ---------------------------------------------------------------------------
+// Budgets at their exact value: a 512-byte sector with exactly the allowed
+// bit errors passes; the per-chip budget is used up over several pages.
+
+struct SectorCase {
+  const char* name;
+  std::vector<uint32_t> bytes;  // one flipped bit each, DUT 1, block 0, page 5
+  const char* line;             // the failure's event-log line (null: passes)
+};
+void PrintTo(const SectorCase& c, std::ostream* os) { *os << c.name; }
+
+class SectorBudgetAtItsValue : public AccelTest, public ::testing::WithParamInterface<SectorCase> {};
+
+TEST_P(SectorBudgetAtItsValue, OnTheBitErrorTableFpga) {
+  const SectorCase& c = GetParam();
+  MakeImage(1);
+  host.dev_parm_strings[18] = std::to_string(kBlockBytes);
+  host.features["Error bits allowed in one page"] = 8;
+  host.features["Error bits allowed per sector"] = 2;
+  host.features["sector structure for error bits"] = 1;
+  StartOn(0xF116, 0);
+  ImagePageInfo w = Window(0, 1);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  for (uint32_t k : c.bytes) chip(1).flip_on_read(Row(0, 5), k, 0x04);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_VERIFY);
+  if (c.line == nullptr) {
+    EXPECT_TRUE(f.empty()) << ::testing::PrintToString(f);
+    return;
+  }
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
+  EXPECT_EQ(f[0].mask, 0x2);
+  EXPECT_EQ(f[0].address, 5u);
+  EXPECT_TRUE(Logged(c.line)) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SectorBudgetAtItsValue,
+    ::testing::Values(
+        SectorCase{"ExactlyTheBudget", {100, 300}, nullptr},
+        SectorCase{"OneBeyond", {100, 300, 500},
+                   "Verify blk 0 page 5 sector 0 - fail Skt3 (3 bit-errors)- ErrBitsAllowedPerSector 2\n"},
+        SectorCase{"BudgetInEachOfTwoSectors", {100, 300, 600, 900}, nullptr},
+        SectorCase{"OneBeyondInTheLastSector", {1600, 1700, 2040},
+                   "Verify blk 0 page 5 sector 3 - fail Skt3 (3 bit-errors)- ErrBitsAllowedPerSector 2\n"}),
+    [](const ::testing::TestParamInfo<SectorCase>& i) { return std::string(i.param.name); });
+
+TEST_F(AccelTest, ChipBudgetIsUsedUpOverSeveralPages) {
+  MakeImage(1);
+  host.dev_parm_strings[18] = std::to_string(kBlockBytes);
+  host.features["Error bits allowed in one page"] = 4;
+  host.features["Error bits allowed per chip"] = 5;
+  StartOn(0xF111, 5);
+  ImagePageInfo w = Window(0, 1);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  // 3 + 2 bits use the budget up exactly; the next bit is one too many.
+  for (uint32_t k : {10u, 20u, 30u}) chip(1).flip_on_read(Row(0, 5), k, 0x01);
+  for (uint32_t k : {10u, 20u}) chip(1).flip_on_read(Row(0, 6), k, 0x01);
+  chip(1).flip_on_read(Row(0, 7), 10, 0x01);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_VERIFY);
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
+  EXPECT_EQ(f[0].mask, 0x2);
+  EXPECT_EQ(f[0].address, 7u);
+  EXPECT_TRUE(Logged("Verify blk 0 page 7 - fail Skt3 (1 bit-errors) - m_pErrorBitsAllowLeftPerChip left #0\n"));
+  EXPECT_EQ(alg->ErrBitsLeftInChip(0), 5u);
+}
 
 }  // namespace

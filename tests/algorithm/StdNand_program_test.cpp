@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/algorithm/ImageFixture.h"
+#include "tests/algorithm/TestScheme.h"
 
 using Op = AlgorithmTypes::DEV_OP_E;
 using R = AlgorithmTypes::ALG_RESULT_E;
@@ -273,3 +274,46 @@ TEST_F(ImageOpsTest, PreProgramNeedsANumericUserDataSize) {
     EXPECT_NE(e.msg.find("decimal"), std::string::npos);
   }
 }
+
+// Under a special table of AND entries the image's mark page is bad only
+// when every entry's unit differs from 0xFF; such a page is refused.
+TEST_F(ImageOpsTest, ImageMarkUnderASpecialAndTable) {
+  UseTestScheme(host.features);
+  TestScheme().special = {SPECIAL_BBMARK_LOW_AND, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END};
+  MakeImage(3);
+  for (uint32_t b = 0; b < 3; ++b) std::fill(ImagePage(b, 0) + 2048, ImagePage(b, 0) + 2054, 0xFF);
+  ImagePage(1, 0)[2048] = 0x00;  // one unit only: good
+  ImagePage(2, 0)[2048] = 0x00;  // both: bad
+  ImagePage(2, 0)[2053] = 0x3C;
+  Start();
+  ImagePageInfo w = Window(0, 3);
+  auto e = ErrorOf([&] { alg->Program(w); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_TRUE(Logged("Datafile has invalid bad block mark: blk=2, page=0 BBmark != NULL i =  6\n"));
+  EXPECT_TRUE(chip(0).is_programmed(Row(1, 63)));
+  EXPECT_FALSE(chip(0).is_programmed(Row(2, 0)));
+}
+
+// A pre-program block that ends exactly at the maximum user-data size holds
+// image data; one byte less and it lies beyond the user data.
+class PreProgramLimit : public ImageOpsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreProgramLimit, BlockEndingAtTheUserDataSize) {
+  const uint64_t limit = uint64_t(4) * kBlockBytes - uint64_t(GetParam());
+  UseImageScheme(host.features);
+  ImageScheme().preprog = {{3, {10, 10, 10, 10}}};
+  host.dev_parm_strings[18] = std::to_string(limit);
+  MakeImage(4);
+  Start();
+  ImagePageInfo w = Window(0, 1);
+  EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  const std::vector<uint8_t> got = chip(1).raw_page(Row(10, 9));
+  if (GetParam() == 0)
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), ImagePage(3, 9)));
+  else
+    EXPECT_EQ(got, std::vector<uint8_t>(kPageBytes, 0xFF));
+  EXPECT_TRUE(host.failures.empty()) << host.failures.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PreProgramLimit, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 0 ? "Exactly" : "OneByteShort"; });

@@ -58,6 +58,10 @@ int BBMgr_Test::GetBlocksToMarkBad(int counts[4], uint32_t* lists[4], uint8_t* m
 void BBMgr_Test::CleanUpGetBlocksToMarkBad(int[4], uint32_t*[4]) {
   TestScheme().log.push_back("CleanUpGetBlocksToMarkBad");
 }
+int BBMgr_Test::BB_InitialHandleBBMark() {
+  if (TestScheme().on_scan_start) TestScheme().on_scan_start();
+  return 1;
+}
 void BBMgr_Test::ResetVariantBeforeBBScan() { TestScheme().log.push_back("ResetVariantBeforeBBScan"); }
 bool BBMgr_Test::HasSpecialBBmark() { return !TestScheme().special.empty(); }
 uint16_t* BBMgr_Test::GetSpecialBBmark() {

@@ -23,6 +23,8 @@ struct TestSchemeConfig {
   // BlockNumTranslate override: logical block -> four physical blocks.
   std::function<void(uint32_t, uint32_t*)> translate;
   uint32_t num_prog = 0;  // 0: the Skip count
+  // Called when a bad-block scan starts, after its reset.
+  std::function<void()> on_scan_start;
 };
 
 TestSchemeConfig& TestScheme();
@@ -50,4 +52,5 @@ class BBMgr_Test : public BBMgr_Skip {
   uint16_t* GetSpecialBBmark() override;
   uint32_t QueryExpOnChipECCState(int blk) override;
   bool NeedBBMStyleErase() override;
+  int BB_InitialHandleBBMark() override;
 };

@@ -1,4 +1,5 @@
 #include "loadmodule/lm_alg.h"
+#include "loadmodule/main.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(Handshake, AnswersWithQuarnViewAndRegistersHost) {
 TEST(Handshake, DestroyBeforeHandshakeWaitsAndSecondDestroyIsOnlyAnswered) {
   LmAlgSetCreator(CreateInPool);
   sim::SimProgrammer prog;
-  ose::PROCESS mod = sim::os::create_process("lm_alg_main", lm_alg_main);
+  ose::PROCESS mod = sim::os::create_process(lm_static_process.name, lm_static_process.entry);
   SendTo(mod, ALGO_DESTRUCT_SIG);
   SendTo(mod, ALGO_HANDSHAKE_SIG, static_cast<ProgAPI*>(&prog.host));
   ose::SIGNAL* r3 = Await(ALGO_HANDSHAKE_SIG);

@@ -641,6 +641,8 @@ RunResult Runner::Run() {
       if (!m_feature_errors.empty()) r.error += " (" + m_feature_errors.front() + ")";
     } catch (const JobError& e) {
       r.error = e.what();
+    } catch (const std::bad_alloc&) {
+      r.error = "the job runner ran out of memory";
     }
     SettleFailures();
     if (!m_prog->Unload() && r.error.empty()) r.error = "the module did not answer signal 4";
@@ -648,6 +650,8 @@ RunResult Runner::Run() {
     r.error = e.what();
   } catch (const sim::HostException& e) {
     r.error = DescribeError(e);
+  } catch (const std::bad_alloc&) {
+    r.error = "the job runner ran out of memory";
   }
   if (!r.error.empty()) r.ran = false;
   if (r.ran) {

@@ -1,6 +1,7 @@
-// Real-time OS services as the module uses them: one process per thread,
-// signals with selective receive, delays, a microsecond clock and the debug
-// output.  The simulated programmer implements them in sim/SimOS.cpp.
+// The real-time OS as the module uses it: the static process the load module
+// declares, signals with selective receive, delays, a microsecond clock and
+// the debug output.  The OS (on the programmer, the simulated one) implements
+// these calls; the module only declares and calls them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,17 @@ namespace ose {
 using PROCESS = uint32_t;
 using SIGSELECT = uint32_t;
 using OSBUFSIZE = uint32_t;
+using OSPRIORITY = uint32_t;
+using OSADDRESS = uint32_t;
+
+// A static process of the load module: the OS's start-up code of the module
+// creates it, as a prioritized process, before any signal reaches the module.
+struct STATIC_PROCESS {
+  const char* name;
+  OSPRIORITY priority;
+  OSADDRESS stack_size;  // bytes
+  void (*entry)();
+};
 
 // A signal buffer; its first word is the signal number.
 union SIGNAL {

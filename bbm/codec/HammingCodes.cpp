@@ -1,0 +1,54 @@
+// Packings of the named Hamming-family codes.  Each table lists the output
+// bytes as the format defines them; the kernel supplies the parities.
+#include "bbm/codec/HammingCodes.h"
+
+#include "bbm/codec/HammingKernel.h"
+
+namespace ecc {
+namespace hamming {
+
+namespace {
+
+// Monahans 6-byte code, stream 0 = even bits (E), stream 1 = odd bits (O).
+// CP0, CP2, CP4 are the column parities over the bit numbers with bit 0, 1, 2
+// clear (C0), CP1, CP3, CP5 with it set (C1); LP(2n) = L0(n), LP(2n+1) = L1(n).
+constexpr ByteSpec kMonahans6[6] = {
+    Lsb(C0(0), C0(0, 1), C0(1), C0(1, 1), C0(2), C0(2, 1), L0(0), L0(0, 1)),  // CP0 CP2 CP4 LP0
+    Lsb(L0(1), L0(1, 1), L0(2), L0(2, 1), L0(3), L0(3, 1), L0(4), L0(4, 1)),  // LP2 LP4 LP6 LP8
+    Lsb(L0(5), L0(5, 1), L0(6), L0(6, 1), L0(7), L0(7, 1), C1(0), C1(0, 1)),  // LP10 LP12 LP14 CP1
+    Lsb(C1(1), C1(1, 1), C1(2), C1(2, 1), L1(0), L1(0, 1), L1(1), L1(1, 1)),  // CP3 CP5 LP1 LP3
+    Lsb(L1(2), L1(2, 1), L1(3), L1(3, 1), L1(4), L1(4, 1), L1(5), L1(5, 1)),  // LP5 LP7 LP9 LP11
+    Lsb(L1(6), L1(6, 1), L1(7), L1(7, 1), Z(), Z(), Z(), Z()),                // LP13 LP15
+};
+
+// Compute256: LOk = L1(k), LEk = L0(k) (the XOR of 255 - i is the XOR of
+// i ^ 0xFF), COk = C1(k), CEk = C0(k) (7 - j = j ^ 7); all complemented.
+constexpr ByteSpec kCompute256[3] = {
+    Not(Msb(L1(7), L0(7), L1(6), L0(6), L1(5), L0(5), L1(4), L0(4))),
+    Not(Msb(L1(3), L0(3), L1(2), L0(2), L1(1), L0(1), L1(0), L0(0))),
+    Not(Msb(C1(2), C0(2), C1(1), C0(1), C1(0), C0(0), Z(), Z())),
+};
+
+void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
+  const Stream s = StreamOf(Accumulate(data, 256, {Unit::Byte, indexXor}));
+  Pack(&s, kCompute256, code);
+}
+
+}  // namespace
+
+void Compute256(const uint8_t* data, uint8_t* code) { Compute256Of(data, 0, code); }
+
+void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
+  Compute256Of(data, 1, ecc);
+  Compute256Of(data + 256, 1, ecc + 3);
+}
+
+}  // namespace hamming
+}  // namespace ecc
+
+void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t width) {
+  using namespace ecc::hamming;
+  const Sums sums = Accumulate(data, 256, {width == 2 ? Unit::Word16Be : Unit::Word16Le, 0});
+  const Stream st[2] = {StreamOf(sums, Bits::Even), StreamOf(sums, Bits::Odd)};
+  Pack(st, kMonahans6, ecc);
+}
