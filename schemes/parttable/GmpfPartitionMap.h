@@ -72,7 +72,7 @@
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/partition/QmpPartitionMap.h"
 #include "schemes/parttable/FlashBBT.h"
-#include "sim/ose.h"
+#include "platform/ose.h"
 
 namespace gmpf {
 
