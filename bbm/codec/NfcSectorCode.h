@@ -7,10 +7,11 @@
 //              from bit 0 of byte 0 upwards; nine stream bits a symbol, its
 //              first bit the symbol's bit 0: 462 symbols, the last one three
 //              bits (bits 5..7 of byte 518) and six zero bits
-//   parity     x^8 m(x) mod g(x), first symbol highest; p7..p0 (p7 the
-//              coefficient of x^7) written as one stream, each symbol bit 0
-//              first, filling the bytes from bit 0, then complemented: nine
-//              check bytes, sector bytes 519..527
+//   parity     p(x) = x^8 m(x) mod g(x), first symbol highest; p[j] the
+//              coefficient of x^j
+//   check      p7, p6, .. p0 as one stream, each symbol bit 0 first, filling
+//              nine bytes from bit 0, then complemented: sector bytes
+//              519..527
 // With data and parity complemented an erased sector (all 0xFF) is a
 // codeword.  Bytes 519..527 of the sector never enter the computation.
 #pragma once
@@ -22,9 +23,14 @@ namespace ecc {
 constexpr size_t kNfcSectorBytes = 528;   // one controller sector
 constexpr size_t kNfcCoveredBytes = 519;  // bytes under the code
 constexpr size_t kNfcCheckBytes = 9;      // check bytes, at 519..527
+constexpr int kNfcCheckSymbols = 8;
 
-// The nine check bytes of sector[0..518] into check[0..8] (check[0] belongs
-// at sector byte 519).  The sector is only read.
+// The parity symbols p[0..7] of sector[0..518].
+void nfc_rs9_parity(const uint8_t* sector, uint16_t p[kNfcCheckSymbols]);
+// The nine check bytes of the parity symbols p[0..7].
+void nfc_rs9_pack(const uint16_t p[kNfcCheckSymbols], uint8_t check[kNfcCheckBytes]);
+// Both: the nine check bytes of sector[0..518] into check[0..8] (check[0]
+// belongs at sector byte 519).  The sector is only read.
 void nfc_rs9_sector_check(const uint8_t* sector, uint8_t check[kNfcCheckBytes]);
 
 }  // namespace ecc

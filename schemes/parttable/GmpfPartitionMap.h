@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/codec/ImxNfcHamming.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/partition/QmpPartitionMap.h"
 #include "schemes/parttable/FlashBBT.h"
@@ -250,6 +251,20 @@ struct ObjectState {
   uint32_t alg_debug = 1;      // "Debug Messages in Eventlog"
   char buf0[100] = {};         // every line is formatted here
 };
+
+// The read-back of the i.MX NFC Hamming table page (173, and with the
+// mirror 270): "Bbt0" at m_page_size / 4, the table from byte 0.
+constexpr ReadBack ImxNfcReadBack() {
+  ReadBack rb;
+  rb.recognises = true;
+  rb.search = Line::Log("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x");
+  rb.found = Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 2);
+  rb.disable_level = 1;
+  rb.enable_level = 2;
+  rb.disabling = Line::Log("BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.");
+  rb.enabling = Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");
+  return rb;
+}
 
 // The nine check bytes of the first sector of a table page without bad
 // blocks, main and mirror (the controller sectors' known answers).
@@ -884,6 +899,19 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       Post(gmpf::Line::Log("ecc-tbl0Check %X %X %X %X   %X %X %X", 1), unsigned(P[0]), unsigned(P[1]),
            unsigned(P[2]), unsigned(P[3]), unsigned(c[0]), unsigned(c[1]), unsigned(c[2]));
     }
+  }
+
+  // The i.MX NFC Hamming bytes of a table page with its signature at q:
+  // make_ecc_512byte of bytes 0..511 at q + 6 .. q + 8 and make_ecc_3byte of
+  // bytes q .. q + 2 at q + 9, q + 10, least significant byte first.
+  void NfcHammingCheckBytes(uint8_t* P) {
+    const uint32_t q = this->m_page_size / 4;
+    const uint32_t e = ecc::make_ecc_512byte(P), f = ecc::make_ecc_3byte(P + q);
+    P[q + 6] = uint8_t(e);
+    P[q + 7] = uint8_t(e >> 8);
+    P[q + 8] = uint8_t(e >> 16);
+    P[q + 9] = uint8_t(f);
+    P[q + 10] = uint8_t(f >> 8);
   }
 
   // Check bytes of 528-byte sector k into page bytes 519 + 528k .. 527 + 528k.
