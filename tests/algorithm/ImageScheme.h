@@ -50,6 +50,7 @@ class BBMgr_ImageTest : public BBMgr_Skip {
   uint32_t GetNumBlocksPreProg() override { return uint32_t(ImageScheme().preprog.size()); }
   uint32_t GetPreProgBlock(uint32_t i, uint32_t* phys) override;
   bool BBMDisturbBlankCheck() override { return ImageScheme().disturb_blank_check; }
+  using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t blk, uint32_t phys[4]) override {
     BBMgr_Skip::BlockNumTranslate(blk, phys);
     if (ImageScheme().translate) ImageScheme().translate(blk, phys);
