@@ -31,6 +31,14 @@ void nfc_rs9_pack(const uint16_t p[kNfcCheckSymbols], uint8_t check[kNfcCheckByt
   for (size_t k = 0; k < kNfcCheckBytes; ++k) check[k] = uint8_t(~check[k]);
 }
 
+int nfc_rs9_calc_spare(int n, const unsigned int* p, uint8_t* sector) {
+  if (n != kNfcCheckSymbols / 2) return -1;
+  uint16_t sym[kNfcCheckSymbols];
+  for (int j = 0; j < kNfcCheckSymbols; ++j) sym[j] = uint16_t(p[j] & 0x1FF);
+  nfc_rs9_pack(sym, sector + kNfcCoveredBytes);
+  return 0;
+}
+
 void nfc_rs9_sector_check(const uint8_t* sector, uint8_t check[kNfcCheckBytes]) {
   uint16_t p[kNfcCheckSymbols];
   nfc_rs9_parity(sector, p);

@@ -29,6 +29,10 @@ constexpr int kNfcCheckSymbols = 8;
 void nfc_rs9_parity(const uint8_t* sector, uint16_t p[kNfcCheckSymbols]);
 // The nine check bytes of the parity symbols p[0..7].
 void nfc_rs9_pack(const uint16_t p[kNfcCheckSymbols], uint8_t check[kNfcCheckBytes]);
+// The packing in the controller routines' own form: the 2n check symbols
+// p[0..2n-1] (n = 4, p[0] = p0) into bytes 519..527 of a 528-byte sector;
+// 0, or -1 for another n (nothing written).
+int nfc_rs9_calc_spare(int n, const unsigned int* p, uint8_t* sector);
 // Both: the nine check bytes of sector[0..518] into check[0..8] (check[0]
 // belongs at sector byte 519).  The sector is only read.
 void nfc_rs9_sector_check(const uint8_t* sector, uint8_t check[kNfcCheckBytes]);

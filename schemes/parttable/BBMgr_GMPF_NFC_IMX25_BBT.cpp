@@ -11,22 +11,11 @@ BBMgr_GMPF_NFC_IMX25_BBT::~BBMgr_GMPF_NFC_IMX25_BBT() {
 const char* BBMgr_GMPF_NFC_IMX25_BBT::SourceFile() { return LM_FILE; }
 
 int BBMgr_GMPF_NFC_IMX25_BBT::calc_spare(int n, unsigned int* p, unsigned char* sector) {
-  if (n != ecc::kNfcCheckSymbols / 2) return -1;
-  uint16_t sym[ecc::kNfcCheckSymbols];
-  for (int j = 0; j < ecc::kNfcCheckSymbols; ++j) sym[j] = uint16_t(p[j] & 0x1FF);
-  ecc::nfc_rs9_pack(sym, sector + ecc::kNfcCoveredBytes);
-  return 0;
+  return ecc::nfc_rs9_calc_spare(n, p, sector);
 }
 
 int BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25(unsigned char* page, unsigned char* ecc, int offset) {
-  unsigned char work[ecc::kNfcSectorBytes];
-  std::memcpy(work, page + offset, ecc::kNfcSectorBytes);
-  uint16_t sym[ecc::kNfcCheckSymbols];
-  ecc::nfc_rs9_parity(work, sym);
-  unsigned int p[ecc::kNfcCheckSymbols];
-  for (int j = 0; j < ecc::kNfcCheckSymbols; ++j) p[j] = sym[j];
-  calc_spare(4, p, work);
-  std::memcpy(ecc, work + ecc::kNfcCoveredBytes, ecc::kNfcCheckBytes);
+  ecc::nfc_rs9_sector_check(page + offset, ecc);
   char line[64] = "ECC : ";
   for (size_t j = 0; j < ecc::kNfcCheckBytes; ++j)
     std::snprintf(line + 6 + 3 * j, sizeof line - 6 - 3 * j, "%2X ", ecc[j]);

@@ -23,7 +23,7 @@ class BBMgr_GMPF_NFC_IMX25_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX25_BB
   static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
-    gmpf::FamilyRules r;
+    gmpf::FamilyRules r = gmpf::Sectors528(gmpf::FamilyRules());
     r.class_name = "BBMgr_GMPF_NFC_IMX25_BBT";
     r.params = gmpf::Params::kNone;
     r.debug = gmpf::Debug::kNone;
@@ -42,17 +42,11 @@ class BBMgr_GMPF_NFC_IMX25_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX25_BB
     r.preprog.line = gmpf::Line::Dbg("PreProgram (BB-table) Block # %d \n");
     r.page.others = gmpf::TablePage::kErasedOnAll;
     r.page.sockets = gmpf::TablePage::kAllBlank;
-    r.page.sig_at = 512;
-    r.page.ff_after = 2;
     r.page.known_main = gmpf::kNfcKnownMain;
     r.page.known_mirror = gmpf::kNfcKnownMirror;
-    r.page.layout = fbbt::EntryLayout::Sectors528();
     r.page.request = gmpf::Line::Dbg("PageDataGet Blk:%d P:%d S:%d\n");
     r.page.adding = gmpf::Line::Dbg("skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x\n");
     r.page.added = gmpf::Line::Dbg("Added BB-TABLE in image.bin %d %d %x %x\n");
-    r.readback.recognises = true;
-    r.readback.sig_at = 512;
-    r.readback.layout = fbbt::EntryLayout::Sectors528();
     r.readback.hello =
         gmpf::Line::Dbg("GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x\n");
     r.readback.found = gmpf::Line::Dbg("BB-Signature found in device: %d  block: %d  index: %d\n");

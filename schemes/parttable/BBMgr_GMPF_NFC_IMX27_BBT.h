@@ -26,26 +26,13 @@ class BBMgr_GMPF_NFC_IMX27_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX27_BB
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r =
-        gmpf::FamilyRules::Reference("BBMgr_GMPF_NFC_IMX27_BBT", "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s");
-    r.params = gmpf::Params::kNone;
-    r.reread_debug = true;
-    r.geometry.quarter_page = true;
-    r.geometry.needs =
-        "its signature and codes at m_page_size / 4 in the first 528-byte sector's spare bytes (2048-byte "
-        "pages) and at most m_page_size blocks";
-    r.checks = gmpf::Checks::kThree;
+        gmpf::ImxNfcHamming("BBMgr_GMPF_NFC_IMX27_BBT", "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s");
     r.table = gmpf::TablePartition::kNone;
     r.search = gmpf::TableSearch::kReservedTop;
-    r.prints = gmpf::Prints::kWhenDebug;
     r.mapped = gmpf::Mapped::kNone;
     r.preprog.count = 2;
     r.preprog.per_index = true;
-    r.preprog.line = gmpf::Line::Log("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ");
     r.page.others = gmpf::TablePage::kUnprogrammed;
-    r.page.sockets = gmpf::TablePage::kAll;
-    r.page.ff_after = 1;
-    r.page.request = r.page.adding = r.page.added = gmpf::Line::None();
-    r.readback = gmpf::ImxNfcReadBack();
     r.readback.mirror_until_found = true;
     r.readback.until_all_found = true;
     return r;

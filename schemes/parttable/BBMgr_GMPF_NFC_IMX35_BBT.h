@@ -15,28 +15,18 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX35_BB
   static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
-    gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
-        "BBMgr_GMPF_NFC_IMX35_BBT", "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d");
+    gmpf::FamilyRules r = gmpf::Sectors528(gmpf::FamilyRules::Reference(
+        "BBMgr_GMPF_NFC_IMX35_BBT", "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d"));
     r.debug_floor = 1;
     r.geometry = {2048, 64, true, 8192, false, "2048 + 64-byte pages and at most 8192 blocks"};
     r.preprog.count = 1;
-    r.page.sig_at = 512;
-    r.page.ff_after = 2;
     r.page.known_main = gmpf::kNfcKnownMain;
     r.page.known_mirror = gmpf::kNfcKnownMirror;
-    r.page.layout = fbbt::EntryLayout::Sectors528();
     r.page.swap = gmpf::TablePage::kUnlessOptionFlag8;
     r.page.swap_after_check_bytes = true;
     r.page.request = gmpf::Line::None();
-    r.readback.recognises = true;
-    r.readback.sig_at = 512;
-    r.readback.layout = fbbt::EntryLayout::Sectors528();
-    r.readback.search = gmpf::Line::Log("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", 1);
-    r.readback.search_names_block = true;
-    r.readback.search_repeat_level = 3;
-    r.readback.hello = gmpf::Line::Log(
-        "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", 2);
-    r.readback.found = gmpf::Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 1);
+    r.readback = gmpf::SectorLines(r.readback, "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+                                   "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
     r.readback.disable_level = 1;
     r.readback.enable_level = 2;
     r.readback.disabling = gmpf::Line::Log(

@@ -26,28 +26,15 @@ class BBMgr_GMPF_NFC_IMX_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX_EC
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r =
-        gmpf::FamilyRules::Reference("BBMgr_GMPF_NFC_IMX_ECC_BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s");
-    r.params = gmpf::Params::kNone;
-    r.reread_debug = true;
-    r.geometry.quarter_page = true;
-    r.geometry.needs =
-        "its signature and codes at m_page_size / 4 in the first 528-byte sector's spare bytes (2048-byte "
-        "pages) and at most m_page_size blocks";
-    r.checks = gmpf::Checks::kThree;
+        gmpf::ImxNfcHamming("BBMgr_GMPF_NFC_IMX_ECC_BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s");
     r.table = gmpf::TablePartition::kAlways;
     r.enable = gmpf::TableEnable::kFromStart;
     r.search = gmpf::TableSearch::kMainOnly;
-    r.prints = gmpf::Prints::kWhenDebug;
     r.mapped = gmpf::Mapped::kPlain;
     r.warn_unwritten_table = true;
     r.preprog.count = 1;
-    r.preprog.line = gmpf::Line::Log("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ");
     r.page.which = gmpf::TablePage::kMainOnly;
-    r.page.sockets = gmpf::TablePage::kAll;
     r.page.base = gmpf::TablePage::kImageTemplate;
-    r.page.ff_after = 1;
-    r.page.request = r.page.adding = r.page.added = gmpf::Line::None();
-    r.readback = gmpf::ImxNfcReadBack();
     return r;
   }();
 

@@ -14,24 +14,14 @@ class BBMgr_MPF_MECC : public GmpfPartitionMap<BBMgr_MPF_MECC> {
   static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
-    gmpf::FamilyRules r =
-        gmpf::FamilyRules::Reference("BBMgr_MPF_MECC", "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d");
+    gmpf::FamilyRules r = gmpf::Sectors528(
+        gmpf::FamilyRules::Reference("BBMgr_MPF_MECC", "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d"));
     r.geometry = {2048, 64, true, 4096, false, "2048 + 64-byte pages and at most 4096 blocks"};
     r.mapped = gmpf::Mapped::kPlain;
     r.preprog.count = 1;
-    r.page.sig_at = 512;
-    r.page.ff_after = 2;
-    r.page.layout = fbbt::EntryLayout::Sectors528();
     r.page.request_always = false;
-    r.readback.recognises = true;
-    r.readback.sig_at = 512;
-    r.readback.layout = fbbt::EntryLayout::Sectors528();
-    r.readback.search = gmpf::Line::Log("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", 1);
-    r.readback.search_names_block = true;
-    r.readback.search_repeat_level = 3;
-    r.readback.hello = gmpf::Line::Log(
-        "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", 2);
-    r.readback.found = gmpf::Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 1);
+    r.readback = gmpf::SectorLines(r.readback, "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+                                   "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
     r.readback.enable_level = 1;
     r.readback.enabling =
         gmpf::Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");

@@ -266,6 +266,54 @@ constexpr ReadBack ImxNfcReadBack() {
   return rb;
 }
 
+// The i.MX NFC Hamming members (173, 270): the banner first, no parameter
+// before it, the debug level read at every pass, the signature at q =
+// m_page_size / 4 (0xFF after the version) with the NFC's codes beside it,
+// three partition checks, printouts only with a debug level, a page for
+// every socket, no lines of the table page, the i.MX read-back.
+constexpr FamilyRules ImxNfcHamming(const char* cls, const char* banner) {
+  FamilyRules r = FamilyRules::Reference(cls, banner);
+  r.params = Params::kNone;
+  r.reread_debug = true;
+  r.geometry.quarter_page = true;
+  r.geometry.needs =
+      "its signature and codes at m_page_size / 4 in the first 528-byte sector's spare bytes (2048-byte "
+      "pages) and at most m_page_size blocks";
+  r.checks = Checks::kThree;
+  r.prints = Prints::kWhenDebug;
+  r.preprog.line = Line::Log("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ");
+  r.page.sockets = TablePage::kAll;
+  r.page.ff_after = 1;
+  r.page.request = r.page.adding = r.page.added = Line::None();
+  r.readback = ImxNfcReadBack();
+  return r;
+}
+
+// Table pages in 528-byte controller sectors (220, 234, 252): the table
+// bytes in the sectors' data bytes, the signature at 512 with two 0xFF
+// bytes after the version; read back at the same places.
+constexpr FamilyRules Sectors528(FamilyRules r) {
+  r.page.sig_at = 512;
+  r.page.ff_after = 2;
+  r.page.layout = fbbt::EntryLayout::Sectors528();
+  r.readback.recognises = true;
+  r.readback.sig_at = 512;
+  r.readback.layout = fbbt::EntryLayout::Sectors528();
+  return r;
+}
+// The read-back lines of the sector members that post them to the event
+// log (220, 234): the search line naming the block read (again below
+// pageindex 10 from level 3), the hello line from level 2, the signature
+// line from level 1.
+constexpr ReadBack SectorLines(ReadBack rb, const char* search, const char* hello) {
+  rb.search = Line::Log(search, 1);
+  rb.search_names_block = true;
+  rb.search_repeat_level = 3;
+  rb.hello = Line::Log(hello, 2);
+  rb.found = Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 1);
+  return rb;
+}
+
 // The nine check bytes of the first sector of a table page without bad
 // blocks, main and mirror (the controller sectors' known answers).
 extern const uint8_t kNfcKnownMain[9];

@@ -7,11 +7,12 @@
 
 #include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 #include "loadmodule/lm_alg.h"
-#include "tests/JobSupport.h"
+#include "tests/schemes/SchemeJob.h"
 #include "tests/devices/SmallPageTestDevice.h"
 #include "tests/schemes/parttable/GmpfTestSupport.h"
 
-using namespace jobsupport;
+using namespace jobtest;
+using schemejob::PartitionFeatures;
 
 namespace {
 

@@ -41,6 +41,8 @@ const Member kMembers[] = {
     {304, "BBMgr_GMPF_BCH24_45_ECC_BBT", gmpftest::Tiny2048(), 2059, 0, Code::kNone, 0},
 };
 
+void PrintTo(const Member& m, std::ostream* os) { *os << m.id << " " << m.cls; }
+
 // The member's table page, its code added over the finished bytes.
 bbmtest::Page Expected(const Member& m, const std::set<uint32_t>& bad, bool mirror) {
   bbmtest::Page p = TablePage(m.geo.page_bytes(), bad, m.q, mirror);
