@@ -39,13 +39,6 @@ uint32_t HighestGoodBlocks(const uint32_t* sortedBad, uint32_t nBad, uint32_t to
   return found;
 }
 
-uint32_t SortedBadBlocks(const BadBlockMgr& scheme, int s, uint32_t* out, uint32_t cap) {
-  const uint32_t n = std::min(scheme.m_bad_blk_listed[s], cap);
-  for (uint32_t i = 0; i < n; ++i) out[i] = scheme.m_bad_blk_list[s][i].block;
-  std::sort(out, out + n);
-  return n;
-}
-
 void SwapEndianBuff(uint8_t* p, uint32_t len) {
   for (uint32_t k = 0; k + 1 < len; k += 2) std::swap(p[k], p[k + 1]);
 }

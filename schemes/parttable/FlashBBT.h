@@ -70,10 +70,6 @@ void ForEachBadPair(const uint8_t* page, const EntryLayout& layout, uint32_t tab
 uint32_t HighestGoodBlocks(const uint32_t* sortedBad, uint32_t nBad, uint32_t top,
                            uint32_t bottom, uint32_t want, uint32_t* out);
 
-// Socket s's listed bad blocks in ascending order (at most `cap`), into out;
-// answers the count.
-uint32_t SortedBadBlocks(const BadBlockMgr& scheme, int s, uint32_t* out, uint32_t cap);
-
 // Exchanges the two bytes of every whole 16-bit word of p[0 .. len-1].
 void SwapEndianBuff(uint8_t* p, uint32_t len);
 

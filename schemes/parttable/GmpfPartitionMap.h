@@ -389,22 +389,20 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     MapsAlloc();
     const uint32_t dev = this->m_dev_blocks;
     const int32_t table = TablePartitionIndex();
-    std::vector<uint32_t> bad(dev);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       uint32_t* map = this->m_dwBlockMap[s];
       for (uint32_t b = 0; b < dev; ++b) map[b] = b;
       for (int32_t p = 0; p < MaxPartitions(); ++p) this->m_dwPartitionBadBlocks[s][p] = 0;
-      const uint32_t n = fbbt::SortedBadBlocks(*this, s, bad.data(), dev);
+      const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
+      const uint32_t n = uint32_t(bad.size());
       for (int32_t p = 0; p < MaxPartitions(); ++p) {
         if (!this->IsPartitionUsed(uint32_t(p))) continue;
         const uint32_t start = this->m_dwDevicePartitionStartBlock[p];
         const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
         const uint32_t inside = qmp::BadBlocksInside(bad.data(), n, start, end);
         this->m_dwPartitionBadBlocks[s][p] = inside;
-        if (inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p]) {
-          Post(gmpf::Line::Log(r.not_enough), int(p), SocketLabel(s));
-          this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
-        }
+        if (inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p])
+          qmp::ShortageReport(this->m_flashapi_p, r.not_enough, uint32_t(p), s);
         if (p == table && r.search != gmpf::TableSearch::kMainOnly) {
           TableBlocksMap(s, p, bad.data(), n);
           continue;
