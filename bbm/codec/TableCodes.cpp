@@ -61,8 +61,7 @@ const TableEntry* TableEntryOf(int m, int t) {
 // ---- BCH-18 ----
 
 void Bch18Sector(const uint8_t* sector, uint8_t* ecc) {
-  Bch18Engine().encode(sector, kBch18SectorBytes, {BitOrder::LsbFirst, false}, ecc, kBch18EccBytes,
-                       kHighLsb);
+  Bch18Engine().encode(sector, kBch18SectorBytes, {BitOrder::LsbFirst, false}, ecc, kBch18EccBytes, kHighLsb);
 }
 
 const std::vector<uint8_t>& Bch18Generator(int selector) {
@@ -117,8 +116,7 @@ const BinPoly& Bch12Generator() {
 
 void Bch12Sector(const uint8_t* sector, uint8_t* parity) {
   static const RemainderEngine e(Bch12Generator());
-  e.encode(sector, kBch12SectorBytes, {BitOrder::MsbFirst, false}, parity, kBch12ParityBytes,
-           kHighMsb);
+  e.encode(sector, kBch12SectorBytes, {BitOrder::MsbFirst, false}, parity, kBch12ParityBytes, kHighMsb);
 }
 
 // ---- table-driven BCH ----

@@ -2,14 +2,14 @@
 // from their definitions here (their own field arithmetic and shift
 // registers), the known answers of their formats, and the properties of a
 // linear code.
-#include "bbm/codec/TableCodes.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bbm/codec/TableCodes.h"
 
 namespace {
 
@@ -123,9 +123,12 @@ TEST(TableCodes, Bch18KnownAnswersAndReference) {
     const char* ecc;
   };
   const Case cases[] = {
-      {0, 0x00, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-      {0, 0x01, "D3 E8 14 87 BB 91 0D CA 44 84 46 93 7F 42 23 CF 30 B7 66 35 2E AE 94 59 93 12 AE 40 04 55 6B 01"},
-      {1023, 0x80, "1D E6 00 CD BC A8 20 70 D5 E7 D3 97 62 83 44 DB BA F0 4A CB 85 60 C1 4C 0C BB A2 00 36 F4 B4 0D"},
+      {0, 0x00,
+       "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+      {0, 0x01,
+       "D3 E8 14 87 BB 91 0D CA 44 84 46 93 7F 42 23 CF 30 B7 66 35 2E AE 94 59 93 12 AE 40 04 55 6B 01"},
+      {1023, 0x80,
+       "1D E6 00 CD BC A8 20 70 D5 E7 D3 97 62 83 44 DB BA F0 4A CB 85 60 C1 4C 0C BB A2 00 36 F4 B4 0D"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> d(1024, 0);
@@ -246,15 +249,18 @@ TEST(TableCodes, Bch12TwentyBytes) {
 TEST(TableCodes, GeneratorStringsByRule) {
   EXPECT_EQ(*GeneratorString(13, 2), "110100101010100010101011001");
   EXPECT_EQ(*GeneratorString(13, 8),
-            "110001001101111100100011101000111000001011100001110010000011000011011110000001110010100010011111101010001");
+            "110001001101111100100011101000111000001011100001110010000011000011011110000001110010100010011111"
+            "101010001");
   for (int m : {13, 14})
     for (int t = 2; t <= 40; t += 2) {
       const std::string* s = GeneratorString(m, t);
       ASSERT_NE(s, nullptr);
       std::vector<uint8_t> high;
       for (auto it = s->rbegin(); it != s->rend(); ++it) high.push_back(uint8_t(*it - '0'));
-      if (t == 2 || t == 40) ExpectBchGenerator(high, m, m == 13 ? 0x201B : 0x402B, t);
-      else EXPECT_EQ(s->size(), size_t(m * t + 1));
+      if (t == 2 || t == 40)
+        ExpectBchGenerator(high, m, m == 13 ? 0x201B : 0x402B, t);
+      else
+        EXPECT_EQ(s->size(), size_t(m * t + 1));
     }
   EXPECT_EQ(GeneratorString(13, 3), nullptr);
   EXPECT_EQ(GeneratorString(13, 42), nullptr);
@@ -281,7 +287,8 @@ std::vector<uint8_t> TableReference(int t, uint32_t nbits, int field, const uint
   for (uint32_t i = 0; i < nbits; ++i) {
     const int b = (data[i / 8] >> (i % 8)) & 1;
     const int f = b ^ rmd[size_t(nk - 1)];
-    for (int j = nk - 1; j >= 1; --j) rmd[size_t(j)] = f ? rmd[size_t(j - 1)] ^ g[size_t(j)] : rmd[size_t(j - 1)];
+    for (int j = nk - 1; j >= 1; --j)
+      rmd[size_t(j)] = f ? rmd[size_t(j - 1)] ^ g[size_t(j)] : rmd[size_t(j - 1)];
     rmd[0] = f ? g[0] : 0;
   }
   const int pad = 16 * int(Ceil01(float(nk) / 16.0f)) - nk;
@@ -311,7 +318,8 @@ TEST(TableCodes, TableBchKnownAnswersReferenceAndRefusals) {
     uint32_t nbits;
     int field;
   };
-  for (const Case& c : {Case{8, 4192, 0}, Case{2, 4096, 0}, Case{16, 4096, 1}, Case{40, 8192, 1}, Case{4, 100, 0}}) {
+  for (const Case& c :
+       {Case{8, 4192, 0}, Case{2, 4096, 0}, Case{16, 4096, 1}, Case{40, 8192, 1}, Case{4, 100, 0}}) {
     const auto want = TableReference(c.t, c.nbits, c.field, d.data());
     const int n = TableBch(c.t, c.nbits, c.field, d.data(), out);
     ASSERT_EQ(n, int(want.size())) << c.t;
