@@ -5,10 +5,8 @@
 
 #include <fstream>
 
-#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
-#include "loadmodule/lm_alg.h"
 #include "tests/schemes/SchemeJob.h"
-#include "tests/devices/SmallPageTestDevice.h"
+#include "tests/devices/TestDevice.h"
 #include "tests/schemes/parttable/GmpfTestSupport.h"
 
 using namespace jobtest;
@@ -26,16 +24,16 @@ struct Job {
     return chip.raw_page(block * chip.geometry().pages_per_block + page);
   }
 };
-Job RunJob(const std::string& dir, const std::string& text, bool smallPages = false) {
+Job RunJob(const std::string& dir, const std::string& text, const testdevice::Device* device = nullptr) {
   Job j;
   nandjob::RunOptions opt;
-  if (smallPages) {
-    opt.chip_geometry = testdevice::SmallPageGeometry();
-    LmAlgSetCreator(testdevice::CreateSmallPageDevice);
+  if (device) {
+    opt.chip_geometry = testdevice::Chips(*device);
+    testdevice::Use(*device);
   }
   j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
   j.result = j.runner->Run();
-  LmAlgSetCreator(AlgoCreate);
+  testdevice::UseBuildDevice();
   return j;
 }
 
@@ -98,17 +96,44 @@ TEST(GmpfJob, ReferenceMembersWriteTheirTablesOnEverySocket) {
   }
 }
 
+// The members with 528-byte controller sectors: main and mirror on every
+// socket, socket 3's moved below its bad last block.
+TEST(GmpfJob, SectorMembersWriteTheirTablesOnEverySocket) {
+  struct Case {
+    uint32_t id;
+    gmpftest::Sectors kind;
+  };
+  for (const Case& c : {Case{220, gmpftest::Sectors::kImx35}, Case{234, gmpftest::Sectors::kMecc},
+                        Case{252, gmpftest::Sectors::kImx25}}) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = TempDir("gmpf" + std::to_string(c.id));
+    WriteImage(dir, 4);
+    Job j = RunJob(dir, TableJob(c.id));
+    ASSERT_TRUE(j.result.ran) << j.result.error;
+    for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
+    for (uint32_t b : {1u, 3u}) EXPECT_EQ(j.Page(1, b + (b >= 2 ? 1 : 0), 0), ImagePage(b, 0)) << b;
+    const uint32_t mainAt[5] = {0, 4095, 4095, 4094, 4095};
+    for (int s = 1; s <= 4; ++s) {
+      std::set<uint32_t> bad;
+      if (s == 1) bad = {2};
+      if (s == 3) bad = {4095};
+      EXPECT_EQ(j.Page(s, mainAt[s], 0), gmpftest::SectorPage(c.kind, 4096, bad, false)) << "socket " << s;
+      EXPECT_EQ(j.Page(s, mainAt[s] - 1, 0), gmpftest::SectorPage(c.kind, 4096, bad, true)) << "socket " << s;
+    }
+  }
+}
+
 // The MPC8313 member on a device of 512 + 16-byte pages.
 TEST(GmpfJob, Mpc8313MemberOnSmallPages) {
   const std::string dir = TempDir("gmpf291");
-  constexpr uint32_t kPg = 528, kBlk = kPg * testdevice::kSmallPages;
+  constexpr uint32_t kPg = 528, kBlk = kPg * testdevice::kSmallPage.pages;
   {
     std::ofstream out(dir + "/image.bin", std::ios::binary);
     for (uint32_t i = 0; i < 3 * kBlk; ++i) out.put(char(i % kPg < 512 ? (i / kPg * 7 + i) & 0xFF : 0xFF));
   }
   // Socket 2's factory marks at spare byte 5, where small pages carry them.
   {
-    std::vector<char> dump(size_t(testdevice::kSmallBlocks) * kBlk, char(0xFF));
+    std::vector<char> dump(size_t(testdevice::kSmallPage.blocks) * kBlk, char(0xFF));
     for (uint32_t b : {1u, 255u}) dump[size_t(b) * kBlk + 512 + 5] = 0x00;
     std::ofstream(dir + "/s2.bin", std::ios::binary).write(dump.data(), std::streamsize(dump.size()));
   }
@@ -122,7 +147,7 @@ operations = ["program", "verify"]
 )" + PartitionFeatures({{0, 9, 3}, {250, 255, 2}}) + R"(
 [socket.2]
 initial = "s2.bin"
-)", true);
+)", &testdevice::kSmallPage);
   ASSERT_TRUE(j.result.ran) << j.result.error;
   EXPECT_EQ(j.result.exit_code(), 0);
   for (int s : {1, 2}) {
