@@ -796,8 +796,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       const uint64_t dataEnd = uint64_t(this->m_dwDevicePartitionStartBlock[table]) +
                                this->m_dwDevicePartitionLength[table];
       if (dataEnd < dev)
-        Post(gmpf::Line::Log("GMPF_NFC_IMX_ECC- BB-table block %d is not among the blocks "
-                             "programmed in partition %d: no BB-table is written"),
+        Post(gmpf::Line::Log("GMPF_NFC_IMX_ECC- BB-table block %d is not programmed (partition %d): "
+                             "no BB-table is written"),
              int(dev - 1), int(table) + 1);
     }
   }

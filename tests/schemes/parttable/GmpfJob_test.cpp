@@ -123,6 +123,91 @@ TEST(GmpfJob, SectorMembersWriteTheirTablesOnEverySocket) {
   }
 }
 
+// The i.MX NFC Hamming members on a device of 2048 blocks (their table
+// page holds the pairs of 2048): 173 on its image's template page in the
+// last partition, 270 in two of the four reserved top blocks.
+TEST(GmpfJob, ImxHammingMembersOnHalfTheBlocks) {
+  const testdevice::Device& dev = testdevice::kHalfDevice;
+  struct Case {
+    uint32_t id;
+    std::vector<schemejob::Partition> parts;
+    uint32_t bad;                 // socket 2's bad block
+    uint32_t main_at, mirror_at;  // socket 2's tables
+  };
+  // 173's table partition has no room for a bad block: socket 2's is
+  // elsewhere.
+  for (const Case& c : {Case{173, {{0, 9, 4}, {2044, 2047, 4}}, 5, 2047, 0},
+                        Case{270, {{0, 9, 4}, {10, 2043, 4}}, 2047, 2046, 2045}}) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = TempDir("gmpf" + std::to_string(c.id));
+    // The image: four data blocks and, for 173, the template page at the
+    // start of the device's last block.
+    WriteImage(dir, 4);
+    std::vector<uint8_t> tmpl(kPage, 0xFF);
+    for (size_t i = 0; i < 2048; ++i) tmpl[i] = uint8_t(i * 5 + 1);  // the spare bytes erased
+    const uint8_t sig[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
+    std::copy(sig, sig + 6, tmpl.begin());
+    if (c.id == 173) {
+      std::ofstream out(dir + "/image.bin", std::ios::binary | std::ios::app);
+      const std::vector<char> erased(kPage, char(0xFF));
+      for (uint32_t pg = 4 * kPages; pg < 2047 * kPages; ++pg) out.write(erased.data(), kPage);
+      out.write(reinterpret_cast<const char*>(tmpl.data()), kPage);
+    }
+    Job j = RunJob(dir, R"(
+image = "image.bin"
+pad_to_blocks = 2048
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = )" + std::to_string(c.id) + "\n" + PartitionFeatures(c.parts) + R"(
+[socket.2]
+bad_blocks = [)" + std::to_string(c.bad) + R"(]
+)", &dev);
+    ASSERT_TRUE(j.result.ran) << j.result.error;
+    for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
+    for (int s : {1, 2}) {
+      const std::set<uint32_t> bad = s == 2 ? std::set<uint32_t>{c.bad} : std::set<uint32_t>{};
+      const uint32_t mainAt = s == 2 ? c.main_at : 2047, mirrorAt = s == 2 ? c.mirror_at : 2046;
+      for (bool mirror : {false, true}) {
+        if (mirror && c.id == 173) continue;
+        bbmtest::Page want = c.id == 173 ? tmpl : bbmtest::Page(kPage, 0xFF);
+        const bbmtest::Page t = gmpftest::TablePage(kPage, bad, 512, mirror);
+        std::copy(t.begin(), t.begin() + 517, want.begin());
+        want[517] = 0xFF;
+        gmpftest::ImxCodes(want, 512);
+        EXPECT_EQ(j.Page(s, mirror ? mirrorAt : mainAt, 0), want) << "socket " << s;
+      }
+    }
+  }
+}
+
+// The on-chip ECC member: blocks from the start block on are programmed
+// with the devices' on-chip ECC, the others without.
+TEST(GmpfJob, OnChipEccFromTheStartBlock) {
+  const std::string dir = TempDir("gmpf257");
+  WriteImage(dir, 6);
+  Job j = RunJob(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = 257
+"Internal ECC Starting Block #" = 3
+)" + PartitionFeatures({{0, 9, 6}}) + R"(
+[socket.4]
+bad_blocks = [1]
+)");
+  ASSERT_TRUE(j.result.ran) << j.result.error;
+  for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
+  sim::SimNand& s4 = j.runner->programmer().chip(0);
+  sim::SimNand& s1 = j.runner->programmer().chip(3);
+  for (uint32_t b = 0; b < 6; ++b) {
+    EXPECT_EQ(s1.programmed_with_ecc(s1.row(b, 0)), b >= 3) << b;
+    const uint32_t phys = b >= 1 ? b + 1 : b;  // socket 4 skips its bad block 1
+    EXPECT_EQ(s4.programmed_with_ecc(s4.row(phys, 5)), b >= 3) << b;
+  }
+  std::vector<uint8_t> data = j.Page(4, 3, 0);
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + 2048, ImagePage(2, 0).begin()));
+}
+
 // The MPC8313 member on a device of 512 + 16-byte pages.
 TEST(GmpfJob, Mpc8313MemberOnSmallPages) {
   const std::string dir = TempDir("gmpf291");
