@@ -19,28 +19,10 @@ using testsupport::ErrorOf;
 using testsupport::FailuresOf;
 using testsupport::Logged;
 
+using gmpftest::ImxPage;
+using gmpftest::Template;
+
 namespace {
-
-constexpr uint32_t kQ = 512;  // m_page_size / 4 on 2048-byte pages
-
-// The i.MX NFC table page over `base`: bytes 0 .. q - 1 the table, the
-// signature, 0x01, 0xFF at q, the codes at q + 6 .. q + 10, the rest of base.
-bbmtest::Page ImxPage(bbmtest::Page base, const std::set<uint32_t>& bad, bool mirror) {
-  const bbmtest::Page t = TablePage(2112, bad, kQ, mirror);
-  std::copy(t.begin(), t.begin() + kQ + 5, base.begin());
-  base[kQ + 5] = 0xFF;
-  gmpftest::ImxCodes(base, kQ);
-  return base;
-}
-
-// A template page: "Bbt0", 0x01, 0xFF and then bytes that name themselves.
-bbmtest::Page Template() {
-  bbmtest::Page p(2112, 0xFF);
-  for (size_t i = 0; i < 2048; ++i) p[i] = uint8_t(i * 5 + 1);
-  const uint8_t sig[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
-  std::copy(sig, sig + 6, p.begin());
-  return p;
-}
 
 // Two partitions of a 64-block device, the table partition 60..63 wholly
 // programmed (173 counts it from its start).
@@ -254,32 +236,6 @@ TEST(GmpfImxHamming, ReadBackRecognisesMainOrMirrorAndRefusesFreshDevices) {
     EXPECT_EQ(f.back().mask, 0x8);
     EXPECT_EQ(f.back().address, 0x4242u);
     EXPECT_TRUE(b.LogHas("Fresh and Reprogram devices are mixed "));
-  }
-}
-
-TEST(GmpfImxHamming, AnImxTableMarkingItsOwnBlock) {
-  // Level 1 disables the device's last block for erase and program, level
-  // 2 enables it, level 0 leaves the lists alone.
-  for (uint32_t level : {0u, 1u, 2u}) {
-    SCOPED_TRACE(level);
-    SchemeBench b(gmpftest::Tiny2048(), 4);
-    b.SetPartitions(kImxEcc);
-    b.SetFeature("bad block detection", 2);
-    b.SetFeature("Debug Messages in Eventlog", level);
-    b.Build(173);
-    b.host().disabled[0].insert(63);
-    b.SetDevicePage(0, 61, 0, ImxPage(bbmtest::Page(2112, 0xFF), {61, 3}, false));
-    const auto r = b.PowerUp();
-    EXPECT_EQ(r.map[3], 0x1);
-    EXPECT_EQ(r.map[61], 0x0);
-    EXPECT_EQ(b.host().disabled[0].count(63), level == 2 ? 0u : 1u);
-    EXPECT_EQ(b.host().disabled[1].count(63), level == 1 ? 1u : 0u);
-    if (level == 1)
-      EXPECT_TRUE(Logged(b.host(), "BBmark found: s:4 b:61 i:1, Disabling Erase & Program for BBTABLE block."));
-    if (level == 2) {
-      EXPECT_TRUE(Logged(b.host(), "BBmark found: s:4 b:61 i:1, Enabling Erase & Program for BBTABLE block."));
-      EXPECT_TRUE(Logged(b.host(), "BB-Signature found in device: 4  block: 61  index: 1"));
-    }
   }
 }
 

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "tests/schemes/SchemeJob.h"
-#include "tests/devices/TestDevice.h"
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
+#include "tests/devices/SkipTestDevices.h"
 #include "tests/schemes/parttable/GmpfTestSupport.h"
 
 using namespace jobtest;
@@ -24,16 +26,21 @@ struct Job {
     return chip.raw_page(block * chip.geometry().pages_per_block + page);
   }
 };
-Job RunJob(const std::string& dir, const std::string& text, const testdevice::Device* device = nullptr) {
+// Test devices: 256 blocks of 32 pages of 512 + 16 bytes, and this build's
+// page on 2048 blocks.
+constexpr skipdevice::Shape kSmallPage{256, 32, 512, 16, 8};
+constexpr skipdevice::Shape kHalfDevice{2048, 64, 2048, 64, 40};
+
+Job RunJob(const std::string& dir, const std::string& text, const skipdevice::Shape* device = nullptr) {
   Job j;
   nandjob::RunOptions opt;
   if (device) {
-    opt.chip_geometry = testdevice::Chips(*device);
-    testdevice::Use(*device);
+    opt.chip_geometry = skipdevice::Chips(*device);
+    LmAlgSetCreator(skipdevice::CreatorOf(*device));
   }
   j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
   j.result = j.runner->Run();
-  testdevice::UseBuildDevice();
+  LmAlgSetCreator(AlgoCreate);
   return j;
 }
 
@@ -127,7 +134,7 @@ TEST(GmpfJob, SectorMembersWriteTheirTablesOnEverySocket) {
 // page holds the pairs of 2048): 173 on its image's template page in the
 // last partition, 270 in two of the four reserved top blocks.
 TEST(GmpfJob, ImxHammingMembersOnHalfTheBlocks) {
-  const testdevice::Device& dev = testdevice::kHalfDevice;
+  const skipdevice::Shape& dev = kHalfDevice;
   struct Case {
     uint32_t id;
     std::vector<schemejob::Partition> parts;
@@ -211,14 +218,14 @@ bad_blocks = [1]
 // The MPC8313 member on a device of 512 + 16-byte pages.
 TEST(GmpfJob, Mpc8313MemberOnSmallPages) {
   const std::string dir = TempDir("gmpf291");
-  constexpr uint32_t kPg = 528, kBlk = kPg * testdevice::kSmallPage.pages;
+  constexpr uint32_t kPg = 528, kBlk = kPg * kSmallPage.pages;
   {
     std::ofstream out(dir + "/image.bin", std::ios::binary);
     for (uint32_t i = 0; i < 3 * kBlk; ++i) out.put(char(i % kPg < 512 ? (i / kPg * 7 + i) & 0xFF : 0xFF));
   }
   // Socket 2's factory marks at spare byte 5, where small pages carry them.
   {
-    std::vector<char> dump(size_t(testdevice::kSmallPage.blocks) * kBlk, char(0xFF));
+    std::vector<char> dump(size_t(kSmallPage.blocks) * kBlk, char(0xFF));
     for (uint32_t b : {1u, 255u}) dump[size_t(b) * kBlk + 512 + 5] = 0x00;
     std::ofstream(dir + "/s2.bin", std::ios::binary).write(dump.data(), std::streamsize(dump.size()));
   }
@@ -232,7 +239,7 @@ operations = ["program", "verify"]
 )" + PartitionFeatures({{0, 9, 3}, {250, 255, 2}}) + R"(
 [socket.2]
 initial = "s2.bin"
-)", &testdevice::kSmallPage);
+)", &kSmallPage);
   ASSERT_TRUE(j.result.ran) << j.result.error;
   EXPECT_EQ(j.result.exit_code(), 0);
   for (int s : {1, 2}) {

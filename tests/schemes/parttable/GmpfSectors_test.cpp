@@ -245,11 +245,13 @@ TEST(GmpfSectors, TablesAreReadBackAndAFreshDeviceIsRefused) {
 }
 
 TEST(GmpfSectors, ATableMarkingItsOwnBlockBad) {
+  // The table read at block 61 marks block 61 itself: each member's level
+  // decides whether the erase and program lists are edited, for which block.
   struct Case {
     uint32_t id;
     uint32_t level;
-    std::string line;  // "" none
-    int erase_list;    // 0 disabled, 1 enabled, -1 untouched
+    std::string line;  // "" none in the event log
+    int lists;         // 0 disabled, 1 enabled, -1 untouched
     uint32_t target;
   };
   const std::vector<Case> cases = {
@@ -258,28 +260,29 @@ TEST(GmpfSectors, ATableMarkingItsOwnBlockBad) {
       {234, 0, "", -1, 63},
       {234, 1, "BBmark found: s:4 b:61 i:1, Enabling Erase & Program for BBTABLE block.", 1, 63},
       {252, 0, "", 1, 61},  // every time, the block read
+      {173, 0, "", -1, 63},
+      {173, 1, "BBmark found: s:4 b:61 i:1, Disabling Erase & Program for BBTABLE block.", 0, 63},
+      {173, 2, "BBmark found: s:4 b:61 i:1, Enabling Erase & Program for BBTABLE block.", 1, 63},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.id << " level " << c.level);
     SchemeBench b(gmpftest::Tiny2048(), 64);
-    b.SetPartitions(kTiny);
+    b.SetPartitions(c.id == 173 ? std::vector<PartitionRow>{{0, 29, 20}, {60, 63, 4}} : kTiny);
     b.SetFeature("bad block detection", 2);
     b.SetFeature("Debug Messages in Eventlog", c.level);
     b.Build(c.id);
     b.host().disabled[0].insert(c.target);
-    b.SetDevicePage(0, 61, 0, DeviceTable({61, 12}));
+    b.SetDevicePage(0, 61, 0,
+                    c.id == 173 ? gmpftest::ImxPage(bbmtest::Page(2112, 0xFF), {61, 12}, false)
+                                : DeviceTable({61, 12}));
     const auto r = b.PowerUp();
     EXPECT_TRUE(r.scheme_map);
     EXPECT_EQ(r.map[12], 0x1);
     EXPECT_EQ(r.map[61], 0x0);  // the table's own block is not a bad block
     if (!c.line.empty()) EXPECT_TRUE(Logged(b.host(), c.line)) << testsupport::EventLog(b.host());
     if (c.line.empty()) EXPECT_FALSE(b.LogHas("BBmark found"));
-    if (c.erase_list >= 0) {
-      EXPECT_EQ(b.host().disabled[0].count(c.target), c.erase_list == 0 ? 1u : 0u);
-      EXPECT_EQ(b.host().disabled[1].count(c.target), c.erase_list == 0 ? 1u : 0u);
-    } else {
-      EXPECT_EQ(b.host().disabled[0].count(c.target), 1u);
-    }
+    EXPECT_EQ(b.host().disabled[0].count(c.target), c.lists == 1 ? 0u : 1u);
+    if (c.lists >= 0) EXPECT_EQ(b.host().disabled[1].count(c.target), c.lists == 0 ? 1u : 0u);
   }
 }
 

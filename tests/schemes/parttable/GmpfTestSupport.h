@@ -155,4 +155,25 @@ inline bbmtest::Page SectorPage(Sectors kind, uint32_t devBlocks, const std::set
   return p;
 }
 
+constexpr uint32_t kQ = 512;  // m_page_size / 4 on 2048-byte pages
+
+// The i.MX NFC table page over `base`: bytes 0 .. q - 1 the table, the
+// signature, 0x01, 0xFF at q, the codes at q + 6 .. q + 10, the rest of base.
+inline bbmtest::Page ImxPage(bbmtest::Page base, const std::set<uint32_t>& bad, bool mirror) {
+  const bbmtest::Page t = TablePage(2112, bad, kQ, mirror);
+  std::copy(t.begin(), t.begin() + kQ + 5, base.begin());
+  base[kQ + 5] = 0xFF;
+  gmpftest::ImxCodes(base, kQ);
+  return base;
+}
+
+// A template page: "Bbt0", 0x01, 0xFF and then bytes that name themselves.
+inline bbmtest::Page Template() {
+  bbmtest::Page p(2112, 0xFF);
+  for (size_t i = 0; i < 2048; ++i) p[i] = uint8_t(i * 5 + 1);
+  const uint8_t sig[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
+  std::copy(sig, sig + 6, p.begin());
+  return p;
+}
+
 }  // namespace gmpftest
