@@ -50,9 +50,19 @@ uint32_t BitPositionCode(const uint8_t* data, size_t len) {
 
 }  // namespace hamming
 
-uint32_t HccCrc32(const uint8_t* data, size_t len) {
+namespace {
+const Crc& HccEngine() {
   static const Crc engine(crc::kCrc32Hcc);
-  return engine.compute(data, len);
+  return engine;
+}
+}  // namespace
+
+uint32_t HccCrc32(const uint8_t* data, size_t len) { return HccEngine().compute(data, len); }
+
+// Reflected in and out without a final XOR: the engine's register is the
+// CRC itself.
+uint32_t HccCrc32Update(uint32_t reg, const uint8_t* data, size_t len) {
+  return HccEngine().update(reg, data, len);
 }
 
 }  // namespace ecc

@@ -50,5 +50,7 @@ constexpr CrcSpec kCrc32Hcc{32, 0x00011021, 0x80000000, true, true, 0};
 
 // CRC kCrc32Hcc of len bytes.
 uint32_t HccCrc32(const uint8_t* data, size_t len);
+// The register `reg` (1 at the start) after len more bytes.
+uint32_t HccCrc32Update(uint32_t reg, const uint8_t* data, size_t len);
 
 }  // namespace ecc

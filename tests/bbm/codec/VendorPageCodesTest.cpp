@@ -113,6 +113,7 @@ TEST(VendorPageCodes, HccCrcMatchesItsModel) {
   const uint8_t abc[] = {'a', 'b', 'c'};
   EXPECT_EQ(ecc::HccCrc32(abc, 3), 0x03794644u);
   EXPECT_EQ(ecc::HccCrc32(abc, 0), 1u);
+  EXPECT_EQ(ecc::HccCrc32Update(ecc::HccCrc32Update(1, abc, 1), abc + 1, 2), 0x03794644u);
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     const auto d = RandomBytes(2040, seed);
     for (size_t n : {size_t(1), size_t(7), size_t(2040)})

@@ -168,7 +168,9 @@ TEST(Talvorine2, ManagementPagesRegionsAndSetsPerSocket) {
   };
   for (const Row& r : rows)
     for (int d = 0; d < 4; ++d)
-      if (r.dut == kEveryDut || r.dut == d) EXPECT_EQ(b.Phys(d, r.log), r.phys) << "DUT " << d << " logical " << r.log;
+      if (r.dut == kEveryDut || r.dut == d) {
+        EXPECT_EQ(b.Phys(d, r.log), r.phys) << "DUT " << d << " logical " << r.log;
+      }
   // Logical 82..192 all go to 192 (the job's list leaves only 192 of them).
   EXPECT_TRUE(b.Programmed(1, 192, 0));
   EXPECT_TRUE(b.Verify().empty());
