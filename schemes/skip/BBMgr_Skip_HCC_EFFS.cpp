@@ -8,11 +8,7 @@
 
 BB_SCHEME_CLASS("Skip HCC EFFS", BBMgr_Skip_HCC_EFFS, 166)
 
-namespace {
-void StoreLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-}  // namespace
+using socketpages::PutLe32;
 
 BBMgr_Skip_HCC_EFFS::BBMgr_Skip_HCC_EFFS(BB_SCHEME_CTOR_PARAMS)
     : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
@@ -37,11 +33,11 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
 uint32_t BBMgr_Skip_HCC_EFFS::CRC32Helper(uint32_t crc, uint8_t byte) { return ecc::HccCrc32Update(crc, &byte, 1); }
 
 void BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(uint8_t* out, const uint8_t* data, uint32_t length) {
-  StoreLe32(out, ecc::HccCrc32(data, length));
+  PutLe32(out, ecc::HccCrc32(data, length));
 }
 
 void BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(uint8_t* out, const uint8_t* data, uint32_t length) {
-  StoreLe32(out, ecc::hamming::BitPositionCode(data, length));
+  PutLe32(out, ecc::hamming::BitPositionCode(data, length));
 }
 
 bool BBMgr_Skip_HCC_EFFS::BuildPage(int s) {

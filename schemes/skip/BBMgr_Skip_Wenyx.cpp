@@ -13,14 +13,7 @@ BB_SCHEME_CLASS("Skip Wenyx", BBMgr_Skip_Wenyx, 267)
 const char* const BBMgr_Skip_Wenyx::kNames[kHeaderEntries] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
                                                              "k1",    "root0", "root1", "WenyxFS"};
 
-namespace {
-void StoreBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-}  // namespace
+using socketpages::PutBe32;
 
 BBMgr_Skip_Wenyx::BBMgr_Skip_Wenyx(BB_SCHEME_CTOR_PARAMS)
     : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
@@ -143,16 +136,16 @@ int BBMgr_Skip_Wenyx::GenerateHead() {
     uint8_t* h = m_pHead + kHeaderBytes * uint32_t(t);
     // Numbers big-endian first, then every 4-byte word swapped: the header
     // is little-endian on every machine.
-    StoreBe32(h, kMagic);
-    StoreBe32(h + 4, kHeaderEntries);
+    PutBe32(h, kMagic);
+    PutBe32(h + 4, kHeaderEntries);
     uint32_t start = B * first[t], size = 0;
     for (uint32_t j = 0; j < kHeaderEntries; ++j) {
       if (j > 0) start += size;
       size = j == 0 ? B * (ends[j][t] - first[t] + 1) : B * (ends[j][t] - start / B + 1);
       uint8_t* e = h + kEntryAt + kEntryBytes * j;
-      StoreBe32(e, start);
-      StoreBe32(e + 4, B * m_dwDevicePartitionLength[j]);
-      StoreBe32(e + 8, size);
+      PutBe32(e, start);
+      PutBe32(e + 4, B * m_dwDevicePartitionLength[j]);
+      PutBe32(e + 8, size);
     }
     SwapEndianBuff_4BYTE(h, kHeaderBytes);
     for (uint32_t j = 0; j < kHeaderEntries; ++j)

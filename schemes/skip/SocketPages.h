@@ -2,7 +2,7 @@
 // socket (a management, bad-block or header page, a table page, a block
 // map): allocated once from the host, refused with error 553 naming the
 // buffer when the host has no memory, returned to the host by the
-// scheme's destructor.
+// scheme's destructor; and the byte orders of their fields.
 //
 //   socketpages::AllocEach(m_flashapi_p, m_pBBPage, m_dwPageBytes, "bad-block page", LM_FILE, __LINE__);
 //   socketpages::FreeEach(m_flashapi_p, m_pBBPage);
@@ -13,6 +13,23 @@
 #include "platform/LM_Phapi.h"
 
 namespace socketpages {
+
+// Page fields with their byte order written out.
+inline void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+inline void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+inline uint32_t GetBe32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
 
 // One host buffer of `bytes`; a null answer is error 553 naming `what`.
 void* Alloc(FlashProgAPI* host, uint32_t bytes, const char* what, const char* file, int line);

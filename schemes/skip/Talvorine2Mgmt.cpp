@@ -4,20 +4,8 @@
 
 using namespace talvorine;
 
-namespace {
-
-uint32_t LoadBe32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-void StoreBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
-}  // namespace
+using socketpages::GetBe32;
+using socketpages::PutBe32;
 
 Talvorine2Core::Talvorine2Core(BB_SCHEME_CTOR_PARAMS, const Talvorine2Layout& layout, uint32_t* regionStart,
                                uint32_t regionsCap, uint32_t* setHead, uint32_t setsCap)
@@ -167,7 +155,7 @@ void Talvorine2Core::Store_Address_Into_Managment_Block(uint8_t* page, uint32_t 
                       : index < kListIndex   ? kSetEntryAt + 4 * (index - kSetEntryIndex)
                                              : kListAt + 4 * (index - kListIndex);
   if (uint64_t(at) + 4 > m_dwPageBytes) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
-  StoreBe32(page + at, block * AddressBytes());
+  PutBe32(page + at, block * AddressBytes());
 }
 
 void Talvorine2Core::Store_ECC_Into_Managment_Block(uint8_t* page, int which) {
@@ -310,7 +298,7 @@ void Talvorine2Core::Patch(uint32_t slot, uint32_t copyBase, uint32_t copyStride
   const uint32_t A = AddressBytes(), B = BlockBytes();
   const uint8_t* src = Slot(slot);
   for (uint32_t o = 0; o + 4 <= B; o += 4) {
-    const uint32_t w = LoadBe32(src + o);
+    const uint32_t w = GetBe32(src + o);
     if (w == kNoAddress) continue;
     const uint32_t block = w / A;
     uint32_t phys[4];
@@ -319,7 +307,7 @@ void Talvorine2Core::Patch(uint32_t slot, uint32_t copyBase, uint32_t copyStride
       if (phys[t] == block) continue;
       const uint32_t moved = w + A * (phys[t] - block);  // the same offset in the socket's block
       uint8_t* copy = Slot(copyBase + copyStride * uint32_t(t + 1) + (slot - copyBase));
-      StoreBe32(copy + o, moved);
+      PutBe32(copy + o, moved);
       tools_calculate_ecc(copy + o, 4, Slot(copyBase + copyStride * uint32_t(t + 1) + partner) + o);
     }
   }

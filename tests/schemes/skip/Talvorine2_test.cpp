@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -63,6 +64,25 @@ void AddSet(std::vector<uint32_t>& v, uint32_t s, uint32_t a, uint32_t b, uint32
   v.insert(v.end(), {a, b, s + 68, c, d, s + 398});
 }
 
+// Scheme 51's low entries with a0..a6 two blocks apart from a0, a7 and
+// FirstGood(193) as given.
+std::vector<uint32_t> Low51(uint32_t a0, uint32_t a7, uint32_t firstGood193) {
+  std::vector<uint32_t> v = {1, 65};
+  for (uint32_t k = 0; k < 7; ++k) v.insert(v.end(), {a0 + 2 * k, a0 + 2 * k + 2});
+  v.insert(v.end(), {a7, a7 + 3, a7 + 3, 193, firstGood193, 449, 449, 513, 3766, 4096});
+  return v;
+}
+
+// Scheme 51's set entries on 4096 blocks: set 0's a', b', c, d as given,
+// sets 1 and 2 without bad blocks.
+std::vector<uint32_t> Sets51(const std::array<uint32_t, 4>& set0) {
+  std::vector<uint32_t> v;
+  AddSet(v, 2572, set0[0], set0[1], set0[2], set0[3]);
+  AddSet(v, 2970, 2970, 2972, 3038, 3039);
+  AddSet(v, 3368, 3368, 3370, 3436, 3437);
+  return v;
+}
+
 // An image of `blocks` blocks for the host's image copy: the bench's real
 // blocks, then the blocks given here, erased elsewhere.
 struct SparseImage {
@@ -114,30 +134,12 @@ TEST(Talvorine2, ManagementPagesRegionsAndSetsPerSocket) {
   EXPECT_EQ(b.scheme()->NumBlocksProgGet(), kDev);
 
   // Socket without bad blocks: a0..a6 = 65, 67, .., 77, a7 = 79.
-  std::vector<uint32_t> low1 = {1, 65};
-  for (uint32_t k = 0; k < 7; ++k) low1.insert(low1.end(), {65 + 2 * k, 67 + 2 * k});
-  low1.insert(low1.end(), {79, 82, 82, 193, 193, 449, 449, 513, 3766, 4096});
-  std::vector<uint32_t> sets1;
-  AddSet(sets1, 2572, 2572, 2574, 2640, 2641);
-  AddSet(sets1, 2970, 2970, 2972, 3038, 3039);
-  AddSet(sets1, 3368, 3368, 3370, 3436, 3437);
-  // Socket 0: 66 pushes a0 to 67 and every region after it; 2573 moves the
-  // first head pair of set 0 to 2574.
-  std::vector<uint32_t> low0 = {1, 65};
-  for (uint32_t k = 0; k < 7; ++k) low0.insert(low0.end(), {67 + 2 * k, 69 + 2 * k});
-  low0.insert(low0.end(), {81, 84, 84, 193, 194, 449, 449, 513, 3766, 4096});
-  std::vector<uint32_t> sets0;
-  AddSet(sets0, 2572, 2574, 2576, 2640, 2641);
-  AddSet(sets0, 2970, 2970, 2972, 3038, 3039);
-  AddSet(sets0, 3368, 3368, 3370, 3436, 3437);
+  const auto low1 = Low51(65, 79, 193), sets1 = Sets51({2572, 2574, 2640, 2641});
+  // Socket 0: 66 pushes a0 to 67 and every region after it, 193 moves the
+  // walk's first good block; 2573 moves the first head pair of set 0.
+  const auto low0 = Low51(67, 81, 194), sets0 = Sets51({2574, 2576, 2640, 2641});
   // Socket 2: 80 lies in a7's run (79..81), which moves to 81; 2640 moves c0.
-  std::vector<uint32_t> low2 = {1, 65};
-  for (uint32_t k = 0; k < 7; ++k) low2.insert(low2.end(), {65 + 2 * k, 67 + 2 * k});
-  low2.insert(low2.end(), {81, 84, 84, 193, 193, 449, 449, 513, 3766, 4096});
-  std::vector<uint32_t> sets2;
-  AddSet(sets2, 2572, 2572, 2574, 2641, 2642);
-  AddSet(sets2, 2970, 2970, 2972, 3038, 3039);
-  AddSet(sets2, 3368, 3368, 3370, 3436, 3437);
+  const auto low2 = Low51(65, 81, 193), sets2 = Sets51({2572, 2574, 2641, 2642});
 
   b.Program();
   const auto page0 = MgmtPage(low0, sets0, {66, 193, 200, 2573});
@@ -230,11 +232,7 @@ TEST(Talvorine2, AddressTablesFollowEachSocketsBlocks) {
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
   b.ExpectPagesHold({{0, s0, 0, 0, Be(2600 * kA + 0x123)}, {0, s0 + 2, 0, 0, a5},
-                     {kEveryDut, 0, 0, 0, MgmtPage({1, 65, 65, 67, 67, 69, 69, 71, 71, 73, 73, 75, 75, 77, 77, 79, 79,
-                                                    82, 82, 193, 193, 449, 449, 513, 3766, 4096},
-                                                   {2572, 2574, 2640, 2640, 2641, 2970, 2970, 2972, 3038, 3038, 3039,
-                                                    3368, 3368, 3370, 3436, 3436, 3437, 3766},
-                                                   {})}});
+                     {kEveryDut, 0, 0, 0, MgmtPage(Low51(65, 79, 193), Sets51({2572, 2574, 2640, 2641}), {})}});
 }
 
 // Scheme 65: N sets from "Talvorine2 - language cnt" ending at the device
