@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct RunOptions {
   std::FILE* progress_out = stderr;
   double progress_interval_ms = 250;  // least time between two redraws
   bool dump_all = false;
+  // The sockets' chips, when not this build's device (tests that load a
+  // device definition of another geometry into the module).
+  std::optional<sim::NandGeometry> chip_geometry;
 };
 
 class Runner {
@@ -114,6 +118,11 @@ class Runner {
   uint64_t m_file_size = 0;   // the image file's bytes
   uint64_t m_image_size = 0;  // with the padding
   uint32_t m_image_blocks = 0;
+  // Image file bytes read ahead (ReadImage).
+  static constexpr uint32_t kImageChunk = 1u << 20;
+  std::vector<uint8_t> m_buf;
+  uint64_t m_buf_offset = 0;
+  size_t m_buf_len = 0;
   uint32_t m_block_bytes = 0;
   uint32_t m_page_bytes = 0;
   uint32_t m_pages = 0;
