@@ -6,7 +6,7 @@
 namespace skipdevice {
 
 namespace {
-constexpr uint32_t kMaxBlocks = 256;
+constexpr uint32_t kMaxBlocks = 4096;
 Shape g_shape = kSmall2K;
 DEVPARMS g_parms;
 DEVSECTORS g_sects[kMaxBlocks];

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
+#include "tests/devices/SkipTestDevices.h"
 #include "tests/schemes/SchemeJob.h"
 
 using namespace schemejob;
@@ -168,6 +172,71 @@ bad_blocks = [1]
   const auto s4 = SocketDump(dir, 4);
   ExpectBlocksAt(s4, {{0, 0}, {1, 2}, {2, 3}}, "socket 4");
   EXPECT_EQ(DumpPage(s4, 0, 5), jobtest::ImagePage(0, 5));  // spare bytes as the image's
+}
+
+// Scheme 183 on a test device of 4096 blocks of 128 pages of 4096 + 224
+// bytes, the table from block 0 on (partition 0 empty; the image holds its
+// first block): each socket's table pages give its own physical blocks and
+// counts, the rest of each page is the image's.
+TEST(SkipVendorJob, PartitionTableOnA4KPageDevice) {
+  const skipdevice::Shape shape{4096, 128, 4096, 224, 80};
+  const uint32_t pageBytes = 4096 + 224;
+  const std::string dir = jobtest::TempDir("sptable4k");
+  {
+    std::ofstream out(dir + "/image.bin", std::ios::binary);
+    std::vector<uint8_t> page(pageBytes);
+    for (uint32_t b = 0; b < 1; ++b)
+      for (uint32_t p = 0; p < 128; ++p) {
+        for (uint32_t i = 0; i < pageBytes; ++i) page[i] = i < 4096 ? uint8_t(b * 31 + p * 7 + i) : 0xFF;
+        out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
+      }
+  }
+  nandjob::RunOptions opt;
+  opt.out_dir = dir + "/out";
+  opt.chip_geometry = skipdevice::Chips(shape);
+  LmAlgSetCreator(skipdevice::CreatorOf(shape));
+  nandjob::Runner runner(nandjob::ParseJobText(R"(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = 183
+"SPWT:Table Partition Start Block" = 0
+[socket.2]
+bad_blocks = [70]
+)",
+                                               dir),
+                         opt);
+  const nandjob::RunResult r = runner.Run();
+  LmAlgSetCreator(AlgoCreate);
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 0);
+  auto page = [&](int socket, uint32_t block, uint32_t p) {
+    return runner.programmer().chip(4 - socket).raw_page(block * 128 + p);
+  };
+  for (int socket = 1; socket <= 4; ++socket) {
+    SCOPED_TRACE(socket);
+    const uint32_t shift = socket == 2 ? 2 : 0;  // the pair 70/71 skipped
+    for (uint32_t b : {0u}) {
+      const auto even = page(socket, b, 0), odd = page(socket, b, 1);
+      // Logical 64, 66, 68, 70 at 12, 16, 20, 24; this pair's first block at
+      // 1804; the good and bad-pair counts at 3284 and 3288.
+      EXPECT_EQ(Bytes(even, 12, 16), (std::vector<uint8_t>{64, 0, 0, 0, 66, 0, 0, 0, 68, 0, 0, 0,
+                                                            uint8_t(70 + shift), 0, 0, 0}));
+      EXPECT_EQ(Bytes(even, 1804, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+      const uint32_t good = 4096 - shift, bad = shift;
+      EXPECT_EQ(Bytes(even, 3284, 8),
+                (std::vector<uint8_t>{uint8_t(good), uint8_t(good >> 8), 0, 0, uint8_t(bad), 0, 0, 0}));
+      // Logical 112 and 114 on the odd page; the image's data around them.
+      EXPECT_EQ(Bytes(odd, 16, 8), (std::vector<uint8_t>{uint8_t(112 + shift), 0, 0, 0, uint8_t(114 + shift), 0, 0, 0}));
+      EXPECT_EQ(even[8], uint8_t(b * 31 + 8));
+      EXPECT_EQ(odd[100], uint8_t(b * 31 + 7 + 100));
+      // Sector 0's code follows its three spare bytes; sector 1 keeps the
+      // image's spare.
+      EXPECT_NE(Bytes(even, 4096 + 3, 13), std::vector<uint8_t>(13, 0xFF));
+      EXPECT_EQ(Bytes(even, 4096 + 16, 16), std::vector<uint8_t>(16, 0xFF));
+    }
+  }
+  EXPECT_NE(Bytes(page(2, 0, 0), 4096 + 3, 13), Bytes(page(1, 0, 0), 4096 + 3, 13));
 }
 
 // Scheme 183 refuses this build's device: its table needs 128 pages per
