@@ -50,6 +50,8 @@ void BBMgr_Skip_Partition_Table::Initialize() {
   }
   socketpages::AllocEach(m_flashapi_p, m_pPageBuf, m_page_tot_sz_bytes, "table page", LM_FILE, __LINE__);
   socketpages::AllocEach(m_flashapi_p, m_dwBlockMap, 4 * m_dev_blocks, "block map", LM_FILE, __LINE__);
+  for (uint32_t* map : m_dwBlockMap)
+    for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = 0xFFFFFFFFu;  // nothing mapped before a scan
 
   m_dwDevPartitionSt[0] = 0;
   m_dwDevPartitionLen[0] = 0;

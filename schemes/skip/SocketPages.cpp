@@ -2,16 +2,14 @@
 
 #include <cstdio>
 
+#include "schemes/skip/SkipVariant.h"
+
 namespace socketpages {
 
 void* Alloc(FlashProgAPI* host, uint32_t bytes, const char* what, const char* file, int line) {
-  void* p = host->MemAlloc(bytes);
-  if (p == nullptr) {
-    char msg[120];
-    std::snprintf(msg, sizeof msg, "No host memory for the %s (%u bytes)", what, unsigned(bytes));
-    host->ExceptionThrow(ERR_CONFIG, uint16_t(line), file, msg);
-  }
-  return p;
+  char msg[120];
+  std::snprintf(msg, sizeof msg, "No host memory for the %s (%u bytes)", what, unsigned(bytes));
+  return skipvariant::HostAlloc(host, bytes, file, line, msg);
 }
 
 }  // namespace socketpages

@@ -271,9 +271,11 @@ TEST(SkipSeggerEmfile, OnChipEccOffForLogicalBlockZeroOnly) {
   // Every page, spare bytes included, is the image's, on the skip layout.
   b.ExpectBlocksAt({{kEveryDut, 0, 0}, {1, 1, 1}, {1, 2, 3}, {1, 5, 6}, {0, 5, 5}});
   EXPECT_TRUE(b.Verify().empty());
+}
 
-  // A block that bad blocks push past the device: error 40 on a socket in
-  // the job, none on a socket out of it.
+// A block that bad blocks push past the device: error 40 on a socket in the
+// job, none on a socket out of it.
+TEST(SkipSeggerEmfile, PastTheDeviceOnlyOnSocketsInTheJob) {
   SchemeBench t(Geometry::Tiny(8, 4, 1), 8);
   t.Build(317);
   t.SetBadBlocks(3, {6});
