@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bbm/SpareEcc.h"
+#include "bbm/codec/SectorCodes.h"
 #include "platform/ose.h"
 #include "schemes/partition/QmpPartitionMap.h"
 #include "schemes/skip/SocketPages.h"
 
 BB_SCHEME_CLASS("Skip Wenyx", BBMgr_Skip_Wenyx, 267)
+
+static_assert(BBMgr_Skip_Wenyx::kSectorBytes == ecc::sector::kBch8DataBytes &&
+                  BBMgr_Skip_Wenyx::kCodeBytes == ecc::sector::kBch8CheckBytes,
+              "the header sectors' code is the toolkit's BCH-8 sector code");
 
 const char* const BBMgr_Skip_Wenyx::kNames[kHeaderEntries] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
                                                              "k1",    "root0", "root1", "WenyxFS"};
@@ -164,9 +168,7 @@ int BBMgr_Skip_Wenyx::bch_ecc(const uint8_t* data, uint32_t length, uint8_t* ecc
   if (m != 13 || t != 8) return -1;
   const int k = 8 * m + 4096 - 13 * t;
   if (length != uint32_t(k / 8)) return -1;
-  static const SpareEccBch code({13, 0x201B, 8, kSectorBytes, kCodeBytes, {ecc::BitOrder::MsbFirst, false},
-                                 {ecc::Packing::HighFirst, ecc::BitOrder::MsbFirst, ecc::Packing::Left, false}});
-  code.Compute(data, ecc);
+  ecc::sector::Bch8M13(data, ecc);
   return 0;
 }
 
