@@ -23,7 +23,7 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int skt, uint32_t* map, bool fromTo
   for (uint32_t j = m_bad_blk_listed[skt]; j-- > 0 && list[j].block >= N - R;) {
     const uint32_t index = N - 1 - list[j].block;
     map[index] = ffx3::kBadReserve;
-    Post("RBA area bad blocks - Skt:%X Index:%X", unsigned(skt), unsigned(index));
+    EvtLogPostf("RBA area bad blocks - Skt:%X Index:%X", unsigned(skt), unsigned(index));
   }
   // The BMP pair: the first two adjacent free entries.
   uint32_t upper = N - 1;

@@ -27,15 +27,7 @@ bool BBMgrDatalight_v3MVECC::BMPBufferGenerate() {
   std::unique_ptr<uint32_t[]> map(new uint32_t[E]);
   bool stop = false;
   for (int s = 0; s < 4; ++s) {
-    ResetSocket(s);
-    for (uint32_t i = 0; i < E; ++i) map[i] = ffx3::kFree;
-    int failed;
-    if (!TopPassMap(s, map.get(), E, false, 0)) {
-      ResetSocket(s);
-      failed = FailRbaTooSmall(s);
-    } else {
-      failed = SocketChecks(s);
-    }
+    const int failed = MapSocketFromTop(s, map.get(), E, E, false, 0);
     stop = stop || failed == 2;
     if (failed) continue;
     for (int c = 0; c < 2; ++c) {

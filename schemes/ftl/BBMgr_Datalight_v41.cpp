@@ -37,11 +37,11 @@ void BBMgrDatalight_v41::Initialize() {
   }
   if (m_flashapi_p->SFValueGet("Block Status Position", &v)) m_BlkStatusPos = uint16_t(v);
   if (m_bHWECCHeader)
-    Post("HW ECC will be used for the header.");
+    EvtLogPostf("HW ECC will be used for the header.");
   else
-    Post("Two copies of ECC result stored from #%d and #%d of spare area, 0 based.", int(m_ECC1Pos), int(m_ECC2Pos));
+    EvtLogPostf("Two copies of ECC result stored from #%d and #%d of spare area, 0 based.", int(m_ECC1Pos), int(m_ECC2Pos));
   if (m_BlkStatusPos < m_spare_sz_bytes)
-    Post("Block Status is stored at #%dth byte of spare area, 0 based. will be updated", int(m_BlkStatusPos));
+    EvtLogPostf("Block Status is stored at #%dth byte of spare area, 0 based. will be updated", int(m_BlkStatusPos));
   if (m_flashapi_p->SFValueGet("FlashFX: Header ECC", &v) && v == 0) m_bHeaderECC = false;
 }
 

@@ -23,9 +23,9 @@ void BBMgrDatalight_v41_OMAP::Initialize() {
     if (int64_t(v) < limit)
       m_ECCStoreFrom = uint16_t(v);
     else
-      Post("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v), int(limit - 1));
+      EvtLogPostf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v), int(limit - 1));
   }
-  Post("OMAP ECC result store from #%d byte of spare area, 0 based.\n", int(m_ECCStoreFrom));
+  EvtLogPostf("OMAP ECC result store from #%d byte of spare area, 0 based.\n", int(m_ECCStoreFrom));
 }
 
 void BBMgrDatalight_v41_OMAP::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],

@@ -37,9 +37,9 @@ void BBMgr_TI_XL_FFX3::Initialize() {
   m_flashapi_p->SFValueGet(m_pImg2StartName, &m_Img2Start);
   m_flashapi_p->SFValueGet(m_pImg2SizeName, &m_Img2Size);
   m_flashapi_p->SFValueGet(m_pFSStartName, &m_FSStart);
-  Post("1st ptn, start at blk #%d, total #%d blks\n", int(m_Img1Start), int(m_Img1Size));
-  Post("2nd ptn, start at blk #%d, total #%d blks\n", int(m_Img2Start), int(m_Img2Size));
-  Post("FFX ptn, start at blk #%d\n", int(m_FSStart));
+  EvtLogPostf("1st ptn, start at blk #%d, total #%d blks\n", int(m_Img1Start), int(m_Img1Size));
+  EvtLogPostf("2nd ptn, start at blk #%d, total #%d blks\n", int(m_Img2Start), int(m_Img2Size));
+  EvtLogPostf("FFX ptn, start at blk #%d\n", int(m_FSStart));
   // The RBA is the job's maximum of bad blocks.
   const uint32_t R = m_blk_bad_max;
   if (R >= m_dev_blocks) FailHere(553, __LINE__, "UBA start block is in RBA area.");
@@ -126,15 +126,7 @@ bool BBMgr_TI_XL_FFX3::BMPBufferGenerate() {
   const ffx3::HeaderFields header{P - Rp, (m_page_size * m_pages_per_blk) & 0xFFFF, false, Rp};
   bool stop = false;
   for (int s = 0; s < 4; ++s) {
-    ResetSocket(s);
-    for (uint32_t i = 0; i < size; ++i) map[i] = ffx3::kFree;
-    int failed;
-    if (!TopPassMap(s, map.get(), used, true, m_FSStart)) {
-      ResetSocket(s);
-      failed = FailRbaTooSmall(s);
-    } else {
-      failed = SocketChecks(s);
-    }
+    const int failed = MapSocketFromTop(s, map.get(), size, used, true, m_FSStart);
     stop = stop || failed == 2;
     if (failed) continue;
     for (int c = 0; c < 2; ++c) WriteBmpPage(s, c, header, map.get());

@@ -1,6 +1,5 @@
 #include "schemes/ftl/FlashFx3Map.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -56,15 +55,6 @@ BmpCore::~BmpCore() {
   m_pBlankPage = nullptr;
   if (m_pSpecialBBmark != nullptr) m_flashapi_p->MemFree(m_pSpecialBBmark);
   m_pSpecialBBmark = nullptr;
-}
-
-void BmpCore::Post(const char* fmt, ...) const {
-  char line[160];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  m_flashapi_p->EvtLogPost(line);
 }
 
 void BmpCore::InsertParityBit(uint16_t& value, int kind, int bit) const {
@@ -127,7 +117,7 @@ void BmpCore::SetUpArea(uint32_t R) {
 }
 
 void BmpCore::PostUserDataSize() const {
-  Post("Max user data size = %d bytes", int(m_PageBytes * m_pages_per_blk * m_DataBlkAmount));
+  EvtLogPostf("Max user data size = %d bytes", int(m_PageBytes * m_pages_per_blk * m_DataBlkAmount));
 }
 
 uint32_t BmpCore::NumWordsProgPerPageGet(uint32_t blk, uint32_t) {
@@ -259,6 +249,15 @@ bool BmpCore::TopPassMap(int s, uint32_t* map, uint32_t mapEntries, bool partiti
     ++l;
   }
   return true;
+}
+
+int BmpCore::MapSocketFromTop(int s, uint32_t* map, uint32_t clear, uint32_t mapEntries, bool partition,
+                              uint32_t partFirst) {
+  ResetSocket(s);
+  for (uint32_t i = 0; i < clear; ++i) map[i] = kFree;
+  if (TopPassMap(s, map, mapEntries, partition, partFirst)) return SocketChecks(s);
+  ResetSocket(s);
+  return FailRbaTooSmall(s);
 }
 
 HeaderFields BmpCore::DeviceHeader() const {

@@ -105,7 +105,6 @@ class BmpCore : public BadBlockMgr {
   [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
     Fail(code, line, m_rules.file, msg);
   }
-  void Post(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
   // Main-area sectors of 512 bytes.
   uint32_t Sectors() const { return m_mainarea_sz_bytes / 512; }
@@ -142,6 +141,11 @@ class BmpCore : public BadBlockMgr {
   // and its parity in bit 31.  False when the pair, a replacement or an
   // entry would leave the RBA or the map (the socket keeps no replacement).
   bool TopPassMap(int s, uint32_t* map, uint32_t mapEntries, bool partition, uint32_t partFirst);
+  // A socket's map by TopPassMap (map cleared first), then SocketChecks; a
+  // walk leaving the RBA or the map fails the socket with the RBA line.  As
+  // SocketChecks: 0 = the map stands.
+  int MapSocketFromTop(int s, uint32_t* map, uint32_t clear, uint32_t mapEntries, bool partition,
+                       uint32_t partFirst);
   // Copy c of socket s's BMP page: header, the first MapEntries() entries of
   // map, 0xFF spare, in the device's byte order.
   void WriteBmpPage(int s, int c, const HeaderFields& h, const uint32_t* map);
