@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "algorithm/DevFlags.h"
 #include "algorithm/QuarnAlgorithm.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/BadBlockMarkTable.h"
@@ -248,7 +249,7 @@ class StdNand : public FlashAlg64 {
   void HostFree(void* p);
   bool SFGet(const char* name, uint32_t* value);
   uint32_t ActiveDuts() const;
-  bool TwoCycleRead() const { return (m_parms_p->reserved2 & 0x11) != 0; }
+  bool TwoCycleRead() const { return (m_parms_p->reserved2 & devflag::R2_TWO_CYCLE_READ) != 0; }
   bool IsBigSmallPage16() const;
   // Scan helpers.
   int ReadPageForScheme(uint32_t blk, uint32_t* devBlock, int page, bool table);

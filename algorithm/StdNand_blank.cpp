@@ -1,6 +1,7 @@
 // StdNand: the blank check of every page the job may program.
 #include <cstring>
 
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -11,7 +12,7 @@ constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
 
 int StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
-  int result = ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) ? BlankCheck_Std()
+  int result = ((m_parms_p->reserved4 & devflag::R4_CPU_ONLY) || !m_NandAPI_p->SpeedUpInstalled()) ? BlankCheck_Std()
                                                                                    : BlankCheck_SM();
   if (result != 0) return result;
   if (m_pOTPInfo != nullptr) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <cstring>
 
+#include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
@@ -63,7 +65,7 @@ void StdNand::ClearMembers() {
   m_pinCE = m_pinWE = m_pinOE = m_pinALE = m_pinCLE = m_pinSE = 0;
   m_BBTypeSFName = nullptr;
   m_DefaultMarkMask = 0;
-  m_ReadyBit = 0x40;
+  m_ReadyBit = nandcmd::STATUS_READY;
   m_DataWidth = 8;
   m_BadBlkmarkOffset = 0;
   m_BBMarkCompMask = 0;
@@ -288,8 +290,8 @@ void StdNand::CtorInit() {
   m_BBMarkCompMask = m_DefaultMarkMask;
 
   const uint32_t r3 = m_parms_p != nullptr ? m_parms_p->reserved3 : 0;
-  m_bResetBeforeProg = (r3 & 0x1) != 0;
-  m_bResetBeforeRead = (r3 & 0x4) != 0;
+  m_bResetBeforeProg = (r3 & devflag::R3_RESET_BEFORE_PROGRAM) != 0;
+  m_bResetBeforeRead = (r3 & devflag::R3_RESET_BEFORE_READ) != 0;
   m_bLegacyPinAdapter = m_parms_p != nullptr && IsLegacyPinAdapter(m_parms_p->adapter_id);
 
   m_PrimaryBadBlockInfo_p = m_SecondaryBadBlockInfo_p = nullptr;
@@ -355,7 +357,7 @@ bool StdNand::SFGet(const char* name, uint32_t* value) {
 }
 
 uint32_t StdNand::DieCount() const {
-  return m_parms_p != nullptr ? ((m_parms_p->reserved4 >> 8) & 0xF) + 1 : 1;
+  return m_parms_p != nullptr ? ((m_parms_p->reserved4 >> devflag::R4_DIES_SHIFT) & devflag::R4_DIES_FIELD) + 1 : 1;
 }
 
 bool StdNand::IsBigSmallPage16() const { return m_DataWidth == 16 && m_PageDataWords < 1024; }
@@ -456,7 +458,7 @@ int StdNand::Initialize() {
   // 8., 9.
   ose::dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n",
                  int(m_BlkBadMax), int(m_BadBlkmarkOffset), unsigned(m_BBMarkCompMask));
-  const uint32_t n = (m_parms_p->reserved3 >> 8) & 0xF;
+  const uint32_t n = (m_parms_p->reserved3 >> devflag::R3_BUSY_DELAY_SHIFT) & devflag::R3_BUSY_DELAY_FIELD;
   m_uSdelayBusyPoll = 50u * ((1u << n) - 1u);
   ose::dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", int(m_uSdelayBusyPoll));
 
@@ -518,7 +520,7 @@ int StdNand::Initialize() {
   {
     const uint32_t perPage = m_ErrBitsAllowedPerPage[0];
     const uint16_t ver = theLM_Phapi.FPGAVerGet();
-    if (perPage > 14 && ver != 0xF116 && ver != 0xF117)
+    if (perPage > 14 && ver != fpga::VERSION_ACCEL_BITERR && ver != fpga::VERSION_PAGEBUF_BITERR)
       Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 14");
     if (perPage > 254) {
       uint32_t perSector = 0;
@@ -549,14 +551,14 @@ int StdNand::Initialize() {
   }
   // 23. Per-DUT ports.
   for (int d = 0; d < 4; ++d) {
-    m_DutDataPort[d] = h->RegAddrGet(13 + d);
-    m_DutDrivePort[d] = h->RegAddrGet(d);
+    m_DutDataPort[d] = h->RegAddrGet(fpga::REG_DUT_READ0 + uint32_t(d));
+    m_DutDrivePort[d] = h->RegAddrGet(fpga::REG_DUT_DRIVE0 + uint32_t(d));
   }
-  m_DutOverridePort = h->RegAddrGet(7);
+  m_DutOverridePort = h->RegAddrGet(fpga::REG_DUT_OVERRIDE);
   // 24. Ready bit.
-  m_ReadyBit = 0x40;
-  if (m_parms_p->reserved2 & 0x800000) {
-    m_ReadyBit = uint16_t(1u << ((m_parms_p->reserved2 >> 20) & 7));
+  m_ReadyBit = nandcmd::STATUS_READY;
+  if (m_parms_p->reserved2 & devflag::R2_READY_BIT_GIVEN) {
+    m_ReadyBit = uint16_t(1u << ((m_parms_p->reserved2 >> devflag::R2_READY_BIT_SHIFT) & devflag::R2_READY_BIT_FIELD));
     ose::dbgprintf("Ready Bit status is 0x%X\n", unsigned(m_ReadyBit));
   }
   // 25., 26.
@@ -627,7 +629,7 @@ int StdNand::Initialize() {
         break;
       case BadBlockMgr::BBMARK_DEFAULT:
         h->EvtLogPost("BBM Use BBMARK_DEFAULT BB mark style\n");
-        if (m_parms_p->reserved4 & 0x80)
+        if (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD)
           h->EvtLogPost("value 0x00 of BB mark means bad block, otherwise good block\n");
         break;
       default:
@@ -644,8 +646,8 @@ int StdNand::Initialize() {
   // 31.
   ose::dbgprintf("bad block detection is #%d\n", int(m_BBDetection));
   ose::dbgprintf("StdNand::Initialize DieNumber = #%d\n", int(DieCount()));
-  if (m_parms_p->reserved4 & 0x1000) ose::dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
-  if (m_parms_p->reserved4 & 0x4) ose::dbgprintf("Force QVII to use std mode\n");
+  if (m_parms_p->reserved4 & devflag::R4_DIE_RELATIVE_BLOCKS) ose::dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+  if (m_parms_p->reserved4 & devflag::R4_CPU_ONLY) ose::dbgprintf("Force QVII to use std mode\n");
   if (m_PageBytes % 4 != 0) ose::dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", int(m_PageBytes));
   if (m_bb_mgr_p->BBMDisturbBlankCheck())
     ose::dbgprintf(

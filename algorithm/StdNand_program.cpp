@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -91,7 +93,7 @@ bool StdNand::ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t p
 }
 
 StdNand::ImagePathKind StdNand::ImagePath(const ImagePageInfo& info) {
-  if ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) return PATH_CPU;
+  if ((m_parms_p->reserved4 & devflag::R4_CPU_ONLY) || !m_NandAPI_p->SpeedUpInstalled()) return PATH_CPU;
   if (IsSupported(AlgorithmTypes::ALG_SUPPORT_TACHYNE, nullptr) && info.data_source == 4)
     return PATH_PAGE_BUFFER;
   return PATH_SEQUENCER;
@@ -155,7 +157,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBloc
       SetDutsState(0xFF);
       continue;
     }
-    if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0) {
+    if (BlkAddSet(nandcmd::PROGRAM, false, b, devBlock, p, m_parms_p->status_polls, false) != 0) {
       if (m_DutsOff != 0) SetDutsState(0xFF);
       return AlgorithmTypes::ALG_RESULT_FAILED;
     }
@@ -163,9 +165,9 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBloc
       PageProgramGang(bufs[0], words);
     else
       PageProgramSet(bufs, words);
-    Cmd(0x10);
+    Cmd(nandcmd::PROGRAM_CONFIRM);
     Spin(10);
-    if (m_parms_p->reserved2 & 0x1000) {
+    if (m_parms_p->reserved2 & devflag::R2_STATUS_EVERY_PAGE) {
       r = GetProgResult(b, devBlock, p);
       if (r != 0) {
         if (m_DutsOff != 0) SetDutsState(0xFF);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -43,7 +45,7 @@ int StdNand::GetBBMarkPages(int blk) {
 int StdNand::GetRealBBMarkPage(int, int index) {
   if (!s_markPagesKnown) {
     const uint32_t r4 = m_parms_p->reserved4;
-    if ((r4 & (0x10 | 0x20 | 0x40 | 0x2000)) == 0) {
+    if ((r4 & devflag::R4_MARK_PAGE_BITS) == 0) {
       s_markPageCount = 2;
       for (int i = 0; i < 4; ++i) s_markPage[i] = i;
     } else {
@@ -51,10 +53,10 @@ int StdNand::GetRealBBMarkPage(int, int index) {
         uint32_t bit;
         int page;
       };
-      const Candidate cands[4] = {{0x40, 0},
-                                  {0x2000, 1},
-                                  {0x20, int(m_PagesPerBlock) - 2},
-                                  {0x10, int(m_PagesPerBlock) - 1}};
+      const Candidate cands[4] = {{devflag::R4_MARK_PAGE_FIRST, 0},
+                                  {devflag::R4_MARK_PAGE_SECOND, 1},
+                                  {devflag::R4_MARK_PAGE_LAST_BUT_ONE, int(m_PagesPerBlock) - 2},
+                                  {devflag::R4_MARK_PAGE_LAST, int(m_PagesPerBlock) - 1}};
       bool taken[4] = {false, false, false, false};
       s_markPageCount = 0;
       for (int i = 0; i < 4; ++i) {
@@ -163,24 +165,24 @@ void StdNand::EndScan() {
 
 int StdNand::ReadPageForScheme(uint32_t blk, uint32_t* devBlock, int page, bool table) {
   if (TwoCycleRead()) {
-    if (BlkAddSet(0x00, false, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
+    if (BlkAddSet(nandcmd::READ, false, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
       ose::dbgprintf(table ? "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
                              "checkpageindex, m_read_timeout) != 0\n"
                            : "BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
                              "checkpageindex, m_read_timeout) != 0\n");
       return 1;
     }
-    Cmd(0x30);
+    Cmd(nandcmd::READ_CONFIRM);
     if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS,
                  int(DeviceAddrCompute(blk, uint32_t(page))), true) != 0) {
       ose::dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
       return 1;
     }
-    Cmd(0x00);
+    Cmd(nandcmd::READ);
     Spin(10);
     return 0;
   }
-  if (BlkAddSet(0x00, true, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
+  if (BlkAddSet(nandcmd::READ, true, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
     ose::dbgprintf(table ? "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, "
                            "m_read_timeout) != 0\n"
                          : "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, "
@@ -203,7 +205,7 @@ bool StdNand::TableScan() {
     std::memset(bufs[d], 0xFF, bytes);
   }
   bus::addr_t ports[4];
-  for (int d = 0; d < 4; ++d) ports[d] = h->RegAddrGet(13 + d);
+  for (int d = 0; d < 4; ++d) ports[d] = h->RegAddrGet(fpga::REG_DUT_READ0 + uint32_t(d));
 
   const uint64_t limit = uint64_t(m_PagesPerBlock) * m_DevBlocks;
   for (int index = 0; uint64_t(index) < limit && index < m_bb_mgr_p->BB_TableGetNumPages();
@@ -258,7 +260,7 @@ bool StdNand::PageCheckScan() {
     for (uint32_t blk = m_DieInfo_p[die].first_block; blk <= m_DieInfo_p[die].last_block && go;
          ++blk) {
       if (!m_bSafetyIDCheckClosed) {
-        if (m_parms_p->reserved2 & 0x20000) CEPulse();
+        if (m_parms_p->reserved2 & devflag::R2_CE_PULSE_BEFORE_ID) CEPulse();
         char prefix[120];
         std::snprintf(prefix, sizeof prefix,
                       "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=%d on socket(s): ",
@@ -305,7 +307,7 @@ int StdNand::DefaultScan(uint8_t* map) {
     zeroPage = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "zero page"));
     std::memset(zeroPage, 0, m_PageBytes);
   }
-  const uint16_t goodValue = (m_parms_p->reserved4 & 0x80) ? 0x0000 : 0xFFFF;
+  const uint16_t goodValue = (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD) ? 0x0000 : 0xFFFF;
 
   CE(false);
   bool prevMark = false;
@@ -314,7 +316,7 @@ int StdNand::DefaultScan(uint8_t* map) {
     SwitchToDie(die, nullptr);
     for (uint32_t b = m_DieInfo_p[die].first_block; b <= m_DieInfo_p[die].last_block; ++b) {
       // 1. ID check.
-      if ((m_parms_p->reserved4 & 0x2) && prevMark) {
+      if ((m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) && prevMark) {
         prevMark = false;
       } else if (!m_bSafetyIDCheckClosed) {
         char prefix[120];
@@ -336,20 +338,20 @@ int StdNand::DefaultScan(uint8_t* map) {
         const uint32_t p = uint32_t(GetRealBBMarkPage(int(b), i));
         uint32_t column = useSpecial ? 0 : m_BadBlkmarkOffset;
         if (TwoCycleRead()) column += m_PageDataWords;
-        if (m_parms_p->reserved3 & 0x40) {
+        if (m_parms_p->reserved3 & devflag::R3_RESET_BEFORE_MARK_READ) {
           CEPulse();
-          Cmd(0xFF);
+          Cmd(nandcmd::RESET);
           if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, 0, true) != 0) {
             HostFree(zeroPage);
             return -2;
           }
         }
         if (TwoCycleRead()) {
-          Cmd(0x00);
+          Cmd(nandcmd::READ);
           AddrCycles(column, devBlock, p, false);
-          Cmd(0x30);
+          Cmd(nandcmd::READ_CONFIRM);
         } else {
-          Cmd(0x50);
+          Cmd(nandcmd::READ_SPARE);
           AddrCycles(column, devBlock, p, false);
         }
         if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS,
@@ -359,10 +361,10 @@ int StdNand::DefaultScan(uint8_t* map) {
         }
         Spin(10);
         if (TwoCycleRead()) {
-          Cmd(0x00);
-          if (m_parms_p->reserved2 & 0x10) Cmd(0x30);
+          Cmd(nandcmd::READ);
+          if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
         } else {
-          Cmd(0x50);
+          Cmd(nandcmd::READ_SPARE);
         }
         const uint16_t savedMask = CmpMaskGet();
         CmpMaskSet(m_BBMarkCompMask);
@@ -375,7 +377,7 @@ int StdNand::DefaultScan(uint8_t* map) {
         } else {
           bad = uint8_t(GangRead() & 0xF);
         }
-        if (m_parms_p->reserved4 & 0x80) bad = uint8_t(ActiveDuts() & ~bad & 0xF);
+        if (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD) bad = uint8_t(ActiveDuts() & ~bad & 0xF);
         CmpMaskSet(savedMask);
         for (int d = 0; d < 4; ++d) {
           if (!(bad & (1u << d))) continue;

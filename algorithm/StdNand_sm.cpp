@@ -5,6 +5,7 @@
 // routed back to it.
 #include <cstring>
 
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -20,10 +21,10 @@ constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
 
 int StdNand::PageProgramNow(uint32_t b, uint32_t* devBlock, uint32_t p, uint8_t* const* bufs,
                             uint32_t words) {
-  if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0)
+  if (BlkAddSet(nandcmd::PROGRAM, false, b, devBlock, p, m_parms_p->status_polls, false) != 0)
     return AlgorithmTypes::ALG_RESULT_FAILED;
   PageProgramSet(bufs, words);
-  Cmd(0x10);
+  Cmd(nandcmd::PROGRAM_CONFIRM);
   Spin(10);
   BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM, int(DeviceAddrCompute(b, p)),
            true);

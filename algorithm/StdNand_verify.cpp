@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -74,19 +76,19 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
 
 int StdNand::PageReadStart(uint32_t b, uint32_t* devBlock, uint32_t p) {
   if (TwoCycleRead()) {
-    // reserved4 bit 30 masks interrupts around the command and address on
+    // devflag::R4_MASK_IRQ_READ masks interrupts around the command and address on
     // the controller; the simulated controller has none to mask.
-    if (BlkAddSet(0x00, false, b, devBlock, p, m_read_timeout, false) != 0) return 2;
-    Cmd(0x30);
+    if (BlkAddSet(nandcmd::READ, false, b, devBlock, p, m_read_timeout, false) != 0) return 2;
+    Cmd(nandcmd::READ_CONFIRM);
     if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)),
                  true) != 0)
       return 2;
-    Cmd(0x00);
-    if (m_parms_p->reserved2 & 0x10) Cmd(0x30);
+    Cmd(nandcmd::READ);
+    if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
     Spin(10);
     return 0;
   }
-  return BlkAddSet(0x00, true, b, devBlock, p, m_read_timeout, false) != 0 ? 2 : 0;
+  return BlkAddSet(nandcmd::READ, true, b, devBlock, p, m_read_timeout, false) != 0 ? 2 : 0;
 }
 
 void StdNand::PageBudgetSet(uint32_t b) {
@@ -133,7 +135,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock
     }
     if (m_DutsOff != 0) SetDutsState(0xFF);
   }
-  if ((m_parms_p->reserved3 & 0x10) && ResetDie() != 0) result = kVerifyFail;
+  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_VERIFY_BLOCK) && ResetDie() != 0) result = kVerifyFail;
   return result;
 }
 
@@ -206,7 +208,7 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t* const* expected, uin
       bus::write16(m_DutDrivePort[i], expect[i]);
     }
     const uint16_t saved = bus::read16(cfg);
-    bus::write16(cfg, uint16_t(saved | 0x0008));
+    bus::write16(cfg, uint16_t(saved | fpga::NAND_CFG_COMPARE_OWN_DRIVE));
     const uint8_t m = uint8_t(GangRead() & use);
     bus::write16(cfg, saved);
     for (int i = 0; i < 4; ++i) bus::write16(m_DutDrivePort[i], 0);

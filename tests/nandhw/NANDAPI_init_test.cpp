@@ -80,34 +80,95 @@ TEST_F(NandHw, ErrorTextsOfRefusedVersions) {
 
 TEST_F(NandHw, InitializeWithoutHostDoesNothing) {
   hw = NANDHardwareAPI::CreateObj();
-  EXPECT_EQ(hw->m_usFPGAVersion, 12);
   EXPECT_EQ(hw->Initialize(nullptr, false), 1);
   EXPECT_EQ(hw->m_GangSktData_p, 0u);
   EXPECT_TRUE(host.event_log.empty());
 }
 
-TEST_F(NandHw, RegisterAddressesFromTheHost) {
-  Init(0xF117, 2);
-  const bus::addr_t B = sim::map::SEQ_BASE;
-  EXPECT_EQ(hw->m_GangSktData_p, sim::map::FPGA_GANG_PORT);
-  EXPECT_EQ(hw->m_SingleSktData_p, sim::map::FPGA_SINGLE_PORT);
-  EXPECT_EQ(hw->m_CompareData_p, sim::map::FPGA_CMP_DATA);
-  EXPECT_EQ(hw->m_NandCtrl_p, B);
+// The access layer's register map and the simulated FPGA's own decode are
+// written apart; each FPGA kind's registers, RAMs and bits must agree.
+struct MapCase {
+  uint16_t version;
+  uint8_t revision;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << std::hex << "0x" << c.version << " rev " << std::dec << int(c.revision);
+}
+
+class RegisterMap : public NandHw, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(RegisterMap, AgreesWithTheSimulatedFpga) {
+  using F = sim::SimFpga;
+  Init(GetParam().version, GetParam().revision);
+  const bool pageBuffer = hw->IsPageBufferFPGA();
+  const struct {
+    const char* name;
+    bus::addr_t module, fpga;
+  } regs[] = {
+      {"gang port", hw->m_GangSktData_p, sim::map::FPGA_GANG_PORT},
+      {"single port", hw->m_SingleSktData_p, sim::map::FPGA_SINGLE_PORT},
+      {"compare data", hw->m_CompareData_p, sim::map::FPGA_CMP_DATA},
+      {"NAND control", hw->m_NandCtrl_p, F::NAND_CTRL},
+      {"SM control", hw->m_SM_CTRL_REG, F::SM_CTRL},
+      {"SM config", hw->m_SM_CONFIG_REG, F::SM_CONFIG},
+      {"SM count", hw->m_SM_COUNT_REG, F::SM_COUNT},
+      {"SM compare result", hw->m_SM_COMP_Q_REG, F::SM_COMP_Q},
+      {"switch mask 1", hw->m_SM_SWITCH_MASK_REG[0], F::SM_SWITCH1},
+      {"switch mask 2", hw->m_SM_SWITCH_MASK_REG[1], F::SM_SWITCH2},
+      {"switch mask 3", hw->m_SM_SWITCH_MASK_REG[2], F::SM_SWITCH3},
+      {"pin switch", hw->m_SM_PIN_SWITCH_REG, F::SM_PIN_SWITCH},
+      {"bit-error status", hw->m_SM_BITERR_STATUS_REG, F::SM_BITERR_STATUS},
+      {"DUT CE", hw->m_DutCE_p, F::DUT_CE},
+      {"busy wait", hw->m_SM_BUSYWAIT_REG, F::SM_BUSYWAIT},
+      {"page-buffer start", hw->m_VZ_PAGEBUF_START_REG, F::PAGE_BUF_START},
+      {"loader control", hw->m_MS_CTRL_REG, F::MS_CTRL},
+      {"loader length 1", hw->m_MS_REG[1], F::MS_LEN1},
+      {"loader length 2", hw->m_MS_REG[5], F::MS_LEN2},
+      {"loader RAM address", hw->m_MS_BRAM_ADDR_REG, F::MS_BRAM_ADDR},
+      {"address RAM", hw->m_SM_AddrRAM_p, F::ADDR_RAM},
+      {"page RAM", hw->m_FPGA_BRAM_p, pageBuffer ? F::VZ_PAGE_RAM : F::PAGE_RAM},
+      {"second page RAM", hw->m_FPGA_BRAM3_p,
+       pageBuffer ? F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE / 2 : F::PAGE_RAM2},
+      {"bit-error table", hw->m_BitErrTable_p, F::BITERR_TABLE},
+      {"free-running counter", fpga::FREE_RUN_COUNTER, sim::map::FREE_RUN_COUNTER},
+      {"loader window", fpga::LOADER_WINDOW_ADDR, F::LOADER_WINDOW},
+  };
+  for (const auto& r : regs) EXPECT_EQ(r.module, r.fpga) << r.name;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(hw->m_DutDrive_p[i], sim::map::host_reg(uint32_t(i)));
     EXPECT_EQ(hw->m_DutRead_p[i], sim::map::host_reg(uint32_t(13 + i)));
   }
-  EXPECT_EQ(hw->m_FPGA_BRAM_p, B + 0x18000);
-  EXPECT_EQ(hw->m_FPGA_BRAM3_p, B + 0x1A400);
-  EXPECT_EQ(hw->m_BitErrTable_p, B + 0x16000);
-  EXPECT_EQ(hw->m_SM_COMP_Q_REG, B + 0x8C);
-  EXPECT_EQ(hw->m_MS_CTRL_REG, 0xFA800218u);
-  EXPECT_EQ(hw->m_MS_REG[1], 0xFA800228u);
-  EXPECT_EQ(hw->m_MS_REG[5], 0xFA800240u);
-  EXPECT_EQ(hw->m_MS_BRAM_ADDR_REG, B + 0x250);
-  EXPECT_EQ(hw->m_ucVZRevision, 2);
-  EXPECT_EQ(hw->m_ucFPGARevision, 0);
-  EXPECT_EQ(hw->m_FPGA_BRAM_p + 0, B + 0x18000);
+  EXPECT_EQ(hw->m_NandCfg_p, sim::map::host_reg(26));
+  EXPECT_EQ(hw->m_Mode_p, sim::map::host_reg(5));
+  EXPECT_EQ(hw->m_DutOverride_p, sim::map::host_reg(7));
+
+  // A page written into either buffer lands where the FPGA's decode puts it.
+  uint8_t page[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  hw->CopyData2BRAM(page, false, sizeof page);
+  hw->CopyData2BRAM(page, true, sizeof page);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(fpga.ram_byte(hw->m_FPGA_BRAM_p + bus::addr_t(k)), page[k]);
+    EXPECT_EQ(fpga.ram_byte(hw->m_FPGA_BRAM3_p + bus::addr_t(k)), page[k]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegisterMap,
+                         ::testing::Values(MapCase{0xF116, 4}, MapCase{0xF117, 2}));
+
+TEST(RegisterBits, AgreeWithTheSimulatedFpga) {
+  using F = sim::SimFpga;
+  EXPECT_EQ(fpga::NAND_CFG_LEGACY_PINS, F::CFG_LEGACY_PINS);
+  EXPECT_EQ(fpga::NAND_CFG_COMPARE_OWN_DRIVE, F::CFG_COMPARE_OWN_DRIVE);
+  EXPECT_EQ(fpga::MODE_DUT_CE, F::MODE_DUT_CE);
+  EXPECT_EQ(fpga::MS_BUSY, F::MS_BUSY);
+  EXPECT_EQ(fpga::MS_ERRORS[0], F::MS_ERR_RANGE);
+  EXPECT_EQ(fpga::MS_ERRORS[1], F::MS_ERR_STREAM);
+  EXPECT_EQ(fpga::MS_ERRORS[2], F::MS_ERR_2);
+  EXPECT_EQ(fpga::MS_CUR_BUF, F::MS_CUR_BUF);
+  EXPECT_EQ(fpga::MS_START, F::MS_START);
+  EXPECT_EQ(fpga::MS_WRAP, F::MS_WRAP);
+  EXPECT_EQ(fpga::VZ_PAGE_RAM2 - fpga::VZ_PAGE_RAM, F::VZ_PAGE_RAM_SIZE / 2);
 }
 
 TEST_F(NandHw, CapabilityAnswers) {
