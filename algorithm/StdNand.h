@@ -228,6 +228,24 @@ class StdNand : public FlashAlg64 {
   void ClearMembers();
   void CtorInit();
   void CheckAdapterPins();
+  // Initialize, step by step, in the order the host's job relies on.
+  void InitBadBlockMaps();
+  void InitFpgaAccess();
+  void InitMarkSettings();
+  void InitBusyDelay();
+  void InitSequencerAndPins();
+  void InitScheme();
+  void InitPageBudgets();
+  void InitJobOptions();
+  void InitDutPortsAndReadyBit();
+  void InitVerifyOptions();
+  void InitPageBuffers();
+  void InitMarkStyle();
+  void InitDies();
+  void InitPreProgramBlocks();
+  void InitSafetyOptions();
+  void InitPageBufferPath();
+  void InitExtraIDs();
 
   // Device access helpers.
   void CE(bool high);
@@ -255,6 +273,11 @@ class StdNand : public FlashAlg64 {
   int ReadPageForScheme(uint32_t blk, uint32_t* devBlock, int page, bool table);
   void EndScan();
   int DefaultScan(uint8_t* map);
+  // The default scan's steps for one block.
+  bool ScanIdCheck(uint32_t b, bool& prevMark);
+  int ScanMarkRead(uint32_t b, const uint32_t* devBlock, uint32_t p, bool useSpecial);
+  uint8_t ScanMarkCompare(uint32_t b, uint32_t p, const uint16_t* special);
+  void ScanZeroFill(uint32_t b, uint8_t bad, const uint8_t* zeroPage);
   bool TableScan();
   bool PageCheckScan();
 

@@ -297,9 +297,98 @@ bool StdNand::PageCheckScan() {
   return true;
 }
 
+// The safety ID check before a block's marks are read: a device that no
+// longer answers its ID would read as a block full of marks.  With
+// devflag::R4_REPEAT_STATUS_AND_ID the block after a marked block is not
+// checked.
+bool StdNand::ScanIdCheck(uint32_t b, bool& prevMark) {
+  if ((m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) && prevMark) {
+    prevMark = false;
+    return true;
+  }
+  if (m_bSafetyIDCheckClosed) return true;
+  char prefix[120];
+  std::snprintf(prefix, sizeof prefix,
+                "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", int(b));
+  return IDCheckNoDieSwitch(prefix);
+}
+
+// Reads the mark unit of page p of block b into the devices' data output:
+// 0, -2 when the reset the device flags ask for failed, 1 when the devices
+// did not become ready.
+int StdNand::ScanMarkRead(uint32_t b, const uint32_t* devBlock, uint32_t p, bool useSpecial) {
+  uint32_t column = useSpecial ? 0 : m_BadBlkmarkOffset;
+  if (TwoCycleRead()) column += m_PageDataWords;  // the spare area follows the data
+  if (m_parms_p->reserved3 & devflag::R3_RESET_BEFORE_MARK_READ) {
+    CEPulse();
+    Cmd(nandcmd::RESET);
+    if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, 0, true) != 0) return -2;
+  }
+  if (TwoCycleRead()) {
+    Cmd(nandcmd::READ);
+    AddrCycles(column, devBlock, p, false);
+    Cmd(nandcmd::READ_CONFIRM);
+  } else {
+    Cmd(nandcmd::READ_SPARE);
+    AddrCycles(column, devBlock, p, false);
+  }
+  if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)),
+               true) != 0)
+    return 1;
+  Spin(10);
+  // The status poll left read mode: back to the data.
+  if (TwoCycleRead()) {
+    Cmd(nandcmd::READ);
+    if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
+  } else {
+    Cmd(nandcmd::READ_SPARE);
+  }
+  return 0;
+}
+
+// The DUTs whose mark on the page just read says bad, through the FPGA's
+// compare logic (a special table compares several units).
+uint8_t StdNand::ScanMarkCompare(uint32_t b, uint32_t p, const uint16_t* special) {
+  const bool zeroIsBad = (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD) != 0;
+  const uint16_t savedMask = CmpMaskGet();
+  CmpMaskSet(m_BBMarkCompMask);
+  CmpDataSet(zeroIsBad ? 0x0000 : 0xFFFF);
+  uint8_t bad = 0;
+  if (special != nullptr) {
+    bad = SpecialBBmarkCompare(special);
+  } else if (IsBigSmallPage16()) {
+    bad = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
+  } else {
+    bad = uint8_t(GangRead() & 0xF);
+  }
+  // Compared with 0x0000, the mismatching DUTs are the good ones.
+  if (zeroIsBad) bad = uint8_t(ActiveDuts() & ~bad & 0xF);
+  CmpMaskSet(savedMask);
+  for (int d = 0; d < 4; ++d) {
+    if (!(bad & (1u << d))) continue;
+    uint16_t val = bus::read16(m_DutDataPort[d]);
+    if (m_DataWidth == 8) val &= 0xFF;
+    if (val != 0)
+      ose::dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
+                     unsigned(val), int(b), int(p), d + 1);
+  }
+  return bad;
+}
+
+// "Fill00 to Initial BB": the mark pages of a factory bad block are
+// programmed with zeros on the DUTs where it is bad.
+void StdNand::ScanZeroFill(uint32_t b, uint8_t bad, const uint8_t* zeroPage) {
+  const int pages = GetBBMarkPages(int(b));
+  for (int d = 0; d < 4; ++d) {
+    if (!(bad & (1u << d))) continue;
+    for (int i = 0; i < pages; ++i) {
+      uint32_t blocks[4] = {b, b, b, b};
+      PageProgramDut(d, b, blocks, uint32_t(GetRealBBMarkPage(int(b), i)), zeroPage, m_PageWords);
+    }
+  }
+}
+
 int StdNand::DefaultScan(uint8_t* map) {
-  FlashProgAPI* h = Host();
-  int finalResult = 0;
   const bool useSpecial = m_bb_mgr_p->HasSpecialBBmark();
   const uint16_t* special = useSpecial ? m_bb_mgr_p->GetSpecialBBmark() : nullptr;
   uint8_t* zeroPage = nullptr;
@@ -307,108 +396,43 @@ int StdNand::DefaultScan(uint8_t* map) {
     zeroPage = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "zero page"));
     std::memset(zeroPage, 0, m_PageBytes);
   }
-  const uint16_t goodValue = (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD) ? 0x0000 : 0xFFFF;
 
   CE(false);
+  int finalResult = 0;
   bool prevMark = false;
-  bool stop = false;
-  for (uint32_t die = 0; die < DieCount() && !stop; ++die) {
+  for (uint32_t die = 0; die < DieCount(); ++die) {
     SwitchToDie(die, nullptr);
     for (uint32_t b = m_DieInfo_p[die].first_block; b <= m_DieInfo_p[die].last_block; ++b) {
-      // 1. ID check.
-      if ((m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) && prevMark) {
-        prevMark = false;
-      } else if (!m_bSafetyIDCheckClosed) {
-        char prefix[120];
-        std::snprintf(prefix, sizeof prefix,
-                      "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", int(b));
-        if (!IDCheckNoDieSwitch(prefix)) {
-          HostFree(zeroPage);
-          return -1;
-        }
+      if (!ScanIdCheck(b, prevMark)) {
+        HostFree(zeroPage);
+        return -1;
       }
-      // 2. Translate.
       uint32_t devBlock[4];
       BlockNumTranslate(b, nullptr, devBlock, nullptr);
-      // 3. Mark pages.
       uint8_t blockResult = 0;
-      bool markFound = false;
       const int pages = GetBBMarkPages(int(b));
       for (int i = 0; i < pages; ++i) {
         const uint32_t p = uint32_t(GetRealBBMarkPage(int(b), i));
-        uint32_t column = useSpecial ? 0 : m_BadBlkmarkOffset;
-        if (TwoCycleRead()) column += m_PageDataWords;
-        if (m_parms_p->reserved3 & devflag::R3_RESET_BEFORE_MARK_READ) {
-          CEPulse();
-          Cmd(nandcmd::RESET);
-          if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, 0, true) != 0) {
-            HostFree(zeroPage);
-            return -2;
-          }
+        const int r = ScanMarkRead(b, devBlock, p, useSpecial);
+        if (r < 0) {
+          HostFree(zeroPage);
+          return r;
         }
-        if (TwoCycleRead()) {
-          Cmd(nandcmd::READ);
-          AddrCycles(column, devBlock, p, false);
-          Cmd(nandcmd::READ_CONFIRM);
-        } else {
-          Cmd(nandcmd::READ_SPARE);
-          AddrCycles(column, devBlock, p, false);
-        }
-        if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS,
-                     int(DeviceAddrCompute(b, p)), true) != 0) {
+        if (r != 0) {
+          // A device that never became ready: the rest of the block's pages
+          // are not read, the scan goes on and fails at its end.
           finalResult = 1;
           break;
         }
-        Spin(10);
-        if (TwoCycleRead()) {
-          Cmd(nandcmd::READ);
-          if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
-        } else {
-          Cmd(nandcmd::READ_SPARE);
-        }
-        const uint16_t savedMask = CmpMaskGet();
-        CmpMaskSet(m_BBMarkCompMask);
-        CmpDataSet(goodValue);
-        uint8_t bad = 0;
-        if (useSpecial && special != nullptr) {
-          bad = SpecialBBmarkCompare(special);
-        } else if (IsBigSmallPage16()) {
-          bad = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
-        } else {
-          bad = uint8_t(GangRead() & 0xF);
-        }
-        if (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD) bad = uint8_t(ActiveDuts() & ~bad & 0xF);
-        CmpMaskSet(savedMask);
-        for (int d = 0; d < 4; ++d) {
-          if (!(bad & (1u << d))) continue;
-          uint16_t val = bus::read16(m_DutDataPort[d]);
-          if (m_DataWidth == 8) val &= 0xFF;
-          if (val != 0)
-            ose::dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
-                           unsigned(val), int(b), int(p), d + 1);
-        }
-        if (bad) markFound = true;
-        blockResult = uint8_t(blockResult | bad);
+        blockResult = uint8_t(blockResult | ScanMarkCompare(b, p, useSpecial ? special : nullptr));
       }
-      prevMark = markFound;
-      // 4. Zero fill of initial bad blocks.
-      if (m_bFillInitialBB && blockResult != 0) {
-        for (int d = 0; d < 4; ++d) {
-          if (!(blockResult & (1u << d))) continue;
-          for (int i = 0; i < pages; ++i) {
-            uint32_t blocks[4] = {b, b, b, b};
-            PageProgramDut(d, b, blocks, uint32_t(GetRealBBMarkPage(int(b), i)), zeroPage,
-                           m_PageWords);
-          }
-        }
-      }
-      // 5.
+      prevMark = blockResult != 0;
+      if (m_bFillInitialBB && blockResult != 0) ScanZeroFill(b, blockResult, zeroPage);
       map[b] = blockResult;
     }
     SetDutsState(0xFF);
   }
   HostFree(zeroPage);
-  (void)h;
   return finalResult;
 }
 

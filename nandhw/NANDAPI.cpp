@@ -82,7 +82,27 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
   m_bLegacyPins = legacyPins;
   m_host_p = api;
   if (api == nullptr) return 1;
+  RegistersFromHost(api);
+  if (RecognizeFpga(api) != 0) return 1;
+  // The board layer may not know the host yet when the algorithm sets the
+  // FPGA up first.
+  if (!LM_Phapi::m_initialized) {
+    if (LM_Phapi::m_flashapi_p == nullptr)
+      LM_Phapi::LMRegisterAPI(api);
+    else
+      theLM_Phapi.Initialize();
+  }
+  theLM_Phapi.SetFPGAAccessWS(-1);
 
+  if (m_bSpeedUp) FPGARegisterTest();
+
+  if (SectorBudgetFromJob(api) != 0) return 1;
+  return 0;
+}
+
+// Addresses of the registers the host hands out, and of the sequencer block
+// and its RAMs, which follow from the NAND control register's page.
+void NANDHardwareAPI::RegistersFromHost(FlashProgAPI* api) {
   m_SingleSktData_p = api->SingleSktBaseAddrGet();
   m_GangSktData_p = api->GangSktBaseAddrGet();
   m_CompareData_p = api->CompareDataAddrGet();
@@ -114,7 +134,14 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
   m_MS_BRAM_ADDR_REG = B + MS_BRAM_ADDR;
   m_MS_CTRL_REG = MS_CTRL_ADDR;
   for (int i = 0; i < 8; ++i) m_MS_REG[i] = MS_REG_ADDR[i];
+}
 
+// The FPGA's kind from its version register: standard FPGAs drive the
+// devices by CPU only, accelerated ones add the sequencer, page-buffer ones
+// the loader's page RAM; old revisions of the accelerated kinds are refused.
+// 0, or 1 after a refusal reported to the host.
+int NANDHardwareAPI::RecognizeFpga(FlashProgAPI* api) {
+  const bus::addr_t B = m_NandCtrl_p & BLOCK_BASE_MASK;
   const uint32_t ver = bus::read32(api->RegAddrGet(REG_VERSION));
   m_usFPGAVersion = uint16_t(ver & 0xFFFF);
   m_ucFPGARevision = uint8_t(ver >> 24);
@@ -161,17 +188,13 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
     m_FPGA_BRAM3_p = B + VZ_PAGE_RAM2;
     LM_ASSERT(m_FPGA_BRAM3_p - m_FPGA_BRAM_p == VZ_PAGE_RAM_SIZE / 2);
   }
+  return 0;
+}
 
-  if (!LM_Phapi::m_initialized) {
-    if (LM_Phapi::m_flashapi_p == nullptr)
-      LM_Phapi::LMRegisterAPI(api);
-    else
-      theLM_Phapi.Initialize();
-  }
-  theLM_Phapi.SetFPGAAccessWS(-1);
-
-  if (m_bSpeedUp) FPGARegisterTest();
-
+// The per-sector bit-error budget and how sectors are laid over the page;
+// only an FPGA with a bit-error table counts per sector.  0, or 1 after a
+// refusal reported to the host.
+int NANDHardwareAPI::SectorBudgetFromJob(FlashProgAPI* api) {
   uint32_t value = 0;
   if (!api->SFValueGet("Error bits allowed per sector", &value)) value = 0;
   if (value > 0xFF) {
@@ -191,7 +214,6 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
     ose::dbgprintf("ErrBitsAllowedPerSector = #%d \n", m_ucErrBitsPerSector);
   else
     ose::dbgprintf("Error Bits Checking for Sector Disabled\n");
-
   value = 0;
   if (!api->SFValueGet("sector structure for error bits", &value)) value = 0;
   m_ucSectorStructure = uint8_t(value & 0xFF);

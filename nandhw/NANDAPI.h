@@ -192,5 +192,9 @@ class NANDHardwareAPI {
 
  private:
   void Fail(uint32_t code, int line, const char* msg);
+  // Initialize, step by step.
+  void RegistersFromHost(FlashProgAPI* api);
+  int RecognizeFpga(FlashProgAPI* api);
+  int SectorBudgetFromJob(FlashProgAPI* api);
   void EvtLog(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };
