@@ -12,7 +12,6 @@
 #include "bbm/codec/EccToolkit.h"
 #include "platform/LM_Phapi.h"
 
-uint8_t ecc_gen[3];
 
 // ---------------------------------------------------------------------------
 // Hamming parities
@@ -166,12 +165,12 @@ void YaffsStream(const uint8_t* s, int sh, uint8_t* out) {
 
 }  // namespace
 
-void EccGen3(const uint8_t* data, bool invert) {
+void EccGen3(const uint8_t* data, bool invert, uint8_t* ecc) {
   unsigned lp, col;
   LineColumnParity(data, 8, lp, col);
-  Layout512(lp, col, ecc_gen);
+  Layout512(lp, col, ecc);
   if (invert)
-    for (auto& b : ecc_gen) b = uint8_t(~b);
+    for (int i = 0; i < 3; ++i) ecc[i] = uint8_t(~ecc[i]);
 }
 
 void EccGen_S(uint8_t* data, uint8_t* ecc) {
@@ -181,11 +180,11 @@ void EccGen_S(uint8_t* data, uint8_t* ecc) {
   for (int i = 0; i < 3; ++i) ecc[i] = uint8_t(~ecc[i]);
 }
 
-void make_ecc_512(uint8_t* data) {
+void make_ecc_512(uint8_t* data, uint8_t* ecc) {
   unsigned lp, col;
   LineColumnParity(data, 8, lp, col);
   // Byte i counts as i XOR 3: every odd-parity byte flips index bits 0 and 1.
-  Layout512(lp ^ ((kColumn[col] & 1) ? 3u : 0u), col, ecc_gen);
+  Layout512(lp ^ ((kColumn[col] & 1) ? 3u : 0u), col, ecc);
 }
 
 void yaffs_ECCCalculate(const uint8_t* streamA, const uint8_t* streamB, uint8_t* out) {

@@ -16,19 +16,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// Receives the results of EccGen3 and make_ecc_512.
-extern uint8_t ecc_gen[3];
-
-// 3-byte ECC of 512 bytes into ecc_gen, every bit complemented when invert:
+// 3-byte ECC of 512 bytes into ecc[0..2], every bit complemented when invert:
 //   byte 0: A3=1 A3=0 A2=1 A2=0 A1=1 A1=0 A0=1 A0=0   (bit 7 .. bit 0)
 //   byte 1: A7=1 A7=0 A6=1 A6=0 A5=1 A5=0 A4=1 A4=0
 //   byte 2: B2=1 B2=0 B1=1 B1=0 B0=1 B0=0 A8=1 A8=0
-void EccGen3(const uint8_t* data, bool invert);
+void EccGen3(const uint8_t* data, bool invert, uint8_t* ecc);
 // EccGen3 with invert, written to ecc[0..2].
 void EccGen_S(uint8_t* data, uint8_t* ecc);
 // EccGen3 without complement over the data taken as big-endian 32-bit words
-// whose bytes are numbered from the least significant one (index i XOR 3).
-void make_ecc_512(uint8_t* data);
+// whose bytes are numbered from the least significant one (index i XOR 3),
+// into ecc[0..2].
+void make_ecc_512(uint8_t* data, uint8_t* ecc);
 
 // ECC of two 256-byte streams into a 16-byte spare image: bytes 0..7, 14 and
 // 15 are 0xFF; bytes 8..13 carry stream A's parities on the odd and stream

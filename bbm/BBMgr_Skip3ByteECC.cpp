@@ -2,4 +2,4 @@
 // its own name.
 #include "bbm/BBMgr_Skip.h"
 
-BB_SCHEME_REGISTRATION("Skip With 3 ByteECC", "BBMgr_Skip3ByteECC", 278, BBMgr_Skip::Construct)
+BB_SCHEME_ALIAS("Skip With 3 ByteECC", "BBMgr_Skip3ByteECC", 278, BBMgr_Skip)

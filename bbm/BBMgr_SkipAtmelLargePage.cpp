@@ -2,4 +2,4 @@
 // its own name.
 #include "bbm/BBMgr_Skip.h"
 
-BB_SCHEME_REGISTRATION("Skip with Atmel BBM Largepage", "BBMgr_SkipAtmelLargePage", 181, BBMgr_Skip::Construct)
+BB_SCHEME_ALIAS("Skip with Atmel BBM Largepage", "BBMgr_SkipAtmelLargePage", 181, BBMgr_Skip)

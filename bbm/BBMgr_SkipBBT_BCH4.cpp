@@ -2,4 +2,4 @@
 // its own name.
 #include "bbm/BBMgr_Skip.h"
 
-BB_SCHEME_REGISTRATION("Skip BB With BBT With BCH4 Ecc", "BBMgr_SkipBBT_BCH4", 322, BBMgr_Skip::Construct)
+BB_SCHEME_ALIAS("Skip BB With BBT With BCH4 Ecc", "BBMgr_SkipBBT_BCH4", 322, BBMgr_Skip)

@@ -2,4 +2,4 @@
 // its own name.
 #include "bbm/BBMgr_Skip.h"
 
-BB_SCHEME_REGISTRATION("Skip BB With Hamming Ecc", "BBMgr_SkipHammingECC", 315, BBMgr_Skip::Construct)
+BB_SCHEME_ALIAS("Skip BB With Hamming Ecc", "BBMgr_SkipHammingECC", 315, BBMgr_Skip)

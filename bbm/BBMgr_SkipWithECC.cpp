@@ -2,4 +2,4 @@
 // its own name.
 #include "bbm/BBMgr_Skip.h"
 
-BB_SCHEME_REGISTRATION("Skip Bad Blocks with ECC", "BBMgr_SkipWithECC", 299, BBMgr_Skip::Construct)
+BB_SCHEME_ALIAS("Skip Bad Blocks with ECC", "BBMgr_SkipWithECC", 299, BBMgr_Skip)

@@ -71,8 +71,12 @@ void BadBlockMgr::ReleaseLists() {
 }
 
 void BadBlockMgr::Fail(uint32_t code, int line, const char* msg) const {
-  if (m_flashapi_p != nullptr) m_flashapi_p->ExceptionThrow(code, uint16_t(line), LM_FILE, msg);
-  LM_Phapi::ExceptionThrow(code, uint16_t(line), LM_FILE, msg);
+  Fail(code, line, LM_FILE, msg);
+}
+
+void BadBlockMgr::Fail(uint32_t code, int line, const char* file, const char* msg) const {
+  if (m_flashapi_p != nullptr) m_flashapi_p->ExceptionThrow(code, uint16_t(line), file, msg);
+  LM_Phapi::ExceptionThrow(code, uint16_t(line), file, msg);
   throw std::bad_alloc();  // no host to report to: the operation cannot go on
 }
 
@@ -223,15 +227,16 @@ void BadBlockMgr::PostBadBlockInfo() {
       if (m_bad_blk_found[s] > m_bad_blk_listed[s])
         std::snprintf(line + len, sizeof line - size_t(len), " found(only %2d listed)",
                       int(m_bad_blk_listed[s]));
-      for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
-        char item[16];
-        std::snprintf(item, sizeof item, " %d,", int(m_bad_blk_list[s][i].block));
-        if (std::strlen(line) + std::strlen(item) > 85) {
-          m_flashapi_p->EvtLogPost(line);
-          line[0] = 0;
-        }
-        std::strcat(line, item);
+    }
+    // Every socket's list, an inactive socket's too.
+    for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+      char item[16];
+      std::snprintf(item, sizeof item, " %d,", int(m_bad_blk_list[s][i].block));
+      if (std::strlen(line) + std::strlen(item) > 85) {
+        m_flashapi_p->EvtLogPost(line);
+        line[0] = 0;
       }
+      std::strcat(line, item);
     }
     m_flashapi_p->EvtLogPost(line);
   }
@@ -315,11 +320,11 @@ void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
   // first page.
   if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, nullptr);
   // The page must lie wholly inside the window: not before its first byte,
-  // not past its last.
-  const uint32_t lo = uint32_t(offset);
-  if (info.beg_data_p == nullptr || info.end_data_p < info.beg_data_p || lo < info.img_offset_lo)
+  // not past its last.  Offsets are 64-bit: a window may straddle 4 GiB.
+  const uint64_t base = info.img_offset();
+  if (info.beg_data_p == nullptr || info.end_data_p < info.beg_data_p || offset < base)
     Fail(ERR_INDEX, __LINE__, nullptr);
-  const uint64_t rel = uint64_t(lo - info.img_offset_lo);
+  const uint64_t rel = offset - base;
   const uint64_t window = uint64_t(info.end_data_p - info.beg_data_p) + 1;
   if (rel + m_page_sz_bytes > window) Fail(ERR_INDEX, __LINE__, nullptr);
   uint8_t* p = info.beg_data_p + rel;

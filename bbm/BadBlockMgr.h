@@ -207,8 +207,10 @@ class BadBlockMgr {
   uint32_t m_post_count;
 
  protected:
-  // Reports an error through the host; does not return.
+  // Reports an error through the host; does not return.  The first form
+  // names this file, the second the caller's (pass LM_FILE).
   [[noreturn]] void Fail(uint32_t code, int line, const char* msg) const;
+  [[noreturn]] void Fail(uint32_t code, int line, const char* file, const char* msg) const;
   // The skip walk for one socket: logBlk moved past the socket's listed bad
   // blocks at or after startBlk.
   uint32_t SkipWalkSocket(int s, uint32_t logBlk, uint32_t startBlk) const;
@@ -221,12 +223,55 @@ class BadBlockMgr {
   bool SocketFail(int s, const char* msg);
 };
 
-// Declares a scheme file's registration record, its query function and its
-// static registration.  Use once per scheme source file, at namespace scope:
-//   BB_SCHEME_REGISTRATION("Skip Bad Blocks", "BBMgr_Skip", 1, BBMgr_Skip::Construct)
-// The record is file-local: _BBSchemeName, _BBFileName, _BBUniqueID,
-// _fpBBSchemeCtr, and _BBDummy (the registration result, -1 when the
-// registry was full).
+// The 14 constructor arguments every scheme takes and passes on unchanged,
+// for a class whose constructor does more than pass them on:
+//
+//   BBMgr_Foo(BB_SCHEME_CTOR_PARAMS);                           // .h
+//   BBMgr_Foo::BBMgr_Foo(BB_SCHEME_CTOR_PARAMS)                 // .cpp
+//       : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) { ose::dbgprintf("BBMgr_Foo construct\n"); }
+//
+// A class whose constructor only passes them on inherits its base's
+// constructors instead (`using BBMgr_Skip::BBMgr_Skip;`).
+#define BB_SCHEME_CTOR_PARAMS                                                                  \
+  uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,      \
+      uint32_t page_size, uint32_t spare_size, FlashProgAPI *flashapi_p, uint8_t dev_width_bits, \
+      uint32_t die_area_beg, uint32_t die_img_beg, uint32_t die_area_end, uint32_t die_img_end, \
+      uint32_t dev_avail_bytes, uint32_t bb_mark_offset
+#define BB_SCHEME_CTOR_ARGS                                                                    \
+  dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,        \
+      dev_width_bits, die_area_beg, die_img_beg, die_area_end, die_img_end, dev_avail_bytes,    \
+      bb_mark_offset
+
+// The construction of every scheme object: class T placed in the static
+// pool, built from the record's 13 fields in record order and the mark
+// offset (0 for every scheme but one).  Registration records point at it.
+template <class T, uint32_t kMarkOffset = 0>
+BadBlockMgr* SchemeConstruct(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+  return new (BadBlockMgr::ALIGNED_BUF_POOL)
+      T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
+        p->spare_size, p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg,
+        p->die_area_end, p->die_img_end, p->dev_avail_bytes, kMarkOffset);
+}
+
+// Registers the scheme class of this source file (the file is named after
+// the class), once per file, at namespace scope:
+//
+//   BB_SCHEME_CLASS("Skip Bad Blocks", BBMgr_Skip, 1)
+//
+// An alias file registers another file's class under a name and id of its
+// own:
+//
+//   BB_SCHEME_ALIAS("Skip BB With Hamming Ecc", "BBMgr_SkipHammingECC", 315, BBMgr_Skip)
+#define BB_SCHEME_CLASS(NAME, CLASS, UNIQUE_ID) \
+  BB_SCHEME_REGISTRATION(NAME, #CLASS, UNIQUE_ID, (&SchemeConstruct<CLASS>))
+#define BB_SCHEME_ALIAS(NAME, FILE_NAME, UNIQUE_ID, CLASS) \
+  BB_SCHEME_REGISTRATION(NAME, FILE_NAME, UNIQUE_ID, (&SchemeConstruct<CLASS>))
+
+// The registration record of a scheme file, its query function and its
+// static registration; what the two macros above expand to.  CONSTRUCT is
+// any function building the scheme from the record.  The record is
+// file-local: _BBSchemeName, _BBFileName, _BBUniqueID, _fpBBSchemeCtr, and
+// _BBDummy (the registration result, -1 when the registry was full).
 #define BB_SCHEME_REGISTRATION(NAME, FILE_NAME, UNIQUE_ID, CONSTRUCT)                     \
   namespace {                                                                              \
   const char* const _BBSchemeName = NAME;                                                  \

@@ -81,15 +81,9 @@ std::vector<Case> Cases() {
   std::vector<Case> v;
 
   // Hamming line/column parities.
-  v.push_back({"Hamming/EccGen3/512", 512, [](uint8_t* d, uint8_t* out) {
-                 EccGen3(d, true);
-                 std::memcpy(out, ecc_gen, 3);
-               }});
+  v.push_back({"Hamming/EccGen3/512", 512, [](uint8_t* d, uint8_t* out) { EccGen3(d, true, out); }});
   v.push_back({"Hamming/EccGen_S/512", 512, [](uint8_t* d, uint8_t* out) { EccGen_S(d, out); }});
-  v.push_back({"Hamming/make_ecc_512/512", 512, [](uint8_t* d, uint8_t* out) {
-                 make_ecc_512(d);
-                 std::memcpy(out, ecc_gen, 3);
-               }});
+  v.push_back({"Hamming/make_ecc_512/512", 512, [](uint8_t* d, uint8_t* out) { make_ecc_512(d, out); }});
   v.push_back({"Hamming/yaffs_ECCCalculate/2x256", 512,
                [](uint8_t* d, uint8_t* out) { yaffs_ECCCalculate(d, d + 256, out); }});
   v.push_back({"Hamming/EccGen_OXA6B/512", 512, [](uint8_t* d, uint8_t* out) {

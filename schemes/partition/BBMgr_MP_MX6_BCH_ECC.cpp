@@ -2,4 +2,4 @@
 // under its own name.
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-BB_SCHEME_REGISTRATION("MP with MX6 BCH ECC", "BBMgr_MP_MX6_BCH_ECC", 296, BBMgr_QualcommMPF::Construct)
+BB_SCHEME_ALIAS("MP with MX6 BCH ECC", "BBMgr_MP_MX6_BCH_ECC", 296, BBMgr_QualcommMPF)

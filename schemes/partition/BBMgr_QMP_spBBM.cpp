@@ -6,17 +6,10 @@
 
 #include "platform/ose.h"
 
-BB_SCHEME_REGISTRATION("QMP with Special BB Mark", "BBMgr_QMP_spBBM", 219, BBMgr_QMP_spBBM::Construct)
+BB_SCHEME_CLASS("QMP with Special BB Mark", BBMgr_QMP_spBBM, 219)
 
-BBMgr_QMP_spBBM::BBMgr_QMP_spBBM(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                                 FlashProgAPI* flashapi_p, uint8_t dev_width_bits,
-                                 uint32_t die_area_beg, uint32_t die_img_beg,
-                                 uint32_t die_area_end, uint32_t die_img_end,
-                                 uint32_t dev_avail_bytes, uint32_t bb_mark_offset)
-    : BBMgr_QualcommMPF(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                        flashapi_p, dev_width_bits, die_area_beg, die_img_beg, die_area_end,
-                        die_img_end, dev_avail_bytes, bb_mark_offset),
+BBMgr_QMP_spBBM::BBMgr_QMP_spBBM(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_QualcommMPF(BB_SCHEME_CTOR_ARGS),
       m_BBTable(nullptr),
       m_wBBMStartPage(0),
       m_wBBMNumPages(2),
@@ -31,20 +24,13 @@ BBMgr_QMP_spBBM::~BBMgr_QMP_spBBM() {
   m_BBTable = nullptr;
 }
 
-BadBlockMgr* BBMgr_QMP_spBBM::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF_POOL) BBMgr_QMP_spBBM(
-      p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
-      p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg, p->die_area_end,
-      p->die_img_end, p->dev_avail_bytes, 0);
-}
-
 void BBMgr_QMP_spBBM::Initialize() {
   ose::dbgprintf("BBMgr_QMP_spBBM Initialize()\n");
   BBMgr_QualcommMPF::Initialize();
   if (m_BBTable == nullptr) {
     m_BBTable = new (std::nothrow) uint8_t[m_dev_blocks ? m_dev_blocks : 1]();
     if (m_BBTable == nullptr)
-      QmpError(ERR_CONFIG, __LINE__, "Not Enough Available Memory., NULL == m_BBTable\n");
+      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available Memory., NULL == m_BBTable\n");
   }
   // Optional settings, each taken only inside its limit.
   uint32_t v = 0;
@@ -78,22 +64,24 @@ int BBMgr_QMP_spBBM::BB_InitialHandleBBMark() {
 
 void BBMgr_QMP_spBBM::WidthCheck() {
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    QmpError(ERR_CONFIG, __LINE__, "DEVICE WIDTH not supported!\n");
+    Fail(ERR_CONFIG, __LINE__, LM_FILE, "DEVICE WIDTH not supported!\n");
 }
 
+// The scan's buffers hold one 16-bit unit per transfer unit in the
+// controller's order: written with BBUnitSet, read with BBUnitGet.
 int BBMgr_QMP_spBBM::BB_MarkQueryPage(int index, int /*blk*/, int& page, uint16_t* expected,
                                       uint16_t* mask) {
   WidthCheck();
   page = int(m_wBBMStartPage) + index;
   for (uint32_t i = 0; i < m_page_size; ++i) {
-    expected[i] = 0xFFFF;
-    mask[i] = 0xFFFF;
+    BBUnitSet(expected, i, 0xFFFF);
+    BBUnitSet(mask, i, 0xFFFF);
   }
   if (m_dev_word_size == 1) {
-    for (uint32_t i = 0; i < m_wBBMMainBytes; ++i) mask[m_wBBMMainOffset + i] = 0xFF00;
+    for (uint32_t i = 0; i < m_wBBMMainBytes; ++i) BBUnitSet(mask, m_wBBMMainOffset + i, 0xFF00);
   } else {
     for (uint32_t i = 0; i < m_wBBMMainBytes; i += 2)
-      mask[m_wBBMMainOffset + i / 2] = i + 1 < m_wBBMMainBytes ? 0x0000 : 0xFF00;
+      BBUnitSet(mask, m_wBBMMainOffset + i / 2, i + 1 < m_wBBMMainBytes ? 0x0000 : 0xFF00);
   }
   return 1;
 }
@@ -102,10 +90,11 @@ int BBMgr_QMP_spBBM::BB_MarkAnalyzePageResult(int /*index*/, int blk, uint16_t* 
   WidthCheck();
   uint16_t r = 0;
   const uint32_t step = m_dev_word_size == 1 ? 1 : 2;
-  for (uint32_t i = 0; i < m_wBBMMainBytes; i += step) r |= result[m_wBBMMainOffset + i / step];
+  for (uint32_t i = 0; i < m_wBBMMainBytes; i += step)
+    r = uint16_t(r | BBUnitGet(result, m_wBBMMainOffset + i / step));
   r &= 0x0F;
   if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks)
-    QmpError(ERR_INDEX, __LINE__, nullptr);
+    Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
   m_BBTable[blk] |= uint8_t(r);
   return r;
 }

@@ -2,4 +2,4 @@
 // under its own name.
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-BB_SCHEME_REGISTRATION("Torvik Multiple Partition V2.1", "BBMgr_TorvikMPF_V21", 167, BBMgr_QualcommMPF::Construct)
+BB_SCHEME_ALIAS("Torvik Multiple Partition V2.1", "BBMgr_TorvikMPF_V21", 167, BBMgr_QualcommMPF)

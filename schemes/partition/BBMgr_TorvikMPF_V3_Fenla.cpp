@@ -2,4 +2,4 @@
 // under its own name.
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-BB_SCHEME_REGISTRATION("Torvik Multiple Partition V3 Fenla", "BBMgr_TorvikMPF_V3_Fenla", 256, BBMgr_QualcommMPF::Construct)
+BB_SCHEME_ALIAS("Torvik Multiple Partition V3 Fenla", "BBMgr_TorvikMPF_V3_Fenla", 256, BBMgr_QualcommMPF)

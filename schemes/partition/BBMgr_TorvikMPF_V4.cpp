@@ -2,4 +2,4 @@
 // under its own name.
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-BB_SCHEME_REGISTRATION("Torvik Multiple Partition v4", "BBMgr_TorvikMPF_V4", 292, BBMgr_QualcommMPF::Construct)
+BB_SCHEME_ALIAS("Torvik Multiple Partition v4", "BBMgr_TorvikMPF_V4", 292, BBMgr_QualcommMPF)

@@ -2,4 +2,4 @@
 // under its own name.
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-BB_SCHEME_REGISTRATION("Torvik Multiple Partition v4.1", "BBMgr_TorvikMPF_V41", 294, BBMgr_QualcommMPF::Construct)
+BB_SCHEME_ALIAS("Torvik Multiple Partition v4.1", "BBMgr_TorvikMPF_V41", 294, BBMgr_QualcommMPF)

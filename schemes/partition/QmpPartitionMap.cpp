@@ -1,5 +1,6 @@
 #include "schemes/partition/QmpPartitionMap.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qmp {
@@ -74,6 +75,31 @@ void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint3
     table[offset] = code;
     table[0] = code;
     if (smallPage) table[5] = code;
+  }
+}
+
+void NameFormat(char* out, size_t size, const char* fmt, int number) {
+  std::snprintf(out, size, fmt, number);
+}
+
+uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end) {
+  const uint32_t* first = std::lower_bound(sortedBad, sortedBad + nBad, start);
+  const uint32_t* last = std::upper_bound(sortedBad, sortedBad + nBad, end);
+  return last > first ? uint32_t(last - first) : 0;
+}
+
+void PartitionWalk(uint32_t* map, uint32_t devBlocks, const uint32_t* sortedBad, uint32_t nBad,
+                   uint32_t start, uint32_t end, bool mapPastEnd) {
+  uint32_t i = 0;
+  uint64_t phys = start;  // may run past the device: the entry says so
+  for (uint32_t log = start; log <= end && log < devBlocks; ++log, ++phys) {
+    while (i < nBad && sortedBad[i] < phys) ++i;
+    while (i < nBad && sortedBad[i] == phys) {
+      ++phys;
+      ++i;
+      while (i < nBad && sortedBad[i] < phys) ++i;
+    }
+    if (mapPastEnd || phys <= end) map[log] = phys > 0xFFFFFFFFu ? kUnmapped : uint32_t(phys);
   }
 }
 

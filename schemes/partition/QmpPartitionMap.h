@@ -6,52 +6,43 @@
 // image data are left unprogrammed; a socket whose bad blocks leave no room
 // for a partition's data is reported to the host and mapped all the same.
 //
-// `QmpPartitionMap<Base, N>` carries the members every copy of the map
-// declares (the names the family uses: m_dwDevicePartitionStartBlock, ...,
-// m_dwBlockMap) and the steps of its Initialize and MapBlocks.  A scheme is a
-// short class on top of it: its Initialize calls the steps it needs in its own
-// order, its MapBlocks calls PartitionMapsBuild with its rules, and its
-// destructor prints its own line (the maps and the table are released here).
+// Writing a new copy of the map
+// -----------------------------
+// A copy is a class shell and a descriptor.  The header:
 //
-// What a copy may vary, and where it says so:
-//   - its base class (Base: BBMgr_Qualcomm for most, BBMgr_Skip for some) and
-//     its partition count (N: 16, 28, 256);
-//   - its parameter names: fixed texts pointed to by the three name arrays
-//     (PartitionNamesPoint, the "QMP Partition %d ..." names by default) or
-//     names formatted from a prefix just before each read, with a first
-//     number of 1 or 0 (PartitionTableReadFormatted);
-//   - the end-bound rule of the read (QmpEndRule: an end equal to the device
-//     size refused or let through);
-//   - stricter checks of its own before the layout check (the generic
-//     scheme's start and length tests, for one);
-//   - the layout check (PartitionLayoutCheck): partitions used from the
-//     first on, in ascending order, not overlapping, each inside the device
-//     and its length inside its size.  Every scheme built here runs it
-//     before it touches the program list, since the gap arithmetic below
-//     wraps on any other table; a copy that must let such a table through
-//     leaves it out and then cannot use NoDataBlocksDisable;
-//   - the program-list policy: the gaps without data disabled partition by
-//     partition with or without a commit after each and with or without the
-//     tail after the last slot (NoDataBlocksDisable), or everything disabled
-//     and only the data enabled with one commit (DataBlocksEnableOnly);
-//   - the special bad-block-mark table: the template's rules on a table of a
-//     length the copy chooses (SpecialMarkTableBuild), a fixed table
-//     (SpecialMarkTableFixed), or none; and the copy's own HasSpecialBBmark;
-//   - the map rules (QmpMapRules): the wording of the "not enough blocks"
-//     line (each copy keeps its own socket word), whether unmapped logical
-//     blocks are 0xFFFFFFFF or themselves, whether the blocks that bad blocks
-//     push beyond a partition's end are still mapped, and a boundary from
-//     which partitions are never failed.
-// Messages that all copies share ("Missing parameter: %s", "Partition End
-// Address exceeds device size.", "Malloc is not successful.", the two
-// assertion texts) are fixed here.
+//   class BBMgr_Foo : public QmpPartitionMap<BBMgr_Foo, BBMgr_Qualcomm, 16> {
+//    public:
+//     using QmpPartitionMap::QmpPartitionMap;
+//     ~BBMgr_Foo() override;
+//     static constexpr qmp::QmpMapRules kMapRules =
+//         qmp::QmpMapRules()
+//             .NameFormats("FOO Partition %d Start", "FOO Partition %d End",
+//                          "FOO Partition %d Length")
+//             .MainSizes(qmp::kAnyMainSize)
+//             .Marks(qmp::MarkTable::Template(64))
+//             .Failure(qmp::kNotEnoughOnDut);
+//   };
 //
-// What a copy adds on top rather than through a knob: a table partition
-// mapped from its end, valid page counts or unmapped blocks left out in its
-// own PageDataGet (reading m_dwBlockMap), event-log printouts of the maps,
-// and its destructor line.  A partition count read from the job, with the
-// partition arrays on the heap, is not served by this class: such a copy
-// keeps its own arrays and its own walk.
+// and the source file BBMgr_Foo.cpp:
+//
+//   BB_SCHEME_CLASS("Foo Multiple Partition", BBMgr_Foo, 400)
+//   BBMgr_Foo::~BBMgr_Foo() { ose::dbgprintf("BBMgr_Foo: dtor\n"); }
+//
+// The descriptor starts as the template scheme's (BBMgr_QualcommMPF) and
+// names only what the copy changes; QmpMapRules below lists every field.
+// Formats are checked when the class is compiled.
+//
+// From the descriptor the core runs: Initialize (the base Initialize, then
+// PartitionSetup: table read, table check, program list, maps, main-area
+// check, special-mark table), BadBlocksReadNotify (the base checks, then
+// MapBlocks), MapBlocks, BlockNumTranslate, NumBlocksProgGet,
+// HasSpecialBBmark, GetSpecialBBmark, IsPartitionUsed; its destructor
+// releases the maps and the table (the copy's destructor prints its line).
+// A copy that does a step differently overrides that operation and calls the
+// steps it keeps: e.g. an Initialize that posts a line between the base
+// Initialize and PartitionSetup, or a PageDataGet reading m_dwBlockMap.  A
+// copy whose partition arrays live elsewhere (a count from the job, arrays on
+// the heap) keeps them itself and maps with qmp::SocketMapBuild.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -60,8 +51,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bbm/BadBlockMgr.h"
 #include "bbm/BadBlockMarkTable.h"
+#include "bbm/BadBlockMgr.h"
 
 namespace qmp {
 
@@ -73,62 +64,298 @@ extern const char* const kStartNames[16];
 extern const char* const kEndNames[16];
 extern const char* const kLengthNames[16];
 
-enum class QmpEndRule {
-  kBelowDevice,  // an end at or beyond the device size is refused
-  kUpToDevice,   // an end equal to the device size passes the read
+// The two wordings of the line posted for a partition without room: the
+// 0-based partition index, then the socket's label.
+constexpr const char* kNotEnoughOnSkt = "Not enough blocks in partition %d on SKT %d \n";
+constexpr const char* kNotEnoughOnDut = "Not enough blocks in partition %d on DUT%d \n";
+
+// Number of conversions of a printf format when every one is a plain %d
+// ("%%" aside); -1 when it holds any other conversion.
+constexpr int IntConversions(const char* f) {
+  if (f == nullptr) return -1;
+  int n = 0;
+  for (; *f; ++f) {
+    if (*f != '%') continue;
+    ++f;
+    if (*f == '%') continue;
+    if (*f != 'd') return -1;
+    ++n;
+  }
+  return n;
+}
+
+// When a partition end read from the job is refused.
+enum class EndRule : uint8_t {
+  kBelowDevice,  // an end at or beyond the device size
+  kUpToDevice,   // an end beyond the device size (an end equal to it passes)
 };
 
+// The checks of the partition table before the program list is touched.
+enum class TableCheck : uint8_t {
+  // Partitions used from the first on, in ascending order, not overlapping,
+  // each inside the device with its length inside its size: the no-data gap
+  // arithmetic of the program list needs all of it.
+  kLayout,
+  // Each used partition's start and start + length inside the device;
+  // overlaps and unused partitions in between are accepted (the enabled
+  // blocks are the union of the data ranges).
+  kStartAndLength,
+};
+
+// How the blocks without image data leave the host's program list.
+struct ProgramList {
+  enum Kind : uint8_t {
+    kNoDataGaps,  // the gaps disabled partition by partition, last to first
+    kDataOnly,    // every block disabled, the data blocks enabled, one commit
+  };
+  Kind kind;
+  bool tail_of_last_slot;  // kNoDataGaps: the blocks after the last slot's data too
+  bool commit_each;        // kNoDataGaps: one commit after each partition
+
+  static constexpr ProgramList NoDataGaps(bool tailOfLastSlot = true, bool commitEach = true) {
+    return ProgramList{kNoDataGaps, tailOfLastSlot, commitEach};
+  }
+  static constexpr ProgramList DataOnly() { return ProgramList{kDataOnly, false, false}; }
+};
+
+// Main-area sizes (bytes) a copy accepts; a set of these bits, 0 = any.
+constexpr uint32_t kMain512 = 1u << 0;
+constexpr uint32_t kMain2048 = 1u << 1;
+constexpr uint32_t kMain4096 = 1u << 2;
+constexpr uint32_t kMain8192 = 1u << 3;
+constexpr uint32_t kAnyMainSize = 0;
+// The bit of a main area in bytes; 0 for any other size.
+constexpr uint32_t MainSizeBit(uint32_t bytes) {
+  return bytes == 512 ? kMain512 : bytes == 2048 ? kMain2048 : bytes == 4096 ? kMain4096
+                                                           : bytes == 8192 ? kMain8192 : 0;
+}
+
+// When HasSpecialBBmark answers true (given a table was built).
+enum class MarkOffer : uint8_t {
+  kAlways,
+  kPagesUpTo512Words,  // m_page_size <= 512
+  kPagesAbove512Words, // m_page_size > 512
+};
+
+// A fixed special-mark table for one device width: `entries` entries,
+// SPECIAL_BBMARK_NONE but the `count` entries `at` (LOW_AND on 8-bit
+// devices, WORD_AND on 16-bit ones) and SPECIAL_BBMARK_END at `end`.
+struct FixedMarks {
+  uint32_t entries;
+  uint32_t end;
+  uint32_t at[4];
+  uint32_t count;
+};
+
+// The special bad-block-mark table a copy hands to the NAND algorithm.
+struct MarkTable {
+  enum Kind : uint8_t {
+    kNone,      // no table; HasSpecialBBmark false
+    kTemplate,  // the template's rules (SpecialMarkEntriesSet) on n entries
+    kFixed,     // a fixed table per device width, no feature read
+  };
+  Kind kind = kTemplate;
+  // kTemplate: n; 0 = the spare area's bytes.
+  uint32_t entries = 0;
+  // kTemplate: n by main area of 512, 2048, 4096 and 8192 bytes, when any
+  // is nonzero (a main area whose n is 0 gets no table).
+  uint32_t by_main[4] = {0, 0, 0, 0};
+  FixedMarks narrow = {0, 0, {0, 0, 0, 0}, 0};  // kFixed, 8-bit devices
+  FixedMarks wide = {0, 0, {0, 0, 0, 0}, 0};    // kFixed, 16-bit devices
+  MarkOffer offer = MarkOffer::kAlways;
+
+  static constexpr MarkTable None() {
+    MarkTable t;
+    t.kind = kNone;
+    return t;
+  }
+  static constexpr MarkTable Template(uint32_t entries = 0) {
+    MarkTable t;
+    t.entries = entries;
+    return t;
+  }
+  static constexpr MarkTable TemplateByMainArea(uint32_t n512, uint32_t n2048, uint32_t n4096,
+                                                uint32_t n8192) {
+    MarkTable t;
+    t.by_main[0] = n512;
+    t.by_main[1] = n2048;
+    t.by_main[2] = n4096;
+    t.by_main[3] = n8192;
+    return t;
+  }
+  static constexpr MarkTable Fixed(FixedMarks narrow, FixedMarks wide) {
+    MarkTable t;
+    t.kind = kFixed;
+    t.narrow = narrow;
+    t.wide = wide;
+    return t;
+  }
+  constexpr MarkTable Offered(MarkOffer o) const {
+    MarkTable t = *this;
+    t.offer = o;
+    return t;
+  }
+  constexpr bool ByMainArea() const {
+    return by_main[0] != 0 || by_main[1] != 0 || by_main[2] != 0 || by_main[3] != 0;
+  }
+};
+
+// Everything a copy of the map varies, as data.  A default-made descriptor
+// is the template scheme's; each builder returns a changed copy.
 struct QmpMapRules {
-  // Event-log line for a partition without room: partition index (0-based)
-  // and socket label.
-  const char* not_enough_fmt;
-  // Entries of logical blocks outside every partition: false 0xFFFFFFFF,
-  // true the block itself.
+  // Parameter names: fixed texts (entry p names partition p + 1) or, when
+  // start_fmt is set, formats with one %d for the number p + first_number,
+  // formatted just before each read.
+  const char* const* start_names = kStartNames;
+  const char* const* end_names = kEndNames;
+  const char* const* length_names = kLengthNames;
+  const char* start_fmt = nullptr;
+  const char* end_fmt = nullptr;
+  const char* length_fmt = nullptr;
+  int first_number = 1;
+  EndRule end_rule = EndRule::kBelowDevice;
+  TableCheck check = TableCheck::kLayout;
+  ProgramList list = ProgramList::NoDataGaps();
+  // Accepted main areas; others are error 553 "Page Size is not supported".
+  uint32_t main_sizes = kMain512 | kMain2048 | kMain4096 | kMain8192;
+  MarkTable marks = MarkTable::Template();
+  // The line for a partition without room (index, then socket label).
+  const char* failure = kNotEnoughOnSkt;
+  // Entries of logical blocks outside every partition: the block itself
+  // (true) or qmp::kUnmapped.
   bool identity_fill = false;
   // Logical blocks that bad blocks push beyond the partition's end: mapped
-  // beyond it (true) or left unmapped (false).
+  // beyond it (true) or left unmapped.
   bool map_past_end = true;
-  // Partitions starting at or beyond this block are never reported.
-  uint32_t fail_from_block = 0xFFFFFFFFu;
+
+  constexpr QmpMapRules Names(const char* const* start, const char* const* end,
+                              const char* const* length) const {
+    QmpMapRules r = *this;
+    r.start_names = start;
+    r.end_names = end;
+    r.length_names = length;
+    r.start_fmt = r.end_fmt = r.length_fmt = nullptr;
+    return r;
+  }
+  constexpr QmpMapRules NameFormats(const char* start, const char* end, const char* length,
+                                    int firstNumber = 1) const {
+    QmpMapRules r = *this;
+    r.start_names = r.end_names = r.length_names = nullptr;
+    r.start_fmt = start;
+    r.end_fmt = end;
+    r.length_fmt = length;
+    r.first_number = firstNumber;
+    return r;
+  }
+  constexpr QmpMapRules End(EndRule e) const {
+    QmpMapRules r = *this;
+    r.end_rule = e;
+    return r;
+  }
+  constexpr QmpMapRules Check(TableCheck c) const {
+    QmpMapRules r = *this;
+    r.check = c;
+    return r;
+  }
+  constexpr QmpMapRules List(ProgramList l) const {
+    QmpMapRules r = *this;
+    r.list = l;
+    return r;
+  }
+  constexpr QmpMapRules MainSizes(uint32_t sizes) const {
+    QmpMapRules r = *this;
+    r.main_sizes = sizes;
+    return r;
+  }
+  constexpr QmpMapRules Marks(MarkTable m) const {
+    QmpMapRules r = *this;
+    r.marks = m;
+    return r;
+  }
+  constexpr QmpMapRules Failure(const char* fmt) const {
+    QmpMapRules r = *this;
+    r.failure = fmt;
+    return r;
+  }
+  constexpr QmpMapRules Unmapped(bool identity, bool mapPastEnd) const {
+    QmpMapRules r = *this;
+    r.identity_fill = identity;
+    r.map_past_end = mapPastEnd;
+    return r;
+  }
+
+  constexpr bool NamesValid() const {
+    return start_fmt == nullptr || (IntConversions(start_fmt) == 1 &&
+                                    IntConversions(end_fmt) == 1 &&
+                                    IntConversions(length_fmt) == 1);
+  }
+  constexpr bool FailureValid() const { return IntConversions(failure) == 2; }
 };
 
-// Builds the special-mark table by the family's rules on a table of n
+// Builds the special-mark table by the template's rules on a table of n
 // entries: entry n - 1 ends it, the device's mark position(s) and the job's
 // optional "Special BB Mark Valid", "Bad Block Marker Offset" and "Bad Block
 // Mark Masks".  `table` holds n entries.
 void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
                            uint32_t spareUnits, FlashProgAPI* host, const char* file);
 
+// A parameter name from a format with one %d (checked at compile time).
+void NameFormat(char* out, size_t size, const char* fmt, int number);
+
+// ---- the bad-block walk, over arrays ----
+
+// A family's partition arrays, wherever they live: entry p is partition p;
+// start kUnused = not used; size = end - start + 1.
+struct PartitionArrays {
+  const uint32_t* start;
+  const uint32_t* end;
+  const uint32_t* length;
+  const uint32_t* size;
+  uint32_t count;
+};
+
+// Entries b of an ascending list with start <= b <= end.
+uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end);
+
+// Maps the logical blocks start..end of one partition, in order, onto the
+// physical blocks start, start + 1, .. stepping over every listed bad block
+// (an ascending list); a logical block pushed beyond `end` is written only
+// with mapPastEnd.  Writes map[start..end], never at or beyond devBlocks.
+void PartitionWalk(uint32_t* map, uint32_t devBlocks, const uint32_t* sortedBad, uint32_t nBad,
+                   uint32_t start, uint32_t end, bool mapPastEnd);
+
+// One socket's map of devBlocks entries from its ascending bad-block list:
+// every entry identityFill ? the block : kUnmapped, then for each used
+// partition p in order: badInside[p] = its listed bad blocks,
+// check(p, badInside[p]) (the caller reports a partition without room and
+// refuses what it must), then PartitionWalk unless start > end (signed).
+template <class Check>
+void SocketMapBuild(const PartitionArrays& parts, const uint32_t* sortedBad, uint32_t nBad,
+                    uint32_t devBlocks, bool identityFill, bool mapPastEnd, uint32_t* map,
+                    uint32_t* badInside, Check check) {
+  for (uint32_t b = 0; b < devBlocks; ++b) map[b] = identityFill ? b : kUnmapped;
+  for (uint32_t p = 0; p < parts.count; ++p) badInside[p] = 0;
+  for (uint32_t p = 0; p < parts.count; ++p) {
+    const uint32_t start = parts.start[p], end = parts.end[p];
+    if (start == kUnused) continue;
+    badInside[p] = BadBlocksInside(sortedBad, nBad, start, end);
+    check(p, badInside[p]);
+    if (int32_t(start) > int32_t(end)) continue;
+    PartitionWalk(map, devBlocks, sortedBad, nBad, start, end, mapPastEnd);
+  }
+}
+
 }  // namespace qmp
 
-template <class Base, unsigned N>
+// The core of a copy: Derived is the copy's class (its descriptor is
+// Derived::kMapRules), Base its base class (BBMgr_Qualcomm for most), N its
+// partition count.
+template <class Derived, class Base, unsigned N>
 class QmpPartitionMap : public Base {
  public:
   static constexpr unsigned kPartitions = N;
 
-  QmpPartitionMap(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                  uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                  FlashProgAPI* flashapi_p, uint8_t dev_width_bits, uint32_t die_area_beg,
-                  uint32_t die_img_beg, uint32_t die_area_end, uint32_t die_img_end,
-                  uint32_t dev_avail_bytes, uint32_t bb_mark_offset, const char* file)
-      : Base(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-             flashapi_p, dev_width_bits, die_area_beg, die_img_beg, die_area_end, die_img_end,
-             dev_avail_bytes, bb_mark_offset),
-        m_pSpecialBBmark(nullptr),
-        m_qmp_file(file) {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_dwBlockMap[s] = nullptr;
-    for (unsigned p = 0; p < N; ++p) {
-      m_dwDevicePartitionStartBlock[p] = qmp::kUnused;
-      m_dwDevicePartitionEndBlock[p] = qmp::kUnused;
-      m_dwDevicePartitionLength[p] = 0;
-      m_dwDevicePartitionSize[p] = 0;
-      m_dwPartitionNoDataBlocks[p] = 0;
-      m_pszPartitionLengthName[p] = nullptr;
-      m_pszPartitionStartName[p] = nullptr;
-      m_pszPartitionEndName[p] = nullptr;
-      for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_dwPartitionBadBlocks[s][p] = 0;
-    }
-  }
+  using Base::Base;
 
   ~QmpPartitionMap() override {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -139,59 +366,127 @@ class QmpPartitionMap : public Base {
     m_pSpecialBBmark = nullptr;
   }
 
+  void Initialize() override {
+    Base::Initialize();
+    PartitionSetup();
+  }
+
+  bool BadBlocksReadNotify() override {
+    const bool stop = Base::BadBlocksReadNotify();
+    if (!stop) MapBlocks();
+    return stop;
+  }
+
+  using Base::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
     // The maps cover the device; a block beyond it would be read past them.
-    if (logBlk >= this->m_dev_blocks || !m_dwBlockMap[0])
-      QmpError(ERR_INDEX, __LINE__, nullptr);
+    if (logBlk >= this->m_dev_blocks || !m_dwBlockMap[0]) QmpError(ERR_INDEX, __LINE__, nullptr);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
   }
   uint32_t NumBlocksProgGet() override { return this->m_dev_blocks; }
+
+  bool HasSpecialBBmark() override {
+    if (m_pSpecialBBmark == nullptr) return false;
+    switch (Rules().marks.offer) {
+      case qmp::MarkOffer::kPagesUpTo512Words:
+        return this->m_page_size <= 512;
+      case qmp::MarkOffer::kPagesAbove512Words:
+        return this->m_page_size > 512;
+      case qmp::MarkOffer::kAlways:
+        break;
+    }
+    return true;
+  }
   uint16_t* GetSpecialBBmark() override { return m_pSpecialBBmark; }
 
   bool IsPartitionUsed(uint32_t p) { return m_dwDevicePartitionStartBlock[p] != qmp::kUnused; }
 
+  // Rebuilds the four maps from the sockets' bad-block lists; a partition
+  // whose bad blocks exceed its reserve is posted with the descriptor's
+  // failure line and its socket failed (the host's answer is not used).
+  void MapBlocks() {
+    const qmp::QmpMapRules& r = Rules();
+    const uint32_t dev = this->m_dev_blocks;
+    BlockMapsAlloc();
+    const qmp::PartitionArrays parts{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
+                                     m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+      // The walk steps over every listed block; a sorted copy keeps it exact
+      // whatever order the list was filled in.
+      const uint32_t listed = this->m_bad_blk_listed[s];
+      std::vector<uint32_t> bad(listed);
+      for (uint32_t i = 0; i < listed; ++i) bad[i] = this->m_bad_blk_list[s][i].block;
+      std::sort(bad.begin(), bad.end());
+      qmp::SocketMapBuild(parts, bad.data(), listed, dev, r.identity_fill, r.map_past_end,
+                          m_dwBlockMap[s], m_dwPartitionBadBlocks[s], [&](uint32_t p, uint32_t inside) {
+                            if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p]) {
+                              char line[100];
+                              std::snprintf(line, sizeof line, r.failure, int(p),
+                                            int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
+                              this->m_flashapi_p->EvtLogPost(line);
+                              this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS,
+                                                                   uint8_t(1u << s), 0, 1);
+                            }
+                            if (m_dwDevicePartitionEndBlock[p] >= dev)
+                              QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
+                            if (int32_t(m_dwDevicePartitionStartBlock[p]) < 0)
+                              QmpAssertFail(__LINE__, "assert failed: logBlock>=0");
+                          });
+    }
+  }
+
  protected:
-  // ---- steps of Initialize ----
+  static constexpr const qmp::QmpMapRules& Rules() { return Derived::kMapRules; }
 
-  // Points the name arrays at fixed texts (entry p names partition p + 1).
-  void PartitionNamesPoint(const char* const start[], const char* const end[],
-                           const char* const length[]) {
+  // Everything of Initialize after the base Initialize, by the descriptor.
+  void PartitionSetup() {
+    static_assert(Derived::kMapRules.NamesValid(),
+                  "partition name formats need exactly one %d each");
+    static_assert(Derived::kMapRules.FailureValid(),
+                  "the failure line needs exactly two %d: partition index and socket label");
+    PartitionTableRead();
+    PartitionTableCheck();
+    ProgramListSet();
+    BlockMapsAlloc();
+    MainAreaCheck();
+    SpecialMarkTableSet();
+  }
+
+  // ---- the steps ----
+
+  // Reads start, end and length of every partition (all mandatory) and sets
+  // the sizes.  Fixed names are pointed to by the three name arrays.
+  void PartitionTableRead() {
+    const qmp::QmpMapRules& r = Rules();
     for (unsigned p = 0; p < N; ++p) {
-      m_pszPartitionStartName[p] = start[p];
-      m_pszPartitionEndName[p] = end[p];
-      m_pszPartitionLengthName[p] = length[p];
+      if (r.start_fmt == nullptr) {
+        m_pszPartitionStartName[p] = r.start_names[p];
+        m_pszPartitionEndName[p] = r.end_names[p];
+        m_pszPartitionLengthName[p] = r.length_names[p];
+        PartitionRead(p, r.start_names[p], r.end_names[p], r.length_names[p]);
+        continue;
+      }
+      char start[64], end[64], length[64];
+      qmp::NameFormat(start, sizeof start, r.start_fmt, int(p) + r.first_number);
+      qmp::NameFormat(end, sizeof end, r.end_fmt, int(p) + r.first_number);
+      qmp::NameFormat(length, sizeof length, r.length_fmt, int(p) + r.first_number);
+      PartitionRead(p, start, end, length);
     }
   }
 
-  // Reads start, end and length of every partition through the name arrays
-  // (all mandatory) and sets the sizes.
-  void PartitionTableRead(qmp::QmpEndRule rule) {
-    for (unsigned p = 0; p < N; ++p)
-      PartitionRead(p, m_pszPartitionStartName[p], m_pszPartitionEndName[p],
-                    m_pszPartitionLengthName[p], rule);
+  void PartitionTableCheck() {
+    if (Rules().check == qmp::TableCheck::kLayout)
+      PartitionLayoutCheck(Rules().first_number);
+    else
+      PartitionStartLengthCheck();
   }
 
-  // The same with names formatted from printf formats holding one %d, the
-  // partition's number being p + firstNumber.
-  void PartitionTableReadFormatted(const char* startFmt, const char* endFmt,
-                                   const char* lengthFmt, int firstNumber,
-                                   qmp::QmpEndRule rule) {
-    char start[64], end[64], length[64];
-    for (unsigned p = 0; p < N; ++p) {
-      std::snprintf(start, sizeof start, startFmt, int(p) + firstNumber);
-      std::snprintf(end, sizeof end, endFmt, int(p) + firstNumber);
-      std::snprintf(length, sizeof length, lengthFmt, int(p) + firstNumber);
-      PartitionRead(p, start, end, length, rule);
-    }
-  }
-
-  // Refuses a table whose arithmetic would not fit: a used partition after an
-  // unused one, a used partition without an end inside the device, an end
-  // below the start, a length beyond the partition's size, a start at or
-  // below the end of the partition before it.  Messages name the partition
-  // by its number (p + firstNumber).  Runs before the program list is
-  // touched.
-  void PartitionLayoutCheck(int firstNumber = 1) {
+  // Refuses a table whose gap arithmetic would not fit: a used partition
+  // after an unused one, a used partition without an end inside the device,
+  // an end below the start, a length beyond the partition's size, a start at
+  // or below the end of the partition before it.  Messages name the
+  // partition by its number (p + firstNumber).
+  void PartitionLayoutCheck(int firstNumber) {
     char msg[120];
     const uint32_t dev = this->m_dev_blocks;
     for (unsigned p = 0; p < N; ++p) {
@@ -216,9 +511,8 @@ class QmpPartitionMap : public Base {
         QmpError(ERR_CONFIG, __LINE__, msg);
       }
       if (length > end - start + 1) {
-        std::snprintf(msg, sizeof msg,
-                      "Partition %d length %u exceeds its %u blocks.", num, unsigned(length),
-                      unsigned(end - start + 1));
+        std::snprintf(msg, sizeof msg, "Partition %d length %u exceeds its %u blocks.", num,
+                      unsigned(length), unsigned(end - start + 1));
         QmpError(ERR_CONFIG, __LINE__, msg);
       }
       if (p > 0 && start <= m_dwDevicePartitionEndBlock[p - 1]) {
@@ -230,6 +524,29 @@ class QmpPartitionMap : public Base {
     }
   }
 
+  // Each used partition's start and data end inside the device (a data end
+  // that wraps is refused as well).
+  void PartitionStartLengthCheck() {
+    const uint32_t dev = this->m_dev_blocks;
+    for (unsigned p = 0; p < N; ++p) {
+      if (!IsPartitionUsed(p)) continue;
+      const uint32_t start = m_dwDevicePartitionStartBlock[p];
+      const uint32_t dataEnd = start + m_dwDevicePartitionLength[p];
+      if (int32_t(start) < 0 || start > dev)
+        QmpError(ERR_CONFIG, __LINE__, "Partition Start Address is invalid value.");
+      if (int32_t(dataEnd) < 0 || dataEnd > dev || dataEnd < start)
+        QmpError(ERR_CONFIG, __LINE__, "Partition Length is invalid value.");
+    }
+  }
+
+  void ProgramListSet() {
+    const qmp::ProgramList& l = Rules().list;
+    if (l.kind == qmp::ProgramList::kDataOnly)
+      DataBlocksEnableOnly();
+    else
+      NoDataBlocksDisable(l.tail_of_last_slot, l.commit_each);
+  }
+
   // The number of blocks before partition p without image data, or, for the
   // first partition not used after a used one, up to the device end.
   uint32_t NoDataCount(unsigned p) const {
@@ -237,8 +554,9 @@ class QmpPartitionMap : public Base {
     const bool prevUsed = p > 0 && m_dwDevicePartitionStartBlock[p - 1] != qmp::kUnused;
     const uint32_t prevDataEnd =
         p > 0 ? m_dwDevicePartitionStartBlock[p - 1] + m_dwDevicePartitionLength[p - 1] : 0;
-    if (used) return p == 0 ? m_dwDevicePartitionStartBlock[0]
-                            : m_dwDevicePartitionStartBlock[p] - prevDataEnd;
+    if (used)
+      return p == 0 ? m_dwDevicePartitionStartBlock[0]
+                    : m_dwDevicePartitionStartBlock[p] - prevDataEnd;
     if (p > 0 && prevUsed) return this->m_dev_blocks - prevDataEnd;
     return 0;
   }
@@ -288,75 +606,52 @@ class QmpPartitionMap : public Base {
     }
   }
 
-  // The template's table (`qmp::SpecialMarkEntriesSet`) of n entries, built
-  // once: a table that exists already stays.
+  uint32_t MainAreaBytes() const { return this->m_dev_word_size * this->m_page_size; }
+
+  void MainAreaCheck() {
+    const uint32_t sizes = Rules().main_sizes;
+    if (sizes != qmp::kAnyMainSize && !(sizes & qmp::MainSizeBit(MainAreaBytes())))
+      QmpError(ERR_CONFIG, __LINE__, "Page Size is not supported");
+  }
+
+  // The descriptor's table, built once: a table that exists already stays.
+  void SpecialMarkTableSet() {
+    const qmp::MarkTable& t = Rules().marks;
+    if (m_pSpecialBBmark != nullptr || t.kind == qmp::MarkTable::kNone) return;
+    if (t.kind == qmp::MarkTable::kFixed) {
+      if (this->m_dev_word_size != 1 && this->m_dev_word_size != 2)
+        QmpError(ERR_CONFIG, __LINE__, "device data width specified niether 16 nor 8!?");
+      const bool narrow = this->m_dev_word_size == 1;
+      SpecialMarkTableFixed(narrow ? t.narrow : t.wide,
+                            narrow ? SPECIAL_BBMARK_LOW_AND : SPECIAL_BBMARK_WORD_AND);
+      return;
+    }
+    uint32_t n = t.entries != 0 ? t.entries : this->m_spare_size * this->m_dev_word_size;
+    if (t.ByMainArea()) {
+      const uint32_t bit = qmp::MainSizeBit(MainAreaBytes());
+      n = 0;
+      for (int i = 0; i < 4; ++i)
+        if (bit == (1u << i)) n = t.by_main[i];
+      if (n == 0) return;
+    }
+    SpecialMarkTableBuild(n);
+  }
+
+  // The template's table (`qmp::SpecialMarkEntriesSet`) of n entries.
   void SpecialMarkTableBuild(uint32_t n) {
     if (m_pSpecialBBmark) return;
     m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * (n ? n : 1)));
     qmp::SpecialMarkEntriesSet(m_pSpecialBBmark, n, this->m_dev_word_size, this->m_page_size,
-                               this->m_spare_size, this->m_flashapi_p, m_qmp_file);
+                               this->m_spare_size, this->m_flashapi_p, LM_FILE);
   }
 
-  // A fixed table of `n` entries allocated from the host, all
-  // SPECIAL_BBMARK_NONE but the `count` marks given, `mark` at each; the
-  // end code at `endAt`.  Built once.
-  void SpecialMarkTableFixed(uint32_t n, const uint32_t* marks, int count, uint16_t mark,
-                             uint32_t endAt) {
+  // A fixed table allocated from the host.
+  void SpecialMarkTableFixed(const qmp::FixedMarks& f, uint16_t mark) {
     if (m_pSpecialBBmark) return;
-    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * n));
-    for (uint32_t i = 0; i < n; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
-    for (int i = 0; i < count; ++i) m_pSpecialBBmark[marks[i]] = mark;
-    m_pSpecialBBmark[endAt] = SPECIAL_BBMARK_END;
-  }
-
-  // ---- MapBlocks ----
-
-  // Rebuilds the four maps from the sockets' bad-block lists.
-  void PartitionMapsBuild(const qmp::QmpMapRules& rules) {
-    const uint32_t dev = this->m_dev_blocks;
-    BlockMapsAlloc();
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      uint32_t* map = m_dwBlockMap[s];
-      for (uint32_t b = 0; b < dev; ++b) map[b] = rules.identity_fill ? b : qmp::kUnmapped;
-      for (unsigned p = 0; p < N; ++p) m_dwPartitionBadBlocks[s][p] = 0;
-      const uint32_t listed = this->m_bad_blk_listed[s];
-      // The walk steps over every listed block; a sorted copy keeps it exact
-      // whatever order the list was filled in.
-      std::vector<uint32_t> bad(listed);
-      for (uint32_t i = 0; i < listed; ++i) bad[i] = this->m_bad_blk_list[s][i].block;
-      std::sort(bad.begin(), bad.end());
-      for (unsigned p = 0; p < N; ++p) {
-        if (!IsPartitionUsed(p)) continue;
-        const uint32_t start = m_dwDevicePartitionStartBlock[p];
-        const uint32_t end = m_dwDevicePartitionEndBlock[p];
-        uint32_t inside = 0;
-        for (uint32_t i = 0; i < listed; ++i)
-          if (bad[i] >= start && bad[i] <= end) ++inside;
-        m_dwPartitionBadBlocks[s][p] = inside;
-        if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p] &&
-            start < rules.fail_from_block) {
-          char line[100];
-          std::snprintf(line, sizeof line, rules.not_enough_fmt, int(p),
-                        int(BadBlockMgr::SocketNumChange(s + 1)));
-          this->m_flashapi_p->EvtLogPost(line);
-          this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0,
-                                               1);
-        }
-        if (end >= dev) QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
-        if (int32_t(start) < 0) QmpAssertFail(__LINE__, "assert failed: logBlock>=0");
-        if (int32_t(start) > int32_t(end)) continue;
-        uint32_t i = 0, phys = start;
-        for (uint32_t log = start; log <= end; ++log, ++phys) {
-          while (i < listed && bad[i] < phys) ++i;
-          while (i < listed && bad[i] == phys) {
-            ++phys;
-            ++i;
-            while (i < listed && bad[i] < phys) ++i;
-          }
-          if (rules.map_past_end || phys <= end) map[log] = phys;
-        }
-      }
-    }
+    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * f.entries));
+    for (uint32_t i = 0; i < f.entries; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
+    for (uint32_t i = 0; i < f.count; ++i) m_pSpecialBBmark[f.at[i]] = mark;
+    m_pSpecialBBmark[f.end] = SPECIAL_BBMARK_END;
   }
 
   // ---- services ----
@@ -368,42 +663,39 @@ class QmpPartitionMap : public Base {
   }
 
   [[noreturn]] void QmpError(uint32_t code, int line, const char* msg) {
-    this->m_flashapi_p->ExceptionThrow(code, uint16_t(line), m_qmp_file, msg ? msg : "");
-    std::abort();  // a host's ExceptionThrow never returns
+    this->Fail(code, line, LM_FILE, msg ? msg : "");
   }
 
   // Assertions go through the board layer's error entry; should it return
   // (no host registered there), the scheme's own host stops the operation.
   [[noreturn]] void QmpAssertFail(int line, const char* msg) {
-    ExcErrorMsg(ERR_ASSERT, line, m_qmp_file, msg);
+    ExcErrorMsg(ERR_ASSERT, line, LM_FILE, msg);
     QmpError(ERR_ASSERT, line, msg);
   }
 
   // The family's members, in the family's order.
-  uint32_t m_dwDevicePartitionStartBlock[N];
-  uint32_t m_dwDevicePartitionEndBlock[N];
-  uint32_t m_dwDevicePartitionLength[N];
-  uint32_t m_dwDevicePartitionSize[N];
-  uint32_t m_dwPartitionBadBlocks[MAX_SOCKET_NUM][N];
-  uint16_t* m_pSpecialBBmark;
-  uint32_t m_dwPartitionNoDataBlocks[N];
-  uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
-  const char* m_pszPartitionLengthName[N];
-  const char* m_pszPartitionStartName[N];
-  const char* m_pszPartitionEndName[N];
-
-  const char* m_qmp_file;  // source file named in this scheme's errors
+  uint32_t m_dwDevicePartitionStartBlock[N] = {};
+  uint32_t m_dwDevicePartitionEndBlock[N] = {};
+  uint32_t m_dwDevicePartitionLength[N] = {};
+  uint32_t m_dwDevicePartitionSize[N] = {};
+  uint32_t m_dwPartitionBadBlocks[MAX_SOCKET_NUM][N] = {};
+  uint16_t* m_pSpecialBBmark = nullptr;
+  uint32_t m_dwPartitionNoDataBlocks[N] = {};
+  uint32_t* m_dwBlockMap[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+  const char* m_pszPartitionLengthName[N] = {};
+  const char* m_pszPartitionStartName[N] = {};
+  const char* m_pszPartitionEndName[N] = {};
 
  private:
   void PartitionRead(unsigned p, const char* startName, const char* endName,
-                     const char* lengthName, qmp::QmpEndRule rule) {
-    this->SFValueGetPrivate(startName, &m_dwDevicePartitionStartBlock[p], __LINE__, m_qmp_file);
-    this->SFValueGetPrivate(endName, &m_dwDevicePartitionEndBlock[p], __LINE__, m_qmp_file);
-    this->SFValueGetPrivate(lengthName, &m_dwDevicePartitionLength[p], __LINE__, m_qmp_file);
+                     const char* lengthName) {
+    this->SFValueGetPrivate(startName, &m_dwDevicePartitionStartBlock[p], __LINE__, LM_FILE);
+    this->SFValueGetPrivate(endName, &m_dwDevicePartitionEndBlock[p], __LINE__, LM_FILE);
+    this->SFValueGetPrivate(lengthName, &m_dwDevicePartitionLength[p], __LINE__, LM_FILE);
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     m_dwDevicePartitionSize[p] = end - m_dwDevicePartitionStartBlock[p] + 1;
-    const bool beyond = rule == qmp::QmpEndRule::kBelowDevice ? end >= this->m_dev_blocks
-                                                               : end > this->m_dev_blocks;
+    const bool beyond = Rules().end_rule == qmp::EndRule::kBelowDevice ? end >= this->m_dev_blocks
+                                                                       : end > this->m_dev_blocks;
     if (end != qmp::kUnused && beyond)
       QmpError(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
   }

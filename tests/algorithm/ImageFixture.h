@@ -12,6 +12,7 @@
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "sim/SimProgrammer.h"
+#include "tests/TestSupport.h"
 #include "tests/algorithm/ImageScheme.h"
 
 class ImageOpsTest : public ::testing::Test {
@@ -104,29 +105,10 @@ class ImageOpsTest : public ::testing::Test {
   }
 
   static sim::HostException ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const sim::HostException& e) {
-      return e;
-    }
-    return sim::HostException(0, 0, "", "");
+    return testsupport::ErrorOf(f);
   }
-  bool Logged(const std::string& text) const {
-    for (auto& l : host.event_log)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) const { return testsupport::LogHas(host, text); }
   std::vector<sim::SocketFailure> FailuresOf(AlgorithmTypes::DEV_OP_E op) const {
-    std::vector<sim::SocketFailure> out;
-    for (auto& f : host.failures)
-      if (f.op == op) out.push_back(f);
-    return out;
+    return testsupport::FailuresOf(host, op);
   }
 };
-
-namespace sim {
-inline std::ostream& operator<<(std::ostream& os, const SocketFailure& f) {
-  return os << "{op " << int(f.op) << " mask 0x" << std::hex << int(f.mask) << " addr 0x" << f.address
-            << " value 0x" << f.value << std::dec << "}";
-}
-}  // namespace sim

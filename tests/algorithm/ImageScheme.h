@@ -33,13 +33,12 @@ struct ImageSchemeConfig {
 
 ImageSchemeConfig& ImageScheme();
 constexpr uint32_t kImageSchemeId = 9701;
-// Registers the scheme (once per process) and selects it for the job.
+// Selects the scheme for the job.
 void UseImageScheme(std::map<std::string, uint32_t>& features);
 
 class BBMgr_ImageTest : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override;
@@ -51,6 +50,7 @@ class BBMgr_ImageTest : public BBMgr_Skip {
   uint32_t GetNumBlocksPreProg() override { return uint32_t(ImageScheme().preprog.size()); }
   uint32_t GetPreProgBlock(uint32_t i, uint32_t* phys) override;
   bool BBMDisturbBlankCheck() override { return ImageScheme().disturb_blank_check; }
+  using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t blk, uint32_t phys[4]) override {
     BBMgr_Skip::BlockNumTranslate(blk, phys);
     if (ImageScheme().translate) ImageScheme().translate(blk, phys);

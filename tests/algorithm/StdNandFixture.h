@@ -9,6 +9,7 @@
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "sim/SimProgrammer.h"
+#include "tests/TestSupport.h"
 
 class StdNandTest : public ::testing::Test {
  protected:
@@ -35,23 +36,11 @@ class StdNandTest : public ::testing::Test {
   sim::SimNand& chip(int dut) { return prog.chip(dut); }
 
   static sim::HostException ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const sim::HostException& e) {
-      return e;
-    }
-    return sim::HostException(0, 0, "", "");
+    return testsupport::ErrorOf(f);
   }
-  bool Logged(const std::string& text) const {
-    for (auto& l : host.event_log)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) const { return testsupport::LogHas(host, text); }
   size_t FailuresOf(AlgorithmTypes::DEV_OP_E op) const {
-    size_t n = 0;
-    for (auto& f : host.failures)
-      if (f.op == op) ++n;
-    return n;
+    return testsupport::FailuresOf(host, op).size();
   }
   uint32_t Row(uint32_t block, uint32_t page = 0) const { return block * 64 + page; }
   // Programs a page raw so that a later erase shows.

@@ -2,25 +2,7 @@
 
 #include <map>
 
-namespace {
-bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  switch (q) {
-    case BadBlockMgr::BBQ_NAME:
-      *out = const_cast<char*>("Test Scheme");
-      return true;
-    case BadBlockMgr::BBQ_UNIQUE_ID:
-      *out = reinterpret_cast<void*>(uintptr_t(kTestSchemeId));
-      return true;
-    case BadBlockMgr::BBQ_FILE_NAME:
-      *out = const_cast<char*>("BBMgr_Test");
-      return true;
-    case BadBlockMgr::BBQ_CONSTRUCTOR:
-      *out = reinterpret_cast<void*>(&BBMgr_Test::Construct);
-      return true;
-  }
-  return false;
-}
-}  // namespace
+BB_SCHEME_CLASS("Test Scheme", BBMgr_Test, kTestSchemeId)
 
 TestSchemeConfig& TestScheme() {
   static TestSchemeConfig cfg;
@@ -28,17 +10,7 @@ TestSchemeConfig& TestScheme() {
 }
 
 void UseTestScheme(std::map<std::string, uint32_t>& features) {
-  static bool registered = false;
-  if (!registered) BadBlockMgr::AddBBScheme(QueryTestScheme);
-  registered = true;
   features["Bad block handling type"] = kTestSchemeId;
-}
-
-BadBlockMgr* BBMgr_Test::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF_POOL)
-      BBMgr_Test(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-                 p->spare_size, p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg,
-                 p->die_area_end, p->die_img_end, p->dev_avail_bytes, 0);
 }
 
 void BBMgr_Test::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {

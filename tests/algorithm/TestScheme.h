@@ -1,6 +1,6 @@
 // A scheme for the NAND algorithm's tests: it behaves as "Skip Bad Blocks",
 // records the notifications it receives and answers the optional questions
-// as the test configures it.  Register it with UseTestScheme() before the
+// as the test configures it.  Select it with UseTestScheme() before the
 // algorithm's Initialize.
 #pragma once
 #include <cstdint>
@@ -28,15 +28,15 @@ struct TestSchemeConfig {
 };
 
 TestSchemeConfig& TestScheme();
-constexpr uint32_t kTestSchemeId = 901;
-// Registers the scheme (once per process) and selects it for the job.
+constexpr uint32_t kTestSchemeId = 9901;
+// Selects the scheme for the job.
 void UseTestScheme(std::map<std::string, uint32_t>& features);
 
 class BBMgr_Test : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
+  using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override;
   uint32_t NumBlocksProgGet() override;
   int ReportBadBlock(uint16_t mask, uint32_t blk) override;

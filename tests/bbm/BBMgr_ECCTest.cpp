@@ -49,13 +49,14 @@ std::vector<uint8_t> RefEcc3(const uint8_t* d) {
   return e;
 }
 std::vector<uint8_t> Ecc3(const uint8_t* d, bool invert) {
-  EccGen3(d, invert);
-  return {ecc_gen[0], ecc_gen[1], ecc_gen[2]};
+  std::vector<uint8_t> e(3);
+  EccGen3(d, invert, e.data());
+  return e;
 }
 
 }  // namespace
 
-TEST(EccGen3, ZerosAndTheSingleBitOfThePart) {
+TEST(EccGen3, ZerosAndOneSetBit) {
   std::vector<uint8_t> d(512, 0);
   EXPECT_EQ(Ecc3(d.data(), false), (std::vector<uint8_t>{0, 0, 0}));
   EXPECT_EQ(Ecc3(d.data(), true), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
@@ -79,8 +80,9 @@ TEST(EccGen3, EveryVariantFollowsTheParityTable) {
     // make_ecc_512 == EccGen3 of the data with every 32-bit word reversed.
     auto sw = d;
     for (size_t i = 0; i < 512; i += 4) std::swap(sw[i], sw[i + 3]), std::swap(sw[i + 1], sw[i + 2]);
-    make_ecc_512(d.data());
-    EXPECT_EQ(std::vector<uint8_t>(ecc_gen, ecc_gen + 3), RefEcc3(sw.data()));
+    std::vector<uint8_t> m(3);
+    make_ecc_512(d.data(), m.data());
+    EXPECT_EQ(m, RefEcc3(sw.data()));
   }
 }
 
@@ -100,8 +102,8 @@ TEST(EccGen3, MakeEcc512NumbersBytesFromTheLeastSignificant) {
     std::vector<uint8_t> a(512, 0), b(512, 0);
     a[0] = uint8_t(1 << bit);
     b[3] = uint8_t(1 << bit);
-    make_ecc_512(a.data());
-    const std::vector<uint8_t> m(ecc_gen, ecc_gen + 3);
+    std::vector<uint8_t> m(3);
+    make_ecc_512(a.data(), m.data());
     EXPECT_EQ(m, Ecc3(b.data(), false));
   }
 }

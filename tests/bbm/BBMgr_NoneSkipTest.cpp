@@ -181,14 +181,8 @@ class TableScheme : public BBMgr_Skip {
   }
   uint32_t bad[4] = {};
 };
-BadBlockMgr* ConstructTable(BadBlockMgr::BB_SCHEME_PARAMS* p) {
-  return new (BadBlockMgr::ALIGNED_BUF_POOL)
-      TableScheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-                  p->spare_size, p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg,
-                  p->die_area_end, p->die_img_end, p->dev_avail_bytes, 0);
-}
 }  // namespace
-BB_SCHEME_REGISTRATION("Test table scheme", "TableScheme", 9001, ConstructTable)
+BB_SCHEME_CLASS("Test table scheme", TableScheme, 9001)
 
 TEST(SchemeBench, TableScanReplay) {
   SchemeBench b(Geometry::Small512(), 4);

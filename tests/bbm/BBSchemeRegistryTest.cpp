@@ -7,6 +7,7 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BBSchemeTable.h"
 #include "sim/SimOS.h"
+#include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
 using bbmtest::SchemeBench;
@@ -14,13 +15,9 @@ using bbmtest::SchemeBench;
 namespace {
 
 sim::HostException ConstructError(SchemeBench& b) {
-  try {
-    b.Construct();
-  } catch (const sim::HostException& e) {
-    return e;
-  }
-  ADD_FAILURE() << "Construct did not fail";
-  return sim::HostException(0, 0, "", "");
+  const sim::HostException e = testsupport::ErrorOf([&] { b.Construct(); });
+  if (e.code == 0) ADD_FAILURE() << "Construct did not fail";
+  return e;
 }
 
 }  // namespace
@@ -126,7 +123,7 @@ bool FakeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
     case BadBlockMgr::BBQ_NAME: *out = const_cast<char*>("Fake"); return true;
     case BadBlockMgr::BBQ_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t(g_fake_ids[N])); return true;
     case BadBlockMgr::BBQ_FILE_NAME: *out = const_cast<char*>("Fake.cpp"); return true;
-    case BadBlockMgr::BBQ_CONSTRUCTOR: *out = reinterpret_cast<void*>(&BBMgr_Skip::Construct); return true;
+    case BadBlockMgr::BBQ_CONSTRUCTOR: *out = reinterpret_cast<void*>(&SchemeConstruct<BBMgr_Skip>); return true;
   }
   return false;
 }

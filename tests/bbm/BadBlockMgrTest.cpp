@@ -9,6 +9,7 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMgr.h"
 #include "sim/SimOS.h"
+#include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
 using bbmtest::Geometry;
@@ -35,13 +36,9 @@ class PageBudgetScheme : public MinimalScheme {
 };
 
 uint32_t Code(const std::function<void()>& fn, std::string* msg = nullptr) {
-  try {
-    fn();
-  } catch (const sim::HostException& e) {
-    if (msg) *msg = e.msg;
-    return e.code;
-  }
-  return 0;
+  const sim::HostException e = testsupport::ErrorOf(fn);
+  if (msg) *msg = e.msg;
+  return e.code;
 }
 
 class BaseFixture : public ::testing::Test {
@@ -217,6 +214,21 @@ TEST(BaseBookkeeping, ListingOfDisabledAndLongLists) {
   EXPECT_NE(joined.find(" 2950,"), std::string::npos);
 }
 
+// An inactive socket is listed as disabled, and with its blocks when it
+// has some.
+TEST(BaseBookkeeping, ListingOfAnInactiveSocketsBlocks) {
+  SchemeBench b;
+  b.Build(1);
+  b.SetActiveDuts(0x7);  // DUT 3 (Skt1) out
+  b.scheme()->NewDevicesNotify();
+  b.scheme()->ReportBadBlock(0x8, 12);
+  b.scheme()->ReportBadBlock(0xC, 300);
+  b.scheme()->PostBadBlockInfo();
+  const auto& log = b.host().event_log;
+  EXPECT_NE(std::find(log.begin(), log.end(), "Skt1 bad blocks= <disabled>  12, 300,"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "Skt2 bad blocks= < 1> 300,"), log.end());
+}
+
 TEST(BaseBookkeeping, BadBlockTable) {
   SchemeBench b;
   b.Build(1);
@@ -329,6 +341,37 @@ TEST_F(BaseFixture, PageDataGetWindowLimits) {
   uint8_t* rb = nullptr;
   s->PageDataGetRead(2, 1, rb, w);
   EXPECT_EQ(rb, buf.data() + 0x22000 + 2112);
+  s.release()->DeleteObj();
+}
+
+// Image offsets are 64-bit: a window that straddles 4 GiB hands out the
+// pages on both sides of it.
+TEST_F(BaseFixture, PageDataGetWindowAcross4GiB) {
+  auto s = Make(32000);
+  s->prog = s->read = 32000;
+  s->Initialize();
+  const uint64_t bb = 64 * 2112;
+  const uint32_t first = uint32_t((uint64_t(1) << 32) / bb);  // the block holding 4 GiB - 1
+  std::vector<uint8_t> buf(2 * bb);
+  ImagePageInfo w{};
+  w.beg_data_p = buf.data();
+  w.end_data_p = buf.data() + buf.size() - 1;
+  const uint64_t off = first * bb;
+  w.img_offset_lo = uint32_t(off);
+  w.img_offset_hi = uint32_t(off >> 32);
+  BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
+  uint8_t* bufs[4] = {};
+  s->PageDataGet(first, 63, mode, bufs, w);
+  EXPECT_EQ(bufs[0], buf.data() + 63 * 2112);
+  s->PageDataGet(first + 1, 5, mode, bufs, w);  // at or above 4 GiB
+  EXPECT_EQ(bufs[0], buf.data() + bb + 5 * 2112);
+  // A window wholly above 4 GiB; the block before it is refused.
+  const uint64_t above = (first + 1) * bb;
+  w.img_offset_lo = uint32_t(above);
+  w.img_offset_hi = uint32_t(above >> 32);
+  s->PageDataGet(first + 1, 0, mode, bufs, w);
+  EXPECT_EQ(bufs[0], buf.data());
+  EXPECT_EQ(Code([&] { s->PageDataGet(first, 0, mode, bufs, w); }), 40u);
   s.release()->DeleteObj();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/LM_Phapi.h"
@@ -12,6 +13,9 @@ namespace bbmtest {
 Geometry Geometry::ThisBuild() { return Geometry{"2048+64 x8", 4096, 64, 2048, 64, 8, 80, 0}; }
 Geometry Geometry::Wide16() { return Geometry{"1024+32 x16", 2048, 64, 1024, 32, 16, 40, 0}; }
 Geometry Geometry::Small512() { return Geometry{"512+16 x8", 4096, 32, 512, 16, 8, 80, 5}; }
+Geometry Geometry::Tiny(uint32_t blocks, uint32_t pages, uint32_t blk_bad_max) {
+  return Geometry{"tiny 2048+64 x8", blocks, pages, 2048, 64, 8, blk_bad_max, 0};
+}
 
 std::vector<Geometry> AllGeometries() {
   return {Geometry::ThisBuild(), Geometry::Wide16(), Geometry::Small512()};
@@ -32,8 +36,14 @@ SchemeBench::SchemeBench(const Geometry& g, uint32_t img_blocks) : m_prog(), m_g
   m_params.die_area_end = 0;
   m_params.die_img_end = 0;
   m_params.dev_avail_bytes = 0;
+  m_real_blocks = img_blocks;
+  m_erased_page.assign(g.page_bytes(), 0xFF);
   m_map.assign(g.dev_blocks, 0);
   m_mark_page.assign(g.page_bytes(), 0xFF);
+  for (int d = 0; d < 4; ++d) {
+    m_programmed[d].assign(size_t(g.dev_blocks) * g.pages_per_blk, 0);
+    m_dev[d].held.assign(g.dev_blocks, 0);
+  }
   FillImage();
 }
 
@@ -46,8 +56,8 @@ SchemeBench::~SchemeBench() {
 }
 
 void SchemeBench::FillImage() {
-  image().assign(size_t(m_params.img_blocks) * m_geo.block_bytes(), 0xFF);
-  for (uint32_t b = 0; b < m_params.img_blocks; ++b)
+  image().assign(size_t(m_real_blocks) * m_geo.block_bytes(), 0xFF);
+  for (uint32_t b = 0; b < m_real_blocks; ++b)
     for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
       uint8_t* d = ImagePage(b, p);
       d[0] = uint8_t(b >> 24);
@@ -64,9 +74,37 @@ uint8_t* SchemeBench::ImagePage(uint32_t blk, uint32_t page) {
   return image().data() + (size_t(blk) * m_geo.pages_per_blk + page) * m_geo.page_bytes();
 }
 
+const uint8_t* SchemeBench::JobImagePage(uint32_t blk, uint32_t page) const {
+  if (blk >= m_real_blocks) return m_erased_page.data();
+  return m_prog.host.image.data() + (size_t(blk) * m_geo.pages_per_blk + page) * m_geo.page_bytes();
+}
+
 void SchemeBench::SetImageBlocks(uint32_t n) {
   m_params.img_blocks = n;
+  m_real_blocks = n;
   FillImage();
+}
+
+void SchemeBench::PadImage(uint32_t n) {
+  if (n < m_real_blocks) {
+    ADD_FAILURE() << "PadImage(" << n << ") is shorter than the image's " << m_real_blocks << " blocks";
+    return;
+  }
+  m_params.img_blocks = n;
+}
+
+void SchemeBench::SetPartitions(const std::vector<PartitionRow>& rows, const char* startFmt,
+                                const char* endFmt, const char* lengthFmt, unsigned count) {
+  char name[96];
+  for (unsigned p = 0; p < count; ++p) {
+    const bool used = p < rows.size();
+    std::snprintf(name, sizeof name, startFmt, int(p + 1));
+    SetFeature(name, used ? rows[p].start : 0xFFFFFFFFu);
+    std::snprintf(name, sizeof name, endFmt, int(p + 1));
+    SetFeature(name, used ? rows[p].end : 0xFFFFFFFFu);
+    std::snprintf(name, sizeof name, lengthFmt, int(p + 1));
+    SetFeature(name, used ? rows[p].length : 0);
+  }
 }
 
 // ------------------------------------------------------------ the scheme
@@ -101,9 +139,18 @@ void SchemeBench::Destroy() {
   EXPECT_EQ(host().live_allocations(), m_host_allocs_before) << "host buffers left after DeleteObj";
 }
 
+uint32_t SchemeBench::Phys(int dut, uint32_t log) {
+  uint32_t phys[4] = {log, log, log, log};
+  m_scheme->BlockNumTranslate(log, phys);
+  return phys[dut];
+}
+
 // ------------------------------------------------------------ devices
 
 void SchemeBench::SetBadBlocks(int dut, const std::vector<uint32_t>& blocks) {
+  // The marks of the last set go with it.
+  for (uint32_t b : m_bad[dut])
+    for (uint32_t p = 0; p < 2 && p < m_geo.pages_per_blk; ++p) m_dev[dut].pages.erase(Key(b, p));
   m_bad[dut].clear();
   for (uint32_t b : blocks) {
     m_bad[dut].insert(b);
@@ -115,35 +162,57 @@ void SchemeBench::SetBadBlocks(int dut, const std::vector<uint32_t>& blocks) {
   }
 }
 
+void SchemeBench::SetBadBlocks(const std::map<uint32_t, uint8_t>& block_duts) {
+  for (int d = 0; d < 4; ++d) {
+    std::vector<uint32_t> blocks;
+    for (const auto& kv : block_duts)
+      if (kv.second & (1u << d)) blocks.push_back(kv.first);
+    SetBadBlocks(d, blocks);
+  }
+}
+
+Page& SchemeBench::StorePage(int dut, uint32_t blk, uint32_t page) {
+  m_dev[dut].held[blk] = 1;
+  return m_dev[dut].pages[Key(blk, page)];
+}
+
 const Page* SchemeBench::DevicePage(int dut, uint32_t blk, uint32_t page) const {
+  if (blk >= m_geo.dev_blocks || !m_dev[dut].held[blk]) return nullptr;
   auto it = m_dev[dut].pages.find(Key(blk, page));
   return it == m_dev[dut].pages.end() ? nullptr : &it->second;
 }
 
 void SchemeBench::SetDevicePage(int dut, uint32_t blk, uint32_t page, const Page& data) {
-  Page& pg = m_dev[dut].pages[Key(blk, page)];
+  Page& pg = StorePage(dut, blk, page);
   pg.assign(m_geo.page_bytes(), 0xFF);
   std::copy(data.begin(), data.begin() + std::min<size_t>(data.size(), pg.size()), pg.begin());
 }
 
+bool SchemeBench::Programmed(int dut, uint32_t blk, uint32_t page) const {
+  const uint64_t k = Key(blk, page);
+  return blk < m_geo.dev_blocks && page < m_geo.pages_per_blk && m_programmed[dut][k] != 0;
+}
+
 std::set<uint32_t> SchemeBench::WrittenBlocks(int dut) const {
   std::set<uint32_t> out;
-  for (auto& kv : m_programmed[dut]) out.insert(uint32_t(kv / m_geo.pages_per_blk));
+  for (size_t k = 0; k < m_programmed[dut].size(); ++k)
+    if (m_programmed[dut][k]) out.insert(uint32_t(k / m_geo.pages_per_blk));
   return out;
 }
 
 void SchemeBench::EraseAll() {
   for (int d = 0; d < 4; ++d) {
     m_dev[d].pages.clear();
-    m_programmed[d].clear();
+    std::fill(m_dev[d].held.begin(), m_dev[d].held.end(), 0);
+    std::fill(m_programmed[d].begin(), m_programmed[d].end(), 0);
     m_placed[d].clear();
-    std::vector<uint32_t> bad(m_bad[d].begin(), m_bad[d].end());
+    const std::vector<uint32_t> bad(m_bad[d].begin(), m_bad[d].end());
+    m_bad[d].clear();
     SetBadBlocks(d, bad);
   }
 }
 
-uint16_t SchemeBench::DeviceUnit(int dut, uint32_t blk, uint32_t page, uint32_t k) const {
-  const Page* pg = DevicePage(dut, blk, page);
+uint16_t SchemeBench::PageUnit(const Page* pg, uint32_t k) const {
   if (m_geo.width_bits == 16) {
     if (pg == nullptr) return 0xFFFF;
     // 16-bit device words are stored high byte first.
@@ -155,33 +224,36 @@ uint16_t SchemeBench::DeviceUnit(int dut, uint32_t blk, uint32_t page, uint32_t 
 // ------------------------------------------------------------ power-up
 
 void SchemeBench::ScanPageCheck(PowerUpResult& r, uint8_t active) {
+  // The algorithm's three buffers: one 16-bit unit per device word of the
+  // page in the controller's order (BBUnitGet/BBUnitSet), set once for the
+  // whole scan (expected erased, mask 0, result 0) and then left to the
+  // scheme.  A unit compares as the FPGA compares it: all 16 bits of what
+  // the socket returns (an 8-bit device's byte with a 0 high byte) against
+  // the expected unit, where the mask has 0 bits.
   const uint32_t words = m_geo.page_words + m_geo.spare_words;
   std::vector<uint16_t> expected(words), mask(words), result(words);
-  const uint16_t width_mask = m_geo.width_bits == 16 ? 0xFFFF : 0x00FF;
+  std::memset(expected.data(), 0xFF, 2 * size_t(words));
+  std::memset(mask.data(), 0, 2 * size_t(words));
+  std::memset(result.data(), 0, 2 * size_t(words));
   for (uint32_t b = 0; b < m_geo.dev_blocks; ++b) {
     for (uint32_t j = 0; j < m_geo.pages_per_blk && int(j) < m_scheme->BB_MarkGetNumPages(int(b)); ++j) {
       int page = 0;
-      std::fill(expected.begin(), expected.end(), 0xFFFF);
-      std::fill(mask.begin(), mask.end(), 0);
       m_scheme->BB_MarkQueryPage(int(j), int(b), page, expected.data(), mask.data());
       if (page < 0 || uint32_t(page) >= m_geo.pages_per_blk) {
         ADD_FAILURE() << "BB_MarkQueryPage names page " << page << " of block " << b;
         return;
       }
-      std::vector<const Page*> pgs(4);
+      const Page* pgs[4];
       for (int d = 0; d < 4; ++d) pgs[d] = DevicePage(d, b, uint32_t(page));
       for (uint32_t k = 0; k < words; ++k) {
+        const uint16_t want = BadBlockMgr::BBUnitGet(expected.data(), k);
+        const uint16_t care = uint16_t(~BadBlockMgr::BBUnitGet(mask.data(), k));
         uint16_t m = 0;
         for (int d = 0; d < 4; ++d) {
           if (!(active & (1u << d))) continue;
-          uint16_t unit;
-          if (m_geo.width_bits == 16)
-            unit = pgs[d] ? uint16_t(((*pgs[d])[2 * k] << 8) | (*pgs[d])[2 * k + 1]) : 0xFFFF;
-          else
-            unit = pgs[d] ? (*pgs[d])[k] : 0xFF;
-          if (uint16_t((unit ^ expected[k]) & ~mask[k] & width_mask)) m = uint16_t(m | (1u << d));
+          if ((PageUnit(pgs[d], k) ^ want) & care) m = uint16_t(m | (1u << d));
         }
-        result[k] = m;
+        BadBlockMgr::BBUnitSet(result.data(), k, m);
       }
       ++r.scan_pages;
       const int a = m_scheme->BB_MarkAnalyzePageResult(int(j), int(b), result.data());
@@ -195,21 +267,24 @@ void SchemeBench::ScanTable(PowerUpResult& r, uint8_t) {
   std::vector<uint16_t> buf[4];
   uint16_t* ptrs[4];
   for (int d = 0; d < 4; ++d) {
-    buf[d].assign(words, 0);
+    buf[d].assign(words, 0xFFFF);
     ptrs[d] = buf[d].data();
   }
+  // As the algorithm: the answer of BB_TableQueryPage is not asked, the page
+  // it names (block 0 page 0 when it names none) is read.
   const uint64_t all_pages = uint64_t(m_geo.pages_per_blk) * m_geo.dev_blocks;
   for (int idx = 0; uint64_t(idx) < all_pages && idx < m_scheme->BB_TableGetNumPages(); ++idx) {
     int blk = 0, page = 0;
-    if (!m_scheme->BB_TableQueryPage(idx, blk, page)) break;
+    m_scheme->BB_TableQueryPage(idx, blk, page);
     if (blk < 0 || uint32_t(blk) >= m_geo.dev_blocks || page < 0 ||
         uint32_t(page) >= m_geo.pages_per_blk) {
       ADD_FAILURE() << "BB_TableQueryPage(" << idx << ") names block " << blk << " page " << page;
       break;
     }
-    for (int d = 0; d < 4; ++d)
-      for (uint32_t k = 0; k < words; ++k)
-        BadBlockMgr::BBUnitSet(ptrs[d], k, DeviceUnit(d, uint32_t(blk), uint32_t(page), k));
+    for (int d = 0; d < 4; ++d) {
+      const Page* pg = DevicePage(d, uint32_t(blk), uint32_t(page));
+      for (uint32_t k = 0; k < words; ++k) BadBlockMgr::BBUnitSet(ptrs[d], k, PageUnit(pg, k));
+    }
     ++r.scan_pages;
     if (!m_scheme->BB_TableAnalyzeResult(idx, ptrs)) break;
   }
@@ -290,12 +365,35 @@ void SchemeBench::PowerDown() { m_scheme->CleanUpGetBlocksToMarkBad(m_mark_count
 
 // ------------------------------------------------------------ walks
 
+uint32_t SchemeBench::WindowBlocks(uint32_t window_blocks) const {
+  if (window_blocks != 0) return window_blocks;
+  const uint32_t n = std::max<uint32_t>(m_params.img_blocks, 1);
+  return m_params.img_blocks > m_real_blocks ? std::min<uint32_t>(n, 64) : n;
+}
+
+void SchemeBench::WindowFill(WindowData& w, uint32_t first, uint32_t count) {
+  const size_t bb = m_geo.block_bytes();
+  if (first + count <= m_real_blocks) {
+    w.base = image().data() + first * bb;
+    w.erased_from = w.erased_end = nullptr;
+    return;
+  }
+  w.copy.assign(count * bb, 0xFF);
+  const uint32_t real = first < m_real_blocks ? m_real_blocks - first : 0;
+  if (real) std::memcpy(w.copy.data(), image().data() + first * bb, real * bb);
+  w.base = w.copy.data();
+  w.erased_from = w.base + real * bb;
+  w.erased_end = w.base + count * bb;
+}
+
 ImagePageInfo SchemeBench::Window(uint8_t* base, uint32_t first, uint32_t count) {
   ImagePageInfo info{};
-  const uint32_t bb = m_geo.block_bytes();
-  info.beg_data_p = base + size_t(first) * bb;
+  const uint64_t bb = m_geo.block_bytes();
+  const uint64_t off = first * bb;
+  info.beg_data_p = base;
   info.end_data_p = info.beg_data_p + size_t(count) * bb - 1;
-  info.img_offset_lo = first * bb;
+  info.img_offset_lo = uint32_t(off);
+  info.img_offset_hi = uint32_t(off >> 32);
   info.start_sector = first;
   info.num_sectors = count;
   info.b15 = 1;
@@ -336,12 +434,15 @@ void SchemeBench::ProgramPage(int dut, uint32_t log, uint32_t phys, uint32_t pag
     return;
   }
   const uint64_t key = Key(phys, page);
-  if (!m_programmed[dut].insert(key).second) {
+  if (m_programmed[dut][key]) {
     ADD_FAILURE() << "page " << page << " of physical block " << phys << " on DUT " << dut
                   << " programmed twice (logical block " << log << ")";
     return;
   }
-  Page& pg = m_dev[dut].pages[key];
+  MarkProgrammed(dut, key);
+  // Erased image pages change nothing on the chip: the store stays sparse.
+  if (Erased(data)) return;
+  Page& pg = StorePage(dut, phys, page);
   if (pg.empty()) pg.assign(m_geo.page_bytes(), 0xFF);
   // Programming only clears bits.
   for (uint32_t i = 0; i < bytes && i < pg.size(); ++i) pg[i] = uint8_t(pg[i] & data[i]);
@@ -369,7 +470,7 @@ void SchemeBench::FirstProgramWork(ProgramStats& st) {
       for (int d = 0; d < 4; ++d)
         if (m_map[b] & (1u << d))
           for (uint32_t p = 0; p < 2 && p < m_geo.pages_per_blk; ++p) {
-            m_dev[d].pages[Key(b, p)].assign(m_geo.page_bytes(), 0);
+            StorePage(d, b, p).assign(m_geo.page_bytes(), 0);
           }
   }
   // Pre-program blocks: one-block records of their own image data.
@@ -380,13 +481,12 @@ void SchemeBench::FirstProgramWork(ProgramStats& st) {
     std::vector<uint8_t> buf(bb, 0xFF);
     if (L < m_params.img_blocks) {
       if (!host().BlockEnableGet(1, L)) continue;
-      std::memcpy(buf.data(), image().data() + size_t(L) * bb, bb);
+      for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p)
+        std::memcpy(buf.data() + size_t(p) * m_geo.page_bytes(), JobImagePage(L, p), m_geo.page_bytes());
       host().BlockEnableSet(1, L, false);
     }
     m_preprog.insert(L);
-    ImagePageInfo info = Window(buf.data(), 0, 1);
-    info.img_offset_lo = bb * L;
-    info.start_sector = L;
+    ImagePageInfo info = Window(buf.data(), L, 1);
     m_scheme->QueryExpOnChipECCState(int(L));
     ProgramBlock(L, phys, info, st, false);
     ++st.preprog_blocks;
@@ -396,6 +496,7 @@ void SchemeBench::FirstProgramWork(ProgramStats& st) {
 void SchemeBench::ProgramBlock(uint32_t b, const uint32_t phys[4], ImagePageInfo& info,
                                ProgramStats& st, bool in_window) {
   const uint8_t active = host().active_dut_mask();
+  uint8_t placed = 0;
   ++st.blocks;
   for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
     uint32_t bytes = m_scheme->NumWordsProgPerPageGet(b, p) * m_geo.word_bytes();
@@ -417,10 +518,13 @@ void SchemeBench::ProgramBlock(uint32_t b, const uint32_t phys[4], ImagePageInfo
       if (mode == BadBlockMgr::DM_IMAGE_PAGE && in_window && bytes > 0)
         CheckBuffer(data, bytes, info, "PageDataGet", b, p);
       ProgramPage(d, b, phys[d], p, data, bytes);
-      if (in_window) m_placed[d][b] = phys[d];
+      placed = uint8_t(placed | (1u << d));
       ++st.pages;
     }
   }
+  if (in_window)
+    for (int d = 0; d < 4; ++d)
+      if (placed & (1u << d)) m_placed[d][b] = phys[d];
 }
 
 ProgramStats SchemeBench::Program(uint32_t window_blocks) {
@@ -430,10 +534,14 @@ ProgramStats SchemeBench::Program(uint32_t window_blocks) {
     FirstProgramWork(st);
   }
   const uint32_t n = m_params.img_blocks;
-  const uint32_t wb = window_blocks == 0 ? std::max<uint32_t>(n, 1) : window_blocks;
+  const uint32_t wb = WindowBlocks(window_blocks);
+  WindowData w;
   for (uint32_t s = 0; s < n; s += wb) {
     const uint32_t cnt = std::min(wb, n - s);
-    ImagePageInfo info = Window(image().data(), s, cnt);
+    WindowFill(w, s, cnt);
+    m_erased_from = w.erased_from;
+    m_erased_end = w.erased_end;
+    ImagePageInfo info = Window(w.base, s, cnt);
     const uint32_t end = std::min(s + cnt, m_scheme->NumBlocksProgGet());
     for (uint32_t b = s; b < end; ++b) {
       if (!host().BlockEnableGet(1, b) || m_preprog.count(b)) continue;
@@ -443,6 +551,7 @@ ProgramStats SchemeBench::Program(uint32_t window_blocks) {
       ProgramBlock(b, phys, info, st, true);
     }
   }
+  m_erased_from = m_erased_end = nullptr;
   return st;
 }
 
@@ -450,10 +559,12 @@ std::vector<VerifyFault> SchemeBench::Verify(uint32_t window_blocks) {
   std::vector<VerifyFault> faults;
   const uint8_t active = host().active_dut_mask();
   const uint32_t n = m_params.img_blocks;
-  const uint32_t wb = window_blocks == 0 ? std::max<uint32_t>(n, 1) : window_blocks;
+  const uint32_t wb = WindowBlocks(window_blocks);
+  WindowData w;
   for (uint32_t s = 0; s < n; s += wb) {
     const uint32_t cnt = std::min(wb, n - s);
-    ImagePageInfo info = Window(image().data(), s, cnt);
+    WindowFill(w, s, cnt);
+    ImagePageInfo info = Window(w.base, s, cnt);
     const uint32_t limit =
         host().current_op == 13 ? m_scheme->NumBlocksReadGet() : m_scheme->NumBlocksProgGet();
     const uint32_t end = std::min(s + cnt, limit);
@@ -474,6 +585,8 @@ std::vector<VerifyFault> SchemeBench::Verify(uint32_t window_blocks) {
           if (!(life & (1u << d))) continue;
           const uint8_t* want = mode == BadBlockMgr::DM_IMAGE_PAGE ? bufs[0] : bufs[d];
           const Page* have = phys[d] < m_geo.dev_blocks ? DevicePage(d, phys[d], p) : nullptr;
+          // An erased page against an erased image page: nothing to compare.
+          if (have == nullptr && Inside(want, w.erased_from, w.erased_end)) continue;
           for (uint32_t i = 0; i < bytes; ++i) {
             const uint8_t h = have ? (*have)[i] : 0xFF;
             if (h != want[i]) {
@@ -491,10 +604,19 @@ std::vector<VerifyFault> SchemeBench::Verify(uint32_t window_blocks) {
 std::vector<uint8_t> SchemeBench::Read(int dut, uint32_t window_blocks) {
   std::vector<uint8_t> out(image().size(), 0xFF);
   const uint32_t n = m_params.img_blocks;
-  const uint32_t wb = window_blocks == 0 ? std::max<uint32_t>(n, 1) : window_blocks;
+  const uint32_t wb = WindowBlocks(window_blocks);
+  const size_t bb = m_geo.block_bytes();
+  std::vector<uint8_t> scratch;
   for (uint32_t s = 0; s < n; s += wb) {
     const uint32_t cnt = std::min(wb, n - s);
-    ImagePageInfo info = Window(out.data(), s, cnt);
+    uint8_t* base;
+    if (s + cnt <= m_real_blocks) {
+      base = out.data() + s * bb;
+    } else {
+      scratch.assign(cnt * bb, 0xFF);
+      base = scratch.data();
+    }
+    ImagePageInfo info = Window(base, s, cnt);
     const uint32_t end = std::min(s + cnt, m_scheme->NumBlocksReadGet());
     for (uint32_t b = s; b < end; ++b) {
       uint32_t phys[4];
@@ -511,15 +633,31 @@ std::vector<uint8_t> SchemeBench::Read(int dut, uint32_t window_blocks) {
           continue;
         }
         const Page* pg = DevicePage(dut, phys[dut], p);
-        for (uint32_t i = 0; i < bytes && i < m_geo.page_bytes(); ++i) buf[i] = pg ? (*pg)[i] : 0xFF;
+        const uint32_t n = std::min(bytes, m_geo.page_bytes());
+        if (pg != nullptr)
+          std::memcpy(buf, pg->data(), n);
+        else
+          std::memset(buf, 0xFF, n);
       }
     }
+    // A window across the real image's end: its real part goes out.
+    if (base == scratch.data() && s < m_real_blocks)
+      std::memcpy(out.data() + s * bb, scratch.data(), (m_real_blocks - s) * bb);
   }
   m_scheme->NewImageDataNotify();
   return out;
 }
 
 // ------------------------------------------------------------ layout
+
+std::vector<int> SchemeBench::Duts(int dut) const {
+  if (dut != kEveryDut) return {dut};
+  std::vector<int> out;
+  const uint8_t active = m_prog.host.active_dut_mask();
+  for (int d = 0; d < 4; ++d)
+    if (active & (1u << d)) out.push_back(d);
+  return out;
+}
 
 void SchemeBench::ExpectPlacement(int dut, const std::map<uint32_t, uint32_t>& log_to_phys) const {
   for (auto& kv : log_to_phys) {
@@ -547,6 +685,41 @@ void SchemeBench::ExpectSkipPlacement() const {
   }
 }
 
+void SchemeBench::ExpectBlocksAt(const std::vector<BlockAt>& rows, Area area) const {
+  const uint32_t len = area == Area::kMain ? m_geo.main_bytes() : m_geo.page_bytes();
+  for (const BlockAt& r : rows)
+    for (int d : Duts(r.dut))
+      for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p) {
+        const Page* pg = DevicePage(d, r.phys_block, p);
+        const uint8_t* want = JobImagePage(r.image_block, p);
+        bool same = true;
+        uint32_t i = 0;
+        for (; i < len && same; ++i) same = (pg ? (*pg)[i] : 0xFF) == want[i];
+        if (!same) {
+          ADD_FAILURE() << "image block " << r.image_block << " is not at physical block "
+                        << r.phys_block << " of DUT " << d << ": page " << p << " byte " << i - 1
+                        << " differs";
+          break;
+        }
+      }
+}
+
+void SchemeBench::ExpectPagesHold(const std::vector<PageHolds>& rows) const {
+  for (const PageHolds& r : rows)
+    for (int d : Duts(r.dut)) ExpectPageBytes(d, r.phys_block, r.page, r.offset, r.bytes);
+}
+
+void SchemeBench::ExpectBlocksBlank(const std::vector<BlockBlank>& rows) const {
+  for (const BlockBlank& r : rows)
+    for (int d : Duts(r.dut))
+      for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p)
+        if (Programmed(d, r.phys_block, p)) {
+          ADD_FAILURE() << "physical block " << r.phys_block << " of DUT " << d
+                        << " was programmed (page " << p << ")";
+          break;
+        }
+}
+
 void SchemeBench::ExpectPageIsImage(int dut, uint32_t phys, uint32_t page, uint32_t log,
                                     uint32_t log_page, uint32_t n) const {
   const Page* pg = DevicePage(dut, phys, page);
@@ -555,8 +728,7 @@ void SchemeBench::ExpectPageIsImage(int dut, uint32_t phys, uint32_t page, uint3
     return;
   }
   const uint32_t len = n == 0 ? m_geo.page_bytes() : n;
-  const uint8_t* want = m_prog.host.image.data() +
-                        (size_t(log) * m_geo.pages_per_blk + log_page) * m_geo.page_bytes();
+  const uint8_t* want = JobImagePage(log, log_page);
   for (uint32_t i = 0; i < len; ++i)
     if ((*pg)[i] != want[i]) {
       ADD_FAILURE() << "DUT " << dut << " block " << phys << " page " << page << " byte " << i
@@ -574,7 +746,7 @@ void SchemeBench::ExpectPageBytes(int dut, uint32_t phys, uint32_t page, uint32_
 }
 
 void SchemeBench::ExpectPageBlank(int dut, uint32_t phys, uint32_t page) const {
-  EXPECT_EQ(m_programmed[dut].count(Key(phys, page)), 0u)
+  EXPECT_FALSE(Programmed(dut, phys, page))
       << "DUT " << dut << " block " << phys << " page " << page << " was programmed";
 }
 

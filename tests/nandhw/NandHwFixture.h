@@ -9,6 +9,7 @@
 #include "nandhw/NANDAPI.h"
 #include "platform/LM_Phapi.h"
 #include "sim/SimProgrammer.h"
+#include "tests/TestSupport.h"
 
 class NandHw : public ::testing::Test {
  protected:
@@ -43,16 +44,7 @@ class NandHw : public ::testing::Test {
   }
 
   static sim::HostException ErrorOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const sim::HostException& e) {
-      return e;
-    }
-    return sim::HostException(0, 0, "", "");
+    return testsupport::ErrorOf(f);
   }
-  bool Logged(const std::string& line) const {
-    for (auto& l : host.event_log)
-      if (l == line) return true;
-    return false;
-  }
+  bool Logged(const std::string& line) const { return testsupport::Logged(host, line); }
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/SimProgrammer.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ class BoardLayer : public ::testing::Test {
   uint16_t Reg16(uint32_t index) { return bus::read16(sim::map::host_reg(index)); }
 };
 
-uint32_t ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const sim::HostException& e) {
-    return e.code;
-  }
-  return 0;
-}
+uint32_t ErrorCode(const std::function<void()>& f) { return testsupport::ErrorOf(f).code; }
 
 }  // namespace
 

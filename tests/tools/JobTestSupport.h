@@ -2,8 +2,10 @@
 // name their block and page, and a job run from TOML text.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,8 +19,15 @@ namespace jobtest {
 
 constexpr uint32_t kPage = 2112, kPages = 64, kBlock = kPage * kPages;
 
+// A folder of this build's own (named after the folder the tests run in):
+// test runs of other checkouts on the same machine use the same test names
+// at the same time.
 inline std::string TempDir(const std::string& name) {
-  std::string d = ::testing::TempDir() + "nandjob_" + name + "_" +
+  char cwd[4096] = "";
+  if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = 0;
+  char tag[24];
+  std::snprintf(tag, sizeof tag, "%08zx", std::hash<std::string>{}(cwd) & 0xFFFFFFFFu);
+  std::string d = ::testing::TempDir() + "nandjob_" + tag + "_" + name + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
   nandjob::MakeDirs(d);
   return d;

@@ -1,38 +1,49 @@
+// Scheme 219: the QMP partition map with a page-check bad-block detection
+// in the main area.  The scan's buffers are the algorithm's 16-bit units in
+// the controller's order, read and written here with BBUnitGet/BBUnitSet.
 #include "schemes/partition/BBMgr_QMP_spBBM.h"
 
+#include <gtest/gtest.h>
+
+#include <map>
 #include <vector>
 
-#include "tests/schemes/partition/PartitionBench.h"
+#include "tests/TestSupport.h"
+#include "tests/bbm/SchemeBench.h"
 
-using partition_bench::Raised;
+using bbmtest::Geometry;
+using bbmtest::SchemeBench;
+using testsupport::ErrorOf;
+using testsupport::Logged;
 
 namespace {
 
-class SpBBM : public partition_bench::PartitionBench {
- protected:
-  BBMgr_QMP_spBBM* sp = nullptr;
-  void Make(uint32_t pageWords, uint8_t width, const std::map<std::string, uint32_t>& f = {}) {
-    Layout({{0, 99, 90}, {100, 4095, 3900}});
-    for (const auto& kv : f) host.features[kv.first] = kv.second;
-    Geometry(4096, pageWords, pageWords / 32, width);
-    BuildInit(219);
-    sp = dynamic_cast<BBMgr_QMP_spBBM*>(scheme);
-    ASSERT_NE(sp, nullptr);
-  }
-  // Mask entries that differ from 0xFFFF for page-check index `index`.
-  std::map<uint32_t, uint16_t> Query(int index, int* page) {
-    std::vector<uint16_t> expected(sp->m_page_size, 0), mask(sp->m_page_size, 0);
-    EXPECT_EQ(sp->BB_MarkQueryPage(index, 3, *page, expected.data(), mask.data()), 1);
-    std::map<uint32_t, uint16_t> compared;
-    for (uint32_t i = 0; i < sp->m_page_size; ++i) {
-      EXPECT_EQ(expected[i], 0xFFFF);
-      if (mask[i] != 0xFFFF) compared[i] = mask[i];
-    }
-    return compared;
-  }
-};
+Geometry Device(uint8_t width) {
+  return width == 8 ? Geometry::ThisBuild() : Geometry{"2048 x16", 4096, 64, 2048, 64, 16, 80, 0};
+}
 
-TEST_F(SpBBM, DefaultsCheckTheFirstUnitOfPagesZeroAndOne) {
+BBMgr_QMP_spBBM* Make(SchemeBench& b, const std::map<std::string, uint32_t>& f = {}) {
+  b.SetPartitions({{0, 99, 90}, {100, 4095, 3900}});
+  for (const auto& kv : f) b.SetFeature(kv.first, kv.second);
+  b.Build(219);
+  return b.as<BBMgr_QMP_spBBM>();
+}
+
+// Mask units that differ from 0xFFFF for page-check index `index`; every
+// expected unit must be erased.
+std::map<uint32_t, uint16_t> Query(BBMgr_QMP_spBBM* sp, int index, int* page) {
+  std::vector<uint16_t> expected(sp->m_page_size, 0), mask(sp->m_page_size, 0);
+  EXPECT_EQ(sp->BB_MarkQueryPage(index, 3, *page, expected.data(), mask.data()), 1);
+  std::map<uint32_t, uint16_t> compared;
+  for (uint32_t i = 0; i < sp->m_page_size; ++i) {
+    EXPECT_EQ(BadBlockMgr::BBUnitGet(expected.data(), i), 0xFFFF) << i;
+    const uint16_t m = BadBlockMgr::BBUnitGet(mask.data(), i);
+    if (m != 0xFFFF) compared[i] = m;
+  }
+  return compared;
+}
+
+TEST(SpBBM, DefaultsCheckTheFirstUnitOfPagesZeroAndOne) {
   struct Case {
     uint8_t width;
     uint16_t mask;
@@ -42,64 +53,74 @@ TEST_F(SpBBM, DefaultsCheckTheFirstUnitOfPagesZeroAndOne) {
        {Case{8, 0xFF00, "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #1 bytes\n"},
         Case{16, 0x0000, "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n"}}) {
     SCOPED_TRACE(int(c.width));
-    if (scheme) scheme->DeleteObj();
-    host.event_log.clear();
-    Make(2048, c.width);
+    SchemeBench b(Device(c.width));
+    BBMgr_QMP_spBBM* sp = Make(b);
+    ASSERT_NE(sp, nullptr);
     EXPECT_EQ(sp->BB_QueryStyle(), BadBlockMgr::BBMARK_PAGECHECK);
     EXPECT_EQ(sp->BB_MarkGetNumPages(0), 2);
     int page = -1;
-    EXPECT_EQ(Query(0, &page), (std::map<uint32_t, uint16_t>{{0, c.mask}}));
+    EXPECT_EQ(Query(sp, 0, &page), (std::map<uint32_t, uint16_t>{{0, c.mask}}));
     EXPECT_EQ(page, 0);
-    Query(1, &page);
+    Query(sp, 1, &page);
     EXPECT_EQ(page, 1);
-    EXPECT_TRUE(Logged("If use the BBM specified BBM detection, then:\n"));
-    EXPECT_TRUE(Logged(c.line));
-    EXPECT_TRUE(Logged("In page #0 to #1, (0 based) of each block\n"));
-    EXPECT_TRUE(Logged("----------------------------------------------\n"));
+    for (const char* line : {"If use the BBM specified BBM detection, then:\n", c.line,
+                             "In page #0 to #1, (0 based) of each block\n",
+                             "----------------------------------------------\n"})
+      EXPECT_TRUE(Logged(b.host(), line)) << line;
     EXPECT_TRUE(sp->HasSpecialBBmark());  // the partition map's table stays
   }
 }
 
-TEST_F(SpBBM, ConfiguredRangesOfBytesAndPages) {
-  Make(2048, 8,
-       {{"BBM location Page within Block", 10}, {"BBM location Pages", 3},
-        {"BBM location in Main Area", 100}, {"BBM bytes in Main Area", 3}});
+TEST(SpBBM, ConfiguredRangesOfBytesAndPages) {
+  {
+    SchemeBench b(Device(8));
+    BBMgr_QMP_spBBM* sp =
+        Make(b, {{"BBM location Page within Block", 10}, {"BBM location Pages", 3},
+                 {"BBM location in Main Area", 100}, {"BBM bytes in Main Area", 3}});
+    int page = -1;
+    EXPECT_EQ(Query(sp, 2, &page),
+              (std::map<uint32_t, uint16_t>{{100, 0xFF00}, {101, 0xFF00}, {102, 0xFF00}}));
+    EXPECT_EQ(page, 12);
+    EXPECT_EQ(sp->BB_MarkGetNumPages(7), 3);
+    EXPECT_TRUE(Logged(b.host(), "In page #10 to #12, (0 based) of each block\n"));
+  }
+  SchemeBench b(Device(16));
+  BBMgr_QMP_spBBM* sp = Make(b, {{"BBM location in Main Area", 10}, {"BBM bytes in Main Area", 3}});
   int page = -1;
-  EXPECT_EQ(Query(2, &page),
-            (std::map<uint32_t, uint16_t>{{100, 0xFF00}, {101, 0xFF00}, {102, 0xFF00}}));
-  EXPECT_EQ(page, 12);
-  EXPECT_EQ(sp->BB_MarkGetNumPages(7), 3);
-  EXPECT_TRUE(Logged("In page #10 to #12, (0 based) of each block\n"));
-
-  scheme->DeleteObj();
-  Make(2048, 16, {{"BBM location in Main Area", 10}, {"BBM bytes in Main Area", 3}});
-  EXPECT_EQ(Query(0, &page), (std::map<uint32_t, uint16_t>{{10, 0x0000}, {11, 0xFF00}}));
+  EXPECT_EQ(Query(sp, 0, &page), (std::map<uint32_t, uint16_t>{{10, 0x0000}, {11, 0xFF00}}));
 }
 
-TEST_F(SpBBM, ValuesBeyondTheirLimitsKeepTheDefaults) {
-  Make(2048, 8,
-       {{"BBM location Page within Block", 64}, {"BBM location in Main Area", 2048},
-        {"BBM bytes in Main Area", 2049}});
-  EXPECT_EQ(sp->m_wBBMStartPage, 0);
-  EXPECT_EQ(sp->m_wBBMMainOffset, 0);
-  EXPECT_EQ(sp->m_wBBMMainBytes, 1);
-  scheme->DeleteObj();
-  Make(2048, 8, {{"BBM location Page within Block", 60}, {"BBM location Pages", 5}});
-  EXPECT_EQ(sp->m_wBBMStartPage, 60);
-  EXPECT_EQ(sp->m_wBBMNumPages, 2);  // 5 pages would run past the block
-  scheme->DeleteObj();
-  Make(2048, 8, {{"BBM location Pages", 0}});
-  EXPECT_EQ(sp->BB_MarkGetNumPages(0), 0);
+TEST(SpBBM, ValuesBeyondTheirLimitsKeepTheDefaults) {
+  struct Case {
+    std::map<std::string, uint32_t> features;
+    uint16_t start, pages, offset, bytes;
+  };
+  const Case cases[] = {
+      {{{"BBM location Page within Block", 64}, {"BBM location in Main Area", 2048},
+        {"BBM bytes in Main Area", 2049}}, 0, 2, 0, 1},
+      // 5 pages from page 60 would run past the block.
+      {{{"BBM location Page within Block", 60}, {"BBM location Pages", 5}}, 60, 2, 0, 1},
+      {{{"BBM location Pages", 0}}, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SchemeBench b(Device(8));
+    BBMgr_QMP_spBBM* sp = Make(b, c.features);
+    EXPECT_EQ(sp->m_wBBMStartPage, c.start);
+    EXPECT_EQ(sp->BB_MarkGetNumPages(0), c.pages);
+    EXPECT_EQ(sp->m_wBBMMainOffset, c.offset);
+    EXPECT_EQ(sp->m_wBBMMainBytes, c.bytes);
+  }
 }
 
-TEST_F(SpBBM, ResultsCollectIntoThePerBlockMap) {
-  Make(2048, 16, {{"BBM location in Main Area", 4}, {"BBM bytes in Main Area", 4}});
+TEST(SpBBM, ResultsCollectIntoThePerBlockMap) {
+  SchemeBench b(Device(16));
+  BBMgr_QMP_spBBM* sp = Make(b, {{"BBM location in Main Area", 4}, {"BBM bytes in Main Area", 4}});
   EXPECT_EQ(sp->BB_InitialHandleBBMark(), 1);
   std::vector<uint16_t> result(sp->m_page_size, 0);
-  result[5] = 0x5;                       // second compared word: sockets 0 and 2 differ
-  result[6] = 0x8;                       // not compared
+  BadBlockMgr::BBUnitSet(result.data(), 5, 0x5);  // second compared word: sockets 0 and 2 differ
+  BadBlockMgr::BBUnitSet(result.data(), 6, 0x8);  // not compared
   EXPECT_EQ(sp->BB_MarkAnalyzePageResult(0, 7, result.data()), 0x5);
-  result[5] = 0x12;                      // high bits are not sockets
+  BadBlockMgr::BBUnitSet(result.data(), 5, 0x12);  // high bits are not sockets
   EXPECT_EQ(sp->BB_MarkAnalyzePageResult(1, 7, result.data()), 0x2);
   std::vector<uint8_t> map(4096, 0xEE);
   EXPECT_TRUE(sp->BB_GetBadBlockInfo(map.data()));
@@ -109,18 +130,55 @@ TEST_F(SpBBM, ResultsCollectIntoThePerBlockMap) {
   sp->BB_InitialHandleBBMark();
   sp->BB_GetBadBlockInfo(map.data());
   EXPECT_EQ(map[7], 0);
-  EXPECT_EQ(Raised([&] { sp->BB_MarkAnalyzePageResult(0, 4096, result.data()); }).code, 40u);
+  EXPECT_EQ(ErrorOf([&] { sp->BB_MarkAnalyzePageResult(0, 4096, result.data()); }).code, 40u);
 }
 
-TEST_F(SpBBM, PartitionMapIsTheTemplates) {
-  Make(2048, 8);
-  PowerUp({{5, 0x1}, {6, 0x1}});
-  EXPECT_EQ(Phys(0, 5), 7u);
-  EXPECT_EQ(Phys(0, 99), 101u);
-  EXPECT_EQ(host.disabled[1].count(95), 1u);
-  scheme->DeleteObj();
-  scheme = nullptr;
-  EXPECT_EQ(host.live_allocations(), 0u);
+// The whole scan on the bench: a block is bad on exactly the sockets whose
+// checked bytes are not erased, on both device widths.
+TEST(SpBBM, PageCheckScanFindsMarksInTheMainArea) {
+  struct Case {
+    Geometry geo;
+    uint32_t marked_byte;   // a checked byte (second byte of the range, page 1)
+    uint32_t outside_byte;  // just beyond the bytes checked
+  };
+  const Case cases[] = {
+      {Geometry::Tiny(64, 4), 17, 18},
+      {Geometry{"tiny x16", 64, 4, 1024, 32, 16, 8, 0}, 35, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.geo.label);
+    SchemeBench b(c.geo, 64);
+    b.SetPartitions({{0, 31, 28}, {32, 63, 28}});
+    b.SetFeature("bad block detection", 1);
+    b.SetFeature("BBM location in Main Area", 16);  // bytes 16.. or words 16..
+    b.SetFeature("BBM bytes in Main Area", c.geo.width_bits == 8 ? 2 : 4);
+    b.Build(219);
+    bbmtest::Page marked(c.geo.page_bytes(), 0xFF);
+    marked[c.marked_byte] = 0x00;
+    b.SetDevicePage(3, 9, 1, marked);
+    marked[c.marked_byte] = 0xFF;
+    marked[c.outside_byte] = 0x00;
+    b.SetDevicePage(0, 10, 0, marked);
+    const bbmtest::PowerUpResult r = b.PowerUp();
+    ASSERT_FALSE(r.stop);
+    EXPECT_TRUE(r.scheme_map);
+    EXPECT_EQ(r.scan_pages, 2 * 64);
+    EXPECT_EQ(r.map[9], 0x8);
+    EXPECT_EQ(r.map[10], 0);
+    b.Program();
+    b.ExpectPlacement(3, {{8, 8}, {9, 10}, {27, 28}});
+    b.ExpectPlacement(0, {{9, 9}, {10, 10}});
+  }
+}
+
+TEST(SpBBM, PartitionMapIsTheQmpMap) {
+  SchemeBench b;
+  Make(b);
+  b.SetBadBlocks({{5, 0x1}, {6, 0x1}});
+  b.PowerUp();
+  EXPECT_EQ(b.Phys(0, 5), 7u);
+  EXPECT_EQ(b.Phys(0, 99), 101u);
+  EXPECT_EQ(b.host().disabled[1].count(95), 1u);
 }
 
 }  // namespace

@@ -1,149 +1,124 @@
+// The QMP partition map (scheme 26): program list, per-socket maps, table
+// checks and the special bad-block-mark table.
 #include "schemes/partition/BBMgr_QualcommMPF.h"
 
-#include <typeinfo>
+#include <gtest/gtest.h>
 
 #include "bbm/BadBlockMarkTable.h"
 #include "sim/SimOS.h"
-#include "tests/schemes/partition/PartitionBench.h"
+#include "tests/TestSupport.h"
+#include "tests/bbm/SchemeBench.h"
 
-using partition_bench::Part;
-using partition_bench::Raised;
+using bbmtest::Geometry;
+using bbmtest::PartitionRow;
+using bbmtest::SchemeBench;
+using testsupport::ErrorOf;
+using testsupport::Logged;
+using testsupport::Range;
 
 namespace {
 
-class QmpMap : public partition_bench::PartitionBench {
- protected:
-  // Two partitions covering the device: 0..99 with 90 data blocks, 100..4095
-  // with 3900.
-  void TwoPartitions() { Layout({{0, 99, 90}, {100, 4095, 3900}}); }
-};
+// Two partitions covering the device: 0..99 with 90 data blocks, 100..4095
+// with 3900.
+const std::vector<PartitionRow> kTwoPartitions = {{0, 99, 90}, {100, 4095, 3900}};
 
-TEST_F(QmpMap, DisablesTheBlocksWithoutDataOneCommitPerPartition) {
-  TwoPartitions();
-  BuildInit(26);
+TEST(QmpMap, DisablesTheBlocksWithoutDataOneCommitPerPartition) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
   std::set<uint32_t> expected = Range(90, 99);
-  for (uint32_t b : Range(4000, 4095)) expected.insert(b);
-  EXPECT_EQ(host.disabled[1], expected);
-  EXPECT_EQ(host.commits, 16);
-  EXPECT_TRUE(host.disabled[0].empty());
+  for (uint32_t blk : Range(4000, 4095)) expected.insert(blk);
+  EXPECT_EQ(b.host().disabled[1], expected);
+  EXPECT_EQ(b.host().commits, 16);
+  EXPECT_TRUE(b.host().disabled[0].empty());
 }
 
-TEST_F(QmpMap, GapsBeforeBetweenAndAfterPartitionsAreDisabled) {
+TEST(QmpMap, GapsBeforeBetweenAndAfterPartitionsAreDisabled) {
   // Data 10..19 of 10..29, data 40..44 of 40..59; partition 3 not used.
-  Layout({{10, 29, 10}, {40, 59, 5}});
-  BuildInit(26);
+  SchemeBench b;
+  b.SetPartitions({{10, 29, 10}, {40, 59, 5}});
+  b.Build(26);
   std::set<uint32_t> expected = Range(0, 9);
-  for (uint32_t b : Range(20, 39)) expected.insert(b);
-  for (uint32_t b : Range(45, 4095)) expected.insert(b);
-  EXPECT_EQ(host.disabled[1], expected);
+  for (uint32_t blk : Range(20, 39)) expected.insert(blk);
+  for (uint32_t blk : Range(45, 4095)) expected.insert(blk);
+  EXPECT_EQ(b.host().disabled[1], expected);
 }
 
-TEST_F(QmpMap, LastSlotUsedDisablesItsTail) {
-  std::vector<Part> parts;
+TEST(QmpMap, LastSlotUsedDisablesItsTail) {
+  SchemeBench b;
+  std::vector<PartitionRow> parts;
   for (uint32_t p = 0; p < 16; ++p) parts.push_back({p * 100, p * 100 + 99, 50});
-  Layout(parts);
-  BuildInit(26);
-  EXPECT_EQ(host.disabled[1].count(1549), 0u);   // data of partition 16
-  EXPECT_EQ(host.disabled[1].count(1550), 1u);   // its reserve
-  EXPECT_EQ(host.disabled[1].count(4095), 1u);   // the tail to the device end
-  EXPECT_EQ(host.disabled[1].size(), 16u * 50 + (4096 - 1600));
+  b.SetPartitions(parts);
+  b.Build(26);
+  const auto& disabled = b.host().disabled[1];
+  EXPECT_EQ(disabled.count(1549), 0u);  // data of partition 16
+  EXPECT_EQ(disabled.count(1550), 1u);  // its reserve
+  EXPECT_EQ(disabled.count(4095), 1u);  // the tail to the device end
+  EXPECT_EQ(disabled.size(), 16u * 50 + (4096 - 1600));
 }
 
-TEST_F(QmpMap, BadBlocksAreSkippedInsideTheirPartitionPerSocket) {
-  TwoPartitions();
-  BuildInit(26);
-  EXPECT_FALSE(PowerUp({{5, 0x1}, {6, 0x1}, {150, 0x4}}));
-  for (uint32_t l = 0; l <= 4; ++l) EXPECT_EQ(Phys(0, l), l);
-  for (uint32_t l = 5; l <= 97; ++l) EXPECT_EQ(Phys(0, l), l + 2);
-  EXPECT_EQ(Phys(0, 98), 100u);  // pushed past the partition's end
-  EXPECT_EQ(Phys(0, 99), 101u);
-  for (uint32_t l : {100u, 150u, 4095u}) EXPECT_EQ(Phys(0, l), l);  // partition 2 one to one
+TEST(QmpMap, BadBlocksAreSkippedInsideTheirPartitionPerSocket) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
+  b.SetBadBlocks({{5, 0x1}, {6, 0x1}, {150, 0x4}});
+  EXPECT_FALSE(b.PowerUp().stop);
+  for (uint32_t l = 0; l <= 4; ++l) EXPECT_EQ(b.Phys(0, l), l);
+  for (uint32_t l = 5; l <= 97; ++l) EXPECT_EQ(b.Phys(0, l), l + 2);
+  EXPECT_EQ(b.Phys(0, 98), 100u);  // pushed past the partition's end
+  EXPECT_EQ(b.Phys(0, 99), 101u);
+  for (uint32_t l : {100u, 150u, 4095u}) EXPECT_EQ(b.Phys(0, l), l);  // partition 2 one to one
   // Socket 2's bad block shifts only partition 2, from block 150 on.
-  EXPECT_EQ(Phys(2, 5), 5u);
-  EXPECT_EQ(Phys(2, 149), 149u);
-  EXPECT_EQ(Phys(2, 150), 151u);
-  EXPECT_EQ(Phys(2, 3998), 3999u);
+  EXPECT_EQ(b.Phys(2, 5), 5u);
+  EXPECT_EQ(b.Phys(2, 149), 149u);
+  EXPECT_EQ(b.Phys(2, 150), 151u);
+  EXPECT_EQ(b.Phys(2, 3998), 3999u);
   for (int s : {1, 3})
-    for (uint32_t l : {0u, 5u, 99u, 150u, 4095u}) EXPECT_EQ(Phys(s, l), l);
-  EXPECT_TRUE(host.failures.empty());
+    for (uint32_t l : {0u, 5u, 99u, 150u, 4095u}) EXPECT_EQ(b.Phys(s, l), l);
+  EXPECT_TRUE(b.host().failures.empty());
 }
 
-TEST_F(QmpMap, BlocksOutsideEveryPartitionStayUnmapped) {
-  Layout({{10, 29, 10}, {40, 59, 5}});
-  BuildInit(26);
-  PowerUp({{12, 0x1}});
-  for (uint32_t l : {0u, 9u, 30u, 39u, 60u, 4095u}) EXPECT_EQ(Phys(0, l), 0xFFFFFFFFu) << l;
-  EXPECT_EQ(Phys(0, 11), 11u);
-  EXPECT_EQ(Phys(0, 12), 13u);
-  EXPECT_EQ(Phys(1, 12), 12u);
+TEST(QmpMap, BlocksOutsideEveryPartitionStayUnmapped) {
+  SchemeBench b;
+  b.SetPartitions({{10, 29, 10}, {40, 59, 5}});
+  b.Build(26);
+  b.SetBadBlocks({{12, 0x1}});
+  b.PowerUp();
+  for (uint32_t l : {0u, 9u, 30u, 39u, 60u, 4095u}) EXPECT_EQ(b.Phys(0, l), 0xFFFFFFFFu) << l;
+  EXPECT_EQ(b.Phys(0, 11), 11u);
+  EXPECT_EQ(b.Phys(0, 12), 13u);
+  EXPECT_EQ(b.Phys(1, 12), 12u);
 }
 
-TEST_F(QmpMap, APartitionWithoutRoomFailsOnlyItsSocket) {
+TEST(QmpMap, EveryPowerUpRebuildsTheMaps) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
+  b.SetBadBlocks({{5, 0x1}});
+  b.PowerUp();
+  EXPECT_EQ(b.Phys(0, 5), 6u);
+  b.SetBadBlocks({{7, 0x2}});
+  b.PowerUp();
+  EXPECT_EQ(b.Phys(0, 5), 5u);
+  EXPECT_EQ(b.Phys(1, 7), 8u);
+  EXPECT_EQ(b.Phys(1, 6), 6u);
+}
+
+TEST(QmpMap, NoMapIsBuiltWhenTheBaseChecksStopTheJob) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
+  b.SetBadBlocks({{5, 0x1}});
+  b.PowerUp();
+  b.host().fail_policy = [](const sim::SocketFailure&) { return false; };
+  b.SetBadBlocks({{0, 0x2}});  // block 0 bad
+  EXPECT_TRUE(b.PowerUp().stop);
+  EXPECT_EQ(b.Phys(0, 5), 6u);  // the maps of the last good power-up
+}
+
+TEST(QmpMap, TableErrorsStopBeforeTheProgramListIsTouched) {
   struct Case {
-    int socket;
-    uint32_t firstBad;  // eleven consecutive bad blocks from here
-    const char* line;
-  };
-  for (const Case& c : {Case{1, 10, "Not enough blocks in partition 0 on SKT 3 \n"},
-                        Case{0, 3000, "Not enough blocks in partition 1 on SKT 4 \n"},
-                        Case{3, 50, "Not enough blocks in partition 0 on SKT 1 \n"}}) {
-    SCOPED_TRACE(c.line);
-    TearDown();
-    scheme = nullptr;
-    host.event_log.clear();
-    host.failures.clear();
-    host.set_active_duts(0xF);
-    // Partition 2 keeps a reserve of 10 as partition 1 does.
-    Layout({{0, 99, 90}, {100, 4095, 3986}});
-    BuildInit(26);
-    std::map<uint32_t, uint8_t> bad;
-    for (uint32_t b = c.firstBad; b < c.firstBad + 11; ++b) bad[b] = uint8_t(1u << c.socket);
-    EXPECT_FALSE(PowerUp(bad));
-    EXPECT_TRUE(Logged(c.line));
-    ASSERT_EQ(host.failures.size(), 1u);
-    EXPECT_EQ(host.failures[0].op, AlgorithmTypes::DEV_OP_ACCESS);
-    EXPECT_EQ(host.failures[0].mask, 1u << c.socket);
-    EXPECT_EQ(host.failures[0].address, 0u);
-    EXPECT_EQ(host.failures[0].value, 1u);
-    EXPECT_EQ(host.active_dut_mask(), 0xF & ~(1u << c.socket));
-    // The failed socket is mapped all the same.
-    EXPECT_EQ(Phys(c.socket, c.firstBad), c.firstBad + 11);
-  }
-}
-
-TEST_F(QmpMap, ReserveExactlyUsedUpPasses) {
-  TwoPartitions();
-  BuildInit(26);
-  std::map<uint32_t, uint8_t> bad;
-  for (uint32_t b = 90; b < 100; ++b) bad[b] = 0x2;  // ten bad blocks, reserve ten
-  EXPECT_FALSE(PowerUp(bad));
-  EXPECT_TRUE(host.failures.empty());
-  EXPECT_EQ(Phys(1, 89), 89u);
-}
-
-TEST_F(QmpMap, EveryPowerUpRebuildsTheMaps) {
-  TwoPartitions();
-  BuildInit(26);
-  PowerUp({{5, 0x1}});
-  EXPECT_EQ(Phys(0, 5), 6u);
-  PowerUp({{7, 0x2}});
-  EXPECT_EQ(Phys(0, 5), 5u);
-  EXPECT_EQ(Phys(1, 7), 8u);
-  EXPECT_EQ(Phys(1, 6), 6u);
-}
-
-TEST_F(QmpMap, NoMapIsBuiltWhenTheBaseChecksStopTheJob) {
-  TwoPartitions();
-  BuildInit(26);
-  PowerUp({{5, 0x1}});
-  host.fail_policy = [](const sim::SocketFailure&) { return false; };
-  EXPECT_TRUE(PowerUp({{0, 0x2}}));  // block 0 bad
-  EXPECT_EQ(Phys(0, 5), 6u);         // the maps of the last good power-up
-}
-
-TEST_F(QmpMap, TableErrorsStopBeforeTheProgramListIsTouched) {
-  struct Case {
-    std::vector<Part> parts;
+    std::vector<PartitionRow> parts;
     const char* msg;
   };
   const Case cases[] = {
@@ -155,55 +130,58 @@ TEST_F(QmpMap, TableErrorsStopBeforeTheProgramListIsTouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
-    Layout(c.parts);
-    const sim::HostException e = Raised([&] { BuildInit(26); });
+    SchemeBench b;
+    b.SetPartitions(c.parts);
+    const sim::HostException e = ErrorOf([&] { b.Build(26); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, c.msg);
-    EXPECT_TRUE(host.pending[1].empty());
-    EXPECT_EQ(host.commits, 0);
-    scheme->DeleteObj();
-    scheme = nullptr;
+    EXPECT_TRUE(b.host().pending[1].empty());
+    EXPECT_EQ(b.host().commits, 0);
   }
 }
 
-TEST_F(QmpMap, UsedPartitionAfterAnUnusedOneAndMissingEndsAreRefused) {
-  Layout({{0, 99, 90}});
-  host.features["QMP Partition 3 Start"] = 200;
-  host.features["QMP Partition 3 End"] = 299;
-  host.features["QMP Partition 3 Length"] = 10;
-  sim::HostException e = Raised([&] { BuildInit(26); });
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.msg, "Partition 3 is used after unused partition 2.");
-  scheme->DeleteObj();
-  scheme = nullptr;
-
-  Layout({{0, 99, 90}});
-  host.features["QMP Partition 1 End"] = 0xFFFFFFFFu;  // start given, end not
-  e = Raised([&] { BuildInit(26); });
+TEST(QmpMap, UsedPartitionAfterAnUnusedOneAndMissingEndsAreRefused) {
+  {
+    SchemeBench b;
+    b.SetPartitions({{0, 99, 90}});
+    b.SetFeature("QMP Partition 3 Start", 200);
+    b.SetFeature("QMP Partition 3 End", 299);
+    b.SetFeature("QMP Partition 3 Length", 10);
+    const sim::HostException e = ErrorOf([&] { b.Build(26); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.msg, "Partition 3 is used after unused partition 2.");
+  }
+  SchemeBench b;
+  b.SetPartitions({{0, 99, 90}});
+  b.SetFeature("QMP Partition 1 End", 0xFFFFFFFFu);  // start given, end not
+  const sim::HostException e = ErrorOf([&] { b.Build(26); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "Partition 1 ends beyond the device (end 4294967295, 4096 blocks).");
-  EXPECT_EQ(host.commits, 0);
+  EXPECT_EQ(b.host().commits, 0);
 }
 
-TEST_F(QmpMap, EveryPartitionParameterIsRequired) {
-  TwoPartitions();
-  host.features.erase("QMP Partition 3 Length");
-  const sim::HostException e = Raised([&] { BuildInit(26); });
+TEST(QmpMap, EveryPartitionParameterIsRequired) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.host().features.erase("QMP Partition 3 Length");
+  const sim::HostException e = ErrorOf([&] { b.Build(26); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "Missing parameter: QMP Partition 3 Length");
 }
 
-TEST_F(QmpMap, MainAreaSizesOtherThanTheFourAreRefused) {
-  TwoPartitions();
-  Geometry(4096, 1024, 32, 8);
-  sim::HostException e = Raised([&] { BuildInit(26); });
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.msg, "Page Size is not supported");
-  scheme->DeleteObj();
+TEST(QmpMap, MainAreaSizesOtherThanTheFourAreRefused) {
+  {
+    SchemeBench b({"1024 x8", 4096, 64, 1024, 32, 8, 80, 0});
+    b.SetPartitions(kTwoPartitions);
+    const sim::HostException e = ErrorOf([&] { b.Build(26); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.msg, "Page Size is not supported");
+  }
   // 16-bit words: 4096 main words are 8192 bytes, accepted.
-  Geometry(4096, 4096, 128, 16);
-  scheme = BuildInit(26);
-  EXPECT_TRUE(scheme->HasSpecialBBmark());
+  SchemeBench b({"4096 x16", 4096, 64, 4096, 128, 16, 80, 0});
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
+  EXPECT_TRUE(b.scheme()->HasSpecialBBmark());
 }
 
 struct MarkCase {
@@ -215,7 +193,7 @@ struct MarkCase {
   uint32_t entries;
 };
 
-TEST_F(QmpMap, SpecialMarkTableFollowsTheDeviceAndTheJob) {
+TEST(QmpMap, SpecialMarkTableFollowsTheDeviceAndTheJob) {
   const MarkCase cases[] = {
       {"8-bit small page", 512, 16, 8, {}, {{0, SPECIAL_BBMARK_LOW_AND}, {5, SPECIAL_BBMARK_LOW_AND}}, 16},
       {"8-bit large page", 2048, 64, 8, {}, {{0, SPECIAL_BBMARK_LOW_AND}}, 64},
@@ -239,15 +217,12 @@ TEST_F(QmpMap, SpecialMarkTableFollowsTheDeviceAndTheJob) {
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (scheme) scheme->DeleteObj();
-    scheme = nullptr;
-    host.features.clear();
-    TwoPartitions();
-    for (const auto& f : c.features) host.features[f.first] = f.second;
-    Geometry(4096, c.pageWords, c.spareWords, c.width);
-    BuildInit(26);
-    ASSERT_TRUE(scheme->HasSpecialBBmark());
-    const uint16_t* t = scheme->GetSpecialBBmark();
+    SchemeBench b({c.name, 4096, 64, c.pageWords, c.spareWords, c.width, 80, 0});
+    b.SetPartitions(kTwoPartitions);
+    for (const auto& f : c.features) b.SetFeature(f.first, f.second);
+    b.Build(26);
+    ASSERT_TRUE(b.scheme()->HasSpecialBBmark());
+    const uint16_t* t = b.scheme()->GetSpecialBBmark();
     ASSERT_NE(t, nullptr);
     for (uint32_t i = 0; i + 1 < c.entries; ++i) {
       const auto m = c.marks.find(i);
@@ -257,7 +232,7 @@ TEST_F(QmpMap, SpecialMarkTableFollowsTheDeviceAndTheJob) {
   }
 }
 
-TEST_F(QmpMap, MarkerOffsetsOutsideTheSpareAreaAreRefused) {
+TEST(QmpMap, MarkerOffsetsOutsideTheSpareAreaAreRefused) {
   struct Case {
     uint32_t spareWords;
     uint8_t width;
@@ -267,35 +242,33 @@ TEST_F(QmpMap, MarkerOffsetsOutsideTheSpareAreaAreRefused) {
   // the spare words name no spare unit.
   for (const Case& c : {Case{64, 8, 63}, Case{64, 8, 1000}, Case{64, 16, 64}}) {
     SCOPED_TRACE(c.offset);
-    if (scheme) scheme->DeleteObj();
-    scheme = nullptr;
-    TwoPartitions();
-    host.features["Special BB Mark Valid"] = 1;
-    host.features["Bad Block Marker Offset"] = c.offset;
-    Geometry(4096, 2048, c.spareWords, c.width);
-    const sim::HostException e = Raised([&] { BuildInit(26); });
+    SchemeBench b({"offset", 4096, 64, 2048, c.spareWords, c.width, 80, 0});
+    b.SetPartitions(kTwoPartitions);
+    b.SetFeature("Special BB Mark Valid", 1);
+    b.SetFeature("Bad Block Marker Offset", c.offset);
+    const sim::HostException e = ErrorOf([&] { b.Build(26); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_NE(e.msg.find("Bad Block Marker Offset"), std::string::npos) << e.msg;
   }
 }
 
-TEST_F(QmpMap, DeviceWidthOtherThan8Or16IsRefused) {
-  TwoPartitions();
-  Geometry(4096, 512, 16, 32);
-  const sim::HostException e = Raised([&] { BuildInit(26); });
+TEST(QmpMap, DeviceWidthOtherThan8Or16IsRefused) {
+  SchemeBench b({"x32", 4096, 64, 512, 16, 32, 80, 0});
+  b.SetPartitions(kTwoPartitions);
+  const sim::HostException e = ErrorOf([&] { b.Build(26); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "device data width specified niether 16 nor 8!?");
 }
 
-TEST_F(QmpMap, DestructorReleasesTheMapsAndTheTable) {
-  TwoPartitions();
-  BuildInit(26);
-  PowerUp({{5, 0x1}});
-  EXPECT_EQ(host.live_allocations(), 5u);  // four maps and the table
+TEST(QmpMap, DestructorReleasesTheMapsAndTheTable) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
+  b.SetBadBlocks({{5, 0x1}});
+  b.PowerUp();
+  EXPECT_EQ(b.host().live_allocations(), 5u);  // four maps and the table
   sim::os::clear_debug_output();
-  scheme->DeleteObj();
-  scheme = nullptr;
-  EXPECT_EQ(host.live_allocations(), 0u);
+  b.Destroy();  // checks that every host buffer went back
   const std::string out = sim::os::debug_output();
   const size_t mpf = out.find("BBMgr_QualcommMPF: dtor\n");
   const size_t qc = out.find("BBMgr_Qualcomm: dtor\n");
@@ -307,20 +280,22 @@ TEST_F(QmpMap, DestructorReleasesTheMapsAndTheTable) {
   EXPECT_LT(qc, skip);
 }
 
-TEST_F(QmpMap, FailingHostMemoryIsReported) {
-  TwoPartitions();
-  Build(26);
-  host.fail_alloc_at = 1;  // the first map
-  const sim::HostException e = Raised([&] { scheme->Initialize(); });
+TEST(QmpMap, FailingHostMemoryIsReported) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Construct(26);
+  b.host().fail_alloc_at = 1;  // the first map
+  const sim::HostException e = ErrorOf([&] { b.scheme()->Initialize(); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "Malloc is not successful.");
 }
 
-TEST_F(QmpMap, TranslatingABlockBeyondTheDeviceIsRefused) {
-  TwoPartitions();
-  BuildInit(26);
-  PowerUp({});
-  EXPECT_EQ(Raised([&] { Phys(0, 4096); }).code, 40u);
+TEST(QmpMap, TranslatingABlockBeyondTheDeviceIsRefused) {
+  SchemeBench b;
+  b.SetPartitions(kTwoPartitions);
+  b.Build(26);
+  b.PowerUp();
+  EXPECT_EQ(ErrorOf([&] { b.Phys(0, 4096); }).code, 40u);
 }
 
 }  // namespace

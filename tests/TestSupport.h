@@ -1,0 +1,69 @@
+// Checks every test makes on the simulated host: the error an operation
+// raised, the event-log lines, the socket failures.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/SimHost.h"
+
+namespace testsupport {
+
+// The error f raised through the host (code 0 when it raised none).
+inline sim::HostException ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const sim::HostException& e) {
+    return e;
+  }
+  return sim::HostException(0, 0, "", "");
+}
+
+// The event log joined, each entry followed by '\n'.
+inline std::string EventLog(const sim::SimHost& host) {
+  std::string s;
+  for (const auto& l : host.event_log) s += l + "\n";
+  return s;
+}
+
+// An event-log entry equal to `line`.
+inline bool Logged(const sim::SimHost& host, const std::string& line) {
+  for (const auto& l : host.event_log)
+    if (l == line) return true;
+  return false;
+}
+
+// An event-log entry containing `text`.
+inline bool LogHas(const sim::SimHost& host, const std::string& text) {
+  for (const auto& l : host.event_log)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The socket failures reported for one operation, in order.
+inline std::vector<sim::SocketFailure> FailuresOf(const sim::SimHost& host,
+                                                  AlgorithmTypes::DEV_OP_E op) {
+  std::vector<sim::SocketFailure> out;
+  for (const auto& f : host.failures)
+    if (f.op == op) out.push_back(f);
+  return out;
+}
+
+// Blocks first..last.
+inline std::set<uint32_t> Range(uint32_t first, uint32_t last) {
+  std::set<uint32_t> r;
+  for (uint32_t b = first; b <= last; ++b) r.insert(b);
+  return r;
+}
+
+}  // namespace testsupport
+
+namespace sim {
+inline std::ostream& operator<<(std::ostream& os, const SocketFailure& f) {
+  return os << "{op " << int(f.op) << " mask 0x" << std::hex << int(f.mask) << " addr 0x" << f.address
+            << " value 0x" << f.value << std::dec << "}";
+}
+}  // namespace sim
