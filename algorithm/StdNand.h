@@ -443,6 +443,94 @@ class StdNand : public FlashAlg64 {
   // when the host stops the operation.
   bool ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask,
                          uint32_t block, uint8_t* reported);
+  // ---- the page engine ----
+  // Program, verify and blank check run on one of three FPGA paths: the CPU
+  // (every cycle by the processor), the sequencer (pages moved by the FPGA
+  // from two page buffers, each result collected one page late) and the
+  // page buffer (pages streamed from the host's mass storage).  The window,
+  // block and page drivers below are the same on every path: block range,
+  // abort polls, enable lists, translation, on-chip ECC, dies, page hand-out,
+  // socket selection and budgets.  An engine does what its path's hardware
+  // does differently.
+  class PageEngine {
+   public:
+    PageEngine(StdNand& nand, DEV_OP_E op) : n(nand), op(op) {}
+    virtual ~PageEngine() = default;
+    // The result a failing block gives the window.
+    int FailCode() const;
+
+    // ---- image windows (program and verify) ----
+    // The window's block limit follows the host's current operation (a
+    // verify in a read job covers the blocks the scheme reads).
+    virtual bool LimitByCurrentOp() const { return op != AlgorithmTypes::DEV_OP_PROGRAM; }
+    // Set-up before the first block, with the host's current operation (null
+    // when not asked): the result the window starts with, or -1 when the
+    // window is done at once (result 0).
+    virtual int WindowBegin(ImagePageInfo& info, uint32_t end, const int* currentOp) = 0;
+    // Clean-up after the last block; returns the window's result.
+    virtual int WindowEnd(ImagePageInfo& info, uint32_t end, uint32_t next, int result) = 0;
+    // The abort poll comes before the enable list's answer.
+    virtual bool AbortBeforeEnable() const { return op == AlgorithmTypes::DEV_OP_PROGRAM; }
+    // What the path adds to block numbers in the host's enable list.
+    virtual uint32_t EnableBase() const { return 0; }
+    // Before the block is translated.
+    virtual void BlockPrologue(uint32_t) {}
+    // Around the on-chip ECC switch (CPU cycles: pins back to the CPU).
+    virtual uint8_t BlockEcc(uint32_t b) { return n.QueryExpOnChipECCState(int(b)); }
+    virtual void BeforeChipEcc() {}
+    virtual void AfterChipEcc() {}
+    // The selected die's share of block b: the path's block operation.
+    virtual int Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) = 0;
+    virtual int BlockResult(int r) const { return r != 0 ? FailCode() : 0; }
+
+    // ---- the pages of a block ----
+    // Budgets and pins for the block's pages; the number of pages handed out.
+    virtual uint32_t BlockBegin(uint32_t b) = 0;
+    // Page p before the previous page's result is collected (addresses and
+    // page buffer of the sequencer).
+    virtual void Stage(uint32_t, uint32_t*, uint32_t, const PageOut&, uint32_t) {}
+    // The result of the page started before, collected on every socket.
+    virtual int Collect(uint32_t, uint32_t*, uint32_t) { return 0; }
+    // Moves page p (len words) on the sockets selected for it.
+    virtual int Start(uint32_t b, uint32_t* devBlock, uint32_t p, const PageOut& po, uint32_t len) = 0;
+    // After the page moved (the sequencer's buffers alternate).
+    virtual void PageDone() {}
+    // After the block's pages: the block's result.
+    virtual int BlockEnd(uint32_t, uint32_t*, int result) { return result; }
+
+    // ---- blank check ----
+    // Before the scheme's window is set up: nonzero ends the check with it.
+    virtual int BlankBegin() { return 0; }
+    // With the window (null when the scheme does not restrict the check).
+    virtual void BlankPrepare(uint8_t*) {}
+    virtual int BlankEnd(int result) { return result; }
+    virtual uint32_t BlankPages() const { return n.m_PagesPerBlock; }
+    virtual int BlankPage(uint32_t blk, uint32_t* devBlock, uint32_t p) = 0;
+
+   protected:
+    StdNand& n;
+
+   public:
+    const DEV_OP_E op;
+  };
+  class CpuEngine;
+  class SequencerEngine;
+  class PageBufferEngine;
+  // The drivers: a window of image blocks, one die's share of a block, and
+  // the blank check of every block the job may program.
+  int RunImageWindow(ImagePageInfo& info, PageEngine& e);
+  int RunImageBlock(ImagePageInfo& info, uint32_t b, uint32_t* devBlock, PageEngine& e);
+  int RunBlankCheck(PageEngine& e);
+  // End of an image window: its blocks up to the scheme's limit (the read
+  // limit in a read job, current operation 13, when the engine asks).
+  uint32_t ImageWindowEnd(const ImagePageInfo& info, const PageEngine& e, const int** currentOp);
+  // The verify budgets of block b: the page budget and what the block may
+  // still take per DUT.
+  void BlockBudgetsSet(uint32_t b);
+  // Words compared of a page of `words`: a page with on-chip ECC leaves its
+  // spare words out, never its main area.
+  uint32_t VerifyLength(uint32_t words, uint32_t excluded) const;
+
   // Image byte range of a block from the device's sector table (or the
   // plain geometry without one).
   void BlockImageRange(uint32_t block, uint64_t* first, uint64_t* bytes) const;
