@@ -473,6 +473,8 @@ class StdNand : public FlashAlg64 {
     virtual bool AbortBeforeEnable() const { return op == AlgorithmTypes::DEV_OP_PROGRAM; }
     // What the path adds to block numbers in the host's enable list.
     virtual uint32_t EnableBase() const { return 0; }
+    // A block the host's enable list leaves out.
+    virtual void BlockDisabled(uint32_t) {}
     // Before the block is translated.
     virtual void BlockPrologue(uint32_t) {}
     // Around the on-chip ECC switch (CPU cycles: pins back to the CPU).

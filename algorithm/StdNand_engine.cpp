@@ -60,7 +60,10 @@ int StdNand::RunImageWindow(ImagePageInfo& info, PageEngine& e) {
       result = AlgorithmTypes::ALG_RESULT_ABORTED;
       break;
     }
-    if (!h->BlockEnableGet(1, b + e.EnableBase())) continue;
+    if (!h->BlockEnableGet(1, b + e.EnableBase())) {
+      e.BlockDisabled(b);
+      continue;
+    }
     if (!e.AbortBeforeEnable() && h->SysEvtChk() != 0) {
       result = AlgorithmTypes::ALG_RESULT_ABORTED;
       break;
