@@ -181,7 +181,9 @@ bool BadBlockMgr::SocketFail(int s, const char* msg) {
   return !m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
 }
 
-bool BadBlockMgr::BadBlocksReadNotify() {
+bool BadBlockMgr::BadBlocksReadNotify() { return BadBlockChecks(false); }
+
+bool BadBlockMgr::BadBlockChecks(bool block0Exempt) {
   bool stop = false;
   char msg[100];
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -198,6 +200,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
     const uint32_t start = m_needed_good_blk_start, size = m_needed_good_blk_size;
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
       const uint32_t b = m_bad_blk_list[s][i].block;
+      if (b == 0 && block0Exempt) continue;
       if (b == 0) {
         std::snprintf(msg, sizeof msg, "Block 0 is bad on Skt%d", label);
       } else if (size != 0 && b >= start && b - start < size) {

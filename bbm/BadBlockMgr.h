@@ -211,6 +211,10 @@ class BadBlockMgr {
   // names this file, the second the caller's (pass LM_FILE).
   [[noreturn]] void Fail(uint32_t code, int line, const char* msg) const;
   [[noreturn]] void Fail(uint32_t code, int line, const char* file, const char* msg) const;
+  // The checks of BadBlocksReadNotify (too many bad blocks, block 0, the
+  // required-good area), per socket; block0Exempt: a listed block 0 fails
+  // no socket.  True when the host cannot go on.
+  bool BadBlockChecks(bool block0Exempt);
   // The skip walk for one socket: logBlk moved past the socket's listed bad
   // blocks at or after startBlk.
   uint32_t SkipWalkSocket(int s, uint32_t logBlk, uint32_t startBlk) const;

@@ -29,6 +29,13 @@ constexpr ByteSpec kCompute256[3] = {
     Not(Msb(C1(2), C0(2), C1(1), C0(1), C1(0), C0(0), Z(), Z())),
 };
 
+// NANDCalcSwEcc as three bytes of a little-endian word.
+constexpr ByteSpec kNandSwEcc[3] = {
+    Lsb(C1(0), C1(1), C1(2), L1(0), L1(1), L1(2), L1(3), L1(4)),  // CP1 CP3 CP5 LP0_1 .. LP4_1
+    Lsb(L1(5), L1(6), L1(7), L1(8), C0(0), C0(1), C0(2), L0(0)),  // LP5_1 .. LP8_1 CP0 CP2 CP4 LP0_0
+    Lsb(L0(1), L0(2), L0(3), L0(4), L0(5), L0(6), L0(7), L0(8)),  // LP1_0 .. LP8_0
+};
+
 void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
   const Stream s = StreamOf(Accumulate(data, 256, {Unit::Byte, indexXor}));
   Pack(&s, kCompute256, code);
@@ -37,6 +44,11 @@ void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
 }  // namespace
 
 void Compute256(const uint8_t* data, uint8_t* code) { Compute256Of(data, 0, code); }
+
+uint32_t NANDCalcSwEcc(const uint8_t* data, uint32_t count) {
+  const Stream s = StreamOf(Accumulate(data, count, {Unit::Byte, 0}));
+  return PackWord(&s, kNandSwEcc);
+}
 
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
   Compute256Of(data, 1, ecc);

@@ -25,5 +25,11 @@ void Compute256(const uint8_t* data, uint8_t* code);
 // every pair exchanged.
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc);
 
+// The software ECC of 512-byte sectors as a 24-bit number, not
+// complemented: bits 0-2 CP1 CP3 CP5, bits 3 + j LPj_1 (j = 0..8), bits
+// 12-14 CP0 CP2 CP4, bits 15 + j LPj_0; bits 24-31 zero.  `count` bytes
+// (512 for every caller).
+uint32_t NANDCalcSwEcc(const uint8_t* data, uint32_t count);
+
 }  // namespace hamming
 }  // namespace ecc

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +84,29 @@ inline void ExpectBlocksErased(const std::vector<uint8_t>& dump, const std::vect
         ADD_FAILURE() << what << ": physical block " << b << " page " << p << " is not erased";
         break;
       }
+}
+
+// A job run without output files, its devices kept for the checks: for
+// cases whose layouts reach the device's top blocks, which a dump would have
+// to cover whole.
+struct KeptJob {
+  std::unique_ptr<nandjob::Runner> runner;
+  nandjob::RunResult result;
+  // Page p of physical block b on socket 1..4: data then spare bytes.
+  std::vector<uint8_t> Page(int socket, uint32_t b, uint32_t p) const {
+    const sim::SimNand& chip = runner->programmer().chip(4 - socket);
+    return chip.raw_page(chip.row(b, p));
+  }
+  bool Programmed(int socket, uint32_t b, uint32_t p) const {
+    const sim::SimNand& chip = runner->programmer().chip(4 - socket);
+    return chip.is_programmed(chip.row(b, p));
+  }
+};
+inline KeptJob RunKept(const std::string& dir, const std::string& text) {
+  KeptJob k;
+  k.runner = std::make_unique<nandjob::Runner>(nandjob::ParseJobText(text, dir), nandjob::RunOptions());
+  k.result = k.runner->Run();
+  return k;
 }
 
 }  // namespace schemejob

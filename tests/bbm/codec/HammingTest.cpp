@@ -208,6 +208,28 @@ void RefMonahans2x3(const uint8_t* d, uint8_t* ecc) {
   }
 }
 
+// NANDCalcSwEcc as defined: byte parities, column and line parities, the
+// bit table.
+void RefNandSwEcc(const uint8_t* d, uint8_t* out) {
+  int P[512], CP[6] = {}, LP1[9] = {}, LP0[9] = {};
+  const int sets[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+  for (int i = 0; i < 512; ++i) {
+    P[i] = 0;
+    for (int k = 0; k < 8; ++k) P[i] ^= (d[i] >> k) & 1;
+    for (int n = 0; n < 6; ++n)
+      for (int k : sets[n]) CP[n] ^= (d[i] >> k) & 1;
+    for (int j = 0; j < 9; ++j) ((i >> j) & 1 ? LP1 : LP0)[j] ^= P[i];
+  }
+  uint32_t r = uint32_t(CP[1] | CP[3] << 1 | CP[5] << 2) | uint32_t(CP[0] << 12 | CP[2] << 13 | CP[4] << 14);
+  for (int j = 0; j < 9; ++j) r |= uint32_t(LP1[j]) << (3 + j) | uint32_t(LP0[j]) << (15 + j);
+  for (int b = 0; b < 4; ++b) out[b] = uint8_t(r >> (8 * b));
+}
+
+void NandSwEcc(const uint8_t* d, uint8_t* out) {
+  const uint32_t r = NANDCalcSwEcc(d, 512);
+  for (int b = 0; b < 4; ++b) out[b] = uint8_t(r >> (8 * b));
+}
+
 struct Code {
   const char* name;
   size_t dataBytes, codeBytes;
@@ -223,6 +245,7 @@ std::vector<Code> Codes() {
       {"Compute256", 256, 3, [](const uint8_t* d, uint8_t* e) { Compute256(d, e); }, RefCompute256},
       {"ECC_Monahans_2_3BByte", 512, 6, [](const uint8_t* d, uint8_t* e) { ECC_Monahans_2_3BByte(d, e); },
        RefMonahans2x3},
+      {"NANDCalcSwEcc", 512, 4, NandSwEcc, RefNandSwEcc},  // as a little-endian word
   };
 }
 
@@ -267,6 +290,10 @@ TEST(HammingCodes, KnownAnswers) {
       {"ECC_Monahans_2_3BByte", 0x00, {}, "FF FF FF FF FF FF"},
       {"ECC_Monahans_2_3BByte", 0xFF, {}, "FF FF FF FF FF FF"},
       {"ECC_Monahans_2_3BByte", 0x00, {{0, 0x01}}, "AA A9 AB FF FF FF"},
+      {"NANDCalcSwEcc", 0x00, {}, "00 00 00 00"},
+      {"NANDCalcSwEcc", 0xFF, {}, "00 00 00 00"},
+      {"NANDCalcSwEcc", 0x00, {{0, 0x01}}, "00 F0 FF 00"},     // CP0 CP2 CP4, every LPj_0
+      {"NANDCalcSwEcc", 0x00, {{511, 0x80}}, "FF 0F 00 00"},   // CP1 CP3 CP5, every LPj_1
   };
   for (const Case& c : cases) {
     const Code& code = CodeNamed(c.code);
@@ -280,7 +307,8 @@ TEST(HammingCodes, KnownAnswers) {
 
 // A single flipped data bit changes one parity of every complementary pair:
 // for the 6-byte code CP0/CP1, CP2/CP3, CP4/CP5 and the eight LP pairs of its
-// stream (11 of the 44 bits), for Compute256 one of LOk/LEk and of COk/CEk.
+// stream (11 of the 44 bits), for NANDCalcSwEcc the three column and nine
+// line pairs, for Compute256 one of LOk/LEk and of COk/CEk.
 TEST(HammingCodes, ASingleBitFlipChangesOneBitOfEveryPair) {
   const auto base = RandomBytes(512, 99);
   for (int width = 1; width <= 2; ++width) {
@@ -295,6 +323,12 @@ TEST(HammingCodes, ASingleBitFlipChangesOneBitOfEveryPair) {
       for (int b = 0; b < 6; ++b) changed += Popcount(uint32_t(e0[b] ^ e1[b]));
       ASSERT_EQ(changed, 11) << "width " << width << " bit " << bit;
     }
+  }
+  const uint32_t n0 = NANDCalcSwEcc(base.data(), 512);
+  for (size_t bit = 0; bit < 4096; ++bit) {
+    auto d = base;
+    d[bit / 8] ^= uint8_t(1u << (bit % 8));
+    ASSERT_EQ(Popcount(n0 ^ NANDCalcSwEcc(d.data(), 512)), 12) << "NANDCalcSwEcc bit " << bit;
   }
   uint8_t c0[6];
   ECC_Monahans_2_3BByte(base.data(), c0);

@@ -1,0 +1,190 @@
+// The skip variants: schemes that lay the image out as "Skip Bad Blocks"
+// does (logical block n on the n-th good block of each socket) and add one
+// check, mark or restriction.
+//
+// What a variant declares:
+// - built on BadBlockMgr itself: derive from SkipVariant<Derived>, which
+//   carries the skip operations of BBMgr_Skip (the skip rule for the block
+//   counts, the two- and three-argument translation), and name the source
+//   file its errors report (`static constexpr const char* kFile`); built on
+//   BBMgr_Skip: derive from it directly.
+// - a required-good area that refuses bad blocks at report time: derive from
+//   RequiredGoodSkip<Derived> and give a descriptor `kRules` (RequiredGoodRules
+//   below): the area's source, the report line, the special-mark entries.
+// - block 0 used in place: derive from SkipBlock0Pinned.
+#pragma once
+#include <cstdint>
+
+#include "platform/ose.h"
+
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/BadBlockMarkTable.h"
+#include "bbm/BadBlockMgr.h"
+
+namespace skipvariant {
+
+// A host buffer of `bytes`; a null answer is error 553 `msg`.
+void* HostAlloc(FlashProgAPI* host, uint32_t bytes, const char* file, int line, const char* msg);
+
+// The error every width check of these schemes reports.
+constexpr const char* kWidthError = "device data width specified niether 16 nor 8!?";
+// The spare-size check of the large-page-only variants.
+constexpr const char* kLargePageOnly = "Only Large page devices supportted by this BBM now";
+
+}  // namespace skipvariant
+
+// BBMgr_Skip's operations for a variant derived from BadBlockMgr.
+template <class Derived>
+class SkipVariant : public BadBlockMgr {
+ public:
+  using BadBlockMgr::BadBlockMgr;
+
+  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override { BlockNumTranslate(logBlk, phys, 0); }
+  // min(image blocks, device blocks - maximum bad blocks), unsigned.
+  uint32_t NumBlocksProgGet() override {
+    const uint32_t usable = m_dev_blocks - m_blk_bad_max;
+    return m_img_blocks < usable ? m_img_blocks : usable;
+  }
+  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  // Added operation, as BBMgr_Skip's: the skip walk from startBlk.
+  virtual void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) {
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+      phys[s] = SkipWalkSocket(s, logBlk, startBlk);
+      if (phys[s] >= m_dev_blocks) VariantFail(ERR_INDEX, __LINE__, nullptr);
+    }
+  }
+
+ protected:
+  // Reports an error naming the variant's source file; does not return.
+  [[noreturn]] void VariantFail(uint32_t code, int line, const char* msg) const {
+    Fail(code, line, Derived::kFile, msg);
+  }
+};
+
+// How a required-good variant differs.
+struct RequiredGoodRules {
+  const char* class_name;  // in the debug line of Initialize
+  // The area comes from "Required good block area: Start block" / "...:
+  // Number of blocks" (true) or is the fixed start/count below.
+  bool area_from_job;
+  uint32_t start, count;
+  // The debug line of a refused bad block (block, area's first and last).
+  const char* refused_fmt;
+  // The special-mark table of an 8-bit device: `narrow_count` entries
+  // narrow_at[] get `narrow_code`.
+  uint16_t narrow_code;
+  uint32_t narrow_at[4];
+  uint32_t narrow_count;
+};
+
+// A skip variant whose block range m_dwRequiredGoodStart ..
+// + m_dwRequiredGoodCount - 1 must be free of bad blocks on every socket: a
+// bad block there is reported as a socket failure and never listed.
+template <class Derived>
+class RequiredGoodSkip : public SkipVariant<Derived> {
+ public:
+  using B = SkipVariant<Derived>;
+  using B::m_dev_word_size, B::m_flashapi_p, B::m_initialized, B::m_spare_size,
+      B::m_spec_func_needed_good_blk_size, B::m_spec_func_needed_good_blk_start, B::VariantFail;
+  RequiredGoodSkip(BB_SCHEME_CTOR_PARAMS) : SkipVariant<Derived>(BB_SCHEME_CTOR_ARGS) {
+    m_dwRequiredGoodStart = Derived::kRules.area_from_job ? 0 : Derived::kRules.start;
+    m_dwRequiredGoodCount = Derived::kRules.area_from_job ? 0 : Derived::kRules.count;
+    m_pSpecialBBmark = nullptr;
+  }
+  ~RequiredGoodSkip() override {
+    if (m_pSpecialBBmark) m_flashapi_p->MemFree(m_pSpecialBBmark);
+    m_pSpecialBBmark = nullptr;
+  }
+
+  void Initialize() override;
+  int ReportBadBlock(uint16_t socketMask, uint32_t blk) override;
+  // The table is built and handed out on request, but not offered: the
+  // algorithm never consults it.
+  bool HasSpecialBBmark() override { return false; }
+  uint16_t* GetSpecialBBmark() override { return m_pSpecialBBmark; }
+
+  uint32_t m_dwRequiredGoodStart;
+  uint32_t m_dwRequiredGoodCount;
+  uint16_t* m_pSpecialBBmark;
+
+ private:
+  bool InArea(uint32_t blk) const {
+    return blk >= m_dwRequiredGoodStart && blk - m_dwRequiredGoodStart < m_dwRequiredGoodCount;
+  }
+  void SpecialMarkTableBuild();
+};
+
+// A skip scheme on BBMgr_Skip whose logical block 0 is physical block 0 on
+// every socket, bad or not; every other block is the skip walk.
+class SkipBlock0Pinned : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) override;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Derived>
+void RequiredGoodSkip<Derived>::Initialize() {
+  const RequiredGoodRules& r = Derived::kRules;
+  ose::dbgprintf("%s::Initialize()\n", r.class_name);
+  BadBlockMgr::Initialize();
+  if (m_spare_size != 64) VariantFail(ERR_CONFIG, __LINE__, skipvariant::kLargePageOnly);
+  if (r.area_from_job) {
+    uint32_t v = 0;
+    if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &v))
+      VariantFail(ERR_CONFIG, __LINE__,
+                  "Missed Special Feature 'Required good block area: Start block'");
+    m_dwRequiredGoodStart = v;
+    v = 0;
+    if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &v))
+      VariantFail(ERR_CONFIG, __LINE__,
+                  "Missed Special Feature 'Required good block area: Number of blocks'");
+    m_dwRequiredGoodCount = v;
+    ose::dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n",
+                   int(m_dwRequiredGoodStart), int(m_dwRequiredGoodCount));
+  } else {
+    m_dwRequiredGoodStart = r.start;
+    m_dwRequiredGoodCount = r.count;
+  }
+  SpecialMarkTableBuild();
+}
+
+template <class Derived>
+void RequiredGoodSkip<Derived>::SpecialMarkTableBuild() {
+  const RequiredGoodRules& r = Derived::kRules;
+  if (m_pSpecialBBmark) return;
+  if (m_dev_word_size != 1 && m_dev_word_size != 2)
+    VariantFail(ERR_CONFIG, __LINE__, skipvariant::kWidthError);
+  const uint32_t n = m_spare_size;  // 64, checked above
+  m_pSpecialBBmark = static_cast<uint16_t*>(
+      skipvariant::HostAlloc(m_flashapi_p, 2 * n, Derived::kFile, __LINE__, "Malloc is not successful."));
+  for (uint32_t i = 0; i < n; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
+  if (m_dev_word_size == 1) {
+    for (uint32_t i = 0; i < r.narrow_count; ++i) m_pSpecialBBmark[r.narrow_at[i]] = r.narrow_code;
+  } else {
+    m_pSpecialBBmark[0] = SPECIAL_BBMARK_WORD_AND;
+  }
+  m_pSpecialBBmark[n - 1] = SPECIAL_BBMARK_END;
+}
+
+template <class Derived>
+int RequiredGoodSkip<Derived>::ReportBadBlock(uint16_t socketMask, uint32_t blk) {
+  if (!m_initialized) VariantFail(ERR_ASSERT, __LINE__, "not intialized");
+  int result = 0;
+  for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+    const uint16_t bit = uint16_t(1u << s);
+    if (!(socketMask & bit)) continue;
+    if (InArea(blk)) {
+      ose::dbgprintf(Derived::kRules.refused_fmt, int(blk), int(m_dwRequiredGoodStart),
+                     int(m_dwRequiredGoodStart + m_dwRequiredGoodCount - 1));
+      if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(bit),
+                                          blk * 4096 + 2048, 0))
+        result = 1;
+      continue;
+    }
+    BadBlockMgr::ReportBadBlock(bit, blk);
+  }
+  return result;
+}
