@@ -11,12 +11,19 @@
 //   StdNand_marks.cpp    new bad-block marks and zero fill
 //   StdNand_id.cpp       ID check
 //   StdNand_erase.cpp    erase
-//   StdNand_addr.cpp     block addressing and page-program primitives
+//   StdNand_addr.cpp     block addressing, page-program primitives, program status
 //   StdNand_ecc.cpp      the devices' on-chip ECC
-//   StdNand_program.cpp  program, free pages, image marks, pre-program blocks
-//   StdNand_verify.cpp   verify with its bit-error budgets, and read
-//   StdNand_blank.cpp    blank check
+//   StdNand_engine.cpp   the page engine's drivers (program, verify and blank
+//                        check on every FPGA path) and the CPU path's engine
+//   StdNand_program.cpp  Program, page hand-out, free pages, image marks,
+//                        pre-program blocks
+//   StdNand_verify.cpp   Verify, page compares and bit-error budgets, Read
+//   StdNand_blank.cpp    BlankCheck and its per-block socket restriction
+//   StdNand_sm.cpp       the sequencer's engine
+//   StdNand_vz.cpp       the page buffer's engine and its loader stream
 //   StdNand_otp.cpp      the OTP area
+// The NAND command bytes are in NandCommands.h, the device flags of DEVPARMS
+// in DevFlags.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
-// StdNand: the blank check of every page the job may program.
+// StdNand: the blank check of every page the job may program: its path
+// choice, the scheme's window and its per-block socket restriction.
 #include <cstring>
 
 #include "algorithm/DevFlags.h"

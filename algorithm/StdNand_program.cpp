@@ -1,6 +1,6 @@
-// StdNand: Program on the direct (CPU-driven) path, free-page skipping, the
-// check of the image's own bad-block marks and the scheme's pre-program
-// blocks.
+// StdNand: Program and its path choice, the page hand-out of every path,
+// free-page skipping, the check of the image's own bad-block marks and the
+// scheme's pre-program blocks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
-// StdNand: program, verify and blank check through the FPGA sequencer.  The
-// sequencer transfers page n from one page buffer while the CPU prepares
+// StdNand: the sequencer's page engine for program, verify and blank check.
+// The sequencer transfers page n from one page buffer while the CPU prepares
 // page n + 1 in the other; each page's result is collected one page late.
 // Pages the scheme builds per socket go through the CPU, with the pins
 // routed back to it.

@@ -1,5 +1,5 @@
-// StdNand: Verify on the direct (CPU-driven) path with the bit-error
-// budgets per page, sector, block and chip, and Read into the host's window.
+// StdNand: Verify, the CPU's page compares with the bit-error budgets per
+// page, sector, block and chip, and Read into the host's window.
 #include <cstdio>
 #include <vector>
 
@@ -12,7 +12,6 @@
 namespace {
 constexpr int kVerifyFail = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
 constexpr int kReadFail = AlgorithmTypes::ALG_RESULT_READ_FAIL;
-constexpr uint32_t kUnlimited = 0x0FFFFFFF;
 constexpr uint32_t kNoBlockLimit = 0xFFFFFFFFu;
 
 int BitCount(uint32_t v) {

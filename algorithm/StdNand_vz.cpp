@@ -5,9 +5,9 @@
 // delivers the image page unchanged, and handles pages the scheme builds
 // per socket.
 //
-// Fill accounting, in bytes of the window: the loader has placed `fill`
+// Fill accounting, in bytes of the window: the loader has placed `m_fill`
 // bytes (the host preloads the first 8192), the pages handled so far need
-// `required`; page-RAM address = stream offset - window offset (mod 0x4800).
+// `m_required`; page-RAM address = stream offset - window offset (mod 0x4800).
 #include <algorithm>
 #include <cstring>
 

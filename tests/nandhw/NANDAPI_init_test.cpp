@@ -258,96 +258,65 @@ TEST_F(NandHw, SelfTestsPassAndLeaveRegistersAndRamsAsFound) {
   EXPECT_LT(dbg.find("FPGARegisterTest\n"), dbg.find("FPGATest_BRAM\n"));
 }
 
-TEST_F(NandHw, RegisterTestFailureCodes) {
-  struct Case {
-    bus::addr_t reg;
-    uint32_t stuck;
-    int code;
-  };
-  const Case cases[] = {
-      {sim::map::FPGA_CMP_DATA, 0x0001, 1},
-      {sim::map::host_reg(0), 0x8000, 2},
-      {sim::map::host_reg(3), 0x0100, 5},
-      {sim::map::host_reg(7), 0x0010, 6},
-      {sim::map::host_reg(9), 0x0004, 7},
-      {sim::map::host_reg(9), 0xFF00, 0},  // only the low byte of the auxiliary register counts
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    fpga.clear_faults();
-    fpga.inject_stuck_bits(c.reg, c.stuck, 0);
-    fpga.set_version(0xF110, 3);
-    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
-    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
-    if (c.code == 0) {
-      EXPECT_EQ(e.code, 0u);
-    } else {
-      EXPECT_EQ(e.code, 32u);
-      EXPECT_EQ(e.msg, "FPGARegisterTest failed - code " + std::to_string(c.code) + "\n");
-    }
-  }
-  fpga.clear_faults();
-  hw->m_host_p = nullptr;
+// The self tests against stuck bits: which location and phase fails gives
+// the code; "" = the fault goes unnoticed (the test does not cover it).
+struct SelfTestFault {
+  uint16_t version;
+  uint8_t revision;
+  bus::addr_t at;
+  uint32_t stuckMask, stuckValue;
+  const char* msg;
+};
+
+void PrintTo(const SelfTestFault& c, std::ostream* os) {
+  *os << std::hex << "0x" << c.version << " rev " << int(c.revision) << " at 0x" << c.at << " mask 0x"
+      << c.stuckMask << " = 0x" << c.stuckValue;
 }
 
-TEST_F(NandHw, RamTestFailureCodes) {
-  struct Case {
-    uint16_t version;
-    uint8_t revision;
-    bus::addr_t word;
-    uint32_t stuck;
-    int code;
-  };
-  const bus::addr_t B = sim::map::SEQ_BASE;
-  const Case cases[] = {
-      {0xF110, 3, B + 0x10000 + 4 * 5, 0x00000004, 1},    // counting phase, page RAM
-      {0xF110, 4, B + 0x14000 + 4 * 7, 0x00000002, 2},    // counting phase, second page RAM
-      {0xF112, 2, B + 0x18000 + 4 * 4000, 0x00010000, 2}, // page-buffer RAM
-      {0xF110, 3, B + 0x10000, 0x00000000, 0},            // word 0 counts 0 in every pass
-      {0xF110, 3, B + 0x12000 + 4 * 3, 0x00000001, 51},   // address RAM (pattern phase only)
-      {0xF110, 3, B + 0x14000 + 4 * 3, 0x00000001, 0},    // second page RAM untested below revision 4
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.version << " " << c.word);
-    fpga.clear_faults();
-    fpga.inject_stuck_bits(c.word, c.stuck, c.stuck);  // stuck at one
-    fpga.set_version(c.version, c.revision);
-    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
-    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
-    if (c.code == 0) {
-      EXPECT_EQ(e.code, 0u);
-    } else {
-      EXPECT_EQ(e.code, 32u);
-      EXPECT_EQ(e.msg, "Reset to solve: BRAM failed - code " + std::to_string(c.code));
-    }
-    EXPECT_EQ(host.live_allocations(), 0u);
-  }
+class SelfTestFaults : public NandHw, public ::testing::WithParamInterface<SelfTestFault> {};
+
+TEST_P(SelfTestFaults, AreReportedByTheirCode) {
+  const SelfTestFault& c = GetParam();
+  fpga.inject_stuck_bits(c.at, c.stuckMask, c.stuckValue);
+  fpga.set_version(c.version, c.revision);
+  hw = NANDHardwareAPI::CreateObj();
+  auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+  EXPECT_EQ(e.msg, c.msg);
+  EXPECT_EQ(e.code, *c.msg ? 32u : 0u);
+  EXPECT_EQ(host.live_allocations(), 0u);
   fpga.clear_faults();
-  hw->m_host_p = nullptr;
+  if (e.code != 0) hw->m_host_p = nullptr;  // leave the hardware alone when destroyed
 }
 
-TEST_F(NandHw, RamTestPatternPhaseCodes) {
-  // Bit 31 stuck at one is never set by the counting phase (k * i < 2^31).
-  const bus::addr_t B = sim::map::SEQ_BASE;
-  struct Case {
-    uint16_t version;
-    uint8_t revision;
-    bus::addr_t word;
-    int code;
-  };
-  for (Case c : {Case{0xF110, 4, B + 0x10000 + 4 * 2, 50}, Case{0xF110, 4, B + 0x14000 + 4 * 2, 52},
-                 Case{0xF117, 0, B + 0x18000 + 4 * 2, 3}}) {
-    SCOPED_TRACE(c.code);
-    fpga.clear_faults();
-    fpga.inject_stuck_bits(c.word, 0x80000000u, 0);  // stuck at zero: pattern word 2 is all ones
-    fpga.set_version(c.version, c.revision);
-    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
-    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
-    EXPECT_EQ(e.msg, "Reset to solve: BRAM failed - code " + std::to_string(c.code));
-  }
-  fpga.clear_faults();
-  hw->m_host_p = nullptr;
-}
+constexpr bus::addr_t kPageRam = sim::SimFpga::PAGE_RAM, kPageRam2 = sim::SimFpga::PAGE_RAM2,
+                      kAddrRam = sim::SimFpga::ADDR_RAM, kVzRam = sim::SimFpga::VZ_PAGE_RAM;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SelfTestFaults,
+    ::testing::Values(
+        // Register test: registers in test order, stuck at zero.
+        SelfTestFault{0xF110, 3, sim::map::FPGA_CMP_DATA, 0x0001, 0, "FPGARegisterTest failed - code 1\n"},
+        SelfTestFault{0xF110, 3, sim::map::host_reg(0), 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
+        SelfTestFault{0xF110, 3, sim::map::host_reg(3), 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
+        SelfTestFault{0xF110, 3, sim::map::host_reg(7), 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
+        SelfTestFault{0xF110, 3, sim::map::host_reg(9), 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
+        // Only the low byte of the auxiliary register counts.
+        SelfTestFault{0xF110, 3, sim::map::host_reg(9), 0xFF00, 0, ""},
+        // RAM test, counting phase (stuck at one): page RAM, second page RAM,
+        // the page-buffer RAM; word 0 counts 0 in every pass.
+        SelfTestFault{0xF110, 3, kPageRam + 4 * 5, 0x4, 0x4, "Reset to solve: BRAM failed - code 1"},
+        SelfTestFault{0xF110, 4, kPageRam2 + 4 * 7, 0x2, 0x2, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF112, 2, kVzRam + 4 * 4000, 0x10000, 0x10000, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF110, 3, kPageRam, 0, 0, ""},
+        // The address RAM is tested by the pattern phase only; the second
+        // page RAM not below revision 4.
+        SelfTestFault{0xF110, 3, kAddrRam + 4 * 3, 0x1, 0x1, "Reset to solve: BRAM failed - code 51"},
+        SelfTestFault{0xF110, 3, kPageRam2 + 4 * 3, 0x1, 0x1, ""},
+        // Pattern phase: bit 31 stuck at zero (pattern word 2 is all ones; the
+        // counting phase never sets bit 31).
+        SelfTestFault{0xF110, 4, kPageRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 50"},
+        SelfTestFault{0xF110, 4, kPageRam2 + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 52"},
+        SelfTestFault{0xF117, 0, kVzRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 3"}));
 
 TEST_F(NandHw, RamTestWithoutBufferIsAConfigurationError) {
   Init(0x0100, 0);
