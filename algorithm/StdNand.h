@@ -465,6 +465,9 @@ class StdNand : public FlashAlg64 {
     virtual ~PageEngine() = default;
     // The result a failing block gives the window.
     int FailCode() const;
+    // Devices reset and CE low before an accelerated window: an abort request
+    // is an abort (it goes before the failed reset), a failed reset `fail`.
+    int ResetForWindow(int fail);
 
     // ---- image windows (program and verify) ----
     // The window's block limit follows the host's current operation (a

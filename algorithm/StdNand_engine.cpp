@@ -21,6 +21,13 @@ int StdNand::PageEngine::FailCode() const {
   }
 }
 
+int StdNand::PageEngine::ResetForWindow(int fail) {
+  const bool resetFailed = n.ResetDevice() != 0;
+  n.CE(false);
+  if (n.Host()->SysEvtChk() != 0) return AlgorithmTypes::ALG_RESULT_ABORTED;
+  return resetFailed ? fail : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Drivers
 

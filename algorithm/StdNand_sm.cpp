@@ -70,13 +70,7 @@ class StdNand::SequencerEngine : public StdNand::PageEngine {
       ose::dbgprintf("StdNand::Program_SM() blk %d to %d (paging end block is %d)\n", int(info.start_sector),
                      int(end) - 1, int(info.start_sector + info.num_sectors) - 1);
       if (info.start_sector >= end) return -1;
-      int result = 0;
-      const bool resetFailed = n.ResetDevice() != 0;
-      n.CE(false);
-      if (h->SysEvtChk() != 0)
-        result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      else if (resetFailed)
-        result = FailCode();
+      const int result = ResetForWindow(FailCode());
       (void)n.GangRead();  // one dummy read cycle
       hw->SM_Clear();
       hw->SM_SetInterleavedVerify(n.m_bVerifyAfterProg);

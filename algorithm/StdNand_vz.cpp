@@ -109,7 +109,6 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
   bool AbortBeforeEnable() const override { return true; }
 
   int WindowBegin(ImagePageInfo& info, uint32_t end, const int*) override {
-    FlashProgAPI* h = n.Host();
     m_want = uint64_t(info.start_sector) + info.num_sectors;
     ose::dbgprintf("StdNand::PV_VZ runs blk %d to %d (paging end block is %d)\n", int(info.start_sector),
                    int(end) - 1, int(m_want) - 1);
@@ -118,14 +117,7 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
     n.VZ_Seek(m_offset, m_fill, m_required, m_loads, m_bramAddr);
     m_base = m_required;
 
-    int result = 0;
-    const bool resetFailed = n.ResetDevice() != 0;
-    n.CE(false);
-    // An abort request is an abort, not a program failure.
-    if (h->SysEvtChk() != 0)
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-    else if (resetFailed)
-      result = m_failCode;
+    const int result = ResetForWindow(m_failCode);
     if (info.start_sector < end)
       ose::dbgprintf("StdNand::%s_VZ() blk %d to %d\n", m_name, int(info.start_sector), int(end) - 1);
     n.m_NandAPI_p->SM_Clear();

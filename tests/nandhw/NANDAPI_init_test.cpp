@@ -263,14 +263,22 @@ TEST_F(NandHw, SelfTestsPassAndLeaveRegistersAndRamsAsFound) {
 struct SelfTestFault {
   uint16_t version;
   uint8_t revision;
+  const char* where;
   bus::addr_t at;
   uint32_t stuckMask, stuckValue;
   const char* msg;
 };
 
 void PrintTo(const SelfTestFault& c, std::ostream* os) {
-  *os << std::hex << "0x" << c.version << " rev " << int(c.revision) << " at 0x" << c.at << " mask 0x"
-      << c.stuckMask << " = 0x" << c.stuckValue;
+  *os << std::hex << "0x" << c.version << std::dec << " rev " << int(c.revision) << " " << c.where;
+  if (c.stuckMask == 0) {
+    *os << " without a fault";
+    return;
+  }
+  *os << " bits";
+  for (int bit = 0; bit < 32; ++bit)
+    if ((c.stuckMask >> bit) & 1) *os << " " << bit;
+  *os << " stuck at " << (c.stuckValue != 0 ? 1 : 0);
 }
 
 class SelfTestFaults : public NandHw, public ::testing::WithParamInterface<SelfTestFault> {};
@@ -295,28 +303,28 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SelfTestFaults,
     ::testing::Values(
         // Register test: registers in test order, stuck at zero.
-        SelfTestFault{0xF110, 3, sim::map::FPGA_CMP_DATA, 0x0001, 0, "FPGARegisterTest failed - code 1\n"},
-        SelfTestFault{0xF110, 3, sim::map::host_reg(0), 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
-        SelfTestFault{0xF110, 3, sim::map::host_reg(3), 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
-        SelfTestFault{0xF110, 3, sim::map::host_reg(7), 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
-        SelfTestFault{0xF110, 3, sim::map::host_reg(9), 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
+        SelfTestFault{0xF110, 3, "compare data", sim::map::FPGA_CMP_DATA, 0x0001, 0, "FPGARegisterTest failed - code 1\n"},
+        SelfTestFault{0xF110, 3, "host register 0", sim::map::host_reg(0), 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
+        SelfTestFault{0xF110, 3, "host register 3", sim::map::host_reg(3), 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
+        SelfTestFault{0xF110, 3, "host register 7", sim::map::host_reg(7), 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
+        SelfTestFault{0xF110, 3, "host register 9", sim::map::host_reg(9), 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
         // Only the low byte of the auxiliary register counts.
-        SelfTestFault{0xF110, 3, sim::map::host_reg(9), 0xFF00, 0, ""},
+        SelfTestFault{0xF110, 3, "host register 9", sim::map::host_reg(9), 0xFF00, 0, ""},
         // RAM test, counting phase (stuck at one): page RAM, second page RAM,
         // the page-buffer RAM; word 0 counts 0 in every pass.
-        SelfTestFault{0xF110, 3, kPageRam + 4 * 5, 0x4, 0x4, "Reset to solve: BRAM failed - code 1"},
-        SelfTestFault{0xF110, 4, kPageRam2 + 4 * 7, 0x2, 0x2, "Reset to solve: BRAM failed - code 2"},
-        SelfTestFault{0xF112, 2, kVzRam + 4 * 4000, 0x10000, 0x10000, "Reset to solve: BRAM failed - code 2"},
-        SelfTestFault{0xF110, 3, kPageRam, 0, 0, ""},
+        SelfTestFault{0xF110, 3, "page RAM word 5", kPageRam + 4 * 5, 0x4, 0x4, "Reset to solve: BRAM failed - code 1"},
+        SelfTestFault{0xF110, 4, "page RAM 2 word 7", kPageRam2 + 4 * 7, 0x2, 0x2, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF112, 2, "page-buffer RAM word 4000", kVzRam + 4 * 4000, 0x10000, 0x10000, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF110, 3, "page RAM", kPageRam, 0, 0, ""},
         // The address RAM is tested by the pattern phase only; the second
         // page RAM not below revision 4.
-        SelfTestFault{0xF110, 3, kAddrRam + 4 * 3, 0x1, 0x1, "Reset to solve: BRAM failed - code 51"},
-        SelfTestFault{0xF110, 3, kPageRam2 + 4 * 3, 0x1, 0x1, ""},
+        SelfTestFault{0xF110, 3, "address RAM word 3", kAddrRam + 4 * 3, 0x1, 0x1, "Reset to solve: BRAM failed - code 51"},
+        SelfTestFault{0xF110, 3, "page RAM 2 word 3", kPageRam2 + 4 * 3, 0x1, 0x1, ""},
         // Pattern phase: bit 31 stuck at zero (pattern word 2 is all ones; the
         // counting phase never sets bit 31).
-        SelfTestFault{0xF110, 4, kPageRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 50"},
-        SelfTestFault{0xF110, 4, kPageRam2 + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 52"},
-        SelfTestFault{0xF117, 0, kVzRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 3"}));
+        SelfTestFault{0xF110, 4, "page RAM word 2", kPageRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 50"},
+        SelfTestFault{0xF110, 4, "page RAM 2 word 2", kPageRam2 + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 52"},
+        SelfTestFault{0xF117, 0, "page-buffer RAM word 2", kVzRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 3"}));
 
 TEST_F(NandHw, RamTestWithoutBufferIsAConfigurationError) {
   Init(0x0100, 0);
