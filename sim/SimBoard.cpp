@@ -2,7 +2,28 @@
 
 #include <cstdio>
 
+#include "sim/SimFastBus.h"
+#include "sim/SimFpga.h"
+
 namespace sim {
+
+namespace fastbus {
+State g = {0, 1, nullptr, false, false, Run{}};
+}  // namespace fastbus
+
+void set_cycle_by_cycle(bool on) {
+  epoch_advance();
+  fastbus::g.cycle_by_cycle = on;
+}
+
+void fast_run_end() {
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();
+}
+
+void epoch_advance() {
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();
+  ++fastbus::g.epoch;
+}
 
 Board& Board::instance() {
   static Board b;
@@ -61,8 +82,44 @@ void Board::set_mem_reg(bus::addr_t a, uint32_t v) {
   }
 }
 
+void Board::record(bool write, int width, bus::addr_t a, uint32_t v) {
+  ++m_trace.count;
+  uint64_t h = m_trace.digest;
+  const uint32_t words[3] = {uint32_t(write ? 0x100 : 0) | uint32_t(width), a, v};
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  m_trace.digest = h;
+}
+
+uint64_t Board::accesses() const { return fastbus::g.accesses + fastbus::g.run.pos; }
+
+void Board::trace_start() {
+  m_trace = Trace();
+  fastbus::g.tracing = true;
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_trace(true);
+}
+
+void Board::trace_stop() {
+  fastbus::g.tracing = false;
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_trace(false);
+}
+
 uint32_t Board::read(bus::addr_t a, int width) {
-  ++m_accesses;
+  ++fastbus::g.accesses;
+  const uint32_t v = decode_read(a, width);
+  if (fastbus::g.tracing) record(false, width, a, v);
+  return v;
+}
+
+void Board::write(bus::addr_t a, int width, uint32_t v) {
+  ++fastbus::g.accesses;
+  if (fastbus::g.tracing) record(true, width, a, v);
+  decode_write(a, width, v);
+}
+
+uint32_t Board::decode_read(bus::addr_t a, int width) {
+  // Any access but the fast path's own ends its run.
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();
   if (a >= map::IMMR && a < map::IMMR + 0x10000) {
     if (width != 4) throw BusFault("memory controller register read with width " + std::to_string(width));
     return mem_reg(a);
@@ -83,8 +140,8 @@ uint32_t Board::read(bus::addr_t a, int width) {
   throw BusFault(buf);
 }
 
-void Board::write(bus::addr_t a, int width, uint32_t v) {
-  ++m_accesses;
+void Board::decode_write(bus::addr_t a, int width, uint32_t v) {
+  if (fastbus::g.fpga != nullptr) fastbus::g.fpga->fast_end();
   if (a >= map::IMMR && a < map::IMMR + 0x10000) {
     if (width != 4) throw BusFault("memory controller register write with width " + std::to_string(width));
     set_mem_reg(a, v);
@@ -109,14 +166,78 @@ void Board::write(bus::addr_t a, int width, uint32_t v) {
 
 }  // namespace sim
 
-// The bus-access layer of the module, decoded by the simulated board.
+// The bus-access layer of the module: the FPGA's fast path first, else
+// decoded by the simulated board.
 namespace bus {
+using sim::fastbus::g;
+
+namespace {
+// Everything the run in g.run does not serve.
+__attribute__((noinline)) uint16_t read16_other(addr_t a) {
+  ++g.accesses;
+  uint16_t v;
+  if (g.fpga == nullptr || (!g.fpga->fast_read16(a, v) && !g.fpga->fast_reg_read16(a, v)))
+    v = uint16_t(sim::Board::instance().decode_read(a, 2));
+  if (g.tracing) sim::Board::instance().record(false, 2, a, v);
+  return v;
+}
+__attribute__((noinline)) void write16_other(addr_t a, uint16_t v) {
+  ++g.accesses;
+  if (g.tracing) sim::Board::instance().record(true, 2, a, v);
+  if (g.fpga == nullptr || (!g.fpga->fast_write16(a, v) && !g.fpga->fast_reg_write16(a, v)))
+    sim::Board::instance().decode_write(a, 2, v);
+}
+}  // namespace
+
 uint8_t read8(addr_t a) { return uint8_t(sim::Board::instance().read(a, 1)); }
-uint16_t read16(addr_t a) { return uint16_t(sim::Board::instance().read(a, 2)); }
-uint32_t read32(addr_t a) { return sim::Board::instance().read(a, 4); }
+uint16_t read16(addr_t a) {
+  sim::fastbus::Run& r = g.run;
+  if (a == r.read_addr) {
+    const uint32_t i = r.pos;
+    if (i < r.quiet) {  // a blank check's erased bytes
+      r.pos = i + 1;
+      return 0;
+    }
+    if (i < r.end) {
+      r.pos = i + 1;
+      const uint8_t b = r.src[i];
+      if (!r.compare) return b;
+      return ((b ^ *r.cmp) & r.care) != 0 ? r.all : 0;
+    }
+  }
+  return read16_other(a);
+}
+uint32_t read32(addr_t a) {
+  ++g.accesses;
+  uint32_t v;
+  if (g.fpga == nullptr || !g.fpga->fast_read32(a, v)) v = sim::Board::instance().decode_read(a, 4);
+  if (g.tracing) sim::Board::instance().record(false, 4, a, v);
+  return v;
+}
 void write8(addr_t a, uint8_t v) { sim::Board::instance().write(a, 1, v); }
-void write16(addr_t a, uint16_t v) { sim::Board::instance().write(a, 2, v); }
-void write32(addr_t a, uint32_t v) { sim::Board::instance().write(a, 4, v); }
+void write16(addr_t a, uint16_t v) {
+  sim::fastbus::Run& r = g.run;
+  if (a == r.cmp_addr) {  // written before every compared word
+    ++g.accesses;
+    *r.cmp = v;
+    r.quiet = 0;
+    return;
+  }
+  if (a == r.write_addr) {
+    const uint32_t i = r.pos;
+    if (i < r.end) {
+      r.pos = i + 1;
+      r.dst[i] = uint8_t(v);  // the other devices' registers get the run at its end
+      return;
+    }
+  }
+  write16_other(a, v);
+}
+void write32(addr_t a, uint32_t v) {
+  ++g.accesses;
+  if (g.tracing) sim::Board::instance().record(true, 4, a, v);
+  if (g.fpga == nullptr || !g.fpga->fast_write32(a, v)) sim::Board::instance().decode_write(a, 4, v);
+}
 uint32_t spr_read(uint32_t spr) {
   switch (spr) {
     case SPR_IMMR: return sim::map::IMMR | 0x0000ABCDu;  // low bits: part number/mask

@@ -61,7 +61,24 @@ class Board {
 
   uint32_t read(bus::addr_t a, int width);
   void write(bus::addr_t a, int width, uint32_t v);
-  uint64_t accesses() const { return m_accesses; }
+  // Every bus access so far.
+  uint64_t accesses() const;
+
+  // A running digest of every bus access (direction, width, address and
+  // value, in order), for tests that keep the module's accesses unchanged.
+  struct Trace {
+    uint64_t count = 0;
+    uint64_t digest = 0xCBF29CE484222325ull;
+  };
+  void trace_start();
+  void trace_stop();
+  const Trace& trace() const { return m_trace; }
+
+  // The address decoding, for an access the FPGA's fast path did not serve
+  // (uncounted: the bus functions count every access).
+  uint32_t decode_read(bus::addr_t a, int width);
+  void decode_write(bus::addr_t a, int width, uint32_t v);
+  void record(bool write, int width, bus::addr_t a, uint32_t v);
 
  private:
   Board();
@@ -73,7 +90,7 @@ class Board {
   std::vector<Region> m_regions;
   size_t m_last = 0;  // the region of the last access
   uint32_t m_br0 = 0, m_or0 = 0, m_br3 = 0, m_or3 = 0;
-  uint64_t m_accesses = 0;
+  Trace m_trace;
 };
 
 }  // namespace sim

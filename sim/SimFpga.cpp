@@ -1,5 +1,7 @@
 #include "sim/SimFpga.h"
 
+#include <cstring>
+
 #include "sim/SimHost.h"
 #include "sim/SimNand.h"
 #include "sim/SimOS.h"
@@ -11,35 +13,63 @@ uint32_t width_mask(int width) { return width == 4 ? 0xFFFFFFFFu : width == 2 ? 
 }  // namespace
 
 SimFpga::SimFpga() : m_ram(RAM_SIZE, 0) {
-  // The devices' CE follows these registers (see prepare).
-  m_regs.watch(map::host_reg(26));
-  m_regs.watch(map::host_reg(5));
-  m_regs.watch(NAND_CTRL);
-  m_regs.watch(DUT_CE);
+  m_cmp_reg = &m_regs[map::FPGA_CMP_DATA];
   Board::instance().map_device(map::FPGA_WINDOW, 0x10000, this);
   Board::instance().map_device(map::SEQ_BASE, map::SEQ_SIZE, this);
   Board::instance().map_device(map::FREE_RUN_COUNTER, 2, this);
+  fastbus::g.fpga = this;
+  fastbus::g.run = fastbus::Run{};
+  fastbus::g.run.cmp = m_cmp_reg;
+  fast_trace(fastbus::g.tracing);
   set_version(0x0100, 1);
 }
 
-SimFpga::~SimFpga() { Board::instance().unmap_device(this); }
+SimFpga::~SimFpga() {
+  if (fastbus::g.fpga == this) {
+    fast_end();
+    fastbus::g.fpga = nullptr;
+    fastbus::g.run = fastbus::Run{};
+  }
+  Board::instance().unmap_device(this);
+}
+
+void SimFpga::fast_trace(bool on) {
+  fast_end();
+  fastbus::g.run.cmp_addr = on ? 0 : map::FPGA_CMP_DATA;
+}
 
 void SimFpga::set_version(uint16_t version, uint8_t revision) {
+  epoch_advance();
   m_regs[map::host_reg(12)] = uint32_t(version) | (uint32_t(revision) << 24);
+  refresh_facilities();
 }
 
-uint32_t SimFpga::reg(bus::addr_t a) const {
-  return m_regs.get(a);
+uint32_t SimFpga::reg(bus::addr_t a) const { return m_regs.get(a); }
+
+void SimFpga::set_reg(bus::addr_t a, uint32_t v) {
+  epoch_advance();
+  m_regs[a] = v;
+  refresh_facilities();
 }
 
-void SimFpga::set_reg(bus::addr_t a, uint32_t v) { m_regs[a] = v; }
+void SimFpga::attach_host(const SimHost* host) {
+  epoch_advance();
+  m_host = host;
+}
 
 void SimFpga::attach_chip(int dut, SimNand* chip) {
+  epoch_advance();
   if (dut >= 0 && dut < 4) m_chips[dut] = chip;
 }
 
 void SimFpga::inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value) {
+  epoch_advance();
   m_faults[a] = Fault{mask, value & mask};
+}
+
+void SimFpga::clear_faults() {
+  epoch_advance();
+  m_faults.clear();
 }
 
 // ---- pins ----
@@ -50,7 +80,7 @@ bool SimFpga::pin_high(uint32_t pin) const {
 
 bool SimFpga::ce_high(int dut) const {
   if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) return (reg(NAND_CTRL) >> dut) & 1;
-  if (reg(map::host_reg(5)) & MODE_DUT_CE) {
+  if ((reg(map::host_reg(5)) & MODE_DUT_CE) && facilities().dut_ce) {
     // DUT-specific CE lines: the field of the device's CE pin.
     int field = ce_pin == 225 ? 0 : ce_pin == 226 ? 4 : ce_pin == 227 ? 8 : ce_pin == 228 ? 12
               : ce_pin == 26 ? 20 : 16;
@@ -64,10 +94,10 @@ void SimFpga::prepare(int dut) const {
   if (c == nullptr) return;
   // The device's pins change only with a register write, a host pin or
   // supply change, or another device in the socket.
-  const uint64_t host = m_host ? m_host->state_changes() : 0;
+  const uint64_t e = sim::epoch();
   Prepared& pr = m_prepared[dut];
-  if (pr.chip == c && pr.regs == m_regs.epoch() && pr.host == host && pr.host_p == m_host) return;
-  pr = Prepared{c, m_regs.epoch(), host, m_host};
+  if (pr.chip == c && pr.epoch == e) return;
+  pr = Prepared{c, e};
   const bool vcc = m_host == nullptr || m_host->vcc != 0;
   c->set_vcc(vcc);
   c->set_ce(!ce_high(dut));
@@ -130,6 +160,10 @@ uint16_t SimFpga::gang_read() {
     ++cycles_while_routed;
     return active_mask();  // nothing came back from the sockets
   }
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;  // the sequencer drives the sockets
+    return active_mask();
+  }
   const uint8_t mask = active_mask();
   uint16_t v[4] = {0, 0, 0, 0};
   cycle_read(mask, v);
@@ -152,6 +186,10 @@ void SimFpga::gang_write(uint16_t v) {
     ++cycles_while_routed;
     return;
   }
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;
+    return;
+  }
   const uint16_t ovr = uint16_t(reg(map::host_reg(7)));
   uint16_t vals[4];
   for (int d = 0; d < 4; ++d)
@@ -161,6 +199,10 @@ void SimFpga::gang_write(uint16_t v) {
 
 uint16_t SimFpga::single_read() {
   const int d = selected_dut();
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;
+    return 0x00FF;
+  }
   uint16_t v[4] = {0, 0, 0, 0};
   cycle_read(uint8_t(1u << d), v);
   m_regs[map::host_reg(13 + d)] = v[d];
@@ -168,8 +210,264 @@ uint16_t SimFpga::single_read() {
 }
 
 void SimFpga::single_write(uint16_t v) {
+  if (m_seq.running && seq_running()) {
+    ++refused.cycles_while_running;
+    return;
+  }
   uint16_t vals[4] = {v, v, v, v};
   cycle_write(uint8_t(1u << selected_dut()), write_kind(), vals);
+}
+
+// ---- fast data path ----
+
+namespace {
+inline uint64_t load64le(const uint8_t* p) {
+  return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
+         uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40 | uint64_t(p[6]) << 48 | uint64_t(p[7]) << 56;
+}
+}  // namespace
+
+// The number of leading bytes of src (of n) that a gang read compares
+// equal: ((byte ^ cmp) & care) == 0, eight bytes at a time.
+uint32_t SimFpga::matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care) {
+  if (((cmp >> 8) & (care >> 8)) != 0) return 0;  // a byte's high half is 0: never equal
+  const uint64_t ones = 0x0101010101010101ull;
+  const uint64_t want = ones * (cmp & 0xFF), bits = ones * (care & 0xFF);
+  uint32_t q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const uint64_t x = (load64le(src + q) ^ want) & bits;
+    if (x != 0) return q + uint32_t(__builtin_ctzll(x) / 8);
+  }
+  while (q < n && ((src[q] ^ cmp) & care) == 0) ++q;
+  return q;
+}
+
+bool SimFpga::fast_allowed() const {
+  // Stuck bits, the compare against each DUT's own drive register and pins
+  // routed to the sequencer go cycle by cycle.
+  return !fastbus::g.cycle_by_cycle && m_faults.empty() && !routed() && !m_seq.running &&
+         !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
+}
+
+void SimFpga::fast_finish() {
+  Fast& f = m_fast;
+  fastbus::Run& r = fastbus::g.run;
+  if (r.read_addr != 0 || r.write_addr != 0) {
+    // The bus functions served these cycles and counted none of them; a
+    // write run went to the first device only.
+    f.pos = r.pos;
+    if (r.write_addr != 0)
+      for (int k = 1; k < f.n; ++k) std::memcpy(f.dst[k], f.dst[0], r.pos);
+    fastbus::g.accesses += r.pos;
+    const uint64_t us = uint64_t(r.pos) * r.us_per_cycle;
+    r.read_addr = r.write_addr = 0;
+    r.pos = r.end = r.quiet = 0;
+    r.us_per_cycle = 0;
+    if (us != 0) os::advance_us(us);  // the polls' time
+  }
+  const FastKind kind = f.kind;
+  f.kind = FastKind::None;
+  if (f.pos == 0) return;
+  const uint32_t moved = f.pos * (f.wide ? 2 : 1);
+  if (kind == FastKind::GangRead || kind == FastKind::GangStatus) gang_reads += f.pos;
+  if (kind == FastKind::GangWrite) gang_writes += f.pos;
+  switch (kind) {
+    case FastKind::GangRead:
+    case FastKind::SingleRead:
+      for (int k = 0; k < f.n; ++k) {
+        f.chip[k]->m_ptr += moved;
+        m_regs[map::host_reg(13 + uint32_t(f.dut[k]))] = word_at(k, f.pos - 1);
+      }
+      for (int d = 0; d < 4; ++d)
+        if ((f.empties >> d) & 1) m_regs[map::host_reg(13 + uint32_t(d))] = 0x00FF;
+      break;
+    case FastKind::GangStatus:
+      for (int k = 0; k < f.n; ++k) m_regs[map::host_reg(13 + uint32_t(f.dut[k]))] = f.status[k];
+      for (int d = 0; d < 4; ++d)
+        if ((f.empties >> d) & 1) m_regs[map::host_reg(13 + uint32_t(d))] = 0x00FF;
+      break;
+    case FastKind::GangWrite:
+      for (int k = 0; k < f.n; ++k) f.chip[k]->m_ptr += moved;
+      break;
+    case FastKind::None:
+      break;
+  }
+  f.pos = 0;
+}
+
+// After a gang read the ordinary way: the reads that follow are served from
+// the page registers (or, while the devices show their status, from the
+// status they show until one of them changes).
+void SimFpga::fast_begin_gang_read() {
+  if (!fast_allowed()) return;
+  Fast f;
+  const uint8_t mask = active_mask();
+  bool status = false, data = false;
+  uint32_t end = 0xFFFFFFFFu;
+  uint64_t until = ~0ull;
+  bool waiting = false;
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1)) continue;
+    SimNand* c = m_chips[d];
+    if (c == nullptr) {
+      f.empties = uint8_t(f.empties | (1u << d));
+      continue;
+    }
+    prepare(d);
+    if (!c->accepts_cycles()) return;
+    const int k = f.n++;
+    f.dut[k] = d;
+    f.chip[k] = c;
+    f.all = uint8_t(f.all | (1u << d));
+    if (c->m_out == SimNand::Out::PageReg) {
+      if (c->busy()) return;
+      data = true;
+      f.wide = c->m_wide;
+      const uint32_t bpc = c->bytes_per_column();
+      const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
+      if (left < end) end = left;
+      f.src[k] = c->m_view + c->m_ptr;
+    } else if (c->m_out == SimNand::Out::Status) {
+      status = true;
+      f.status[k] = c->status();
+      if (c->busy()) {
+        waiting = true;
+        if (!c->stuck_busy && c->busy_until() < until) until = c->busy_until();
+      }
+    } else {
+      return;
+    }
+  }
+  if (f.n == 0 || data == status) return;  // mixed outputs go cycle by cycle
+  f.care = uint16_t(~reg(map::FPGA_CMP_MASK));
+  if (status) {
+    f.kind = FastKind::GangStatus;
+    f.until = until;
+    f.waiting = waiting;
+    f.uniform = f.empties == 0;
+    for (int k = 1; k < f.n && f.uniform; ++k) f.uniform = f.status[k] == f.status[0];
+    // Polls until a device's status changes (each one poll_us while busy).
+    const uint64_t now = os::now_us();
+    f.end = kStatusRun;
+    if (waiting && until != ~0ull) {
+      const uint64_t polls = until > now ? (until - now + NandTiming::poll_us - 1) / NandTiming::poll_us : 0;
+      if (polls < f.end) f.end = uint32_t(polls);
+    }
+  } else {
+    if (end == 0) return;
+    for (int k = 1; k < f.n; ++k)
+      if (f.chip[k]->m_wide != f.wide) return;
+    f.kind = FastKind::GangRead;
+    f.end = end;
+    f.uniform = true;
+    const size_t bytes = size_t(end) * (f.wide ? 2 : 1);
+    for (int k = 1; k < f.n && f.uniform; ++k) f.uniform = std::memcmp(f.src[0], f.src[k], bytes) == 0;
+  }
+  m_fast = f;
+  fast_run_begin();
+}
+
+// After a gang data write the ordinary way: the writes that follow go
+// straight into the page registers.
+void SimFpga::fast_begin_gang_write() {
+  if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(7)) != 0) return;
+  Fast f;
+  const uint8_t mask = active_mask();
+  uint32_t end = 0xFFFFFFFFu;
+  for (int d = 0; d < 4; ++d) {
+    if (!((mask >> d) & 1) || m_chips[d] == nullptr) continue;
+    SimNand* c = m_chips[d];
+    prepare(d);
+    if (!c->accepts_cycles() || !c->data_in()) return;
+    const int k = f.n++;
+    f.dut[k] = d;
+    f.chip[k] = c;
+    f.wide = c->m_wide;
+    const uint32_t bpc = c->bytes_per_column();
+    const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
+    if (left < end) end = left;
+    f.dst[k] = c->m_reg.data() + c->m_ptr;
+  }
+  if (f.n == 0 || end == 0 || end == 0xFFFFFFFFu) return;
+  for (int k = 1; k < f.n; ++k)
+    if (f.chip[k]->m_wide != f.wide) return;
+  f.kind = FastKind::GangWrite;
+  f.end = end;
+  m_fast = f;
+  fast_run_begin();
+}
+
+void SimFpga::fast_begin_single_read() {
+  if (!fast_allowed()) return;
+  const int d = selected_dut();
+  SimNand* c = m_chips[d];
+  if (c == nullptr) return;
+  prepare(d);
+  if (!c->accepts_cycles() || c->m_out != SimNand::Out::PageReg || c->busy()) return;
+  const uint32_t bpc = c->bytes_per_column();
+  const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
+  if (left == 0) return;
+  Fast f;
+  f.n = 1;
+  f.dut[0] = d;
+  f.chip[0] = c;
+  f.wide = c->m_wide;
+  f.src[0] = c->m_view + c->m_ptr;
+  f.end = left;
+  f.kind = FastKind::SingleRead;
+  m_fast = f;
+  fast_run_begin();
+}
+
+void SimFpga::fast_run_begin() {
+  const Fast& f = m_fast;
+  fastbus::Run& r = fastbus::g.run;
+  if (fastbus::g.tracing || (f.wide && f.kind != FastKind::GangStatus)) return;
+  switch (f.kind) {
+    case FastKind::GangRead:
+      if (!f.uniform || f.empties != 0) return;
+      r.read_addr = map::FPGA_GANG_PORT;
+      r.compare = true;
+      r.src = f.src[0];
+      r.care = f.care;
+      r.all = f.all;
+      break;
+    case FastKind::GangStatus: {
+      if (!f.uniform || f.end == 0) return;
+      auto& polls = m_status_runs[uint8_t(f.status[0])];
+      if (!polls) {
+        polls.reset(new uint8_t[kStatusRun]);
+        std::memset(polls.get(), uint8_t(f.status[0]), kStatusRun);
+      }
+      r.read_addr = map::FPGA_GANG_PORT;
+      r.compare = true;
+      r.src = polls.get();
+      r.care = f.care;
+      r.all = f.all;
+      r.us_per_cycle = f.waiting ? NandTiming::poll_us : 0;
+      break;
+    }
+    case FastKind::SingleRead:
+      r.read_addr = map::FPGA_SINGLE_PORT;
+      r.compare = false;
+      r.src = f.src[0];
+      break;
+    case FastKind::GangWrite:
+      r.dst = f.dst[0];
+      r.write_addr = map::FPGA_GANG_PORT;
+      break;
+    default:
+      return;
+  }
+  r.pos = 0;
+  r.end = f.end;
+  m_fast.end = 0;  // the bus functions serve this run: the FPGA's own path must not
+  r.quiet = 0;
+  if (r.read_addr != 0 && r.compare) {
+    // The cycles that match the compare data as it stands: until it is
+    // written again they read as no mismatch without looking.
+    r.quiet = matching_prefix(r.src, r.end, uint16_t(*m_cmp_reg), r.care);
+  }
 }
 
 // ---- RAM ----
@@ -191,30 +489,157 @@ void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
   if (o >= 0) m_ram[size_t(o)] = v;
 }
 
+// ---- facilities and registers ----
+
+SimFpga::Facilities SimFpga::facilities() const {
+  refresh_facilities();
+  return m_fac;
+}
+
+// What the version register says the FPGA has, as the access layer
+// recognises it.
+void SimFpga::refresh_facilities() const {
+  const uint32_t ver = m_regs.get(map::host_reg(12));
+  if (ver == m_fac_version) return;
+  m_fac_version = ver;
+  const uint16_t v = uint16_t(ver & 0xFFFF);
+  const uint8_t rev = uint8_t(ver >> 24);
+  Facilities f;
+  if ((v == 0xF110 || v == 0xF111) && rev >= 3) {
+    f.sequencer = f.page_ram = f.addr_ram = true;
+    f.page_ram2 = rev >= 4;
+    f.dut_ce = rev >= 5;
+  } else if (v == 0xF116) {
+    f.sequencer = f.page_ram = f.addr_ram = f.biterr_table = true;
+    f.page_ram2 = rev >= 4;
+    f.dut_ce = rev >= 5;
+  } else if ((v == 0xF112 && rev >= 2) || v == 0xF117) {
+    f.sequencer = f.addr_ram = f.page_buffer = true;
+    f.biterr_table = v == 0xF117;
+  }
+  m_fac = f;
+  // RAM the fast path serves (bit 0 reads, bit 1 writes): the page RAMs.
+  // The address RAM, the read-only bit-error table and absent RAM go the
+  // ordinary way.
+  for (uint32_t g = 0; g < RAM_SIZE / 0x400; ++g) {
+    const bus::addr_t a = RAM_BASE + 0x400 * g;
+    const bool page = (a >= PAGE_RAM && a < PAGE_RAM + 0x2000 && f.page_ram) ||
+                      (a >= PAGE_RAM2 && a < PAGE_RAM2 + 0x2000 && f.page_ram2) ||
+                      (a >= VZ_PAGE_RAM && a < VZ_PAGE_RAM + VZ_PAGE_RAM_SIZE && f.page_buffer);
+    m_ram_fast[g] = page ? 3 : 0;
+  }
+}
+
+namespace {
+// Host register indices the FPGA window has (map::host_reg; 4 is the NAND
+// control register in the sequencer block); 8 and 12 are 32-bit.
+constexpr uint32_t kHostRegs = 0x3FFu | (1u << 12) | (0xFu << 13) | (1u << 21) | (1u << 26);
+}  // namespace
+
+SimFpga::RegSpec SimFpga::spec(bus::addr_t a) const {
+  const Facilities& f = (refresh_facilities(), m_fac);
+  RegSpec r;
+  auto reg32 = [&](bus::addr_t base, bool present, bool ro = false) {
+    r.base = base;
+    r.width = 4;
+    r.present = present;
+    r.read_only = ro;
+  };
+  if (a - map::FPGA_WINDOW < 0x10000) {
+    const uint32_t o = a - map::FPGA_WINDOW;
+    if (o >= 0x100 && o < 0x180) {
+      const uint32_t i = (o - 0x100) / 4;
+      if (i == 4 || !((kHostRegs >> i) & 1)) return r;
+      r.base = map::host_reg(i);
+      r.width = (i == 8 || i == 12) ? 4 : 2;
+      r.present = true;
+      r.read_only = i == 12 || (i >= 13 && i <= 16);
+    } else if (o >= 0x200 && o < 0x214) {
+      // Base address, gang port, single-socket port, compare data and mask.
+      r.base = map::FPGA_WINDOW + (o & ~3u);
+      r.width = 2;
+      r.present = true;
+    } else if (o >= 0xC && o < 0x10) {  // scope-pin register
+      r.base = map::FPGA_WINDOW + 0xC;
+      r.width = 2;
+      r.present = true;
+    }
+    return r;
+  }
+  if (a - map::FREE_RUN_COUNTER < 2) {
+    r.base = map::FREE_RUN_COUNTER;
+    r.width = 2;
+    r.present = true;
+    r.read_only = true;
+    return r;
+  }
+  if (a - B >= map::SEQ_SIZE) return r;
+  const uint32_t o = a - B;
+  const bus::addr_t base = B + (o & ~3u);
+  if (o < 4) {
+    reg32(base, true);
+  } else if (o >= 0x80 && o < 0xB4 && o - 0x9C >= 4) {
+    const bus::addr_t b = base;
+    reg32(b, b == DUT_CE ? f.dut_ce : b == PAGE_BUF_START ? f.page_buffer : f.sequencer,
+          b == SM_COMP_Q || b == SM_BITERR_STATUS);
+  } else if ((o & ~3u) == 0x218 || o - 0x224 < 0x30) {
+    const uint32_t k = o & ~3u;
+    if (k == 0x218 || k == 0x224 || k == 0x228 || k == 0x230 || k == 0x234 || k == 0x23C || k == 0x240 ||
+        k == 0x248 || k == 0x24C || k == 0x250)
+      reg32(base, f.page_buffer);
+  } else if (base >= RAM_BASE && base < RAM_BASE + RAM_SIZE) {
+    r.ram = true;
+    const bool present = (base < PAGE_RAM + 0x2000 && f.page_ram) || (base - ADDR_RAM < 0x40 && f.addr_ram) ||
+                         (base - PAGE_RAM2 < 0x2000 && f.page_ram2) || (base - BITERR_TABLE < 0x400 && f.biterr_table) ||
+                         (base - VZ_PAGE_RAM < VZ_PAGE_RAM_SIZE && f.page_buffer);
+    reg32(base, present, base - BITERR_TABLE < 0x400);
+  } else if (base - LOADER_WINDOW < 0x8000) {
+    r.ram = true;
+    reg32(base, f.page_buffer);
+  }
+  return r;
+}
+
+namespace {
+// The bytes of an access of `width` at a, as a register of `regw` bytes at
+// base holds them on the big-endian bus; bytes outside it read idle.
+uint32_t lanes_read(uint32_t value, int regw, bus::addr_t base, bus::addr_t a, int width) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) {
+    const uint32_t j = a + bus::addr_t(i) - base;
+    const uint32_t byte = j < uint32_t(regw) ? (value >> (8 * (regw - 1 - int(j)))) & 0xFF : 0xFF;
+    v = (v << 8) | byte;
+  }
+  return v;
+}
+uint32_t lanes_write(uint32_t value, int regw, bus::addr_t base, bus::addr_t a, int width, uint32_t v) {
+  for (int i = 0; i < width; ++i) {
+    const uint32_t j = a + bus::addr_t(i) - base;
+    if (j >= uint32_t(regw)) continue;
+    const int shift = 8 * (regw - 1 - int(j));
+    value = (value & ~(0xFFu << shift)) | (((v >> (8 * (width - 1 - i))) & 0xFF) << shift);
+  }
+  return value;
+}
+}  // namespace
+
 // ---- bus ----
 
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
-  // The data ports carry nearly every access.
-  if (a == map::FPGA_GANG_PORT && m_faults.empty()) return gang_read() & width_mask(width);
+  m_seq.waited = false;
+  const RegSpec r = spec(a);
+  if (r.width == 0 || !r.present) return width_mask(width);  // nothing answers: the idle bus
   uint32_t v;
-  const int o = ram_offset(a);
-  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
-    const uint8_t* p = &m_ram[size_t(o)];
-    v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | p[i];
-  } else if (o >= 0) {
-    v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | ram_byte(a + bus::addr_t(i));
-  } else if (a == map::FREE_RUN_COUNTER) {
-    v = counter_frozen ? m_counter : ++m_counter;
-  } else if (a == MS_CTRL) {
-    v = loader_status();
-  } else if (a == map::FPGA_GANG_PORT) {
-    v = gang_read();
-  } else if (a == map::FPGA_SINGLE_PORT) {
-    v = single_read();
+  if (width == r.width && a == r.base) {
+    v = read_register(a, width);
   } else {
-    v = reg(a);
+    // Another width, or an address inside the register: the bytes the bus
+    // lanes carry, without the access's side effects.
+    ++refused.width_faults;
+    const uint32_t stored = r.ram ? uint32_t(ram_byte(r.base)) << 24 | uint32_t(ram_byte(r.base + 1)) << 16 |
+                                        uint32_t(ram_byte(r.base + 2)) << 8 | ram_byte(r.base + 3)
+                                  : reg(r.base);
+    v = lanes_read(stored, r.width, r.base, a, width);
   }
   if (!m_faults.empty()) {
     auto f = m_faults.find(a);
@@ -223,41 +648,144 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
   return v & width_mask(width);
 }
 
+uint32_t SimFpga::read_register(bus::addr_t a, int width) {
+  const int o = ram_offset(a);
+  if (o >= 0) {
+    if (a - BITERR_TABLE < 0x400) seq_running();  // a transfer that ended shows its records
+    const uint8_t* p = &m_ram[size_t(o)];
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  }
+  switch (a) {
+    case map::FREE_RUN_COUNTER:
+      return counter_frozen ? m_counter : ++m_counter;
+    case MS_CTRL:
+      return loader_status();
+    case map::FPGA_GANG_PORT: {
+      const uint16_t v = gang_read();
+      fast_begin_gang_read();
+      return v;
+    }
+    case map::FPGA_SINGLE_PORT: {
+      const uint16_t v = single_read();
+      fast_begin_single_read();
+      return v;
+    }
+    case SM_CTRL:
+      if (m_seq.running && !m_seq.forever) {
+        // The CPU polls until the transfer ends: the poll that sees it
+        // comes when it ends.
+        const uint64_t now = os::now_us();
+        if (now < m_seq.end_us) {
+          os::advance_us(m_seq.end_us - now);
+          m_seq.waited = true;
+        }
+        seq_publish();
+      }
+      return reg(a);
+    case SM_COMP_Q:
+    case SM_BITERR_STATUS:
+      seq_running();
+      return reg(a);
+  }
+  (void)width;
+  return reg(a);
+}
+
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   v &= width_mask(width);
-  if (a == map::FPGA_GANG_PORT) return gang_write(uint16_t(v));
-  if (a == map::FPGA_CMP_DATA) {  // written before every compared word
-    m_regs[a] = v;
+  const bool waited = m_seq.waited;
+  m_seq.waited = false;
+  const RegSpec r = spec(a);
+  if (r.width == 0 || !r.present) {
+    // Nothing takes the write: a start of an absent sequencer never
+    // begins.  (The module writes the sequencer's control register only to
+    // use it; an absent loader's registers are written in read-modify-write
+    // cycles of the access layer's defaults on every accelerated FPGA.)
+    if (r.base == SM_CTRL) ++refused.absent_sequencer;
     return;
   }
+  if (r.read_only) {
+    ++refused.read_only_writes;
+    return;
+  }
+  if (width != r.width || a != r.base) {
+    ++refused.width_faults;
+    if (r.ram) {
+      const int o = ram_offset(r.base);
+      uint32_t w = uint32_t(m_ram[size_t(o)]) << 24 | uint32_t(m_ram[size_t(o) + 1]) << 16 |
+                   uint32_t(m_ram[size_t(o) + 2]) << 8 | m_ram[size_t(o) + 3];
+      w = lanes_write(w, 4, r.base, a, width, v);
+      write_register(r.base, 4, w);
+    } else {
+      m_regs[r.base] = lanes_write(reg(r.base), r.width, r.base, a, width, v);
+      ++fastbus::g.epoch;
+    }
+    return;
+  }
+  if (waited && a == SM_CTRL && (v & 0x700u) && !(v & 0x10000u)) {
+    ++refused.starts_while_running;  // started on a value that showed it running
+    return;
+  }
+  write_register(a, width, v);
+}
+
+void SimFpga::write_register(bus::addr_t a, int width, uint32_t v) {
   const int o = ram_offset(a);
-  if (o >= 0 && size_t(o) + size_t(width) <= m_ram.size()) {
+  if (o >= 0) {
+    if (m_seq.running && seq_in_flight(uint32_t(o)) && seq_running()) {
+      ++refused.writes_in_flight;  // the sequencer is reading it
+      return;
+    }
     uint8_t* p = &m_ram[size_t(o)];
     for (int i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * (width - 1 - i)));
     return;
   }
-  if (o >= 0) {
-    for (int i = 0; i < width; ++i) set_ram_byte(a + bus::addr_t(i), uint8_t(v >> (8 * (width - 1 - i))));
-    return;
+  switch (a) {
+    case map::FPGA_GANG_PORT:
+      gang_write(uint16_t(v));
+      fast_begin_gang_write();
+      return;
+    case map::FPGA_SINGLE_PORT:
+      single_write(uint16_t(v));
+      return;
+    case SM_CTRL:
+      if (v & 0x10000u) {
+        // Sequencer reset: ends a transfer and clears its results and
+        // status bits.
+        m_seq.running = false;
+        m_regs[SM_COMP_Q] = 0;
+        m_regs[SM_BITERR_STATUS] = 0;
+        v &= ~0x7FFu;
+        break;
+      }
+      if (v & 0x700u) {
+        if (seq_running()) {
+          ++refused.starts_while_running;  // the transfer under way goes on
+          return;
+        }
+        m_regs[a] = v;
+        seq_start(v);
+        return;
+      }
+      break;
+    case MS_CTRL: {
+      // Busy and error bits are the loader's.
+      const uint32_t status = MS_BUSY | MS_ERR_RANGE | MS_ERR_STREAM | MS_ERR_2;
+      v = (v & ~status) | (reg(MS_CTRL) & status);
+      if (v & MS_START) {
+        m_regs[a] = v & ~MS_START;
+        loader_start(v);
+        return;
+      }
+      break;
+    }
   }
-  if (a == map::FPGA_GANG_PORT) return gang_write(uint16_t(v));
-  if (a == map::FPGA_SINGLE_PORT) return single_write(uint16_t(v));
-  if (a == map::host_reg(12) || a == map::FREE_RUN_COUNTER) return;  // read-only
-  for (int d = 0; d < 4; ++d)
-    if (a == map::host_reg(13 + d)) return;  // per-DUT read registers are read-only
-  if (a == SM_CTRL && (v & 0x10000u)) {
-    // Sequencer reset: clears its results and its status bits.
-    m_regs[SM_COMP_Q] = 0;
-    m_regs[SM_BITERR_STATUS] = 0;
-    v &= ~0x7FFu;
-  } else if (a == SM_CTRL && (v & 0x700u)) {
-    m_regs[a] = v;
-    return seq_start(v);
-  } else if (a == MS_CTRL && (v & MS_START)) {
-    m_regs[a] = v & ~MS_START;
-    return loader_start(v);
-  }
-  m_regs[a] = v;
+  uint32_t& r = m_regs[a];
+  // The devices' CE follows the configuration and mode registers, the DUT
+  // CE register and (legacy pins) bits 0-3 of the NAND control register.
+  if (a == map::host_reg(26) || a == map::host_reg(5) || a == DUT_CE || (a == NAND_CTRL && ((r ^ v) & 0xF)))
+    ++fastbus::g.epoch;
+  r = v;
 }
 
 }  // namespace sim

@@ -2,21 +2,34 @@
 // NAND sockets (gang and single-socket ports, compare logic, per-DUT drive
 // and read registers), the sequencer block's registers and page RAMs, the
 // free-running counter and the version register, mapped on the simulated
-// board.  Every bus cycle to the sockets goes through cycle_write and
-// cycle_read, so the sequencer can drive the same chip cycles.
+// board.  Every bus cycle to the sockets is defined by cycle_write and
+// cycle_read; the sequencer drives the same chip cycles.
+//
+// Fast data path: a run of gang writes, gang reads (page data or status
+// polls) or single-socket reads with no other access in between is served
+// straight from the devices' page registers (fast_read16/fast_write16,
+// called by the bus functions before any address decoding).  Its state is
+// derived once, when the first access of the run goes the ordinary way, and
+// it ends (handing the data pointers and the per-DUT read registers back
+// to the devices and registers) at any other bus access and whenever the
+// simulation epoch moves (sim/SimFastBus.h).  A run gives exactly what the
+// cycle-by-cycle path gives.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "sim/SimBoard.h"
+#include "sim/SimFastBus.h"
+#include "sim/SimNand.h"
+#include "sim/SimOS.h"
 #include "sim/SimRegFile.h"
 
 namespace sim {
 
 class SimHost;
-class SimNand;
 
 class SimFpga : public BusDevice {
  public:
@@ -77,7 +90,7 @@ class SimFpga : public BusDevice {
   // The host supplies VCC, CE (its pin `ce_pin`) and write protect (pin
   // `wp_pin`, low = protected).  Without a host the devices are powered,
   // selected and writable.
-  void attach_host(const SimHost* host) { m_host = host; }
+  void attach_host(const SimHost* host);
   // The same, and the host's image stream feeds the mass-storage loader.
   void attach_host(SimHost* host);
   // The device in DUT position dut (null = empty socket).
@@ -87,6 +100,41 @@ class SimFpga : public BusDevice {
   uint32_t wp_pin = 12;
   uint32_t cle_pin = 189;   // programmer pins wired to the device's CLE and ALE
   uint32_t ale_pin = 188;
+  uint32_t oe_pin = 9;      // ... and to its RE (output enable) and WE
+  uint32_t we_pin = 10;
+
+  // ---- facilities ----
+  // What this FPGA has, by its version and revision: the sequencer (its
+  // registers and the busy-poll delay), the page RAM, the address RAM, the
+  // second page RAM (revision 4 and later), the bit-error table, DUT-
+  // specific CE lines (revision 5 and later), the page-buffer FPGA's page
+  // RAM, start register and mass-storage loader.  An absent facility's
+  // registers and RAM read as the bus's idle value (all ones) and take no
+  // writes; a start of an absent sequencer or loader never completes.
+  struct Facilities {
+    bool sequencer = false, page_ram = false, addr_ram = false, page_ram2 = false;
+    bool biterr_table = false, dut_ce = false, page_buffer = false;
+  };
+  Facilities facilities() const;
+
+  // ---- wrong uses, refused and counted (all zero for a correct module) ----
+  struct Refusals {
+    uint32_t absent_sequencer = 0;     // writes to the control register of a sequencer the FPGA lacks
+    uint32_t misrouted_starts = 0;     // pins not routed to the sequencer as its path sets them
+    uint32_t starts_while_running = 0; // a new start before the transfer ended (or on a
+                                       // control value read while it ran)
+    uint32_t writes_in_flight = 0;     // CPU writes into the buffer or address set in use
+    uint32_t cycles_while_running = 0; // CPU socket cycles while the sequencer drives the sockets
+    uint32_t read_only_writes = 0;     // writes to result, version, per-DUT read registers, counter
+    uint32_t width_faults = 0;         // access of another width than the register's, or inside it
+    uint32_t width_code_starts = 0;    // start with a width code other than 8- or 16-bit
+    uint32_t total() const {
+      return absent_sequencer + misrouted_starts + starts_while_running + writes_in_flight + cycles_while_running +
+             read_only_writes + width_faults + width_code_starts;
+    }
+  } refused;
+  // Every wrong use, the CPU cycles dropped while routed included.
+  uint32_t faults() const { return refused.total() + cycles_while_routed; }
 
   // ---- bus cycles to the sockets ----
   enum class Cycle { Command, Address, Data };
@@ -98,10 +146,12 @@ class SimFpga : public BusDevice {
   uint8_t selected_dut() const;
 
   // ---- the sequencer (SimSequencer.cpp) ----
-  // A start bit of the control register runs the whole transfer at once,
-  // in simulated time, with the command cycles of the CPU path, on the
-  // active DUTs, while the pins are routed to it (switch mask 1 nonzero;
-  // otherwise it reaches no device and every active DUT times out).
+  // A start bit of the control register runs the whole transfer, in
+  // simulated time, with the command cycles of the CPU path, on the active
+  // DUTs, while the pins are routed to it (switch mask 1 nonzero; otherwise
+  // it reaches no device and every active DUT times out).  The page moves
+  // to or from the devices in bulk; the busy waits are computed from the
+  // devices' array times, as polling them every poll_us would end.
   //   program 0x100: 80h, address set, data from the page buffer, 10h, busy
   //     wait, status: FAIL -> that DUT's bit in SM_COMP_Q; with interleaved
   //     verify (configuration 0x20) the page is read back (00h, address,
@@ -109,8 +159,17 @@ class SimFpga : public BusDevice {
   //     registers.
   //   compare 0x200/0x400: 00h, address, 30h (configuration bit 4), busy
   //     wait, read and compare with the page buffer under the compare mask.
-  // The address set is chosen by bit 29 of the count register (the
-  // page-buffer FPGA: by the page-buffer start register, 0 = set 0).
+  // The address set and the buffer are chosen by bit 29 of the count
+  // register: buffer 1 lies bits 16-28 words into the second page RAM (the
+  // page RAM before revision 4); on the page-buffer FPGA the page-buffer
+  // start register places the data.  The transfer runs for its simulated
+  // time: the results (control status bits, compare result, bit-error
+  // status and table) appear when it ends; a read of the control register
+  // while it runs waits for its end (the CPU's poll loop takes no simulated
+  // time of its own).  Meanwhile a new start, and CPU writes into the buffer
+  // or the address set it uses, are refused and counted; so is a start
+  // written right after the read that waited (a read-modify-write of a
+  // control value that showed the transfer running).
   struct SeqOp {
     char kind;  // 'P' program, 'C' compare
     int addr_set;
@@ -137,7 +196,7 @@ class SimFpga : public BusDevice {
 
   // ---- fault injection: bits of a location that read back stuck ----
   void inject_stuck_bits(bus::addr_t a, uint32_t mask, uint32_t value);
-  void clear_faults() { m_faults.clear(); }
+  void clear_faults();
 
   // ---- RAM view (big-endian words, as the PowerPC bus writes them) ----
   uint8_t ram_byte(bus::addr_t a) const;
@@ -148,6 +207,25 @@ class SimFpga : public BusDevice {
 
   uint32_t bus_read(bus::addr_t a, int width) override;
   void bus_write(bus::addr_t a, int width, uint32_t v) override;
+
+  // ---- fast data path (called by the bus functions) ----
+  // True when the access was served; false: decode it the ordinary way.
+  bool fast_read16(bus::addr_t a, uint16_t& v);
+  bool fast_write16(bus::addr_t a, uint16_t v);
+  bool fast_read32(bus::addr_t a, uint32_t& v);
+  bool fast_write32(bus::addr_t a, uint32_t v);
+  // Plain registers the module reads and writes around every cycle (drive,
+  // override, DUT control, mode and configuration registers, compare mask,
+  // NAND control), without the board's decoding; writes end a fast run.
+  bool fast_reg_read16(bus::addr_t a, uint16_t& v);
+  bool fast_reg_write16(bus::addr_t a, uint16_t v);
+  // Ends a fast run: the devices' data pointers and the per-DUT read
+  // registers take the values the run's cycles left.
+  void fast_end() {
+    if (m_fast.kind != FastKind::None) fast_finish();
+  }
+  // The bus functions' own run (fastbus::g.run) is on or off with tracing.
+  void fast_trace(bool on);
 
  private:
   struct Fault {
@@ -163,33 +241,234 @@ class SimFpga : public BusDevice {
   uint16_t single_read();
   void single_write(uint16_t v);
 
+  // Fast data path.
+  enum class FastKind : uint8_t { None, GangRead, GangStatus, GangWrite, SingleRead };
+  struct Fast {
+    FastKind kind = FastKind::None;
+    bool wide = false;
+    bool uniform = false;     // every device shows the same bytes
+    uint8_t n = 0;            // devices taking part
+    uint8_t all = 0;          // their DUT bits
+    uint8_t empties = 0;      // active DUTs without a device (they read 0x00FF)
+    uint16_t care = 0;        // bits compared (~compare mask)
+    uint32_t pos = 0;         // cycles served
+    uint32_t end = 0;         // cycles the page registers hold
+    int dut[4] = {0, 0, 0, 0};
+    SimNand* chip[4] = {nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t* dst[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint16_t status[4] = {0, 0, 0, 0};  // status polls: each DUT's status
+    uint64_t until = 0;       // ... valid until this simulated time
+    bool waiting = false;     // ... a device is busy: each poll takes time
+  };
+  uint16_t word_at(int k, uint32_t i) const {
+    const uint8_t* p = m_fast.src[k] + (m_fast.wide ? 2 * i : i);
+    return m_fast.wide ? uint16_t(p[0] | (p[1] << 8)) : p[0];
+  }
+  uint16_t fast_mismatch(uint32_t i) const;
+  void fast_finish();
+  bool fast_allowed() const;
+  void fast_begin_gang_read();
+  void fast_begin_gang_write();
+  void fast_begin_single_read();
+  void fast_run_begin();  // the bus functions' run, when the fast state allows it
+  static uint32_t matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care);
+
+  // Registers: the one holding an address, with its width; whether the
+  // FPGA has it and the CPU may write it.
+  struct RegSpec {
+    bus::addr_t base = 0;
+    uint8_t width = 0;   // 0: nothing at this address
+    bool present = false;
+    bool read_only = false;
+    bool ram = false;
+  };
+  RegSpec spec(bus::addr_t a) const;
+  uint32_t read_register(bus::addr_t a, int width);
+  void write_register(bus::addr_t a, int width, uint32_t v);
+  void refresh_facilities() const;
+  mutable uint32_t m_fac_version = 0xFFFFFFFFu;
+  mutable Facilities m_fac;
+  // RAM granules of 0x400 bytes the fast path may read and write.
+  mutable uint8_t m_ram_fast[RAM_SIZE / 0x400] = {};
+
   // Sequencer and loader (SimSequencer.cpp).
-  bool routed() const { return reg(SM_SWITCH1) != 0; }
+  // The sockets' pins are taken from the CPU whenever a switch mask is set;
+  // they reach the sequencer only with the values its path sets.
+  bool routed() const {
+    return (reg(SM_SWITCH1) | reg(SM_SWITCH2) | reg(SM_SWITCH3)) != 0 && facilities().sequencer;
+  }
+  bool seq_routed() const;
+  bool seq_running();       // ends (publishes) a transfer whose time is over
+  void seq_publish();
+  // A RAM byte the running transfer uses.
+  bool seq_in_flight(uint32_t o) const {
+    return o - m_seq.buf_lo < m_seq.buf_len || o - m_seq.buf2_lo < m_seq.buf2_len || o - m_seq.set_lo < 0x14;
+  }
   void seq_start(uint32_t ctrl);
   bool seq_wait_ready(int dut);
   void seq_address(uint8_t duts, int set);
   uint32_t seq_buffer_offset() const;
-  uint8_t seq_page_byte(uint32_t base, uint32_t i) const;
-  uint8_t seq_compare(uint8_t duts, uint32_t base, uint32_t count);
+  void seq_page(uint32_t base, uint32_t count, bool wide, std::vector<uint8_t>& out) const;
+  uint8_t seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, uint32_t count);
   void loader_start(uint32_t ctrl);
   uint32_t loader_status();
   void loader_write(const uint8_t* data, uint32_t len, uint32_t addr);
   SimHost* m_stream = nullptr;
   uint32_t m_loader_busy = 0;
+  // The transfer in progress and what it leaves when it ends.
+  struct Transfer {
+    bool running = false;
+    bool forever = false;           // the sequencer never ends (seq_hang)
+    bool waited = false;            // the last access read the control register while it ran
+    uint64_t end_us = 0;
+    uint32_t status = 0;            // control bits 4-7: timed-out DUTs
+    uint32_t comp_q = 0, biterr = 0;
+    std::vector<uint32_t> table;    // bit-error table records
+    uint32_t buf_lo = 0, buf_len = 0, buf2_lo = 0, buf2_len = 0;  // RAM bytes of its page
+    uint32_t set_lo = 0;            // its address set (0x14 bytes)
+  } m_seq;
 
   RegFile m_regs;
+  uint32_t* m_cmp_reg;  // the compare-data register's storage
   struct Prepared {
     const SimNand* chip;
-    uint64_t regs;
-    uint64_t host;
-    const SimHost* host_p;
+    uint64_t epoch;
   };
   mutable Prepared m_prepared[4] = {};
+  Fast m_fast;
   std::vector<uint8_t> m_ram;
+  std::vector<uint8_t> m_seq_buf;  // the sequencer's page in the devices' byte order
+  static constexpr uint32_t kStatusRun = 512;  // status polls one run serves at most
+  std::unique_ptr<uint8_t[]> m_status_runs[256];  // by status value: what each poll shows
   std::map<bus::addr_t, Fault> m_faults;
   SimNand* m_chips[4] = {nullptr, nullptr, nullptr, nullptr};
   const SimHost* m_host = nullptr;
   uint16_t m_counter = 0;
 };
+
+// ---- fast data path ----
+
+inline uint16_t SimFpga::fast_mismatch(uint32_t i) const {
+  const uint16_t cmp = uint16_t(*m_cmp_reg);
+  const Fast& f = m_fast;
+  uint16_t m = 0;
+  if (f.uniform) {
+    if ((word_at(0, i) ^ cmp) & f.care) m = f.all;
+  } else {
+    for (int k = 0; k < f.n; ++k)
+      if ((word_at(k, i) ^ cmp) & f.care) m = uint16_t(m | (1u << f.dut[k]));
+  }
+  if (f.empties != 0 && ((0x00FFu ^ cmp) & f.care)) m = uint16_t(m | f.empties);
+  return m;
+}
+
+inline bool SimFpga::fast_read16(bus::addr_t a, uint16_t& v) {
+  Fast& f = m_fast;
+  if (a == map::FPGA_GANG_PORT) {
+    if (f.kind == FastKind::GangRead) {
+      if (f.pos >= f.end) return false;
+      v = fast_mismatch(f.pos++);
+      return true;
+    }
+    if (f.kind == FastKind::GangStatus) {
+      if (os::now_us() >= f.until || f.pos >= f.end) return false;
+      ++f.pos;
+      const uint16_t cmp = uint16_t(*m_cmp_reg);
+      uint16_t m = 0;
+      for (int k = 0; k < f.n; ++k)
+        if ((f.status[k] ^ cmp) & f.care) m = uint16_t(m | (1u << f.dut[k]));
+      if (f.empties != 0 && ((0x00FFu ^ cmp) & f.care)) m = uint16_t(m | f.empties);
+      if (f.waiting) os::advance_us(NandTiming::poll_us);
+      v = m;
+      return true;
+    }
+    return false;
+  }
+  if (a == map::FPGA_SINGLE_PORT && f.kind == FastKind::SingleRead) {
+    if (f.pos >= f.end) return false;
+    v = word_at(0, f.pos++);
+    return true;
+  }
+  return false;
+}
+
+inline bool SimFpga::fast_write16(bus::addr_t a, uint16_t v) {
+  if (a == map::FPGA_CMP_DATA) {  // written before every compared word
+    *m_cmp_reg = v;
+    return true;
+  }
+  Fast& f = m_fast;
+  if (a != map::FPGA_GANG_PORT || f.kind != FastKind::GangWrite || f.pos >= f.end) return false;
+  const uint32_t i = f.pos++;
+  if (f.wide) {
+    for (int k = 0; k < f.n; ++k) {
+      f.dst[k][2 * i] = uint8_t(v);
+      f.dst[k][2 * i + 1] = uint8_t(v >> 8);
+    }
+  } else {
+    for (int k = 0; k < f.n; ++k) f.dst[k][i] = uint8_t(v);
+  }
+  return true;
+}
+
+namespace detail {
+// Host register indices (map::host_reg) of plain 16-bit registers: reading
+// them has no side effect, writing them only stores the value (and ends a
+// fast run).
+constexpr uint32_t kPlainRead16 = (0xFu << 0) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 21) | (1u << 26);
+constexpr uint32_t kPlainWrite16 = (0xFu << 0) | (1u << 7);
+inline int host_index(bus::addr_t a) {
+  const uint32_t o = a - map::FPGA_HOST_REGS;
+  return (o & 3) == 0 && o < 4 * 32 ? int(o >> 2) : -1;
+}
+}  // namespace detail
+
+inline bool SimFpga::fast_reg_read16(bus::addr_t a, uint16_t& v) {
+  const int i = detail::host_index(a);
+  if (!m_faults.empty()) return false;
+  if (i >= 0 ? !((detail::kPlainRead16 >> i) & 1) : a != map::FPGA_CMP_MASK) return false;
+  v = uint16_t(m_regs.get(a));
+  return true;
+}
+
+inline bool SimFpga::fast_reg_write16(bus::addr_t a, uint16_t v) {
+  const int i = detail::host_index(a);
+  if (i >= 0 ? !((detail::kPlainWrite16 >> i) & 1) : a != map::FPGA_CMP_MASK) return false;
+  fast_end();
+  m_regs[a] = v;
+  return true;
+}
+
+inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
+  if (a == NAND_CTRL && m_faults.empty()) {
+    v = m_regs.get(a);
+    return true;
+  }
+  const uint32_t o = a - RAM_BASE;
+  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !m_faults.empty() || !(m_ram_fast[o >> 10] & 1)) return false;
+  const uint8_t* p = &m_ram[o];
+  v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  return true;
+}
+
+inline bool SimFpga::fast_write32(bus::addr_t a, uint32_t v) {
+  if (a == NAND_CTRL) {  // CLE and ALE around every command and address cycle
+    fast_end();
+    uint32_t& r = m_regs[a];
+    if ((r ^ v) & 0xF) ++fastbus::g.epoch;  // CE in legacy-pin mode
+    r = v;
+    return true;
+  }
+  const uint32_t o = a - RAM_BASE;
+  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !(m_ram_fast[o >> 10] & 2)) return false;
+  if (m_seq.running && seq_in_flight(o)) return false;  // refused the ordinary way
+  uint8_t* p = &m_ram[o];
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+  return true;
+}
 
 }  // namespace sim

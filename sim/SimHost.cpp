@@ -6,6 +6,7 @@
 
 #include "platform/Bus.h"
 #include "sim/SimBoard.h"
+#include "sim/SimFastBus.h"
 #include "sim/SimOS.h"
 
 namespace sim {
@@ -61,9 +62,18 @@ void SimHost::VccSet(uint16_t level, bool) {
   vcc = level;
   supplies.emplace_back("VCC", level);
   ++m_pin_changes;
+  epoch_advance();
 }
-void SimHost::VppSet(uint16_t level, bool) { vpp = level; supplies.emplace_back("VPP", level); }
-void SimHost::VihSet(uint16_t level, bool) { vih = level; supplies.emplace_back("VIH", level); }
+void SimHost::VppSet(uint16_t level, bool) {
+  vpp = level;
+  supplies.emplace_back("VPP", level);
+  epoch_advance();
+}
+void SimHost::VihSet(uint16_t level, bool) {
+  vih = level;
+  supplies.emplace_back("VIH", level);
+  epoch_advance();
+}
 void SimHost::PinSet(uint32_t pin, uint32_t level, uint32_t, uint32_t) {
   pins.emplace_back(pin, level);
   if (pin < kPinSlots)
@@ -71,9 +81,11 @@ void SimHost::PinSet(uint32_t pin, uint32_t level, uint32_t, uint32_t) {
   else
     m_pin_far[pin] = level;
   ++m_pin_changes;
+  epoch_advance();
 }
 
 int SimHost::SysEvtChk() {
+  epoch_advance();  // the host may change anything while the module waits
   ++polls;
   return abort_after_polls != 0 && polls >= abort_after_polls ? 1 : 0;
 }
@@ -103,6 +115,7 @@ void SimHost::PinConfigInit(uint32_t) {}
 
 bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t address,
                                uint32_t value) {
+  epoch_advance();  // the host's answer may change pins, sockets and devices
   SocketFailure f{op, mask, address, value};
   failures.push_back(f);
   if (fail_policy) return fail_policy(f);
@@ -114,7 +127,10 @@ bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32
 bool SimHost::BlockEnableGet(uint32_t list, uint32_t block) {
   if (list > 1) return false;
   const bool enabled = disabled[list].count(block) == 0;
-  if (on_block_enable_get) on_block_enable_get(list, block, enabled);
+  if (on_block_enable_get) {
+    epoch_advance();  // the observer may change anything
+    on_block_enable_get(list, block, enabled);
+  }
   return enabled;
 }
 
@@ -186,6 +202,11 @@ void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, con
 
 void SimHost::SocketStateSet(int state, int socket) {
   if (socket < 1 || socket > 4) return;
+  if (state != 1 && state != 4) {
+    ++refused.socket_states;  // no such state
+    return;
+  }
+  epoch_advance();
   if (state == 1 && (failed_duts & (1u << (4 - socket)))) return;  // out of the job
   socket_state[socket] = state;
   set_active_duts(active_dut_mask());
@@ -206,6 +227,7 @@ uint32_t SimHost::WorkSpaceGet(void** p) {
 
 uint32_t SimHost::ImageBufGet(uint32_t offset, uint8_t** buffer, uint32_t length) {
   if (buffer == nullptr || *buffer == nullptr) return 0;
+  epoch_advance();
   if (image_reader) return image_reader(offset, *buffer, length);
   if (offset >= image.size()) return 0;
   uint32_t n = uint32_t(std::min<size_t>(length, image.size() - offset));
@@ -227,7 +249,17 @@ void SimHost::SktModeSet(int mode) {
   } catch (const BusFault&) {
   }
 }
-uint32_t SimHost::RegAddrGet(uint32_t index) { return map::host_reg(index); }
+uint32_t SimHost::RegAddrGet(uint32_t index) {
+  // The FPGA registers this host hands out: the per-DUT drive and read
+  // registers, NAND control, mode, DUT control, override, legacy pin,
+  // auxiliary, version, pin function and NAND configuration.
+  static constexpr uint32_t kKnown = 0x3FFu | (1u << 12) | (0xFu << 13) | (1u << 21) | (1u << 26);
+  if (index >= 32 || !((kKnown >> index) & 1)) {
+    ++refused.register_indices;
+    return 0;
+  }
+  return map::host_reg(index);
+}
 
 void SimHost::BBScanStateSet(bool done) {
   bb_scan_done = done;
@@ -238,6 +270,7 @@ void SimHost::DeviceReadySet(bool ready) { devices_ready = ready; }
 int SimHost::JobTypeGet() { return job_type; }
 
 uint64_t SimHost::image_size() const {
+  if (image_reader && image_reader_size != 0) return image_reader_size;
   if (image_reader) {
     // The reader's image ends where it stops delivering; ask in large steps.
     uint64_t n = 0;
@@ -277,6 +310,7 @@ void SimHost::StreamPosition(uint64_t offset) {
 }
 
 bool SimHost::MassStorageCtrl(int cmd, uint64_t* a, uint64_t* b, uint64_t* c) {
+  epoch_advance();
   switch (cmd) {
     case 1:  // query
       if (!ms_preloaded) StreamPosition(ms_position);

@@ -43,6 +43,8 @@ class SimHost : public FlashProgAPI {
   // (the job runner streams large images from their file): copies up to len
   // bytes from the image offset into dst and returns the number copied.
   std::function<uint32_t(uint64_t offset, uint8_t* dst, uint32_t len)> image_reader;
+  // The size of the image `image_reader` serves (0: found by asking it).
+  uint64_t image_reader_size = 0;
   std::map<uint32_t, std::string> dev_parm_strings;  // DevParmStrGet(index)
   std::map<uint32_t, bool> option_flags;
   int current_op = 0;
@@ -67,6 +69,13 @@ class SimHost : public FlashProgAPI {
   std::function<void(uint32_t list, uint32_t block, bool enabled)> on_block_enable_get;
   std::vector<std::string> event_log;
   std::vector<SocketFailure> failures;
+  // Requests the host refuses: a register index it does not have
+  // (RegAddrGet answers 0), a socket state other than 1 (on) or 4 (off).
+  struct Refusals {
+    uint32_t register_indices = 0;
+    uint32_t socket_states = 0;
+    uint32_t total() const { return register_indices + socket_states; }
+  } refused;
   std::vector<std::pair<std::string, uint32_t>> supplies;  // "VCC"/"VPP"/"VIH", level
   std::vector<std::pair<uint32_t, uint32_t>> pins;         // pin, level
   bool bb_scan_done = true;

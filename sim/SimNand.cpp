@@ -1,6 +1,8 @@
 #include "sim/SimNand.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "sim/SimOS.h"
 
@@ -14,7 +16,74 @@ int popcount8(uint8_t v) {
 }
 }  // namespace
 
-SimNand::SimNand(NandGeometry g) : m_geo(g), m_reg(g.total_bytes(), 0xFF) {}
+SimNand::SimNand(NandGeometry g, std::shared_ptr<PageStore> store)
+    : m_geo(g),
+      m_wide(g.bus_width == 16),
+      m_store(store ? std::move(store) : std::make_shared<PageStore>()),
+      m_blocks(g.blocks),
+      m_reg(g.total_bytes(), 0xFF),
+      m_erased(g.total_bytes(), 0xFF),
+      m_view(m_reg.data()) {}
+
+SimNand::~SimNand() {
+  if (!m_store) return;  // moved from
+  for (auto& b : m_blocks)
+    if (b)
+      for (uint32_t p = 0; p < m_geo.pages_per_block; ++p) clear_slot(b[p]);
+  for (auto& kv : m_far) clear_slot(kv.second);
+  for (auto& kv : m_otp_pages) clear_slot(kv.second);
+}
+
+SimNand& SimNand::operator=(SimNand&& o) {
+  if (this != &o) {
+    this->~SimNand();
+    new (this) SimNand(std::move(o));
+  }
+  return *this;
+}
+
+// ---- stored rows ----
+
+const SimNand::Slot* SimNand::find(uint32_t r, bool otp) const {
+  if (otp) {
+    auto it = m_otp_pages.find(r);
+    return it == m_otp_pages.end() || it->second.page == nullptr ? nullptr : &it->second;
+  }
+  if (r < m_geo.rows()) {
+    const auto& b = m_blocks[r / m_geo.pages_per_block];
+    if (!b) return nullptr;
+    const Slot& s = b[r % m_geo.pages_per_block];
+    return s.page == nullptr ? nullptr : &s;
+  }
+  auto it = m_far.find(r);
+  return it == m_far.end() || it->second.page == nullptr ? nullptr : &it->second;
+}
+
+SimNand::Slot& SimNand::slot(uint32_t r, bool otp) {
+  if (otp) return m_otp_pages[r];
+  if (r >= m_geo.rows()) return m_far[r];
+  auto& b = m_blocks[r / m_geo.pages_per_block];
+  if (!b) b.reset(new Slot[m_geo.pages_per_block]);
+  return b[r % m_geo.pages_per_block];
+}
+
+void SimNand::store_page(Slot& s, const uint8_t* bytes, bool ecc) {
+  const PageStore::Page* p = m_store->intern(bytes, m_geo.total_bytes());
+  if (s.page != nullptr) m_store->release(s.page);
+  s.page = p;
+  s.ecc = ecc;
+}
+
+void SimNand::clear_slot(Slot& s) {
+  if (s.page == nullptr) return;
+  m_store->release(s.page);
+  s.page = nullptr;
+  s.ecc = false;
+}
+
+// ---- pins and timing ----
+
+void SimNand::reg_to_own() { m_view = m_reg.data(); }
 
 void SimNand::set_vcc(bool on) {
   if (on && !m_vcc) {
@@ -27,6 +96,7 @@ void SimNand::set_vcc(bool on) {
     m_fail = false;
     m_busy_until = 0;
     std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
+    reg_to_own();
   }
   m_vcc = on;
 }
@@ -40,6 +110,8 @@ uint8_t SimNand::status() const {
 }
 
 void SimNand::start_busy(uint32_t us) { m_busy_until = os::now_us() + us; }
+
+// ---- cycles ----
 
 void SimNand::command(uint8_t c) {
   if (!accepts_cycles()) {
@@ -77,23 +149,29 @@ void SimNand::command(uint8_t c) {
       // Starts a read address phase, or (with no address following) returns
       // to data output at the column that was set.
       m_setup = Setup::Read;
-      m_addr.clear();
+      m_naddr = 0;
       m_out = Out::PageReg;
       m_ptr = m_col * bytes_per_column();
       break;
     case CMD_READ_CONFIRM:
       if (m_setup == Setup::Read) {
-        if (!m_addr.empty()) latch_address();
-        array_read();
+        // No address cycles read the latched row again.
+        if (m_naddr == 0 || m_naddr == m_geo.address_cycles) {
+          array_read();
+        } else {
+          address_fault();
+          m_view = m_erased.data();
+        }
       }
       m_setup = Setup::None;
       break;
     case CMD_CHANGE_READ_COL:
       m_setup = Setup::ChangeReadCol;
-      m_addr.clear();
+      m_naddr = 0;
       break;
     case CMD_CHANGE_READ_COL_CONFIRM:
-      if (m_setup == Setup::ChangeReadCol && m_addr.size() >= 2) {
+      if (m_setup == Setup::ChangeReadCol && m_naddr != m_geo.column_cycles()) address_fault();
+      if (m_setup == Setup::ChangeReadCol && m_naddr == m_geo.column_cycles()) {
         m_col = uint32_t(m_addr[0]) | (uint32_t(m_addr[1]) << 8);
         m_ptr = m_col * bytes_per_column();
         m_out = Out::PageReg;
@@ -102,45 +180,65 @@ void SimNand::command(uint8_t c) {
       break;
     case CMD_PROGRAM:
       m_setup = Setup::Program;
-      m_addr.clear();
+      m_naddr = 0;
+      m_addr_open = true;
       std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
+      reg_to_own();
       m_ptr = 0;
       break;
     case CMD_CHANGE_WRITE_COL:
-      if (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) {
+      if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
+          (!m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))) {
         m_setup = Setup::ChangeWriteCol;
-        m_addr.clear();
+        m_naddr = 0;
+        m_addr_open = true;
       }
       break;
     case CMD_PROGRAM_CONFIRM:
-      if (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) array_program();
+      if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
+          (!m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))) {
+        array_program();
+      } else if (m_setup == Setup::Lost) {
+        ++stats.programs;  // the program fails: its address was wrong
+        start_busy(NandTiming::tPROG_us);
+        m_fail = true;
+      }
       m_setup = Setup::None;
       m_out = Out::Status;
       break;
     case CMD_ERASE:
       m_setup = Setup::Erase;
-      m_addr.clear();
+      m_naddr = 0;
       break;
     case CMD_ERASE_CONFIRM:
-      if (m_setup == Setup::Erase && m_addr.size() >= 3) array_erase();
+      if (m_setup == Setup::Erase && m_naddr == m_geo.row_cycles()) {
+        array_erase();
+      } else if (m_setup == Setup::Erase) {
+        address_fault();
+        ++stats.erases;
+        start_busy(NandTiming::tBERS_us);
+        m_fail = true;
+      }
       m_setup = Setup::None;
       m_out = Out::Status;
       break;
     case CMD_READ_ID:
       m_setup = Setup::ReadId;
-      m_addr.clear();
+      m_naddr = 0;
+      m_out_lost = false;
       m_out = Out::Id;
       m_id_ptr = 0;
       m_id_addr = 0;
       break;
     case CMD_SET_FEATURES:
       m_setup = Setup::SetFeat;
-      m_addr.clear();
+      m_naddr = 0;
       m_feat_ptr = 0;
       break;
     case CMD_GET_FEATURES:
       m_setup = Setup::GetFeat;
-      m_addr.clear();
+      m_naddr = 0;
+      m_out_lost = false;
       m_out = Out::Feature;
       m_feat_ptr = 0;
       break;
@@ -157,60 +255,85 @@ void SimNand::address(uint8_t a) {
     ++stats.ignored_cycles;
     return;
   }
+  auto push = [&] {
+    if (m_naddr < sizeof m_addr) m_addr[m_naddr] = a;
+    ++m_naddr;
+  };
   switch (m_setup) {
     case Setup::Read:
     case Setup::Program:
-      m_addr.push_back(a);
-      if (m_addr.size() == 5) latch_address();
+      push();
+      if (m_naddr == m_geo.address_cycles) latch_address();
       break;
     case Setup::ChangeWriteCol:
-      m_addr.push_back(a);
-      if (m_addr.size() == 2) {
+      push();
+      if (m_naddr == m_geo.column_cycles()) {
         m_col = uint32_t(m_addr[0]) | (uint32_t(m_addr[1]) << 8);
         m_ptr = m_col * bytes_per_column();
       }
       break;
     case Setup::ChangeReadCol:
     case Setup::Erase:
-      m_addr.push_back(a);
+      push();
       break;
     case Setup::ReadId:
+      push();
       m_id_addr = a;
       m_id_ptr = 0;
       break;
     case Setup::SetFeat:
+      push();
       m_feat_addr = a;
       m_feat_ptr = 0;
       break;
     case Setup::GetFeat:
+      push();
       m_feat_addr = a;
       m_feat_ptr = 0;
       start_busy(NandTiming::tFEAT_us);
       break;
     case Setup::None:
+    case Setup::Lost:
       break;
   }
 }
 
+bool SimNand::close_address(uint32_t expected) {
+  m_addr_open = false;
+  if (m_naddr == expected) return true;
+  address_fault();
+  m_setup = Setup::Lost;
+  return false;
+}
+
 void SimNand::latch_address() {
-  // Two column cycles, then three row cycles.
-  m_col = uint32_t(m_addr[0]) | (m_addr.size() > 1 ? uint32_t(m_addr[1]) << 8 : 0);
+  // The column cycles, then the row cycles.
+  const uint32_t n = std::min<uint32_t>(m_naddr, sizeof m_addr);
+  m_col = uint32_t(m_addr[0]) | (n > 1 ? uint32_t(m_addr[1]) << 8 : 0);
   uint32_t r = 0;
-  for (size_t i = 2; i < m_addr.size() && i < 5; ++i) r |= uint32_t(m_addr[i]) << (8 * (i - 2));
+  for (uint32_t i = 2; i < n && i < 6; ++i) r |= uint32_t(m_addr[i]) << (8 * (i - 2));
   m_row = r;
   m_ptr = m_col * bytes_per_column();
 }
 
-void SimNand::write_data(uint16_t v) {
+void SimNand::write_data_other(uint16_t v) {
   if (!accepts_cycles()) {
     ++stats.ignored_cycles;
     return;
   }
-  if (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) {
+  if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && m_addr_open &&
+      !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
+    return;  // the data go nowhere
+  if (data_in()) {
     if (m_ptr < m_reg.size()) m_reg[m_ptr] = uint8_t(v);
-    if (m_geo.bus_width == 16 && m_ptr + 1 < m_reg.size()) m_reg[m_ptr + 1] = uint8_t(v >> 8);
+    if (m_wide && m_ptr + 1 < m_reg.size()) m_reg[m_ptr + 1] = uint8_t(v >> 8);
     m_ptr += bytes_per_column();
   } else if (m_setup == Setup::SetFeat) {
+    if (m_feat_ptr == 0 && m_naddr != 1) {  // one address cycle: the feature
+      address_fault();
+      m_setup = Setup::None;
+      return;
+    }
     if (m_feat_ptr < 4) m_feat_in[m_feat_ptr] = uint8_t(v);
     if (++m_feat_ptr == 4) {
       if (m_feat_addr == FEATURE_ARRAY_MODE) {
@@ -223,7 +346,7 @@ void SimNand::write_data(uint16_t v) {
   }
 }
 
-uint16_t SimNand::read_data() {
+uint16_t SimNand::read_data_other() {
   if (!accepts_cycles()) {
     ++stats.ignored_cycles;
     return floating();
@@ -232,6 +355,14 @@ uint16_t SimNand::read_data() {
     case Out::Status:
       return status();
     case Out::Id: {
+      if (m_setup == Setup::ReadId) {  // the first data cycle: one address cycle came?
+        m_setup = Setup::None;
+        if (m_naddr != 1) {
+          address_fault();
+          m_out_lost = true;
+        }
+      }
+      if (m_out_lost) return floating();
       if (m_id_addr == 0x20) {
         static const uint8_t onfi[4] = {'O', 'N', 'F', 'I'};
         return onfi[m_id_ptr++ % 4];
@@ -240,20 +371,59 @@ uint16_t SimNand::read_data() {
       return id[m_id_ptr++ % id.size()];
     }
     case Out::Feature: {
+      if (m_setup == Setup::GetFeat) {
+        m_setup = Setup::None;
+        if (m_naddr != 1) {
+          address_fault();
+          m_out_lost = true;
+        }
+      }
+      if (m_out_lost) return floating();
       uint8_t v = m_feat_addr == FEATURE_ARRAY_MODE && m_feat_ptr < 4 ? m_features[m_feat_ptr] : 0;
       ++m_feat_ptr;
       return v;
     }
     case Out::PageReg: {
-      uint16_t v = m_ptr < m_reg.size() ? m_reg[m_ptr] : 0xFF;
-      if (m_geo.bus_width == 16)
-        v = uint16_t(v | (uint16_t(m_ptr + 1 < m_reg.size() ? m_reg[m_ptr + 1] : 0xFF) << 8));
+      const size_t n = m_reg.size();
+      uint16_t v = m_ptr < n ? m_view[m_ptr] : 0xFF;
+      if (m_wide) v = uint16_t(v | (uint16_t(m_ptr + 1 < n ? m_view[m_ptr + 1] : 0xFF) << 8));
       m_ptr += bytes_per_column();
       return v;
     }
   }
   return floating();
 }
+
+void SimNand::write_data_block(const uint8_t* bytes, uint32_t words) {
+  const uint32_t bpc = bytes_per_column();
+  // The first data cycle ends the address phase.
+  if (words != 0 && accepts_cycles() && (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && m_addr_open &&
+      !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
+    return;  // the data go nowhere
+  if (accepts_cycles() && data_in() && m_ptr + uint64_t(words) * bpc <= m_reg.size()) {
+    std::memcpy(m_reg.data() + m_ptr, bytes, size_t(words) * bpc);
+    m_ptr += words * bpc;
+    return;
+  }
+  for (uint32_t k = 0; k < words; ++k)
+    write_data(bpc == 2 ? uint16_t(bytes[2 * k] | (bytes[2 * k + 1] << 8)) : bytes[k]);
+}
+
+void SimNand::read_data_block(uint8_t* out, uint32_t words) {
+  const uint32_t bpc = bytes_per_column();
+  if (accepts_cycles() && m_out == Out::PageReg && m_ptr + uint64_t(words) * bpc <= m_reg.size()) {
+    std::memcpy(out, m_view + m_ptr, size_t(words) * bpc);
+    m_ptr += words * bpc;
+    return;
+  }
+  for (uint32_t k = 0; k < words; ++k) {
+    const uint16_t v = read_data();
+    out[bpc * k] = uint8_t(v);
+    if (bpc == 2) out[2 * k + 1] = uint8_t(v >> 8);
+  }
+}
+
+// ---- array operations ----
 
 bool SimNand::row_ok(uint32_t r) {
   const uint32_t limit = m_otp ? otp_pages : m_geo.rows();
@@ -284,34 +454,36 @@ void SimNand::array_read() {
   ++stats.reads;
   m_fail = false;
   start_busy(ecc_enabled() ? NandTiming::tR_ecc_us : NandTiming::tR_us);
-  std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
   m_ptr = m_col * bytes_per_column();
   m_out = Out::PageReg;
+  m_view = m_erased.data();
   if (!row_ok(m_row)) return;
-  auto& st = store();
-  auto it = st.find(m_row);
-  if (it == st.end()) return;
-  m_reg = it->second.bytes;
+  const Slot* s = find(m_row, m_otp);
+  if (s == nullptr) return;
+  m_view = s->page->bytes();
   auto fl = m_otp ? read_flips.end() : read_flips.find(m_row);
   if (fl == read_flips.end()) return;
-  if (ecc_enabled() && it->second.ecc) {
+  // Read disturbs: the register holds the page with its flipped bits.
+  std::memcpy(m_reg.data(), m_view, m_reg.size());
+  reg_to_own();
+  if (ecc_enabled() && s->ecc) {
     // The on-chip engine corrects up to ECC_BITS_PER_SECTOR bits per sector.
     const uint32_t n = sectors();
     const uint32_t group = m_geo.spare_bytes / n;
     std::vector<int> bits(n, 0);
     for (auto& f : fl->second) {
-      uint32_t s = f.first < m_geo.page_bytes ? f.first / 512 : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
-      if (s < n) bits[s] += popcount8(f.second);
+      uint32_t sec = f.first < m_geo.page_bytes ? f.first / 512 : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
+      if (sec < n) bits[sec] += popcount8(f.second);
     }
     for (auto& f : fl->second) {
-      uint32_t s = f.first < m_geo.page_bytes ? f.first / 512 : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
-      if (s < n && bits[s] <= ECC_BITS_PER_SECTOR) continue;
+      uint32_t sec = f.first < m_geo.page_bytes ? f.first / 512 : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
+      if (sec < n && bits[sec] <= ECC_BITS_PER_SECTOR) continue;
       if (f.first < m_reg.size()) m_reg[f.first] ^= f.second;
       m_fail = true;
     }
     return;
   }
-  if (ecc_enabled() && !it->second.ecc) m_fail = true;  // parity of a raw page does not match
+  if (ecc_enabled() && !s->ecc) m_fail = true;  // parity of a raw page does not match
   for (auto& f : fl->second)
     if (f.first < m_reg.size()) m_reg[f.first] ^= f.second;
 }
@@ -326,14 +498,17 @@ void SimNand::array_program() {
   }
   const bool ecc = ecc_enabled();
   if (ecc) fill_parity(m_reg);
-  auto& st = store();
-  auto it = st.find(m_row);
-  if (it == st.end()) {
-    st[m_row] = Page{m_reg, ecc};
-  } else {
-    for (size_t i = 0; i < m_reg.size(); ++i) it->second.bytes[i] &= m_reg[i];
-    it->second.ecc = ecc;
+  Slot& s = slot(m_row, m_otp);
+  if (s.page == nullptr) {
+    store_page(s, m_reg.data(), ecc);
+    if (!m_otp) ++m_stored;
+    return;
   }
+  // Programming clears bits only: the page becomes old AND new.
+  const uint8_t* old = s.page->bytes();
+  std::vector<uint8_t> merged(m_reg.size());
+  for (size_t i = 0; i < merged.size(); ++i) merged[i] = uint8_t(old[i] & m_reg[i]);
+  store_page(s, merged.data(), ecc);
 }
 
 void SimNand::array_erase() {
@@ -350,8 +525,16 @@ void SimNand::array_erase() {
     m_fail = true;
     return;
   }
-  for (uint32_t p = 0; p < m_geo.pages_per_block; ++p) m_pages.erase(row(block, p));
+  auto& b = m_blocks[block];
+  if (!b) return;
+  for (uint32_t p = 0; p < m_geo.pages_per_block; ++p) {
+    if (b[p].page != nullptr) --m_stored;
+    clear_slot(b[p]);
+  }
+  b.reset();
 }
+
+// ---- raw view ----
 
 void SimNand::mark_bad(uint32_t block, uint32_t page, uint32_t spare_byte, uint8_t value) {
   const uint32_t r = row(block, page);
@@ -360,38 +543,54 @@ void SimNand::mark_bad(uint32_t block, uint32_t page, uint32_t spare_byte, uint8
   raw_write(r, b);
 }
 
+const uint8_t* SimNand::page_data(uint32_t r) const {
+  const Slot* s = find(r, false);
+  return s == nullptr ? nullptr : s->page->bytes();
+}
+
 std::vector<uint8_t> SimNand::raw_page(uint32_t r) const {
-  auto it = m_pages.find(r);
-  if (it == m_pages.end()) return std::vector<uint8_t>(m_geo.total_bytes(), 0xFF);
-  return it->second.bytes;
+  const uint8_t* p = page_data(r);
+  if (p == nullptr) return std::vector<uint8_t>(m_geo.total_bytes(), 0xFF);
+  return std::vector<uint8_t>(p, p + m_geo.total_bytes());
 }
 
 std::vector<uint8_t> SimNand::raw_otp_page(uint32_t r) const {
-  auto it = m_otp_pages.find(r);
-  if (it == m_otp_pages.end()) return std::vector<uint8_t>(m_geo.total_bytes(), 0xFF);
-  return it->second.bytes;
+  const Slot* s = find(r, true);
+  if (s == nullptr) return std::vector<uint8_t>(m_geo.total_bytes(), 0xFF);
+  return std::vector<uint8_t>(s->page->bytes(), s->page->bytes() + m_geo.total_bytes());
 }
 
 void SimNand::raw_write(uint32_t r, const std::vector<uint8_t>& bytes, bool ecc) {
   std::vector<uint8_t> b(m_geo.total_bytes(), 0xFF);
   std::copy_n(bytes.begin(), std::min(bytes.size(), b.size()), b.begin());
-  if (std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0xFF; }))
-    m_pages.erase(r);
-  else
-    m_pages[r] = Page{b, ecc};
+  const bool erased = std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0xFF; });
+  const bool had = find(r, false) != nullptr;
+  if (erased) {
+    if (!had) return;
+    clear_slot(slot(r, false));
+    --m_stored;
+    return;
+  }
+  store_page(slot(r, false), b.data(), ecc);
+  if (!had) ++m_stored;
 }
 
 std::vector<uint32_t> SimNand::programmed_rows() const {
   std::vector<uint32_t> rows;
-  rows.reserve(m_pages.size());
-  for (auto& kv : m_pages) rows.push_back(kv.first);
-  std::sort(rows.begin(), rows.end());
+  rows.reserve(m_stored);
+  for (uint32_t b = 0; b < m_geo.blocks; ++b) {
+    if (!m_blocks[b]) continue;
+    for (uint32_t p = 0; p < m_geo.pages_per_block; ++p)
+      if (m_blocks[b][p].page != nullptr) rows.push_back(b * m_geo.pages_per_block + p);
+  }
+  for (auto& kv : m_far)
+    if (kv.second.page != nullptr) rows.push_back(kv.first);
   return rows;
 }
 
 bool SimNand::programmed_with_ecc(uint32_t r) const {
-  auto it = m_pages.find(r);
-  return it != m_pages.end() && it->second.ecc;
+  const Slot* s = find(r, false);
+  return s != nullptr && s->ecc;
 }
 
 }  // namespace sim

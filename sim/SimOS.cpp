@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/SimFastBus.h"
+
 namespace {
 
 struct SigHeader {
@@ -270,9 +272,19 @@ ose::SIGNAL* receive_for(const ose::SIGSELECT* sel, int timeout_ms) {
   return take_locked(lk, p, sel, timeout_ms);
 }
 
-uint64_t now_us() { return st().clock_us.load(); }
-void advance_us(uint64_t us) { st().clock_us += us; }
-void set_clock_us(uint64_t us) { st().clock_us = us; }
+uint64_t now_us() {
+  // A fast-path run of status polls adds its time when it ends.
+  const fastbus::Run& r = fastbus::g.run;
+  return st().clock_us.load() + uint64_t(r.pos) * r.us_per_cycle;
+}
+void advance_us(uint64_t us) {
+  if (fastbus::g.run.us_per_cycle != 0) fast_run_end();
+  st().clock_us += us;
+}
+void set_clock_us(uint64_t us) {
+  st().clock_us = us;
+  epoch_advance();  // busy devices may be ready, or busy again
+}
 
 std::string debug_output() {
   std::lock_guard<std::mutex> lk(st().mu);

@@ -7,8 +7,11 @@ namespace sim {
 
 SimProgrammer::SimProgrammer() : fpga(new SimFpga) {
   fpga->attach_host(&host);
+  // The four devices share one page store: a page programmed into every
+  // socket is held once.
+  auto store = std::make_shared<PageStore>();
   for (int dut = 0; dut < 4; ++dut) {
-    chips[dut].reset(new SimNand);
+    chips[dut].reset(new SimNand(NandGeometry(), store));
     fpga->attach_chip(dut, chips[dut].get());
   }
   os::attach_current("host");

@@ -22,7 +22,12 @@ class SimProgrammer {
   // The devices in the four socket positions (index = DUT); the FPGA reaches
   // them as long as they are attached (empty_socket detaches one).
   std::unique_ptr<SimNand> chips[4];
-  SimNand& chip(int dut) { return *chips[dut]; }
+  // A device as the module's cycles left it (a fast-path transfer in
+  // progress is handed to the devices first).
+  SimNand& chip(int dut) {
+    fpga->fast_end();
+    return *chips[dut];
+  }
   void empty_socket(int dut) { fpga->attach_chip(dut, nullptr); }
 
   // Starts the module's process and performs the handshake (signal 3);

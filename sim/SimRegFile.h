@@ -12,18 +12,10 @@ namespace sim {
 
 class RegFile {
  public:
-  // Write access; a write access to a watched register moves the epoch.
   uint32_t& operator[](bus::addr_t a) {
-    for (int i = 0; i < m_nwatched; ++i)
-      if (m_watched[i] == a) ++m_epoch;
     if (uint32_t* p = slot(a)) return *p;
     return m_other[a];
   }
-  // Registers whose writes a cache of derived state depends on (up to 8).
-  void watch(bus::addr_t a) {
-    if (m_nwatched < 8) m_watched[m_nwatched++] = a;
-  }
-  uint64_t epoch() const { return m_epoch; }
   uint32_t get(bus::addr_t a) const {
     if (const uint32_t* p = const_cast<RegFile*>(this)->slot(a)) return *p;
     auto it = m_other.find(a);
@@ -41,9 +33,6 @@ class RegFile {
   uint32_t m_window[kSpan / 2] = {};
   uint32_t m_seq[kSpan / 2] = {};
   std::unordered_map<bus::addr_t, uint32_t> m_other;
-  uint64_t m_epoch = 1;
-  bus::addr_t m_watched[8] = {};
-  int m_nwatched = 0;
 };
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // The simulated FPGA's sequencer and mass-storage loader: what happens
 // between the start bits and the status bits of their registers.
 #include <algorithm>
+#include <cstring>
 
 #include "sim/SimFpga.h"
 #include "sim/SimHost.h"
@@ -18,7 +19,7 @@ int bit_count(uint32_t v) {
 }  // namespace
 
 void SimFpga::attach_host(SimHost* host) {
-  m_host = host;
+  attach_host(static_cast<const SimHost*>(host));
   m_stream = host;
   if (host != nullptr) {
     host->ms_preload_sink = [this](const uint8_t* data, uint32_t len) {
@@ -32,27 +33,98 @@ bool SimFpga::is_page_buffer_fpga() const {
   return v == 0xF112 || v == 0xF117;
 }
 
-// Byte offset of the page buffer of the transfer in m_ram.
+// Byte offset of the page buffer of the transfer in m_ram: buffer 0 at the
+// start of the page RAM; buffer 1 (bit 29 of the count register) bits 16-28
+// of the count register words into the second page RAM, or into the page
+// RAM before revision 4.  The page-buffer FPGA takes the page-buffer start
+// register.
 uint32_t SimFpga::seq_buffer_offset() const {
+  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   if (is_page_buffer_fpga()) {
-    const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
     const uint32_t start = reg(PAGE_BUF_START) * (wide ? 2 : 1);
     return uint32_t(VZ_PAGE_RAM - RAM_BASE) + start % VZ_PAGE_RAM_SIZE;
   }
-  if (!(reg(SM_COUNT) & 0x20000000u)) return uint32_t(PAGE_RAM - RAM_BASE);
-  const uint8_t revision = uint8_t(reg(map::host_reg(12)) >> 24);
-  return revision >= 4 ? uint32_t(PAGE_RAM2 - RAM_BASE) : uint32_t(PAGE_RAM - RAM_BASE) + 0x1000;
+  const uint32_t count = reg(SM_COUNT);
+  if (!(count & 0x20000000u)) return uint32_t(PAGE_RAM - RAM_BASE);
+  const uint32_t offset = ((count >> 16) & 0x1FFF) * (wide ? 2 : 1);
+  return uint32_t((facilities().page_ram2 ? PAGE_RAM2 : PAGE_RAM) - RAM_BASE) + offset;
 }
 
-// Byte i of a page buffer starting at m_ram offset base; the page-buffer
-// FPGA's page RAM wraps.
-uint8_t SimFpga::seq_page_byte(uint32_t base, uint32_t i) const {
+// The sockets' pins reach the sequencer with the switch masks, the pin
+// switch, the data-input select and (page-buffer FPGA) the page-RAM
+// multiplexer as the access layer sets them for the wiring of this board.
+bool SimFpga::seq_routed() const {
+  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
+  if (reg(SM_SWITCH1) != (wide ? 0xFFFFu : 0xFFu)) return false;
+  uint32_t mask2, mask3, pins;
+  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) {
+    mask2 = 0xF0;
+    mask3 = 0;
+    pins = 0;
+  } else {
+    const uint32_t ale = ale_pin == 178 ? 0x00040000u : ale_pin == 188 ? 0x10000000u : ale_pin == 190 ? 0x40000000u : 0;
+    const uint32_t cle = cle_pin == 177 ? 0x00020000u : cle_pin == 189 ? 0x20000000u : 0;
+    mask2 = (oe_pin == 187 ? 0x08000000u : 0) | (we_pin == 186 ? 0x04000000u : 0) | ale | cle;
+    mask3 = ((oe_pin == 5 || oe_pin == 9) ? 1u : 0) | ((we_pin == 6 || we_pin == 10) ? 2u : 0);
+    pins = (oe_pin == 187 ? 0x00400000u : 0) | (ale_pin == 188 ? 0x02000000u : ale_pin == 190 ? 0x20000000u : 0) |
+           (cle_pin == 189 ? 0x0C000000u : 0);
+  }
+  if (reg(SM_SWITCH2) != mask2 || reg(SM_SWITCH3) != mask3 || reg(SM_PIN_SWITCH) != pins) return false;
+  if (is_page_buffer_fpga()) return ((reg(MS_CTRL) >> 30) & 3) == 2;  // data from either input
+  return (reg(SM_CTRL) & 0x20000u) != 0;  // data from the page buffers
+}
+
+// True while a transfer runs; one whose time is over shows its results.
+bool SimFpga::seq_running() {
+  if (!m_seq.running) return false;
+  if (m_seq.forever || os::now_us() < m_seq.end_us) return true;
+  seq_publish();
+  return false;
+}
+
+void SimFpga::seq_publish() {
+  if (!m_seq.running || m_seq.forever) return;
+  m_seq.running = false;
+  m_regs[SM_COMP_Q] = m_seq.comp_q;
+  m_regs[SM_BITERR_STATUS] = m_seq.biterr;
+  for (size_t i = 0; i < m_seq.table.size(); ++i) {
+    const size_t at = size_t(BITERR_TABLE - RAM_BASE) + 4 * i;
+    for (int k = 0; k < 4; ++k) m_ram[at + size_t(k)] = uint8_t(m_seq.table[i] >> (24 - 8 * k));
+  }
+  m_regs[SM_CTRL] = (reg(SM_CTRL) & ~0xFFu) | m_seq.status;
+}
+
+// The count words of the page buffer at m_ram offset base, in the byte
+// order the devices' page registers hold them (a 16-bit word's low byte
+// first; the page RAM holds its high byte first).  The page-buffer FPGA's
+// page RAM wraps; past the end of the other RAMs the bus reads 0.
+void SimFpga::seq_page(uint32_t base, uint32_t count, bool wide, std::vector<uint8_t>& out) const {
+  const uint32_t bytes = count * (wide ? 2 : 1);
+  out.resize(bytes);
   const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
-  if (base >= vz) return m_ram[vz + (base - vz + i) % VZ_PAGE_RAM_SIZE];
-  const uint32_t o = base + i;
-  return o < m_ram.size() ? m_ram[o] : 0;
+  for (uint32_t i = 0; i < bytes;) {
+    uint32_t o, run;
+    if (base >= vz) {
+      o = vz + (base - vz + i) % VZ_PAGE_RAM_SIZE;
+      run = std::min(bytes - i, vz + VZ_PAGE_RAM_SIZE - o);
+    } else {
+      o = base + i;
+      if (o >= m_ram.size()) {
+        std::fill(out.begin() + i, out.end(), uint8_t(0));
+        break;
+      }
+      run = std::min<uint32_t>(bytes - i, uint32_t(m_ram.size()) - o);
+    }
+    std::memcpy(out.data() + i, &m_ram[o], run);
+    i += run;
+  }
+  if (wide)
+    for (uint32_t k = 0; k + 1 < bytes; k += 2) std::swap(out[k], out[k + 1]);
 }
 
+// The sequencer polls a busy DUT every poll_us until it is ready or
+// seq_busy_polls polls have passed; the polls are not simulated one by one,
+// the time they would take is computed.
 bool SimFpga::seq_wait_ready(int dut) {
   SimNand* c = m_chips[dut];
   if (c == nullptr || ((seq_timeout_duts >> dut) & 1)) {
@@ -60,11 +132,23 @@ bool SimFpga::seq_wait_ready(int dut) {
     return false;
   }
   prepare(dut);
-  for (uint32_t i = 0; i < seq_busy_polls; ++i) {
-    if (!c->accepts_cycles() || !c->busy()) return c->accepts_cycles();
-    os::advance_us(NandTiming::poll_us);
+  if (fastbus::g.cycle_by_cycle) {
+    for (uint32_t i = 0; i < seq_busy_polls; ++i) {
+      if (!c->accepts_cycles() || !c->busy()) return c->accepts_cycles();
+      os::advance_us(NandTiming::poll_us);
+    }
+    return false;
   }
-  return false;
+  if (!c->accepts_cycles()) return false;
+  if (!c->busy()) return true;
+  const uint64_t now = os::now_us();
+  const uint64_t polls = c->stuck_busy ? ~0ull : (c->busy_until() - now + NandTiming::poll_us - 1) / NandTiming::poll_us;
+  if (polls >= seq_busy_polls) {
+    os::advance_us(uint64_t(seq_busy_polls) * NandTiming::poll_us);
+    return false;
+  }
+  os::advance_us(polls * NandTiming::poll_us);
+  return true;
 }
 
 void SimFpga::seq_address(uint8_t duts, int set) {
@@ -80,40 +164,84 @@ void SimFpga::seq_address(uint8_t duts, int set) {
 }
 
 // Reads count bus words of the addressed page on duts and compares them
-// with the page buffer under the compare mask; fills the bit-error
-// registers and returns the DUTs that differ.
-uint8_t SimFpga::seq_compare(uint8_t duts, uint32_t base, uint32_t count) {
+// with the page buffer (expect, in the devices' byte order) under the
+// compare mask; fills the bit-error registers and returns the DUTs that
+// differ.
+uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, uint32_t count) {
   const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   const uint16_t care = uint16_t(~reg(map::FPGA_CMP_MASK) & (wide ? 0xFFFF : 0xFF));
   const bool table = (reg(map::host_reg(12)) & 0xFFFF) == 0xF116 ||
                      (reg(map::host_reg(12)) & 0xFFFF) == 0xF117;
+  const uint32_t bytes = count * (wide ? 2 : 1);
+  // Each DUT's words, as its data-out cycles give them.
+  const uint8_t* got[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<uint8_t> copies[4];
+  uint8_t differ = 0;
+  if (fastbus::g.cycle_by_cycle) {
+    // One read cycle on every DUT per word.
+    for (int d = 0; d < 4; ++d)
+      if ((duts >> d) & 1) copies[d].resize(bytes);
+    for (uint32_t k = 0; k < count; ++k) {
+      uint16_t v[4] = {0, 0, 0, 0};
+      cycle_read(duts, v);
+      for (int d = 0; d < 4; ++d) {
+        if (!((duts >> d) & 1)) continue;
+        copies[d][wide ? 2 * k : k] = uint8_t(v[d]);
+        if (wide) copies[d][2 * k + 1] = uint8_t(v[d] >> 8);
+      }
+    }
+    for (int d = 0; d < 4; ++d)
+      if ((duts >> d) & 1) {
+        got[d] = copies[d].data();
+        differ = uint8_t(differ | (1u << d));
+      }
+  }
+  for (int d = 0; d < 4 && !fastbus::g.cycle_by_cycle; ++d) {
+    if (!((duts >> d) & 1)) continue;
+    SimNand* c = m_chips[d];
+    prepare(d);
+    if (c->accepts_cycles() && c->m_out == SimNand::Out::PageReg && c->m_ptr + uint64_t(bytes) <= c->m_reg.size() &&
+        c->bytes_per_column() == (wide ? 2u : 1u)) {
+      got[d] = c->m_view + c->m_ptr;
+      c->m_ptr += bytes;
+    } else {
+      copies[d].resize(bytes);
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t v = c->read_data();
+        copies[d][wide ? 2 * k : k] = uint8_t(v);
+        if (wide) copies[d][2 * k + 1] = uint8_t(v >> 8);
+      }
+      got[d] = copies[d].data();
+    }
+    const bool whole = care == (wide ? 0xFFFF : 0xFF);
+    if (!whole || std::memcmp(got[d], expect.data(), bytes) != 0) differ = uint8_t(differ | (1u << d));
+  }
   uint32_t bits[4] = {0, 0, 0, 0};
   uint32_t records = 0;
   uint8_t fail = 0;
-  for (uint32_t k = 0; k < count; ++k) {
-    uint16_t v[4] = {0, 0, 0, 0};
-    cycle_read(duts, v);
-    const uint16_t expect = wide ? uint16_t((seq_page_byte(base, 2 * k) << 8) | seq_page_byte(base, 2 * k + 1))
-                                 : seq_page_byte(base, k);
-    uint32_t rec = 0;
-    for (int d = 0; d < 4; ++d) {
-      if (!((duts >> d) & 1)) continue;
-      const int n = bit_count(uint32_t((v[d] ^ expect) & care));
-      if (n == 0) continue;
-      fail = uint8_t(fail | (1u << d));
-      bits[d] += uint32_t(n);
-      rec |= uint32_t(std::min(n, 15)) << (4 * d);
-    }
-    if (rec != 0 && table && records < 255) {
-      const bus::addr_t at = BITERR_TABLE + 4 * records++;
-      const uint32_t r = (k << 16) | rec;
-      for (int i = 0; i < 4; ++i) m_ram[size_t(at - RAM_BASE) + size_t(i)] = uint8_t(r >> (24 - 8 * i));
+  if (differ != 0) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint16_t e = wide ? uint16_t(expect[2 * k] | (expect[2 * k + 1] << 8)) : expect[k];
+      uint32_t rec = 0;
+      for (int d = 0; d < 4; ++d) {
+        if (!((differ >> d) & 1)) continue;
+        const uint16_t v = wide ? uint16_t(got[d][2 * k] | (got[d][2 * k + 1] << 8)) : got[d][k];
+        const int n = bit_count(uint32_t((v ^ e) & care));
+        if (n == 0) continue;
+        fail = uint8_t(fail | (1u << d));
+        bits[d] += uint32_t(n);
+        rec |= uint32_t(std::min(n, 15)) << (4 * d);
+      }
+      if (rec != 0 && table && records < 255) {
+        m_seq.table.push_back((k << 16) | rec);
+        ++records;
+      }
     }
   }
   uint32_t status = 0;
   for (int d = 0; d < 4; ++d)
     status |= table ? std::min<uint32_t>(bits[d], 255) << (8 * d) : std::min<uint32_t>(bits[d], 15) << (4 * d);
-  m_regs[SM_BITERR_STATUS] = status;
+  m_seq.biterr = status;
   return fail;
 }
 
@@ -129,15 +257,45 @@ void SimFpga::seq_start(uint32_t ctrl) {
   const int set = (reg(SM_COUNT) & 0x20000000u) ? 1 : 0;
   const uint8_t active = active_mask();
   seq_log.push_back(SeqOp{program ? 'P' : 'C', set, base, count, active});
+  const uint32_t cfg = reg(SM_CONFIG);
+  const uint32_t code = (cfg >> 8) & 7;
+  if (code != 3 && code != 4) {
+    // Neither 8- nor 16-bit: the sequencer refuses; every DUT times out.
+    ++refused.width_code_starts;
+    m_regs[SM_CTRL] = ctrl | (uint32_t(active) << 4);
+    return;
+  }
+  m_seq = Transfer{};
+  m_seq.running = true;
   if (seq_hang) {
+    m_seq.forever = true;
     m_regs[SM_CTRL] = ctrl | 1u;
     return;
   }
-  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
-  const uint32_t cfg = reg(SM_CONFIG);
-  uint8_t reach = routed() ? active : 0;
+  const bool wide = code == 4;
+  seq_page(base, count, wide, m_seq_buf);
+  // The RAM bytes the transfer reads: its page and its address set.
+  const uint32_t bytes = count * (wide ? 2 : 1);
+  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
+  if (base >= vz) {
+    const uint32_t first = std::min(bytes, vz + VZ_PAGE_RAM_SIZE - base);
+    m_seq.buf_lo = base;
+    m_seq.buf_len = first;
+    m_seq.buf2_lo = vz;
+    m_seq.buf2_len = std::min(bytes - first, VZ_PAGE_RAM_SIZE);
+  } else {
+    m_seq.buf_lo = base;
+    m_seq.buf_len = bytes;
+  }
+  m_seq.set_lo = uint32_t(ADDR_RAM - RAM_BASE) + 0x20 * uint32_t(set);
+  const bool reaches = seq_routed();
+  if (!reaches && active != 0) ++refused.misrouted_starts;
+  uint8_t reach = reaches ? active : 0;
   uint8_t timedOut = uint8_t(active & ~reach);
   uint8_t failed = 0;
+  // The transfer runs in its own time from now; the clock comes back here
+  // and reaches its end when the CPU sees it end.
+  const uint64_t t0 = os::now_us();
   auto cmd = [&](uint8_t c) {
     uint16_t v[4] = {c, c, c, c};
     cycle_write(reach, Cycle::Command, v);
@@ -152,16 +310,23 @@ void SimFpga::seq_start(uint32_t ctrl) {
     seq_address(reach, set);
     if (cfg & 0x10) cmd(SimNand::CMD_READ_CONFIRM);
     wait();
-    failed = uint8_t(failed | seq_compare(reach, base, count));
+    failed = uint8_t(failed | seq_compare(reach, m_seq_buf, count));
   };
   if (program) {
     cmd(SimNand::CMD_PROGRAM);
     seq_address(reach, set);
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint16_t w = wide ? uint16_t((seq_page_byte(base, 2 * k) << 8) | seq_page_byte(base, 2 * k + 1))
-                              : seq_page_byte(base, k);
-      uint16_t v[4] = {w, w, w, w};
-      cycle_write(reach, Cycle::Data, v);
+    if (fastbus::g.cycle_by_cycle) {
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t w = wide ? uint16_t(m_seq_buf[2 * k] | (m_seq_buf[2 * k + 1] << 8)) : m_seq_buf[k];
+        const uint16_t v[4] = {w, w, w, w};
+        cycle_write(reach, Cycle::Data, v);
+      }
+    } else {
+      for (int d = 0; d < 4; ++d)
+        if (((reach >> d) & 1) && m_chips[d] != nullptr) {
+          prepare(d);
+          m_chips[d]->write_data_block(m_seq_buf.data(), count);
+        }
     }
     cmd(SimNand::CMD_PROGRAM_CONFIRM);
     wait();
@@ -170,12 +335,16 @@ void SimFpga::seq_start(uint32_t ctrl) {
     cycle_read(reach, st);
     for (int d = 0; d < 4; ++d)
       if (((reach >> d) & 1) && (st[d] & SimNand::ST_FAIL)) failed = uint8_t(failed | (1u << d));
+    // Without the interleaved verify the page has no bit errors to show.
     if (cfg & 0x20) read_and_compare();
   } else {
     read_and_compare();
   }
-  m_regs[SM_COMP_Q] = failed;  // the result of this transfer
-  m_regs[SM_CTRL] = ctrl | (uint32_t(timedOut) << 4);
+  m_seq.comp_q = failed;  // the result of this transfer
+  m_seq.status = uint32_t(timedOut) << 4;
+  m_seq.end_us = os::now_us();
+  os::set_clock_us(t0);
+  m_regs[SM_CTRL] = ctrl | 1u;  // running
 }
 
 // ---- mass-storage loader ----
@@ -191,7 +360,12 @@ uint32_t SimFpga::loader_status() {
 
 void SimFpga::loader_write(const uint8_t* data, uint32_t len, uint32_t addr) {
   const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
-  for (uint32_t i = 0; i < len; ++i) m_ram[vz + (addr + i) % VZ_PAGE_RAM_SIZE] = data[i];
+  for (uint32_t i = 0; i < len;) {
+    const uint32_t o = (addr + i) % VZ_PAGE_RAM_SIZE;
+    const uint32_t run = std::min(len - i, VZ_PAGE_RAM_SIZE - o);
+    std::memcpy(&m_ram[vz + o], data + i, run);
+    i += run;
+  }
 }
 
 void SimFpga::loader_start(uint32_t ctrl) {

@@ -5,21 +5,9 @@
 
 namespace qmp {
 
-#define QMP_NAMES(kind)                                                                   \
-  {                                                                                       \
-    "QMP Partition 1 " kind, "QMP Partition 2 " kind, "QMP Partition 3 " kind,            \
-        "QMP Partition 4 " kind, "QMP Partition 5 " kind, "QMP Partition 6 " kind,        \
-        "QMP Partition 7 " kind, "QMP Partition 8 " kind, "QMP Partition 9 " kind,        \
-        "QMP Partition 10 " kind, "QMP Partition 11 " kind, "QMP Partition 12 " kind,     \
-        "QMP Partition 13 " kind, "QMP Partition 14 " kind, "QMP Partition 15 " kind,     \
-        "QMP Partition 16 " kind                                                          \
-  }
-
-const char* const kStartNames[16] = QMP_NAMES("Start");
-const char* const kEndNames[16] = QMP_NAMES("End");
-const char* const kLengthNames[16] = QMP_NAMES("Length");
-
-#undef QMP_NAMES
+const char* const kStartNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Start");
+const char* const kEndNames[16] = QMP_PARTITION_NAMES("QMP Partition", "End");
+const char* const kLengthNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Length");
 
 namespace {
 
@@ -80,6 +68,33 @@ void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint3
 
 void NameFormat(char* out, size_t size, const char* fmt, int number) {
   std::snprintf(out, size, fmt, number);
+}
+
+std::vector<uint32_t> SortedBadBlocks(const BadBlockMgr& scheme, int s) {
+  std::vector<uint32_t> bad(scheme.m_bad_blk_listed[s]);
+  for (size_t i = 0; i < bad.size(); ++i) bad[i] = scheme.m_bad_blk_list[s][i].block;
+  std::sort(bad.begin(), bad.end());
+  return bad;
+}
+
+void SocketFailReport(FlashProgAPI* host, const char* line, int s) {
+  host->EvtLogPost(line);
+  host->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
+}
+
+void ShortageReport(FlashProgAPI* host, const char* fmt, uint32_t p, int s) {
+  char line[160];
+  std::snprintf(line, sizeof line, fmt, int(p), int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
+  SocketFailReport(host, line, s);
+}
+
+void MapsRelease(FlashProgAPI* host, uint32_t* maps[MAX_SOCKET_NUM], uint16_t*& table) {
+  for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+    if (maps[s]) host->MemFree(maps[s]);
+    maps[s] = nullptr;
+  }
+  if (table) host->MemFree(table);
+  table = nullptr;
 }
 
 uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end) {

@@ -42,7 +42,9 @@
 // steps it keeps: e.g. an Initialize that posts a line between the base
 // Initialize and PartitionSetup, or a PageDataGet reading m_dwBlockMap.  A
 // copy whose partition arrays live elsewhere (a count from the job, arrays on
-// the heap) keeps them itself and maps with qmp::SocketMapBuild.
+// the heap) keeps them itself and maps with qmp::SocketMapBuild.  A copy that
+// never fails some partitions for lack of room declares
+// `bool PartitionMayFail(uint32_t p) const` in its class.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -58,6 +60,16 @@ namespace qmp {
 
 constexpr uint32_t kUnused = 0xFFFFFFFFu;    // start of a partition not used
 constexpr uint32_t kUnmapped = 0xFFFFFFFFu;  // map entry of a block without data
+
+// Sixteen fixed parameter names "<prefix> 1 <kind>" .. "<prefix> 16 <kind>"
+// (prefix and kind string literals), for a name array.
+#define QMP_PARTITION_NAMES(prefix, kind)                                                    \
+  {                                                                                          \
+    prefix " 1 " kind, prefix " 2 " kind, prefix " 3 " kind, prefix " 4 " kind,              \
+        prefix " 5 " kind, prefix " 6 " kind, prefix " 7 " kind, prefix " 8 " kind,          \
+        prefix " 9 " kind, prefix " 10 " kind, prefix " 11 " kind, prefix " 12 " kind,       \
+        prefix " 13 " kind, prefix " 14 " kind, prefix " 15 " kind, prefix " 16 " kind       \
+  }
 
 // The QMP parameter names, entry p naming partition p + 1.
 extern const char* const kStartNames[16];
@@ -147,6 +159,10 @@ struct FixedMarks {
   uint32_t count;
 };
 
+// An entry count of MarkTable::TemplateByMainArea: as many as the spare
+// area has bytes.
+constexpr uint32_t kSpareEntries = 0xFFFFFFFFu;
+
 // The special bad-block-mark table a copy hands to the NAND algorithm.
 struct MarkTable {
   enum Kind : uint8_t {
@@ -158,7 +174,8 @@ struct MarkTable {
   // kTemplate: n; 0 = the spare area's bytes.
   uint32_t entries = 0;
   // kTemplate: n by main area of 512, 2048, 4096 and 8192 bytes, when any
-  // is nonzero (a main area whose n is 0 gets no table).
+  // is nonzero (a main area whose n is 0 gets no table; kSpareEntries: the
+  // spare area's bytes).
   uint32_t by_main[4] = {0, 0, 0, 0};
   FixedMarks narrow = {0, 0, {0, 0, 0, 0}, 0};  // kFixed, 8-bit devices
   FixedMarks wide = {0, 0, {0, 0, 0, 0}, 0};    // kFixed, 16-bit devices
@@ -314,6 +331,21 @@ struct PartitionArrays {
   uint32_t count;
 };
 
+// Socket s's listed bad blocks, ascending (the walk steps over every
+// listed block; a sorted copy keeps it exact whatever order the list was
+// filled in).
+std::vector<uint32_t> SortedBadBlocks(const BadBlockMgr& scheme, int s);
+
+// Posts `line` and reports socket s failed (DEV_OP_ACCESS, address 0,
+// value 1); the host's answer is not used.
+void SocketFailReport(FlashProgAPI* host, const char* line, int s);
+// The same with the line `fmt` formatted with a number (the partition
+// index of a "not enough blocks" line) and socket s's label.
+void ShortageReport(FlashProgAPI* host, const char* fmt, uint32_t p, int s);
+
+// Releases what exists of the four maps and the table through the host.
+void MapsRelease(FlashProgAPI* host, uint32_t* maps[MAX_SOCKET_NUM], uint16_t*& table);
+
 // Entries b of an ascending list with start <= b <= end.
 uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end);
 
@@ -357,14 +389,7 @@ class QmpPartitionMap : public Base {
 
   using Base::Base;
 
-  ~QmpPartitionMap() override {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (m_dwBlockMap[s]) this->m_flashapi_p->MemFree(m_dwBlockMap[s]);
-      m_dwBlockMap[s] = nullptr;
-    }
-    if (m_pSpecialBBmark) this->m_flashapi_p->MemFree(m_pSpecialBBmark);
-    m_pSpecialBBmark = nullptr;
-  }
+  ~QmpPartitionMap() override { qmp::MapsRelease(this->m_flashapi_p, m_dwBlockMap, m_pSpecialBBmark); }
 
   void Initialize() override {
     Base::Initialize();
@@ -401,6 +426,10 @@ class QmpPartitionMap : public Base {
 
   bool IsPartitionUsed(uint32_t p) { return m_dwDevicePartitionStartBlock[p] != qmp::kUnused; }
 
+  // Whether partition p without room fails its socket; a copy that spares
+  // some partitions declares its own.
+  bool PartitionMayFail(uint32_t) const { return true; }
+
   // Rebuilds the four maps from the sockets' bad-block lists; a partition
   // whose bad blocks exceed its reserve is posted with the descriptor's
   // failure line and its socket failed (the host's answer is not used).
@@ -411,22 +440,13 @@ class QmpPartitionMap : public Base {
     const qmp::PartitionArrays parts{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                      m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      // The walk steps over every listed block; a sorted copy keeps it exact
-      // whatever order the list was filled in.
-      const uint32_t listed = this->m_bad_blk_listed[s];
-      std::vector<uint32_t> bad(listed);
-      for (uint32_t i = 0; i < listed; ++i) bad[i] = this->m_bad_blk_list[s][i].block;
-      std::sort(bad.begin(), bad.end());
-      qmp::SocketMapBuild(parts, bad.data(), listed, dev, r.identity_fill, r.map_past_end,
-                          m_dwBlockMap[s], m_dwPartitionBadBlocks[s], [&](uint32_t p, uint32_t inside) {
-                            if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p]) {
-                              char line[100];
-                              std::snprintf(line, sizeof line, r.failure, int(p),
-                                            int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
-                              this->m_flashapi_p->EvtLogPost(line);
-                              this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS,
-                                                                   uint8_t(1u << s), 0, 1);
-                            }
+      const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
+      qmp::SocketMapBuild(parts, bad.data(), uint32_t(bad.size()), dev, r.identity_fill,
+                          r.map_past_end, m_dwBlockMap[s], m_dwPartitionBadBlocks[s],
+                          [&](uint32_t p, uint32_t inside) {
+                            if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p] &&
+                                static_cast<Derived*>(this)->PartitionMayFail(p))
+                              qmp::ShortageReport(this->m_flashapi_p, r.failure, p, s);
                             if (m_dwDevicePartitionEndBlock[p] >= dev)
                               QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
                             if (int32_t(m_dwDevicePartitionStartBlock[p]) < 0)
@@ -633,6 +653,7 @@ class QmpPartitionMap : public Base {
       for (int i = 0; i < 4; ++i)
         if (bit == (1u << i)) n = t.by_main[i];
       if (n == 0) return;
+      if (n == qmp::kSpareEntries) n = this->m_spare_size * this->m_dev_word_size;
     }
     SpecialMarkTableBuild(n);
   }
@@ -645,12 +666,15 @@ class QmpPartitionMap : public Base {
                                this->m_spare_size, this->m_flashapi_p, LM_FILE);
   }
 
-  // A fixed table allocated from the host.
+  // A fixed table allocated from the host.  A mark on a unit the device's
+  // spare area does not have stays SPECIAL_BBMARK_NONE: such a unit reads as
+  // erased, and ANDed with the others it would hide every factory mark.
   void SpecialMarkTableFixed(const qmp::FixedMarks& f, uint16_t mark) {
     if (m_pSpecialBBmark) return;
     m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * f.entries));
     for (uint32_t i = 0; i < f.entries; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
-    for (uint32_t i = 0; i < f.count; ++i) m_pSpecialBBmark[f.at[i]] = mark;
+    for (uint32_t i = 0; i < f.count; ++i)
+      if (f.at[i] < this->m_spare_size) m_pSpecialBBmark[f.at[i]] = mark;
     m_pSpecialBBmark[f.end] = SPECIAL_BBMARK_END;
   }
 

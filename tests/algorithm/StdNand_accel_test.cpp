@@ -23,6 +23,13 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class AccelTest : public ImageOpsTest {
  protected:
+  // The strict simulation refused nothing and counted no wrong use of the
+  // FPGA or the host (the CPU cycles dropped while routed included).
+  void TearDown() override {
+    EXPECT_EQ(fpga.faults(), 0u);
+    EXPECT_EQ(host.refused.total(), 0u);
+    ImageOpsTest::TearDown();
+  }
   void StartOn(uint16_t version, uint8_t revision) {
     fpga.set_version(version, revision);
     Start();

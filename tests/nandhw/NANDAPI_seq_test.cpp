@@ -22,10 +22,12 @@ class Sequencer : public NandHw, public ::testing::WithParamInterface<FpgaKind> 
   void SetUp() override {
     NandHw::SetUp();
     Init(GetParam().version, GetParam().revision);
-    InitDevicePins();
+    // In the algorithm's order: the defaults clear the pin switch that
+    // InitPins sets for the sequencer.
     hw->SetFPGADefaults();
     NAND_API_PARMS p{2112, 5, 8, 0, 1, 0};
     hw->SM_InitNandParameters(&p);
+    InitDevicePins();
     PowerUp();
     hw->SM_Clear();
     hw->SM_SetSwitchMask(2, 1);
@@ -120,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Sequencer,
 // operation names, whatever the start address.
 TEST_F(NandHw, PageBufferOpStartsAnywhereWithTheAddressSetOfItsBuffer) {
   Init(0xF117, 0);
-  InitDevicePins();
   hw->SetFPGADefaults();
   NAND_API_PARMS parms{2112, 5, 8, 0, 1, 0};
   hw->SM_InitNandParameters(&parms);
+  InitDevicePins();
   PowerUp();
   hw->SM_Clear();
   hw->SM_SetSwitchMask(2, 1);
@@ -165,6 +167,7 @@ TEST(SequencerBuffers, LayoutByFpga) {
     api.m_FPGA_BRAM_p = vz ? sim::SimFpga::VZ_PAGE_RAM : sim::SimFpga::PAGE_RAM;
     api.m_FPGA_BRAM3_p = vz ? sim::SimFpga::VZ_PAGE_RAM + 0x2400 : sim::SimFpga::PAGE_RAM2;
     sim::SimProgrammer prog;
+    prog.fpga->set_version(c.v, c.r);
     const uint8_t page[6] = {1, 2, 3, 4, 5, 6};
     api.CopyData2BRAM(page, true, 6);
     EXPECT_EQ(prog.fpga->ram_byte(c.buffer1), 1) << c.v;

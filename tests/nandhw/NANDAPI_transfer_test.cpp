@@ -315,7 +315,10 @@ class BitErrors : public NandHw {
   }
   void Table(uint32_t status, std::vector<uint32_t> records) {
     fpga.set_reg(hw->m_SM_BITERR_STATUS_REG, status);
-    for (size_t r = 0; r < records.size(); ++r) bus::write32(hw->m_BitErrTable_p + 4 * uint32_t(r), records[r]);
+    // The table is the sequencer's: the CPU cannot write it.
+    for (size_t r = 0; r < records.size(); ++r)
+      for (uint32_t i = 0; i < 4; ++i)
+        fpga.set_ram_byte(hw->m_BitErrTable_p + 4 * uint32_t(r) + i, uint8_t(records[r] >> (24 - 8 * i)));
   }
 };
 

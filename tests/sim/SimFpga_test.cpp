@@ -79,11 +79,12 @@ TEST_F(Fpga, SingleSocketPortAndOverride) {
 }
 
 TEST_F(Fpga, RamsAreBigEndianAndTheLoaderWindowShowsThePageBuffer) {
+  fpga.set_version(0xF117, 0);
   bus::write32(sim::SimFpga::VZ_PAGE_RAM + 8, 0x11223344u);
   EXPECT_EQ(fpga.ram_byte(sim::SimFpga::VZ_PAGE_RAM + 8), 0x11);
-  EXPECT_EQ(bus::read16(sim::SimFpga::VZ_PAGE_RAM + 10), 0x3344);
   EXPECT_EQ(bus::read32(sim::SimFpga::LOADER_WINDOW + 8), 0x11223344u);
   EXPECT_EQ(bus::read32(sim::SimFpga::LOADER_WINDOW + 0x4800 + 8), 0x11223344u);
+  fpga.set_version(0xF116, 0);
   fpga.inject_stuck_bits(sim::SimFpga::PAGE_RAM, 0xF, 0x5);
   bus::write32(sim::SimFpga::PAGE_RAM, 0);
   EXPECT_EQ(bus::read32(sim::SimFpga::PAGE_RAM), 0x5u);

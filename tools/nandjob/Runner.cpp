@@ -147,16 +147,35 @@ Runner::~Runner() {
 }
 
 // The image as the module sees it: the file, then erased bytes up to the
-// padded size.
+// padded size.  The file is read through a buffer of whole aligned chunks:
+// the mass-storage loader asks for 512 bytes at a time, in stream order.
 uint32_t Runner::ReadImage(uint64_t offset, uint8_t* dst, uint32_t len) {
   if (offset >= m_image_size) return 0;
   const uint32_t n = uint32_t(std::min<uint64_t>(len, m_image_size - offset));
   uint32_t from_file = 0;
   if (m_image != nullptr && offset < m_file_size) {
     const uint32_t want = uint32_t(std::min<uint64_t>(n, m_file_size - offset));
-    if (fseeko(m_image, off_t(offset), SEEK_SET) != 0) return 0;
-    from_file = uint32_t(std::fread(dst, 1, want, m_image));
-    if (from_file != want) return from_file;
+    while (from_file < want) {
+      const uint64_t at = offset + from_file;
+      if (at < m_buf_offset || at >= m_buf_offset + m_buf_len) {
+        // Refill with the chunk holding `at`.
+        const uint64_t start = at - at % kImageChunk;
+        m_buf.resize(kImageChunk);
+        const size_t chunk = size_t(std::min<uint64_t>(kImageChunk, m_file_size - start));
+        size_t got = 0;
+        while (got < chunk) {
+          const ssize_t r = pread(fileno(m_image), m_buf.data() + got, chunk - got, off_t(start + got));
+          if (r <= 0) break;
+          got += size_t(r);
+        }
+        m_buf_offset = start;
+        m_buf_len = got;
+        if (at >= start + got) return from_file;  // a read error
+      }
+      const uint32_t run = uint32_t(std::min<uint64_t>(want - from_file, m_buf_offset + m_buf_len - at));
+      std::memcpy(dst + from_file, m_buf.data() + (at - m_buf_offset), run);
+      from_file += run;
+    }
   }
   std::memset(dst + from_file, 0xFF, n - from_file);
   return n;
@@ -280,6 +299,7 @@ void Runner::SetUpHost() {
     m_image_size = std::max<uint64_t>(m_file_size, uint64_t(m_job.pad_to_blocks) * m_block_bytes);
     m_image_blocks = uint32_t((m_image_size + m_block_bytes - 1) / m_block_bytes);
     h.image_reader = [this](uint64_t off, uint8_t* dst, uint32_t len) { return ReadImage(off, dst, len); };
+    h.image_reader_size = m_image_size;
   }
 }
 

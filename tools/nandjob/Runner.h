@@ -114,6 +114,11 @@ class Runner {
   uint64_t m_file_size = 0;   // the image file's bytes
   uint64_t m_image_size = 0;  // with the padding
   uint32_t m_image_blocks = 0;
+  // Image file bytes read ahead (ReadImage).
+  static constexpr uint32_t kImageChunk = 1u << 20;
+  std::vector<uint8_t> m_buf;
+  uint64_t m_buf_offset = 0;
+  size_t m_buf_len = 0;
   uint32_t m_block_bytes = 0;
   uint32_t m_page_bytes = 0;
   uint32_t m_pages = 0;
