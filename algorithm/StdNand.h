@@ -478,6 +478,7 @@ class StdNand : public FlashAlg64 {
     // window is done at once (result 0).
     virtual int WindowBegin(ImagePageInfo& info, uint32_t end, const int* currentOp) = 0;
     // Clean-up after the last block; returns the window's result.
+    // `next` is the first block the loop did not finish.
     virtual int WindowEnd(ImagePageInfo& info, uint32_t end, uint32_t next, int result) = 0;
     // The abort poll comes before the enable list's answer.
     virtual bool AbortBeforeEnable() const { return op == AlgorithmTypes::DEV_OP_PROGRAM; }
@@ -495,20 +496,22 @@ class StdNand : public FlashAlg64 {
     virtual int Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) = 0;
     virtual int BlockResult(int r) const { return r != 0 ? FailCode() : 0; }
 
-    // ---- the pages of a block ----
+    // ---- the pages of a block (RunImageBlock) ----
     // Budgets and pins for the block's pages; the number of pages handed out.
-    virtual uint32_t BlockBegin(uint32_t b) = 0;
+    virtual uint32_t BlockBegin(uint32_t /*b*/) { return n.m_PagesPerBlock; }
     // Page p before the previous page's result is collected (addresses and
     // page buffer of the sequencer).
-    virtual void Stage(uint32_t, uint32_t*, uint32_t, const PageOut&, uint32_t) {}
+    virtual void Stage(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&, uint32_t /*words*/) {}
     // The result of the page started before, collected on every socket.
-    virtual int Collect(uint32_t, uint32_t*, uint32_t) { return 0; }
+    virtual int Collect(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/) { return 0; }
     // Moves page p (len words) on the sockets selected for it.
-    virtual int Start(uint32_t b, uint32_t* devBlock, uint32_t p, const PageOut& po, uint32_t len) = 0;
+    virtual int Start(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&, uint32_t /*len*/) {
+      return 0;
+    }
     // After the page moved (the sequencer's buffers alternate).
     virtual void PageDone() {}
     // After the block's pages: the block's result.
-    virtual int BlockEnd(uint32_t, uint32_t*, int result) { return result; }
+    virtual int BlockEnd(uint32_t /*b*/, uint32_t* /*devBlock*/, int result) { return result; }
 
     // ---- blank check ----
     // Before the scheme's window is set up: nonzero ends the check with it.
@@ -517,7 +520,7 @@ class StdNand : public FlashAlg64 {
     virtual void BlankPrepare(uint8_t*) {}
     virtual int BlankEnd(int result) { return result; }
     virtual uint32_t BlankPages() const { return n.m_PagesPerBlock; }
-    virtual int BlankPage(uint32_t blk, uint32_t* devBlock, uint32_t p) = 0;
+    virtual int BlankPage(uint32_t /*blk*/, uint32_t* /*devBlock*/, uint32_t /*p*/) { return 0; }
 
    protected:
     StdNand& n;

@@ -146,12 +146,9 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
 
   int BlockResult(int r) const override { return r; }
 
+  // The page loop is the engine's own: RunImageBlock's page steps are not
+  // used on this path.
   int Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) override;
-
-  // The page loop is the engine's own (Block); these are never asked.
-  uint32_t BlockBegin(uint32_t) override { return 0; }
-  int Start(uint32_t, uint32_t*, uint32_t, const PageOut&, uint32_t) override { return 0; }
-  int BlankPage(uint32_t, uint32_t*, uint32_t) override { return 0; }
 
   int WindowEnd(ImagePageInfo& info, uint32_t, uint32_t next, int result) override;
 
