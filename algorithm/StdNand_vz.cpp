@@ -175,6 +175,8 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
   // The sequencer's result of the page started before; false ends the
   // operation (the host's answer to a failure).
   bool CollectPending(uint32_t b, const char* text);
+  int PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, BadBlockMgr::DATA_MODE_E mode,
+                uint8_t* const* bufs, bool buffer);
   void DrainWindow(ImagePageInfo& info, uint32_t next);
 
   int m_failCode = 0;
@@ -222,6 +224,36 @@ bool StdNand::PageBufferEngine::CollectPending(uint32_t b, const char* text) {
   return n.Host()->SocketFailNotify(op, sockets, DeviceAddrCompute(b, m_pendingPage), 0);
 }
 
+// Starts page p on the sockets selected: the sequencer straight from the
+// ring for an image page, the CPU for a page the scheme builds per socket.
+int StdNand::PageBufferEngine::PageStart(uint32_t b, uint32_t* devBlock, uint32_t p,
+                                         BadBlockMgr::DATA_MODE_E mode, uint8_t* const* bufs, bool buffer) {
+  NANDHardwareAPI* hw = n.m_NandAPI_p;
+  hw->SD_MassStorageWaitDone();
+  int result = 0;
+  if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
+    n.m_LastProgBlock = b;
+    n.m_LastProgPage = p;
+    hw->VZ_StartOp(op, n.m_PageWords - m_excluded, m_bramAddr, true, m_repositioned, buffer);
+    m_pending = true;
+    m_pendingPage = p;
+    if (n.m_DutsOff != 0) n.SetDutsState(0xFF);
+    return result;
+  }
+  // A page the scheme builds per socket: the CPU does it, on the sockets
+  // that have a buffer.
+  hw->SM_ResetSwitchMask();
+  if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+    result = n.PageProgramNow(b, devBlock, p, bufs, n.m_PageWords);
+  } else if (op == AlgorithmTypes::DEV_OP_VERIFY) {
+    result = n.PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
+                                                  : n.PageVerifySet(b, p, bufs, n.m_PageWords - m_excluded);
+  }
+  if (n.m_DutsOff != 0) n.SetDutsState(0xFF);
+  hw->SM_SetSwitchMask(2, 0);
+  return result;
+}
+
 int StdNand::PageBufferEngine::Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
   NANDHardwareAPI* hw = n.m_NandAPI_p;
   hw->SM_SetSwitchMask(2, 0);
@@ -249,31 +281,10 @@ int StdNand::PageBufferEngine::Block(ImagePageInfo& info, uint32_t b, uint32_t* 
     if (!CollectPending(b, "Prog/Verify fail @ blk %d, page %d\n")) result = m_failCode;
     if (result == 0 && !goOn) result = m_failCode;
     const bool some = inside != 0 && (inside == n.ActiveDuts() || n.SetDutsState(inside) != 0);
-    if (result == 0 && some) {
-      hw->SD_MassStorageWaitDone();
-      if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
-        n.m_LastProgBlock = b;
-        n.m_LastProgPage = p;
-        hw->VZ_StartOp(op, n.m_PageWords - m_excluded, m_bramAddr, true, m_repositioned, buffer);
-        m_pending = true;
-        m_pendingPage = p;
-        if (n.m_DutsOff != 0) n.SetDutsState(0xFF);
-      } else {
-        // A page the scheme builds per socket: the CPU does it, on the
-        // sockets that have a buffer.
-        hw->SM_ResetSwitchMask();
-        if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
-          result = n.PageProgramNow(b, devBlock, p, bufs, n.m_PageWords);
-        } else if (op == AlgorithmTypes::DEV_OP_VERIFY) {
-          result = n.PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
-                                                        : n.PageVerifySet(b, p, bufs, n.m_PageWords - m_excluded);
-        }
-        if (n.m_DutsOff != 0) n.SetDutsState(0xFF);
-        hw->SM_SetSwitchMask(2, 0);
-      }
-    } else if (n.m_DutsOff != 0) {
+    if (result == 0 && some)
+      result = PageStart(b, devBlock, p, mode, bufs, buffer);
+    else if (n.m_DutsOff != 0)
       n.SetDutsState(0xFF);
-    }
     // The scheme's buffers for this page live in the one-page record: it
     // goes only now that they were used.
     if (pseudo.beg_data_p != nullptr) n.DestroyPseudoImagePageInfo(pseudo);
