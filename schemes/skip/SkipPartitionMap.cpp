@@ -24,6 +24,14 @@ const char* const kLengthNames[kMaxPartitions] = SMP_NAMES("Length");
 
 #undef SMP_NAMES
 
+void NamesPoint(const char* start[], const char* end[], const char* length[], uint32_t n) {
+  for (uint32_t p = 0; p < n && p < kMaxPartitions; ++p) {
+    start[p] = kStartNames[p];
+    end[p] = kEndNames[p];
+    length[p] = kLengthNames[p];
+  }
+}
+
 uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units,
                             uint32_t unitsPerBlock, const char* file) {
   FlashProgAPI* host = m.m_flashapi_p;

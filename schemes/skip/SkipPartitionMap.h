@@ -63,6 +63,9 @@ struct PartitionArrays {
   uint32_t capacity;
 };
 
+// Points the n name members of a member at the parameter names.
+void NamesPoint(const char* start[], const char* end[], const char* length[], uint32_t n);
+
 // Reads "SMP Partition Number" and its rows (all required) into t, in blocks
 // of `unitsPerBlock` units.  Refused with 553: a number above the capacity,
 // an end at or beyond the device ("Partition End Address exceeds device
@@ -211,11 +214,7 @@ template <class Derived, unsigned N>
 void SkipPartitionMap<Derived, N>::PartitionSetup() {
   const skipmpf::SkipMapRules& r = Rules();
   FlashProgAPI* host = m_flashapi_p;
-  for (unsigned p = 0; p < N; ++p) {
-    m_pszPartitionStartName[p] = skipmpf::kStartNames[p];
-    m_pszPartitionEndName[p] = skipmpf::kEndNames[p];
-    m_pszPartitionLengthName[p] = skipmpf::kLengthNames[p];
-  }
+  skipmpf::NamesPoint(m_pszPartitionStartName, m_pszPartitionEndName, m_pszPartitionLengthName, N);
   const skipmpf::PartitionArrays t{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
   m_dwNumPartitions =

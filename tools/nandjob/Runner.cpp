@@ -133,6 +133,11 @@ int RunResult::exit_code() const {
 
 Runner::Runner(const Job& job, const RunOptions& opt) : m_job(job), m_opt(opt), m_prog(new sim::SimProgrammer) {
   m_opt.dump_all = m_opt.dump_all || job.dump_all;
+  if (opt.chip_geometry)
+    for (int d = 0; d < 4; ++d) {
+      m_prog->chips[d].reset(new sim::SimNand(*opt.chip_geometry));
+      m_prog->fpga->attach_chip(d, m_prog->chips[d].get());
+    }
   const sim::NandGeometry& g = m_prog->chip(0).geometry();
   m_page_bytes = g.page_bytes + g.spare_bytes;
   m_pages = g.pages_per_block;

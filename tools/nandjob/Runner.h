@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct RunOptions {
   std::FILE* progress_out = stderr;
   double progress_interval_ms = 250;  // least time between two redraws
   bool dump_all = false;
+  // The sockets' chips, when not this build's device (tests that load a
+  // device definition of another geometry into the module).
+  std::optional<sim::NandGeometry> chip_geometry;
 };
 
 class Runner {

@@ -4,6 +4,15 @@
 #include <typeinfo>
 
 #include "schemes/skip/BBMgr_Block0OnlyType.h"
+#include "schemes/skip/BBMgr_MorvathSkipType.h"
+#include "schemes/skip/BBMgr_SkipMPF.h"
+#include "schemes/skip/BBMgr_SkipMPF_No_OMAP.h"
+#include "schemes/skip/BBMgr_SkipMPF_OMAP.h"
+#include "schemes/skip/BBMgr_SkipMPF_V21.h"
+#include "schemes/skip/BBMgr_Skip_KTW.h"
+#include "schemes/skip/BBMgr_Skip_MX31.h"
+#include "schemes/skip/BBMgr_Skip_MX51.h"
+#include "schemes/skip/BBMgr_Skip_iMX51_2Kpage.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_BCH24EC.h"
 #include "schemes/skip/BBMgr_Skip_Corvesta.h"
@@ -59,6 +68,37 @@ TEST(SkipVariant, EveryVariantPlacesTheImageOnTheGoodBlocks) {
     b.ExpectSkipPlacement();
     b.ExpectBlocksAt({{0, 11, 13}, {1, 11, 11}, {1, 12, 13}, {2, 20, 21}, {3, 23, 23}});
     EXPECT_TRUE(b.Verify().empty());
+    b.Destroy();
+  }
+}
+
+// The other skip schemes: each id builds its class, announced by its name.
+TEST(SkipVariant, EveryOtherSkipIdBuildsItsClassUnderItsName) {
+  struct Case {
+    uint32_t id;
+    const char* name;
+    const std::type_info& type;
+  };
+  const Case cases[] = {
+      {209, "Block 0 Only", typeid(BBMgr_Block0OnlyType)},
+      {66, "Skip with Partition style", typeid(BBMgr_SkipMPF)},
+      {120, "Skip with Partition style", typeid(BBMgr_SkipMPF_OMAP)},
+      {149, "Skip with Partition style", typeid(BBMgr_SkipMPF_No_OMAP)},
+      {215, "Skip with Partition V21 style", typeid(BBMgr_SkipMPF_V21)},
+      {203, "Mixed style Multiple Partition", typeid(BBMgr_MorvathSkipType)},
+      {84, "Skip with KTW", typeid(BBMgr_Skip_KTW)},
+      {134, "Skip_MX31", typeid(BBMgr_Skip_MX31)},
+      {177, "Skip_MX51", typeid(BBMgr_Skip_MX51)},
+      {197, "Skip_iMX51_2Kpage", typeid(BBMgr_Skip_iMX51_2Kpage)},
+  };
+  SchemeBench b;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    b.host().event_log.clear();
+    b.Construct(c.id);
+    ASSERT_NE(b.scheme(), nullptr);
+    EXPECT_EQ(b.host().event_log.back(), std::string("Bad blocking scheme = ") + c.name);
+    EXPECT_TRUE(typeid(*b.scheme()) == c.type);
     b.Destroy();
   }
 }

@@ -1,0 +1,202 @@
+// The skip schemes that write the device's top blocks (84, 134, 177, 197)
+// in whole jobs, on small test devices: the job runner, the module and four
+// simulated sockets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "bbm/codec/ImxBch.h"
+#include "bbm/codec/ImxNfcHamming.h"
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
+#include "tests/devices/SkipTestDevices.h"
+#include "tests/tools/JobTestSupport.h"
+
+namespace {
+
+using skipdevice::Shape;
+
+uint32_t PageBytes(const Shape& s) { return s.data + s.spare; }
+
+// Image page: data bytes naming block and page, spare 0xFF.
+std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p) {
+  std::vector<uint8_t> page(PageBytes(s), 0xFF);
+  for (uint32_t i = 0; i < s.data; ++i) page[i] = uint8_t((b * 7 + p * 13 + i) & 0xFF);
+  page[0] = uint8_t(b);
+  page[1] = uint8_t(p);
+  return page;
+}
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t Le32(const std::vector<uint8_t>& p, uint32_t at) {
+  return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+}
+
+// Writes `blocks` image blocks; edit(b, p, page) may change a page.
+void WriteImage(const std::string& dir, const Shape& s, uint32_t blocks,
+                const std::function<void(uint32_t, uint32_t, std::vector<uint8_t>&)>& edit = nullptr) {
+  std::ofstream out(dir + "/image.bin", std::ios::binary);
+  for (uint32_t b = 0; b < blocks; ++b)
+    for (uint32_t p = 0; p < s.pages; ++p) {
+      auto page = ImagePage(s, b, p);
+      if (edit) edit(b, p, page);
+      out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
+    }
+}
+
+// A device dump of shape s whose `bad` blocks carry 0x00 at the spare
+// units `units` of pages 0, 1 and the last.
+void WriteMarkedDump(const std::string& path, const Shape& s, const std::vector<uint32_t>& bad,
+                     const std::vector<uint32_t>& units) {
+  std::vector<uint8_t> dump(size_t(s.blocks) * s.pages * PageBytes(s), 0xFF);
+  for (uint32_t b : bad)
+    for (uint32_t p : {0u, 1u, s.pages - 1})
+      for (uint32_t u : units) dump[(size_t(b) * s.pages + p) * PageBytes(s) + s.data + u] = 0x00;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()), std::streamsize(dump.size()));
+}
+
+struct Job {
+  std::unique_ptr<nandjob::Runner> runner;
+  nandjob::RunResult result;
+  // Socket 1..4's page as its chip holds it.
+  std::vector<uint8_t> Page(int socket, uint32_t block, uint32_t page) {
+    sim::SimNand& chip = runner->programmer().chip(4 - socket);
+    return chip.raw_page(block * chip.geometry().pages_per_block + page);
+  }
+};
+
+Job RunJob(const std::string& dir, const Shape& s, const std::string& text) {
+  Job j;
+  nandjob::RunOptions opt;
+  opt.chip_geometry = skipdevice::Chips(s);
+  LmAlgSetCreator(skipdevice::CreatorOf(s));
+  j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
+  j.result = j.runner->Run();
+  LmAlgSetCreator(AlgoCreate);
+  return j;
+}
+
+void ExpectPassed(const nandjob::RunResult& r) {
+  ASSERT_TRUE(r.ran) << r.error;
+  for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
+  for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << "socket " << s.socket;
+  if (::testing::Test::HasFailure())
+    for (const auto& l : r.event_log) ADD_FAILURE() << l;
+}
+
+// The job's text up to its features; `top` holds more top-level keys.
+std::string Head(uint32_t id, const std::string& more = "", const std::string& top = "") {
+  return "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 8\n" + top +
+         "[features]\n\"Bad block handling type\" = " + std::to_string(id) + "\n\"BB: max allowed\" = 8\n" + more;
+}
+
+// KTW: the image's blocks up to the device's blocks less the bad-block
+// reserve (56 here); its last four are the header blocks, on the last good
+// blocks of each socket, their page 0 rewritten.
+TEST(SkipHeaderJob, KtwHeaderBlocksAtTheDeviceEnd) {
+  const Shape& s = skipdevice::kSmall2K;
+  const std::string dir = jobtest::TempDir("ktw");
+  WriteImage(dir, s, 56);
+  // The scheme's mark table takes a block as bad when spare bytes 0 and 53
+  // are both marked.
+  WriteMarkedDump(dir + "/s2.bin", s, {1, 62}, {0, 53});
+  Job j = RunJob(dir, s, Head(84) + "[socket.2]\ninitial = \"s2.bin\"\n");
+  ExpectPassed(j.result);
+  const uint32_t at2[4] = {59, 60, 61, 63};  // socket 2: 62 is bad
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto got = j.Page(2, at2[i], 0);
+    EXPECT_EQ(got[0], uint8_t(52 + i)) << i;
+    EXPECT_EQ(Le32(got, 68), 2u);
+    EXPECT_EQ(j.Page(1, 60 + i, 0)[0], uint8_t(52 + i));
+    EXPECT_EQ(Le32(j.Page(1, 60 + i, 0), 68), 0u);
+  }
+  EXPECT_EQ(j.Page(2, 2, 0)[0], 1);  // image block 1 past bad block 1
+}
+
+// Header page of the MX schemes: signature, records q -> block.
+void MxHeader(std::vector<uint8_t>& page, uint32_t gap, const std::vector<std::pair<uint32_t, uint32_t>>& records) {
+  const uint8_t sig[4] = {0xB1, 0xB1, 0x0D, 0x40};
+  std::copy(sig, sig + 4, page.begin());
+  for (uint32_t q = 0; q < 16; ++q) {
+    const uint32_t r = 96 + 48 * q + (96 + 48 * q <= 512 ? 0 : gap);
+    PutLe32(&page[r + 4], 255);
+    PutLe32(&page[r + 8], 0);
+  }
+  for (const auto& rec : records) {
+    const uint32_t r = 96 + 48 * rec.first + (96 + 48 * rec.first <= 512 ? 0 : gap);
+    PutLe32(&page[r + 4], rec.first);
+    PutLe32(&page[r + 8], rec.second);
+  }
+}
+
+TEST(SkipHeaderJob, Mx31HeaderRewrittenOnEverySocket) {
+  const Shape& s = skipdevice::kSmall2K;
+  const std::string dir = jobtest::TempDir("mx31");
+  WriteImage(dir, s, 64, [](uint32_t b, uint32_t p, std::vector<uint8_t>& page) {
+    if (b == 60 && p == 0) MxHeader(page, 16, {{0, 7}});
+  });
+  Job j = RunJob(dir, s, Head(134) + "[socket.3]\nbad_blocks = [3, 63]\n");
+  ExpectPassed(j.result);
+  const auto h3 = j.Page(3, 62, 0), h1 = j.Page(1, 63, 0);
+  EXPECT_EQ(Le32(h3, 96 + 8), 8u);  // record 0: block 7 past bad block 3
+  EXPECT_EQ(Le32(h1, 96 + 8), 7u);
+  EXPECT_EQ(Le32(h3, 68), 2u);
+  const uint32_t x = ecc::make_ecc_512byte(h3.data());
+  EXPECT_EQ(h3[518], uint8_t(x));
+  EXPECT_EQ(h3[520], uint8_t(x >> 16));
+  // The reserve (blocks 52..59) holds nothing.
+  EXPECT_EQ(j.Page(1, 55, 0), std::vector<uint8_t>(PageBytes(s), 0xFF));
+}
+
+TEST(SkipHeaderJob, Mx51HeaderAndBadBlockPage) {
+  const Shape& s = skipdevice::kSmall4K;
+  const std::string dir = jobtest::TempDir("mx51");
+  WriteImage(dir, s, 64, [](uint32_t b, uint32_t p, std::vector<uint8_t>& page) {
+    if (b == 60 && p == 0) MxHeader(page, 26, {{0, 10}, {1, 20}});
+    if (b == 20 && p == 0) std::copy(std::begin("BADT"), std::begin("BADT") + 4, page.begin());
+  });
+  Job j = RunJob(dir, s, Head(177) + "[socket.4]\nbad_blocks = [5, 61]\n");
+  ExpectPassed(j.result);
+  const auto h = j.Page(4, 63, 0);
+  EXPECT_EQ(Le32(h, 96 + 48 + 8), 21u);  // record 1: block 20 past bad block 5
+  EXPECT_EQ(Le32(h, 68), 2u);
+  const auto t = j.Page(4, 21, 0);  // the bad-block page of logical block 20
+  EXPECT_EQ(Le32(t, 4), 2u);
+  EXPECT_EQ(Le32(t, 8), 5u);
+  EXPECT_EQ(Le32(t, 12), 61u);
+  uint8_t code[14];
+  ecc::ImxBch14().Encode(t.data(), code);
+  EXPECT_TRUE(std::equal(code, code + 14, t.begin() + 524));
+  // A socket without bad blocks: the image page as it is.
+  auto image = ImagePage(s, 20, 0);
+  std::copy(std::begin("BADT"), std::begin("BADT") + 4, image.begin());
+  EXPECT_EQ(j.Page(1, 20, 0), image);
+}
+
+TEST(SkipHeaderJob, Imx51TablePagesOnTheLastGoodBlocks) {
+  const Shape& s = skipdevice::kSmall2K;
+  const std::string dir = jobtest::TempDir("imx51");
+  WriteImage(dir, s, 6);
+  const uint32_t B = s.pages * s.data;
+  Job j = RunJob(dir, s,
+              Head(197,
+                   "\"SMP Partition Number\" = 1\n\"SMP Partition 1 Start\" = 0\n\"SMP Partition 1 End\" = " +
+                       std::to_string(8 * B - 1) + "\n\"SMP Partition 1 Length\" = " + std::to_string(4 * B) + "\n",
+                   "pad_to_blocks = 64\n") +
+                  "[socket.1]\nbad_blocks = [2, 63]\n");
+  ExpectPassed(j.result);
+  const auto mirror = j.Page(1, 61, 0), main = j.Page(1, 62, 0);
+  EXPECT_EQ(mirror[0], 0xCF);  // block 2 bad
+  EXPECT_EQ(main[0], 0xCF);
+  EXPECT_EQ(main[15], 0x3F);   // block 63 bad
+  EXPECT_TRUE(std::equal(main.begin() + 512, main.begin() + 516, std::begin("Bbt0")));
+  EXPECT_TRUE(std::equal(mirror.begin() + 512, mirror.begin() + 516, std::begin("1tbB")));
+  EXPECT_EQ(j.Page(2, 63, 0)[0], 0xFF);
+  EXPECT_EQ(j.Page(1, 3, 0)[0], 2);  // image block 2 past bad block 2
+  EXPECT_EQ(j.Page(1, 5, 0), std::vector<uint8_t>(PageBytes(s), 0xFF));  // beyond the partition's data
+}
+
+}  // namespace
