@@ -139,7 +139,11 @@ struct Geometry {
 struct TablePage {
   enum Which : uint8_t { kMainAndMirror, kMainOnly, kNoTable };
   // What pages 1 and up of the table blocks get.
-  enum Others : uint8_t { kImage, kErasedOnAll, kUnprogrammed };
+  enum Others : uint8_t {
+    kImage,
+    kErasedOnAll,   // an erased page on every socket (one buffer each)
+    kUnprogrammed,
+  };
   enum Sockets : uint8_t {
     kActive,     // active sockets; the others keep the image page
     kAll,        // every socket
@@ -435,11 +439,15 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     if (t.which == gmpf::TablePage::kNoTable || !(isMain || isMirror)) return;
     if (page != 0) {
       if (t.others == gmpf::TablePage::kUnprogrammed) bufs[0] = nullptr;
-      if (t.others == gmpf::TablePage::kErasedOnAll)
+      // Erased pages go per socket: a mode-0 buffer outside the image
+      // window is refused by the page-buffer path.
+      if (t.others == gmpf::TablePage::kErasedOnAll) {
+        mode = BadBlockMgr::DM_SOCKET_BUFFERS;
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
           std::memset(m_bbt_page_p[s], 0xFF, this->m_page_sz_bytes);
           bufs[s] = m_bbt_page_p[s];
         }
+      }
       return;
     }
     const uint32_t flag = FlagValue();
@@ -788,8 +796,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       const uint64_t dataEnd = uint64_t(this->m_dwDevicePartitionStartBlock[table]) +
                                this->m_dwDevicePartitionLength[table];
       if (dataEnd < dev)
-        Post(gmpf::Line::Log("GMPF_NFC_IMX_ECC- BB-table block %d is not among the blocks "
-                             "programmed in partition %d: no BB-table is written"),
+        Post(gmpf::Line::Log("GMPF_NFC_IMX_ECC- BB-table block %d is not programmed (partition %d): "
+                             "no BB-table is written"),
              int(dev - 1), int(table) + 1);
     }
   }

@@ -11,27 +11,8 @@
 
 using namespace ecc;
 
-namespace {
-
-uint32_t RefEcc512(const std::vector<uint8_t>& d) {
-  const gmpftest::Parities r = gmpftest::ParitiesOf(d.data(), d.size());
-  uint32_t c = 0;
-  for (int k = 1; k <= 8; ++k) c |= uint32_t(!r.lpn[k]) << (2 * k - 2) | uint32_t(!r.lp[k]) << (2 * k - 1);
-  c |= uint32_t(!r.cp1n) << 16 | uint32_t(!r.cp1) << 17 | uint32_t(!r.cp2n) << 18 |
-       uint32_t(!r.cp2) << 19 | uint32_t(!r.cp4n) << 20 | uint32_t(!r.cp4) << 21 |
-       uint32_t(!r.lpn[0]) << 22 | uint32_t(!r.lp[0]) << 23;
-  return c;
-}
-
-uint32_t RefEcc3(const std::vector<uint8_t>& d) {
-  const gmpftest::Parities r = gmpftest::ParitiesOf(d.data(), d.size());
-  return uint32_t(!r.lpn[1]) | uint32_t(!r.lp[1]) << 1 | uint32_t(!r.cp1n) << 2 |
-         uint32_t(!r.cp1) << 3 | uint32_t(!r.cp2n) << 4 | uint32_t(!r.cp2) << 5 |
-         uint32_t(!r.cp4n) << 6 | uint32_t(!r.cp4) << 7 | uint32_t(!r.lpn[0]) << 8 |
-         uint32_t(!r.lp[0]) << 9;
-}
-
-}  // namespace
+using gmpftest::ImxEcc3;
+using gmpftest::ImxEcc512;
 
 TEST(ImxNfcHamming, KnownAnswers) {
   std::vector<uint8_t> d(512, 0xFF);
@@ -49,18 +30,18 @@ TEST(ImxNfcHamming, CodesFollowTheirBitTables) {
   for (int round = 0; round < 6; ++round) {
     std::vector<uint8_t> d(512);
     for (auto& v : d) v = uint8_t(rng());
-    EXPECT_EQ(make_ecc_512byte(d.data()), RefEcc512(d)) << "round " << round;
+    EXPECT_EQ(make_ecc_512byte(d.data()), ImxEcc512(d.data())) << "round " << round;
     const std::vector<uint8_t> t(d.begin(), d.begin() + 3);
-    EXPECT_EQ(make_ecc_3byte(t.data()), RefEcc3(t)) << "round " << round;
+    EXPECT_EQ(make_ecc_3byte(t.data()), ImxEcc3(t.data())) << "round " << round;
   }
   const std::vector<uint8_t> bbt = {'B', 'b', 't'};
-  EXPECT_EQ(make_ecc_3byte(bbt.data()), RefEcc3(bbt));
+  EXPECT_EQ(make_ecc_3byte(bbt.data()), ImxEcc3(bbt.data()));
   // A single set bit anywhere names its byte and bit.
   for (size_t i : {size_t(1), size_t(170), size_t(511)}) {
     for (int j : {0, 5, 7}) {
       std::vector<uint8_t> d(512, 0);
       d[i] = uint8_t(1u << j);
-      EXPECT_EQ(make_ecc_512byte(d.data()), RefEcc512(d)) << i << "." << j;
+      EXPECT_EQ(make_ecc_512byte(d.data()), ImxEcc512(d.data())) << i << "." << j;
     }
   }
 }

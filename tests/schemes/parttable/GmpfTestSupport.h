@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm/codec/NfcSectorCode.h"
 #include "tests/bbm/SchemeBench.h"
 
 namespace gmpftest {
@@ -94,6 +95,85 @@ inline bbmtest::Page TablePage(uint32_t pageBytes, const std::set<uint32_t>& bad
 // Exchanges the bytes of every 16-bit word.
 inline void Swap16(bbmtest::Page& p) {
   for (size_t k = 0; k + 1 < p.size(); k += 2) std::swap(p[k], p[k + 1]);
+}
+
+// The i.MX NFC codes from their definitions: the 24-bit code of 512 bytes
+// and the 10-bit code of 3, every bit the complement of its parity.
+inline uint32_t ImxEcc512(const uint8_t* d) {
+  const Parities r = ParitiesOf(d, 512);
+  uint32_t c = 0;
+  for (int k = 1; k <= 8; ++k) c |= uint32_t(!r.lpn[k]) << (2 * k - 2) | uint32_t(!r.lp[k]) << (2 * k - 1);
+  c |= uint32_t(!r.cp1n) << 16 | uint32_t(!r.cp1) << 17 | uint32_t(!r.cp2n) << 18 |
+       uint32_t(!r.cp2) << 19 | uint32_t(!r.cp4n) << 20 | uint32_t(!r.cp4) << 21 |
+       uint32_t(!r.lpn[0]) << 22 | uint32_t(!r.lp[0]) << 23;
+  return c;
+}
+inline uint32_t ImxEcc3(const uint8_t* d) {
+  const Parities r = ParitiesOf(d, 3);
+  return uint32_t(!r.lpn[1]) | uint32_t(!r.lp[1]) << 1 | uint32_t(!r.cp1n) << 2 |
+         uint32_t(!r.cp1) << 3 | uint32_t(!r.cp2n) << 4 | uint32_t(!r.cp2) << 5 |
+         uint32_t(!r.cp4n) << 6 | uint32_t(!r.cp4) << 7 | uint32_t(!r.lpn[0]) << 8 |
+         uint32_t(!r.lp[0]) << 9;
+}
+// An i.MX NFC Hamming table page's codes at q + 6 .. q + 10.
+inline void ImxCodes(bbmtest::Page& p, uint32_t q) {
+  const uint32_t e = ImxEcc512(p.data()), f = ImxEcc3(p.data() + q);
+  p[q + 6] = uint8_t(e);
+  p[q + 7] = uint8_t(e >> 8);
+  p[q + 8] = uint8_t(e >> 16);
+  p[q + 9] = uint8_t(f);
+  p[q + 10] = uint8_t(f >> 8);
+}
+
+// ComputeECC_V1 from its definition.
+inline std::array<uint8_t, 4> EccV1(const uint8_t* d) {
+  const Parities p = ParitiesOf(d, 512);
+  unsigned e = unsigned(p.cp1n) | unsigned(p.cp2n) << 1 | unsigned(p.cp4n) << 2;
+  unsigned o = unsigned(p.cp1) | unsigned(p.cp2) << 1 | unsigned(p.cp4) << 2;
+  for (int k = 0; k <= 8; ++k) {
+    e |= unsigned(p.lpn[k]) << (3 + k);
+    o |= unsigned(p.lp[k]) << (3 + k);
+  }
+  return {uint8_t(~(o >> 8)), uint8_t(~o), uint8_t(~(e >> 8)), uint8_t(~e)};
+}
+
+enum class Sectors { kImx35, kMecc, kImx25 };
+
+// The table page of a sector member: the table bytes in the sectors' data,
+// "Bbt0"/"1tbB" 0x01 0xFF 0xFF at 512, and each sector's check bytes.
+inline bbmtest::Page SectorPage(Sectors kind, uint32_t devBlocks, const std::set<uint32_t>& bad, bool mirror) {
+  bbmtest::Page p = TablePage(2112, bad, 512, mirror, true);
+  if (kind == Sectors::kMecc) {
+    for (uint32_t k = 0; k < 2; ++k) {
+      const auto c = EccV1(&p[528 * k]);
+      std::copy(c.begin(), c.end(), p.begin() + 519 + 528 * k);
+    }
+    return p;
+  }
+  const uint32_t sectors = kind == Sectors::kImx35 ? 4 : devBlocks / 4 > 512 ? 2 : 1;
+  for (uint32_t k = 0; k < sectors; ++k) ecc::nfc_rs9_sector_check(&p[528 * k], &p[528 * k + 519]);
+  return p;
+}
+
+constexpr uint32_t kQ = 512;  // m_page_size / 4 on 2048-byte pages
+
+// The i.MX NFC table page over `base`: bytes 0 .. q - 1 the table, the
+// signature, 0x01, 0xFF at q, the codes at q + 6 .. q + 10, the rest of base.
+inline bbmtest::Page ImxPage(bbmtest::Page base, const std::set<uint32_t>& bad, bool mirror) {
+  const bbmtest::Page t = TablePage(2112, bad, kQ, mirror);
+  std::copy(t.begin(), t.begin() + kQ + 5, base.begin());
+  base[kQ + 5] = 0xFF;
+  gmpftest::ImxCodes(base, kQ);
+  return base;
+}
+
+// A template page: "Bbt0", 0x01, 0xFF and then bytes that name themselves.
+inline bbmtest::Page Template() {
+  bbmtest::Page p(2112, 0xFF);
+  for (size_t i = 0; i < 2048; ++i) p[i] = uint8_t(i * 5 + 1);
+  const uint8_t sig[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
+  std::copy(sig, sig + 6, p.begin());
+  return p;
 }
 
 }  // namespace gmpftest
