@@ -54,6 +54,11 @@ void GbbmPageEcc4(const uint8_t* data, uint8_t* ecc);
 // XsrPageEcc3: 3 bytes, ~(LP13 .. LP6), ~(CP3 CP2 CP1 CP0 LP17 .. LP14),
 // ~(LP5 .. LP0 CP5 CP4).
 void XsrPageEcc3(const uint8_t* data, uint8_t* ecc);
+// The FlashFX one-bit-correcting code of `count` bytes (512 at every call
+// site), every parity complemented: bits 0-5 CP0 .. CP5, bit 6 + 2j the
+// line parity of the bytes whose index has bit j clear (LPj_0), bit 7 + 2j
+// of those with it set (LPj_1), j = 0 .. 12.
+uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);
 
 }  // namespace hamming
 }  // namespace ecc
