@@ -421,9 +421,10 @@ uint8_t SchemeBench::DutLife(BadBlockMgr::DATA_MODE_E mode, uint8_t* bufs[4]) co
 
 void SchemeBench::CheckBuffer(const uint8_t* p, uint32_t bytes, const ImagePageInfo& info,
                               const char* what, uint32_t blk, uint32_t page) const {
-  if (p < info.beg_data_p || p + bytes - 1 > info.end_data_p)
+  // A scheme may hand out a page of its own host buffers for every socket.
+  if ((p < info.beg_data_p || p + bytes - 1 > info.end_data_p) && !host().holds(p, bytes))
     ADD_FAILURE() << what << " buffer of block " << blk << " page " << page
-                  << " lies outside the image window";
+                  << " lies outside the image window and the host buffers";
 }
 
 void SchemeBench::ProgramPage(int dut, uint32_t log, uint32_t phys, uint32_t page,
