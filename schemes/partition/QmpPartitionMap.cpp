@@ -103,6 +103,15 @@ uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t star
   return last > first ? uint32_t(last - first) : 0;
 }
 
+uint64_t NextGoodBlock(const uint32_t* sortedBad, uint32_t nBad, uint32_t& i, uint64_t from) {
+  while (i < nBad && sortedBad[i] < from) ++i;
+  while (i < nBad && sortedBad[i] == from) {
+    ++from;
+    ++i;
+  }
+  return from;
+}
+
 void PartitionWalk(uint32_t* map, uint32_t devBlocks, const uint32_t* sortedBad, uint32_t nBad,
                    uint32_t start, uint32_t end, bool mapPastEnd) {
   uint32_t i = 0;

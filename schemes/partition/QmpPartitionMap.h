@@ -349,6 +349,10 @@ void MapsRelease(FlashProgAPI* host, uint32_t* maps[MAX_SOCKET_NUM], uint16_t*& 
 // Entries b of an ascending list with start <= b <= end.
 uint32_t BadBlocksInside(const uint32_t* sortedBad, uint32_t nBad, uint32_t start, uint32_t end);
 
+// The first block at or after `from` that is not in the ascending list; the
+// list cursor i is kept across the calls of one walk (from never decreases).
+uint64_t NextGoodBlock(const uint32_t* sortedBad, uint32_t nBad, uint32_t& i, uint64_t from);
+
 // Maps the logical blocks start..end of one partition, in order, onto the
 // physical blocks start, start + 1, .. stepping over every listed bad block
 // (an ascending list); a logical block pushed beyond `end` is written only
@@ -484,15 +488,23 @@ class QmpPartitionMap : public Base {
         m_pszPartitionEndName[p] = r.end_names[p];
         m_pszPartitionLengthName[p] = r.length_names[p];
         PartitionRead(p, r.start_names[p], r.end_names[p], r.length_names[p]);
-        continue;
+      } else {
+        char start[64], end[64], length[64];
+        qmp::NameFormat(start, sizeof start, r.start_fmt, int(p) + r.first_number);
+        qmp::NameFormat(end, sizeof end, r.end_fmt, int(p) + r.first_number);
+        qmp::NameFormat(length, sizeof length, r.length_fmt, int(p) + r.first_number);
+        PartitionRead(p, start, end, length);
       }
-      char start[64], end[64], length[64];
-      qmp::NameFormat(start, sizeof start, r.start_fmt, int(p) + r.first_number);
-      qmp::NameFormat(end, sizeof end, r.end_fmt, int(p) + r.first_number);
-      qmp::NameFormat(length, sizeof length, r.length_fmt, int(p) + r.first_number);
-      PartitionRead(p, start, end, length);
+      static_cast<Derived*>(this)->PartitionReadMore(p);
     }
   }
+
+ public:
+  // Reads a copy's further parameters of partition p, right after its
+  // length; a copy that has some declares its own (public).
+  void PartitionReadMore(unsigned) {}
+
+ protected:
 
   void PartitionTableCheck() {
     if (Rules().check == qmp::TableCheck::kLayout)

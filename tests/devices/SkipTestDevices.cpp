@@ -3,13 +3,14 @@
 #include "algorithm/StdNand.h"
 #include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 
+#include <vector>
+
 namespace skipdevice {
 
 namespace {
-constexpr uint32_t kMaxBlocks = 256;
 Shape g_shape = kSmall2K;
 DEVPARMS g_parms;
-DEVSECTORS g_sects[kMaxBlocks];
+std::vector<DEVSECTORS> g_sects;
 StdNandParamsPins g_params;
 
 QuarnAlgorithm* Create() {
@@ -17,6 +18,7 @@ QuarnAlgorithm* Create() {
   g_parms = _parms;
   g_parms.sector_count = s.blocks;
   const uint32_t blockBytes = s.pages * (s.data + s.spare);
+  g_sects.resize(s.blocks);
   for (uint32_t i = 0; i < s.blocks; ++i) g_sects[i] = {i * blockBytes, i * blockBytes + blockBytes - 1};
   g_params = alg_params;
   g_params.dev_blocks = g_params.img_blocks = s.blocks;
@@ -24,7 +26,7 @@ QuarnAlgorithm* Create() {
   g_params.blk_bad_max = s.blk_bad_max;
   g_params.page_size = s.data;
   g_params.spare_size = s.spare;
-  StdNand* a = StdNand::CreateObj(&g_parms, _pins, g_sects, &g_params, 0, 0, 0, 0, 0, false);
+  StdNand* a = StdNand::CreateObj(&g_parms, _pins, g_sects.data(), &g_params, 0, 0, 0, 0, 0, false);
   return a != nullptr ? a->QuarnView() : nullptr;
 }
 }  // namespace

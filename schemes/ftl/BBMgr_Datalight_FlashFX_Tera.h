@@ -1,0 +1,23 @@
+// Scheme "Datalight FlashFX Tera": the dBBM5.00 header of FlashFX 3.3 with a
+// smaller reserved area, the header in the last image block on the highest
+// good block, and the controller's marks and sector ECC on the header pages.
+#pragma once
+#include "schemes/ftl/DbbmHeader.h"
+
+class BBMgr_Datalight_FlashFX_Tera : public dbbm::HeaderCore {
+ public:
+  BBMgr_Datalight_FlashFX_Tera(BB_SCHEME_CTOR_PARAMS)
+      : HeaderCore(kRules, BB_SCHEME_CTOR_ARGS), m_ECCStoreFrom_Byte(0) {}
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                   ImagePageInfo& info) override;
+  ~BBMgr_Datalight_FlashFX_Tera() override;
+
+  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_FlashFX_Tera.cpp", 20, 1, true,
+                                            "FAILED to found m_HeaderPhyBlock at dut%d",
+                                            "FAILED to found m_HeaderPhyBlockNext at dut%d"};
+
+  uint32_t m_ECCStoreFrom_Byte;  // "ECC store from": first spare byte of the header pages' ECC
+
+ protected:
+  void ReadOwnFeatures() override;
+};

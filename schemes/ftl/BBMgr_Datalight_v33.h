@@ -1,0 +1,15 @@
+// Scheme "Datalight FlashFX Pro 3.3": the image block for block, bad blocks
+// replaced from the reserved area at the top, and the dBBM5.00 header in the
+// second-highest good block, naming the highest as the next header location.
+#pragma once
+#include "schemes/ftl/DbbmHeader.h"
+
+class BBMgrDatalight_v33 : public dbbm::HeaderCore {
+ public:
+  BBMgrDatalight_v33(BB_SCHEME_CTOR_PARAMS) : HeaderCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+  ~BBMgrDatalight_v33() override;
+
+  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_v33.cpp", 24, 2, false,
+                                            "FAILED to found m_HeaderPhyBlock at dut%d",
+                                            "FAILED to found m_HeaderPhyBlockNext at dut%d"};
+};

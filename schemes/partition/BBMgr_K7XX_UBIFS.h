@@ -1,0 +1,14 @@
+// Scheme "K7XX UBIFS Style": the UBI image-header partitions with the
+// prepared pages at a 2112-byte stride in image block 0; a UBI data block
+// whose first page is erased in the image becomes a formatted empty
+// eraseblock.
+#pragma once
+#include "schemes/partition/UbiPartitionMap.h"
+
+class BBMgr_K7XX_UBIFS : public UbiPartitionMap {
+ public:
+  BBMgr_K7XX_UBIFS(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
+
+  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kImage2112, ubi::Delivery::kBlankTest, false, false, true,
+                                           "BBMgr_K7XX_UBIFS: dtor\n"};
+};

@@ -1,0 +1,3 @@
+#include "schemes/partition/BBMgr_QualcommEFS.h"
+
+BB_SCHEME_CLASS("Qualcomm MSM6100 EFS style", BBMgr_QualcommEFS, 9)

@@ -1,0 +1,3 @@
+#include "schemes/partition/BBMgr_VR4400E_MICRON_UBI.h"
+
+BB_SCHEME_CLASS("ZOLTA VR4410E Ubi Style", BBMgr_VR4410E_MICRON_UBI, 253)

@@ -1,0 +1,14 @@
+// Scheme "ZOLTA VR4410E Ubi Style": the UBI image-header partitions with
+// generated erase-counter pages in UBI byte order and a bit-reflected BCH-8
+// per sector in the spare area, and a boot record per socket in page 0 of
+// device block 0.
+#pragma once
+#include "schemes/partition/UbiPartitionMap.h"
+
+class BBMgr_VR4410E_MICRON_UBI : public UbiPartitionMap {
+ public:
+  BBMgr_VR4410E_MICRON_UBI(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
+
+  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kVr4410e, ubi::Delivery::kBlankTest, false, true, true,
+                                           "BBMgr_ZOLTAUBI: dtor\n"};
+};

@@ -1,0 +1,13 @@
+// Scheme "ZOLTA UBI Style": the UBI image-header partitions with generated
+// erase-counter pages, every 32-bit word byte-reversed, a BCH-4 code over
+// GF(2^14) per sector in the spare area.
+#pragma once
+#include "schemes/partition/UbiPartitionMap.h"
+
+class BBMgr_ZOLTAUBI : public UbiPartitionMap {
+ public:
+  BBMgr_ZOLTAUBI(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
+
+  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kZolta, ubi::Delivery::kBlankTest, false, false, false,
+                                           "BBMgr_ZOLTAUBI: dtor\n"};
+};

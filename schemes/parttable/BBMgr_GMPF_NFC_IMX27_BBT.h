@@ -1,0 +1,44 @@
+// Scheme "Generic MPF IMX27 BBT" (270): the partition family for i.MX27
+// targets: the two tables outside the partitions, on the first two good
+// blocks of the device's four top blocks (main "Bbt0", then mirror "1tbB"),
+// each built by the scheme with the i.MX NFC Hamming codes and programmed
+// ahead of the image; a device carrying a main or a mirror table is
+// recognised at power-up.  Its partition count and debug level are
+// class-wide.
+#pragma once
+#include "schemes/parttable/GmpfPartitionMap.h"
+
+namespace gmpf {
+// State of scheme 270: the partition count and the debug level class-wide,
+// the text buffer per object.
+struct Imx27State {
+  static int32_t max_partitions;
+  static uint32_t alg_debug;
+  char buf0[100] = {};
+};
+}  // namespace gmpf
+
+class BBMgr_GMPF_NFC_IMX27_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX27_BBT, gmpf::Imx27State> {
+ public:
+  using GmpfPartitionMap::GmpfPartitionMap;
+  ~BBMgr_GMPF_NFC_IMX27_BBT() override;
+  static const char* SourceFile();
+
+  static constexpr gmpf::FamilyRules kGmpf = [] {
+    gmpf::FamilyRules r =
+        gmpf::ImxNfcHamming("BBMgr_GMPF_NFC_IMX27_BBT", "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s");
+    r.table = gmpf::TablePartition::kNone;
+    r.search = gmpf::TableSearch::kReservedTop;
+    r.mapped = gmpf::Mapped::kNone;
+    r.preprog.count = 2;
+    r.preprog.per_index = true;
+    r.page.others = gmpf::TablePage::kUnprogrammed;
+    r.readback.mirror_until_found = true;
+    r.readback.until_all_found = true;
+    return r;
+  }();
+
+  // The base's lists emptied, then the sockets' read-back results.
+  void NewDevicesNotify() override;
+  void TableCheckBytes(uint8_t* page, uint32_t) { NfcHammingCheckBytes(page); }
+};
