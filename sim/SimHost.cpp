@@ -172,14 +172,6 @@ void SimHost::MemFree(void* p) {
   std::free(p);
 }
 
-bool SimHost::holds(const void* p, size_t bytes) const {
-  auto it = m_allocs.upper_bound(const_cast<void*>(p));
-  if (it == m_allocs.begin()) return false;
-  --it;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(it->first), at = reinterpret_cast<uintptr_t>(p);
-  return at - base <= it->second && bytes <= it->second - (at - base);
-}
-
 bool SimHost::SFValueGet(const char* name, uint32_t* value) {
   if (name == nullptr) return false;
   feature_reads[name].as_number = true;

@@ -108,8 +108,6 @@ class SimHost : public FlashProgAPI {
   uint32_t alloc_calls = 0;
   size_t live_allocations() const { return m_allocs.size(); }
   size_t live_bytes() const;
-  // [p, p + bytes) lies inside one block MemAlloc handed out and not yet freed.
-  bool holds(const void* p, size_t bytes) const;
 
   // ---- socket state: socket 1..4 = DUT 4 - socket ----
   int socket_state[5] = {0, 1, 1, 1, 1};

@@ -44,7 +44,8 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
     QmpError(ERR_CONFIG, __LINE__, "BB-Table location or reserved block number error.");
   TableRangeCheck();
 
-  for (uint32_t b = m_dev_blocks - 1; b + 2 >= m_dev_blocks && b < m_dev_blocks; --b) {
+  // The table copies take the image's last two logical blocks.
+  for (const uint32_t b : {m_dev_blocks - 1, m_dev_blocks - 2}) {
     if (host->BlockEnableGet(1, b)) {
       char line[100];
       std::snprintf(line, sizeof line, "Warning: BBT reserved block %d may be replaced with BBT information!\n",
@@ -52,7 +53,6 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
       host->EvtLogPost(line);
     }
     host->BlockEnableSet(1, b, true);
-    if (b == 0) break;
   }
   host->BlockEnableCommit();
 

@@ -6,7 +6,8 @@
 #include "bbm/codec/SectorCodes.h"
 #include "platform/ose.h"
 
-BB_SCHEME_CLASS("Skip MPF WRLX", BBMgr_MPF_WLRX, 237)
+// The class is registered under its source file's name.
+BB_SCHEME_REGISTRATION("Skip MPF WRLX", "BBMgr_Skip_MPF_WRLX", 237, (&SchemeConstruct<BBMgr_MPF_WLRX>))
 
 namespace {
 

@@ -1,3 +1,4 @@
 #include "schemes/partition/BBMgr_UBIFS.h"
 
-BB_SCHEME_CLASS("UBIFS Multiple Partition Style", BBMgr_UBIFSMPF, 282)
+// The class is registered under its source file's name.
+BB_SCHEME_REGISTRATION("UBIFS Multiple Partition Style", "BBMgr_UBIFS", 282, (&SchemeConstruct<BBMgr_UBIFSMPF>))

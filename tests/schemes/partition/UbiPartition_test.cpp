@@ -212,6 +212,38 @@ TEST(Ubi, UbifsCutsExtraBlocksAtTheImageEnd) {
   EXPECT_EQ(e.msg, "assert failed: dwEnd < m_img_blocks");
 }
 
+TEST(Ubi, APartitionWithoutRoomFailsItsSocketAndStillMaps) {
+  SchemeBench b(Geometry::ThisBuild(), 28);
+  Header(b, 2, kTwo);
+  b.Build(250);
+  // Six bad blocks in the plain partition's 10 device blocks (5 spare).
+  b.SetBadBlocks({{20, 0x4}, {21, 0x4}, {22, 0x4}, {23, 0x4}, {24, 0x4}, {25, 0x4}});
+  EXPECT_FALSE(b.PowerUp().stop);
+  EXPECT_TRUE(testsupport::Logged(b.host(), "Not enough blocks in partition 1 on SKT 2 \n")) << b.EventLog();
+  ASSERT_EQ(b.host().failures.size(), 1u);
+  EXPECT_EQ(b.host().failures[0].mask, 0x4);
+  EXPECT_EQ(b.Phys(2, 11), 26u);
+  EXPECT_EQ(b.Phys(2, 15), 30u);  // past the partition's end
+}
+
+// A 16-bit device: the header's table bytes come pair-swapped, the count
+// does not.
+TEST(Ubi, SixteenBitDevicesSwapTheTableInPairs) {
+  const Geometry g{"1024+32 x16, 64 pages", 2048, 64, 1024, 32, 16, 40, 0};
+  SchemeBench b(g, 28);
+  Header(b, 2, kTwo);
+  uint8_t* t = b.image().data() + 512;
+  for (int i = 0; i < 240; i += 2) std::swap(t[i], t[i + 1]);
+  b.Build(250);
+  b.PowerUp();
+  EXPECT_EQ(b.Phys(0, 1), 0u);
+  EXPECT_EQ(b.Phys(0, 11), 20u);
+  EXPECT_EQ(b.Phys(0, 16), 10u);
+  b.Program();
+  // The generated page is swapped in pairs too: the magic reads 49 23 55 42.
+  b.ExpectPageBytes(0, 10, 0, 0, {0x49, 0x23, 0x55, 0x42});
+}
+
 TEST(Ubi, HeadersThatDoNotFitAreRefused) {
   struct Case {
     uint32_t count;
