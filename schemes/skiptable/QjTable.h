@@ -55,6 +55,7 @@
 #include "schemes/partition/QmpPartitionMap.h"
 #include "schemes/parttable/FlashBBT.h"
 #include "schemes/skiptable/Bch18Routines.h"
+#include "schemes/skiptable/TablePlacement.h"
 
 namespace qj {
 
@@ -124,9 +125,6 @@ constexpr const char* kWorkSpaceShort = "Work Space not large enough, check Data
 constexpr const char* kMapNoMemory = "No engoht memory for m_dwBlockMap\n";
 constexpr const char* kOnePage =
     "Current only support BBT 1 page,Device block is %d, page main area size is %d\n";
-// The socket failures of the table placement (label 4 - s).
-constexpr const char* kDataOnTable = "Data block %d falls on the bad block table on DUT%d \n";
-constexpr const char* kNoTableBlocks = "Less than two good blocks for the bad block table on DUT%d \n";
 
 // Writes the header fields of one copy (the page's zero run already there).
 void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t listed);
@@ -389,46 +387,26 @@ class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptabl
   void TableBlocksMap(int s) {
     const uint32_t dev = this->m_dev_blocks;
     uint32_t* map = this->m_dwBlockMap[s];
-    const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
-    uint32_t top[2] = {qmp::kUnmapped, qmp::kUnmapped};
-    const uint32_t found =
-        dev == 0 ? 0 : fbbt::HighestGoodBlocks(bad.data(), uint32_t(bad.size()), dev - 1, 0, 2, top);
+    uint32_t top[2];
+    const uint32_t found = skiptable::TopTwoGood(*this, s, top);
     if (dev >= 2) {
       map[dev - 1] = top[0];
       map[dev - 2] = top[1];
     }
-    char line[120];
     if (found < 2) {
-      std::snprintf(line, sizeof line, qj::kNoTableBlocks,
-                    int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
-      qmp::SocketFailReport(this->m_flashapi_p, line, s);
+      skiptable::NoTableBlocksReport(this->m_flashapi_p, s);
       return;
     }
-    const uint32_t hit = DataOnTable(s, top);
-    if (hit != qmp::kUnmapped) {
-      std::snprintf(line, sizeof line, qj::kDataOnTable, int(hit),
-                    int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
-      qmp::SocketFailReport(this->m_flashapi_p, line, s);
-    }
-  }
-
-  // The first data block of socket s that is a table block's logical block
-  // or lies on one of its physical blocks; kUnmapped when none.
-  uint32_t DataOnTable(int s, const uint32_t top[2]) const {
-    const uint32_t dev = this->m_dev_blocks;
-    const uint32_t* map = this->m_dwBlockMap[s];
-    auto hits = [&](uint32_t log) { return log + 2 >= dev || map[log] == top[0] || map[log] == top[1]; };
+    skiptable::DataRun runs[16];
+    uint32_t n = 0;
     if (Qj().mapping == qj::Mapping::kSkip) {
-      for (uint32_t log = 0; log < SkipDataBlocks(); ++log)
-        if (hits(log)) return log;
-      return qmp::kUnmapped;
+      runs[n++] = {0, SkipDataBlocks()};
+    } else {
+      for (unsigned p = 0; p < 16; ++p)
+        if (this->IsPartitionUsed(p)) runs[n++] = {this->m_dwDevicePartitionStartBlock[p], DataEnd(p)};
     }
-    for (unsigned p = 0; p < 16; ++p) {
-      if (this->m_dwDevicePartitionStartBlock[p] == qmp::kUnused) continue;
-      for (uint32_t log = this->m_dwDevicePartitionStartBlock[p]; log < DataEnd(p); ++log)
-        if (hits(log)) return log;
-    }
-    return qmp::kUnmapped;
+    const uint32_t hit = skiptable::DataOnTable(map, dev, runs, n, top, dev >= 2 ? dev - 2 : 0);
+    if (hit != skiptable::kNone) skiptable::DataOnTableReport(this->m_flashapi_p, s, hit);
   }
 
   // Socket s's four work-space pages from its bad-block list.

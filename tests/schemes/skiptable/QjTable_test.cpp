@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "bbm/codec/TableCodes.h"
 #include "schemes/skiptable/BBMgr_Skip_QJ_BBT.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/skiptable/TablePages.h"
 
 using bbmtest::Geometry;
 using bbmtest::kEveryDut;
@@ -21,10 +21,10 @@ using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
 using testsupport::Logged;
+using namespace tablepages;
 
 namespace {
 
-constexpr uint32_t kPageBytes = 2112;
 
 enum class Format { kHamming16, kBch18 };
 
@@ -45,22 +45,6 @@ const Scheme k303{303, "Skip QJ BBT MPF V2 2PBBT", true, Format::kBch18, 2};
 void Partitions(SchemeBench& b, const std::vector<PartitionRow>& rows) {
   b.SetPartitions(rows);
   for (int p = 1; p <= 16; ++p) b.SetFeature("QMP Partition " + std::to_string(p) + " Attribute", 7);
-}
-
-void PutLe32(std::vector<uint8_t>& p, uint32_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[at + uint32_t(i)] = uint8_t(v >> (8 * i));
-}
-
-// The sector layout of a BCH-18 table page.
-std::vector<uint8_t> Sectors(const std::vector<uint8_t>& built) {
-  std::vector<uint8_t> out(built);
-  uint8_t e0[32], e1[32];
-  ecc::table::Bch18Sector(built.data(), e0);
-  ecc::table::Bch18Sector(built.data() + 1024, e1);
-  std::copy(built.begin() + 1024, built.begin() + 2048, out.begin() + 1056);
-  std::copy(e0, e0 + 32, out.begin() + 1024);
-  std::copy(e1, e1 + 32, out.begin() + 2080);
-  return out;
 }
 
 // The eight chunk codes of a 16-bit-code page, low byte first.
@@ -89,22 +73,10 @@ std::vector<uint8_t> Header(Format f, bool mirror, uint32_t devBlocks, uint32_t 
 }
 
 std::vector<uint8_t> Bits(Format f, const std::vector<uint32_t>& bad, bool hwEcc = false) {
-  std::vector<uint8_t> p(kPageBytes, 0xFF);
-  for (uint32_t b : bad) p[b / 4] = uint8_t(p[b / 4] & ~(3u << (2 * (b % 4))));
+  std::vector<uint8_t> p = TableBits(bad);
   if (f == Format::kBch18) return Sectors(p);
   if (!hwEcc) Codes(p);
   return p;
-}
-
-void ExpectPage(SchemeBench& b, int dut, uint32_t blk, uint32_t page, const std::vector<uint8_t>& want) {
-  const bbmtest::Page* got = b.DevicePage(dut, blk, page);
-  ASSERT_NE(got, nullptr) << "DUT " << dut << " block " << blk << " page " << page << " is blank";
-  for (uint32_t i = 0; i < kPageBytes; ++i)
-    if ((*got)[i] != want[i]) {
-      ADD_FAILURE() << "DUT " << dut << " block " << blk << " page " << page << " byte " << i << ": "
-                    << int((*got)[i]) << " instead of " << int(want[i]);
-      return;
-    }
 }
 
 // Bad blocks per DUT on a 64-block device and where the tables go:
