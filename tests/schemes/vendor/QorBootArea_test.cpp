@@ -43,7 +43,9 @@ TEST(QorBootArea, BootAreaFromTheGeometry) {
       EXPECT_GE(b.host().commits, 1);
       EXPECT_TRUE(b.host().pending[1].empty());
       EXPECT_EQ(b.host().disabled[1], testsupport::Range(used, c.geo.dev_blocks - 1));
-      if (id == 169) EXPECT_EQ(b.as<BBMgrQOR_No_Map_Config>()->m_allowed_bad, c.reserve);
+      if (id == 169) {
+        EXPECT_EQ(b.as<BBMgrQOR_No_Map_Config>()->m_allowed_bad, c.reserve);
+      }
       b.Destroy();
     }
   SchemeBench shortImage(Geometry::ThisBuild(), 12);
