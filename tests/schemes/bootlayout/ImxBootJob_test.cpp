@@ -57,6 +57,8 @@ struct Case {
   std::string extra;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
+
 class ImxBootJob : public testing::TestWithParam<Case> {};
 
 TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
