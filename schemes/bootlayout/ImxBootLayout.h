@@ -30,8 +30,9 @@
 // DBBT-log counter, reached through FcbSeen() and DbbtLog()) is the
 // member's: class-wide statics or object members.  BootRules names what a
 // member varies: its banner and debug lines, the DBBT form, which FCB pages
-// are checked, where the template and the DBBT pages lie, and the levels
-// of two read-back lines.
+// are checked, where the template and the DBBT pages lie, which pages the
+// read-back asks and where it takes a table page, and the levels of two
+// read-back lines.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +55,16 @@ enum class Placement : uint8_t {
   kFirstPages,
   // "iMX DBBT Starting Page #": the template is that image page, the header
   // goes to its index within a block in every DBBT block, the table 4 pages
-  // later; the read-back asks exactly those pages.
+  // later.
   kStartPage,
+};
+enum class ReadBack : uint8_t {
+  // 25 pages: block 4 + i / 4, page i mod 5; a table page is taken at page
+  // 4 of any DBBT block once the socket's header was seen.
+  kPartSequence,
+  // The header and the table page of each DBBT block in turn (at most 25
+  // pages); a table page is taken only in the block of the header seen.
+  kPlacedPages,
 };
 
 struct BootRules {
@@ -66,6 +75,7 @@ struct BootRules {
   DbbtForm form = DbbtForm::kChecksum;
   FcbPages fcb = FcbPages::kBlock0;
   Placement placement = Placement::kFirstPages;
+  ReadBack readback = ReadBack::kPartSequence;
   uint8_t query_level = 3;  // "TableQuery ..." from this debug level
   uint8_t entry_level = 2;  // "  Tables here: ..." from this debug level
 };
@@ -183,12 +193,13 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       m_dbbt_count[s] = 0;
       m_dbbt_seen[s] = false;
+      m_dbbt_header_blk[s] = 0;
     }
     std::memset(this->m_mark_info_p, 0, this->m_dev_blocks);
     return 1;
   }
   int BB_TableGetNumPages() override {
-    if (Boot().placement == imxboot::Placement::kFirstPages) return int(imxboot::kReadBackPages);
+    if (Boot().readback == imxboot::ReadBack::kPartSequence) return int(imxboot::kReadBackPages);
     const uint32_t pages = 2 * DbbtBlocks();
     return int(pages < imxboot::kReadBackPages ? pages : imxboot::kReadBackPages);
   }
@@ -203,8 +214,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
     if (i == 0)
-      this->Post(gmpf::Line::Log("Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X", 1), i,
-                 int(imxboot::kReadBackPages), unsigned(this->m_page_size));
+      this->Post(gmpf::Line::Log("Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X", 1), i, BB_TableGetNumPages(),
+                 unsigned(this->m_page_size));
     if (i >= 0 && i < 10)
       this->Post(gmpf::Line::Log("Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X", 3), i,
                  unsigned(this->m_dev_blocks), unsigned(this->m_page_size));
@@ -223,14 +234,18 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       this->Post(gmpf::Line::Log("Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x", 2),
                  Label(s), i, unsigned(this->m_page_size), unsigned(active), unsigned(s), 14u, unsigned(P[14]),
                  unsigned(P[15]), unsigned(P[16]), unsigned(P[17]));
+      const bool header = headerPlace && imxboot::DbbtSignatureIs(P);
       if (!m_dbbt_seen[s]) {
-        if (headerPlace && imxboot::DbbtSignatureIs(P)) HeaderTake(s, i, P);
+        if (header) HeaderTake(s, i, blk, P);
         continue;
       }
+      // A later DBBT block's header: its table page is the one to take.
+      if (header) m_dbbt_header_blk[s] = blk;
       this->Post(gmpf::Line::Log("Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ", 2),
                  Label(s), i, unsigned(m_dbbt_count[s]), unsigned(P[14]), unsigned(P[15]), unsigned(P[16]),
                  unsigned(P[17]));
-      if (tablePlace) TableTake(s, i, P);
+      const bool sameBlock = Boot().readback == imxboot::ReadBack::kPartSequence || blk == m_dbbt_header_blk[s];
+      if (tablePlace && sameBlock) TableTake(s, i, P);
     }
     return 1;
   }
@@ -352,6 +367,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   int32_t m_dbbt_found_count = -1;
   uint32_t m_dbbt_count[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   bool m_dbbt_seen[MAX_SOCKET_NUM] = {false, false, false, false};  // a header read back
+  uint32_t m_dbbt_header_blk[MAX_SOCKET_NUM] = {0, 0, 0, 0};        // the block of the last header read back
   uint32_t m_fw_start_blk = 8;
   uint32_t m_fcb_copies = 4;
   uint32_t m_dbbt_create = 0;
@@ -441,7 +457,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (!h->SFStringGet("SIGNATURE", &value) || value == nullptr) return;
     const size_t len = std::strlen(value) + 1;
     std::memcpy(m_chipid_rec, value, len < sizeof m_chipid_rec ? len : sizeof m_chipid_rec);
-    h->MemFree(value);
+    // The text stays the host's: nothing to release.
     if (m_chipid_rec[0] != 0xFF)
       this->Post(gmpf::Line::Log("BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x"), int(m_chipid_blk),
                  unsigned(m_chipid_rec[0]), unsigned(m_chipid_rec[1]), unsigned(m_chipid_rec[2]),
@@ -493,11 +509,15 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (Boot().placement == imxboot::Placement::kStartPage) return m_dbbt_start_page % this->m_pages_per_blk;
     return 0;
   }
-  uint32_t DbbtBlocks() const { return m_fw_start_blk > m_fcb_copies ? m_fw_start_blk - m_fcb_copies : 0; }
+  // The DBBT blocks on the device.
+  uint32_t DbbtBlocks() const {
+    const uint32_t end = m_fw_start_blk < this->m_dev_blocks ? m_fw_start_blk : this->m_dev_blocks;
+    return end > m_fcb_copies ? end - m_fcb_copies : 0;
+  }
 
   // Page i of the read-back.
   void ReadBackPage(uint32_t i, uint32_t& blk, uint32_t& page) const {
-    if (Boot().placement == imxboot::Placement::kFirstPages) {
+    if (Boot().readback == imxboot::ReadBack::kPartSequence) {
       blk = 4 + i / 4;
       page = i % 5;
       return;
@@ -639,7 +659,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
 
   // ---- read-back ----
-  void HeaderTake(int s, int i, const uint8_t* P) {
+  void HeaderTake(int s, int i, uint32_t blk, const uint8_t* P) {
     const uint32_t count =
         Boot().form == imxboot::DbbtForm::kChecksum ? imxboot::Le32Get(P + imxboot::kDbbtCountAt) : 0;
     if (i < 5)
@@ -647,6 +667,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
                  unsigned(imxboot::kDbbtCountAt), unsigned(count));
     m_dbbt_count[s] = count;
     m_dbbt_seen[s] = true;
+    m_dbbt_header_blk[s] = blk;
     ++m_dbbt_found_count;
   }
 

@@ -57,6 +57,13 @@ struct Case {
   std::string extra;
 };
 
+// "QMP Partition n Attribute" for the 16 partitions (325 needs them all).
+std::string Attributes() {
+  std::string f;
+  for (int n = 1; n <= 16; ++n) f += "\"QMP Partition " + std::to_string(n) + " Attribute\" = " + std::to_string(n) + "\n";
+  return f;
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 
 class ImxBootJob : public testing::TestWithParam<Case> {};
@@ -94,7 +101,10 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ImxBootJob,
-                         testing::Values(Case{281, Form::kChecksum, ""}),
+                         // 326 with its default "iMX DBBT Starting Page #" 256: page 0 of a
+                         // 64-page block, the template at image page 256.
+                         testing::Values(Case{281, Form::kChecksum, ""}, Case{326, Form::kChecksum, ""},
+                                         Case{325, Form::kVersion, Attributes()}),
                          [](const testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
 
 TEST(ImxBootJob, ReadBackOfAProgrammedSetAndAFreshDevice) {

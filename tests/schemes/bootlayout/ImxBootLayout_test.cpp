@@ -3,7 +3,11 @@
 // chip-ID page, the read-back of a DBBT and the refusals at Initialize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX28_BBT.h"
+#include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX6_BBT.h"
+#include "schemes/bootlayout/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 #include "tests/schemes/bootlayout/ImxBootTestSupport.h"
@@ -31,6 +35,11 @@ void SetImagePage(SchemeBench& b, uint32_t blk, uint32_t page, const Page& p) {
   std::copy(p.begin(), p.end(), b.ImagePage(blk, page));
 }
 
+// "QMP Partition n Attribute" for the 16 partitions (325 needs them all).
+void Attributes(SchemeBench& b) {
+  for (int n = 1; n <= 16; ++n) b.SetFeature("QMP Partition " + std::to_string(n) + " Attribute", uint32_t(n));
+}
+
 // A bench of 64 blocks of 8 pages with the FCB in block 0 and the DBBT
 // template in block 4 of the image.
 struct Boot {
@@ -38,6 +47,7 @@ struct Boot {
   Page tmpl;
   explicit Boot(const Geometry& g = Geometry::Tiny(64, 8, 8), uint32_t imgBlocks = 16) : b(g, imgBlocks) {
     b.SetPartitions(kBoot);
+    Attributes(b);
     SetImagePage(b, 0, 0, imxtest::FcbPage(ImagePageOf(b, 0, 0)));
     tmpl = imxtest::Template(g.page_bytes());
     SetImagePage(b, 4, 0, tmpl);
@@ -49,10 +59,29 @@ struct Boot {
   }
 };
 
-TEST(ImxBoot28, BootAreaInPlaceAndEachSocketsDbbtPages) {
+// The three classes: one core, their own DBBT forms and lines.
+struct Variant {
+  uint32_t id;
+  Form form;
+  const char* banner;
+  const char* name;
+};
+const Variant kVariants[] = {
+    {281, Form::kChecksum, "BBMgr_IMX28_BBT built on ", "Imx28"},
+    {326, Form::kChecksum, "BBMgr_IMX6/iMX28_BBT built on ", "Imx6"},
+    {325, Form::kVersion, "BBMgr_IMX28_BBT built on ", "SkipDbbtImx6"},
+};
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name << " (" << v.id << ")"; }
+
+class ImxBootVariants : public testing::TestWithParam<Variant> {};
+
+TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
+  const Variant& v = GetParam();
   Boot t;
   t.b.SetFeature("iMX DBBT Create?", 1);
-  t.b.Build(281);
+  t.b.SetFeature("iMX DBBT Starting Page #", 4 * 8);  // 326: block 4, page 0 (the others ignore it)
+  t.b.Build(v.id);
   // DUT 0: a DBBT block bad; DUT 1: a boot block and a firmware block; DUT 3
   // two firmware blocks; DUT 2 none.
   t.b.SetBadBlocks({{5, 0x1}, {2, 0x2}, {10, 0x2}, {9, 0x8}, {12, 0x8}});
@@ -61,8 +90,8 @@ TEST(ImxBoot28, BootAreaInPlaceAndEachSocketsDbbtPages) {
   const std::vector<uint32_t> bad[4] = {{5}, {2, 10}, {}, {9, 12}};
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE(d);
-    const Page header = imxtest::HeaderPage(t.tmpl, Form::kChecksum, uint32_t(bad[d].size()));
-    const Page table = imxtest::TablePage(Form::kChecksum, bad[d]);
+    const Page header = imxtest::HeaderPage(t.tmpl, v.form, uint32_t(bad[d].size()));
+    const Page table = imxtest::TablePage(v.form, bad[d]);
     for (uint32_t blk = 4; blk < 8; ++blk) {
       if (d == 0 && blk == 5) continue;
       EXPECT_EQ(t.At(d, blk, 0), header) << blk;
@@ -76,11 +105,20 @@ TEST(ImxBoot28, BootAreaInPlaceAndEachSocketsDbbtPages) {
   // The firmware partition skips: DUT 1 10 -> 11, DUT 3 9 -> 10, 10 -> 11, 11 -> 13.
   t.b.ExpectBlocksAt({{1, 10, 11}, {1, 9, 9}, {3, 9, 10}, {3, 10, 11}, {3, 11, 13}, {0, 15, 15}});
   EXPECT_TRUE(t.b.Verify().empty());
-  // Fixed bytes of the header and table fields.
+  // The fields as bytes.
   const Page& h1 = t.At(1, 4, 0);
-  EXPECT_EQ(Page(h1.begin() + 22, h1.begin() + 30), (Page{2, 0, 0, 0, 1, 0, 0, 0}));
   const Page& t1 = t.At(1, 4, 4);
   EXPECT_EQ(Page(t1.begin() + 14, t1.begin() + 26), (Page{2, 0, 0, 0, 2, 0, 0, 0, 10, 0, 0, 0}));
+  if (v.form == Form::kChecksum) {
+    EXPECT_EQ(Page(h1.begin() + 22, h1.begin() + 30), (Page{2, 0, 0, 0, 1, 0, 0, 0}));
+  } else {
+    // The template's bytes 22..25 stay; no checksum.
+    EXPECT_EQ(Page(h1.begin() + 10, h1.begin() + 30),
+              (Page{0, 0, 0, 0, 'D', 'B', 'B', 'T', 0, 0, 0, 1, t.tmpl[22], t.tmpl[23], t.tmpl[24], t.tmpl[25], 1, 0,
+                    0, 0}));
+    EXPECT_EQ(t.At(2, 4, 4), Page(imxtest::kP, 0xFF));
+    EXPECT_EQ(Page(t.At(2, 4, 0).begin() + 26, t.At(2, 4, 0).begin() + 30), (Page{0, 0, 0, 0}));
+  }
 
   const std::string fcb = "FCB  Blk:0 P:0 S:840 ";
   EXPECT_TRUE(t.b.LogHas(fcb + "ChkSum32: "));
@@ -100,9 +138,12 @@ TEST(ImxBoot28, BootAreaInPlaceAndEachSocketsDbbtPages) {
   for (const auto& l : t.b.host().event_log) dbbtLines += l.rfind("DBBT Page:", 0) == 0;
   EXPECT_EQ(dbbtLines, 1);
   EXPECT_TRUE(Logged(t.b.host(), line));
-  EXPECT_TRUE(t.b.LogHas("BBMgr_IMX28_BBT built on "));
+  EXPECT_TRUE(t.b.LogHas(v.banner));
   EXPECT_TRUE(t.b.LogHas(" - FW Blk:8 FCB:4 DBBT:4 1 0 4096 dbg:1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Classes, ImxBootVariants, testing::ValuesIn(kVariants),
+                         [](const testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
 TEST(ImxBoot28, WithoutDbbtPagesTheDbbtBlocksAreASkipPartition) {
   Boot t;
@@ -151,7 +192,9 @@ TEST(ImxBoot28, MapOfThePartitions) {
     for (const auto& m : c.map) EXPECT_EQ(b.Phys(0, m.first), m.second) << m.first;
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
     EXPECT_EQ(f.size(), c.failure ? 1u : 0u);
-    if (c.failure) EXPECT_TRUE(Logged(b.host(), c.failure));
+    if (c.failure) {
+      EXPECT_TRUE(Logged(b.host(), c.failure));
+    }
   }
 }
 
@@ -219,7 +262,9 @@ TEST(ImxBoot28, FcbCheckOfBlock0) {
     EXPECT_EQ(s->FcbSeen(), c == kNone ? 1 : 0);
     EXPECT_EQ(t.b.LogHas("ECC-SED: recalculated & Verified with image."), c == kNone);
     EXPECT_EQ(t.b.LogHas("does not match image"), c == kChecksum);
-    if (c == kChecksum) EXPECT_TRUE(t.b.LogHas(": programmed unchanged."));
+    if (c == kChecksum) {
+      EXPECT_TRUE(t.b.LogHas(": programmed unchanged."));
+    }
   }
 }
 
@@ -387,7 +432,9 @@ TEST(ImxBoot28, RefusalsAtInitialize) {
     const auto e = ErrorOf([&] { b.Build(281); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.msg, c.msg);
-    if (c.line) EXPECT_TRUE(Logged(b.host(), c.line));
+    if (c.line) {
+      EXPECT_TRUE(Logged(b.host(), c.line));
+    }
     EXPECT_FALSE(b.LogHas("Partition Table Error: Partition overlap"));
   }
   // A missing partition parameter.
@@ -479,6 +526,189 @@ TEST(ImxBoot28, SixteenBitDevicesGetTheirPagesSwapped) {
 TEST(ImxBoot28, DestructorLine) {
   Boot t;
   t.b.Build(281);
+  t.b.Destroy();
+  EXPECT_TRUE(Logged(t.b.host(), "IMX28 dtor 40"));
+}
+
+// ---- 326: the DBBT pages placed by "iMX DBBT Starting Page #", every FCB
+// block checked, its own class-wide flags and lines.
+
+TEST(ImxBoot6, StartPagePlacesTheTemplateAndThePagesAndTheReadBack) {
+  Boot t;
+  // Image page 34 = block 4, page 2: the header on page 2 of every DBBT
+  // block, the table on page 6.
+  SetImagePage(t.b, 4, 0, ImagePageOf(t.b, 5, 0));
+  SetImagePage(t.b, 4, 2, t.tmpl);
+  t.b.SetFeature("iMX DBBT Create?", 1);
+  t.b.SetFeature("iMX DBBT Starting Page #", 34);
+  t.b.Build(326);
+  t.b.SetBadBlocks({{11, 0x2}, {6, 0x4}});
+  ASSERT_FALSE(t.b.PowerUp().stop);
+  t.b.Program();
+  for (uint32_t blk = 4; blk < 8; ++blk) {
+    EXPECT_EQ(t.At(1, blk, 2), imxtest::HeaderPage(t.tmpl, Form::kChecksum, 1)) << blk;
+    EXPECT_EQ(t.At(1, blk, 6), imxtest::TablePage(Form::kChecksum, {11})) << blk;
+    for (uint32_t p : {0u, 4u}) t.b.ExpectPageIsImage(1, blk, p, blk, p);
+  }
+  t.b.ExpectBlocksBlank({{2, 6}});
+  // The pages of its placement are the ones read back.
+  t.b.SetFeature("bad block detection", 2);
+  t.b.Build(326);
+  t.b.SetBadBlocks({});
+  const auto r = t.b.PowerUp();
+  ASSERT_TRUE(r.scheme_map);
+  EXPECT_EQ(r.scan_pages, 8);
+  EXPECT_EQ(r.map[11], 0x2);
+  EXPECT_EQ(r.map[6], 0x4);
+  EXPECT_TRUE(FailuresOf(t.b.host(), AlgorithmTypes::DEV_OP_ACCESS).empty());
+}
+
+TEST(ImxBoot6, ReadBackStaysOnTheDevice) {
+  // DBBT blocks 62 .. 99 of a 64-block device: pages of blocks 62 and 63.
+  Boot t;
+  t.b.SetFeature("iMX FCB Copies", 62);
+  t.b.SetFeature("iMX FW Starting Block #", 100);
+  t.b.SetFeature("bad block detection", 2);
+  t.b.Build(326);
+  EXPECT_EQ(t.b.PowerUp().scan_pages, 4);
+}
+
+TEST(ImxBoot6, DefaultStartPageGivesPages0And4AndALateTablePageIsRefused) {
+  {
+    // 256 on blocks of 64 pages: index 0, as the i.MX28 scheme.
+    Boot t(Geometry::Tiny(64, 64, 8), 8);
+    t.b.SetFeature("iMX DBBT Create?", 1);
+    t.b.Build(326);
+    t.b.SetBadBlocks(3, {9});
+    ASSERT_FALSE(t.b.PowerUp().stop);
+    t.b.Program();
+    EXPECT_EQ(t.At(3, 7, 0), imxtest::HeaderPage(t.tmpl, Form::kChecksum, 1));
+    EXPECT_EQ(t.At(3, 7, 4), imxtest::TablePage(Form::kChecksum, {9}));
+  }
+  Boot t;
+  t.b.SetFeature("iMX DBBT Create?", 1);
+  t.b.SetFeature("iMX DBBT Starting Page #", 4 * 8 + 4);
+  const auto e = ErrorOf([&] { t.b.Build(326); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.msg, "iMX DBBT Starting Page # 36 places the DBBT table page at page 8 of blocks of 8 pages.");
+}
+
+TEST(ImxBoot6, EveryFcbBlockIsChecked) {
+  // Block 1 carries an FCB with a matching checksum and one wrong parity
+  // byte: 326 stops there, 281 programs it as it is.
+  for (uint32_t id : {326u, 281u}) {
+    SCOPED_TRACE(id);
+    Boot t;
+    Page fcb = imxtest::FcbPage(ImagePageOf(t.b, 1, 0), 3);
+    fcb[524 + 7] ^= 0x10;
+    SetImagePage(t.b, 1, 0, fcb);
+    t.b.Build(id);
+    ASSERT_FALSE(t.b.PowerUp().stop);
+    const auto e = ErrorOf([&] { t.b.Program(); });
+    if (id == 326) {
+      EXPECT_EQ(e.code, 552u);
+      EXPECT_EQ(e.msg, "FCB ECC error in Image!");
+      EXPECT_TRUE(t.b.LogHas("FCB  Blk:1 P:0 S:840 ChkSum32: "));
+    } else {
+      EXPECT_EQ(e.code, 0u);
+      t.b.ExpectPageIsImage(0, 1, 0, 1, 0);
+      EXPECT_FALSE(t.b.LogHas("FCB  Blk:1"));
+    }
+  }
+}
+
+TEST(ImxBoot6, ItsOwnLinesAndClassWideFlags) {
+  Boot t;
+  t.b.Build(326);
+  // The constructor's line comes before every other line of the scheme.
+  const auto& log = t.b.host().event_log;
+  const auto ctor = std::find(log.begin(), log.end(), "GMPF_NFC_IMX6_BBT: ctor\n");
+  ASSERT_NE(ctor, log.end());
+  for (auto l = log.begin(); l != ctor; ++l) EXPECT_EQ(l->rfind("Bad blocking scheme = ", 0), 0u) << *l;
+  ASSERT_FALSE(t.b.PowerUp().stop);
+  t.b.Program();
+  EXPECT_EQ(imxboot::Imx6State::programming_imx6, 1);
+  // The i.MX28 scheme's flag is another one.
+  imxboot::Imx28State::programming = 0;
+  EXPECT_EQ(imxboot::Imx6State::programming_imx6, 1);
+  t.b.Destroy();
+  EXPECT_TRUE(Logged(t.b.host(), "IMX6 dtor 40"));
+}
+
+// ---- 325: the version form, an attribute per partition, flags per object.
+
+TEST(ImxBoot6Skip, EveryPartitionNeedsItsAttribute) {
+  Boot t;
+  t.b.host().features.erase("QMP Partition 5 Attribute");
+  const auto e = ErrorOf([&] { t.b.Build(325); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.msg, "Missing parameter: QMP Partition 5 Attribute");
+  Boot ok;
+  ok.b.Build(325);
+  auto* s = ok.b.as<BBMgr_Skip_DBBT_MPF_BCH8_iMX6>();
+  EXPECT_EQ(s->m_part_attribute[15], 16u);
+  EXPECT_STREQ(s->m_pszPartitionAttributeName[4], "QMP Partition 5 Attribute");
+}
+
+TEST(ImxBoot6Skip, VersionFormPagesOfTheEdgeCase) {
+  SchemeBench b(Geometry::ThisBuild(), 8);
+  b.SetPartitions({{0, 3, 4}, {4, 7, 4}, {8, 4095, 3000}});
+  Attributes(b);
+  const Page tmpl = imxtest::Template();
+  SetImagePage(b, 4, 0, tmpl);
+  b.SetFeature("iMX DBBT Create?", 1);
+  b.Build(325);
+  b.SetBadBlocks(1, {100, 2000});
+  b.SetActiveDuts(0x3);
+  ASSERT_FALSE(b.PowerUp().stop);
+  b.Program();
+  EXPECT_EQ(*b.DevicePage(0, 4, 4), Page(imxtest::kP, 0xFF));
+  EXPECT_EQ(*b.DevicePage(0, 4, 0), imxtest::HeaderPage(tmpl, Form::kVersion, 0));
+  const Page& table = *b.DevicePage(1, 4, 4);
+  EXPECT_EQ(table, imxtest::TablePage(Form::kVersion, {100, 2000}));
+  EXPECT_EQ(Page(table.begin() + 14, table.begin() + 26), (Page{2, 0, 0, 0, 0x64, 0, 0, 0, 0xD0, 0x07, 0, 0}));
+  const Page& header = *b.DevicePage(1, 4, 0);
+  EXPECT_EQ(Page(header.begin() + 26, header.begin() + 30), (Page{1, 0, 0, 0}));
+}
+
+TEST(ImxBoot6Skip, ReadBackTakesTheCountFromTheTablePage) {
+  Boot t;
+  t.b.SetFeature("iMX DBBT Create?", 1);
+  t.b.Build(325);
+  // DUT 2's first DBBT block is bad (left unprogrammed); DUT 3 has none.
+  t.b.SetBadBlocks({{9, 0x1}, {13, 0x3}, {4, 0x4}});
+  ASSERT_FALSE(t.b.PowerUp().stop);
+  t.b.Program();
+  t.b.SetFeature("bad block detection", 2);
+  t.b.host().event_log.clear();
+  t.b.Build(325);
+  t.b.SetBadBlocks({});
+  const auto r = t.b.PowerUp();
+  ASSERT_TRUE(r.scheme_map);
+  // Pages 0 and 4 of the DBBT blocks 4..7.
+  EXPECT_EQ(r.scan_pages, 8);
+  EXPECT_EQ(r.map[9], 0x1);
+  EXPECT_EQ(r.map[13], 0x3);
+  EXPECT_EQ(r.map[4], 0x4);
+  // DUT 3's table page is erased: no bad block, and no fresh device.
+  EXPECT_TRUE(FailuresOf(t.b.host(), AlgorithmTypes::DEV_OP_ACCESS).empty());
+  EXPECT_TRUE(Logged(t.b.host(), "DBBT-Table found in Dut: 1  indx: 1  BB Count: 0"));
+  // DUT 2: the header and the table of block 5.
+  EXPECT_TRUE(Logged(t.b.host(), "DBBT-Table found in Dut: 2  indx: 3  BB Count: 1"));
+  EXPECT_FALSE(Logged(t.b.host(), "DBBT-Table found in Dut: 2  indx: 1  BB Count: 0"));
+  // Its read-back lines come at debug level 1.
+  EXPECT_TRUE(Logged(t.b.host(), "TableQuery  pI, bchkI, pchkI  6 7 0"));
+  EXPECT_TRUE(Logged(t.b.host(), "  Tables here: DUT:  3 0 BB-cnt 1   BB-Blk#: 13 13"));
+}
+
+TEST(ImxBoot6Skip, FlagsBelongToTheObject) {
+  Boot t;
+  t.b.Build(325);
+  ASSERT_FALSE(t.b.PowerUp().stop);
+  t.b.Program();
+  auto* s = t.b.as<BBMgr_Skip_DBBT_MPF_BCH8_iMX6>();
+  EXPECT_EQ(s->programming, 1);
+  EXPECT_EQ(imxboot::Imx28State::programming, 0);
   t.b.Destroy();
   EXPECT_TRUE(Logged(t.b.host(), "IMX28 dtor 40"));
 }
