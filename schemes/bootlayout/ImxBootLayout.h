@@ -457,7 +457,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (!h->SFStringGet("SIGNATURE", &value) || value == nullptr) return;
     const size_t len = std::strlen(value) + 1;
     std::memcpy(m_chipid_rec, value, len < sizeof m_chipid_rec ? len : sizeof m_chipid_rec);
-    // The text stays the host's: nothing to release.
+    h->MemFree(value);
     if (m_chipid_rec[0] != 0xFF)
       this->Post(gmpf::Line::Log("BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x"), int(m_chipid_blk),
                  unsigned(m_chipid_rec[0]), unsigned(m_chipid_rec[1]), unsigned(m_chipid_rec[2]),
