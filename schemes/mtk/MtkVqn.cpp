@@ -202,7 +202,7 @@ void VqnCore::Initialize() {
   const uint32_t maxParts = get("Max Partitions", 0);
   if (maxParts == 0) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Image Error: Number of Partitions set to 0.");
   if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Max Partitions above 16.");
-  if (Mode() != 1) m_num_code_partitions = maxParts;
+  m_num_code_partitions = InitialCodePartitions(maxParts);
   bool fsFound = false;
   for (uint32_t i = 0; i < maxParts; ++i) {
     char n[48];
@@ -298,13 +298,21 @@ void VqnCore::Initialize() {
     m_flashapi_p->BlockEnableCommit();
   }
   if (Mode() == 1) {
-    for (int s = 0; s < 4; ++s)
-      if (m_ex_header_buf[s] == nullptr) m_ex_header_buf[s] = new uint8_t[kExHeaderBytes]();
-    for (uint32_t i = 0; i + 1 < m_num_code_partitions; ++i)
-      if (m_dwPartitionAttribute[i] & kAttrUImage)
-        Fail(ERR_CONFIG, __LINE__, m_rules.file, "U-Image is not the last code image");
+    ExHeaderAlloc();
+    ImageKindsCheck();
   }
   Trace("end of BBMgr_MTK_VQN: Initialize\n");
+}
+
+void VqnCore::ExHeaderAlloc() {
+  for (int s = 0; s < 4; ++s)
+    if (m_ex_header_buf[s] == nullptr) m_ex_header_buf[s] = new uint8_t[kExHeaderBytes]();
+}
+
+void VqnCore::ImageKindsCheck() {
+  for (uint32_t i = 0; i + 1 < m_num_code_partitions; ++i)
+    if (m_dwPartitionAttribute[i] & kAttrUImage)
+      Fail(ERR_CONFIG, __LINE__, m_rules.file, "U-Image is not the last code image");
 }
 
 // ---------------------------------------------------------------- FDM 5 regions
@@ -445,7 +453,7 @@ bool VqnCore::BadBlocksReadNotify() {
     if (mapStop)
       stop = true;
     else
-      MakeExHeaderPage();
+      AfterMapping();
   }
   return stop;
 }
@@ -720,28 +728,54 @@ void VqnCore::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value)
     SetSpareAreaValues(main, spare, fsPage, int(value));
 }
 
-void VqnCore::MakeExHeaderPage() {
-  if (Mode() != 1) return;
+void VqnCore::FillExHeader(uint8_t* h, int s) {
   const uint64_t first = m_ex_header0 != 0 ? m_dwPartitionStartBlock[1] : 0;
   const uint64_t last = uint64_t(m_dwPartitionStartBlock[1]) + m_dwPartitionSize[1] - 1;
+  for (uint32_t k = 0; k < 10; ++k)
+    if (first + k <= last) PutLe32(h + 32 + 4 * k, BlockValue(s, first + k));
+  PutLe32(h + 72, BlockValue(s, last));
+}
+
+void VqnCore::MakeExHeaderPage() {
+  if (Mode() != 1) return;
   for (int s = 0; s < 4; ++s) {
-    uint8_t* h = m_ex_header_buf[s];
-    GetExtBlkData(h);
-    for (uint32_t k = 0; k < 10; ++k)
-      if (first + k <= last) PutLe32(h + 32 + 4 * k, BlockValue(s, first + k));
-    PutLe32(h + 72, BlockValue(s, last));
+    GetExtBlkData(m_ex_header_buf[s]);
+    FillExHeader(m_ex_header_buf[s], s);
   }
+}
+
+void VqnCore::ExHeaderOf(int s, uint8_t* h) { std::memcpy(h, m_ex_header_buf[s], kExHeaderBytes); }
+
+void VqnCore::ListLimits(bool space, uint32_t& limit, uint32_t& count, uint32_t& skip) const {
+  const bool u = UImageLast();
+  const uint32_t n = m_num_code_partitions;
+  limit = u ? n - 1 : n;
+  if (space)
+    count = n - (Mode() == 1 ? (u ? 4 : 3) : 2);
+  else
+    count = n - (Mode() == 3 ? 1 : u ? 3 : 2);
+  skip = kNoPartition;
+}
+
+void VqnCore::SpaceInserted(int s, uint32_t, uint8_t* ins) {
+  std::memset(ins, 0xFF, 16);
+  if (!UImageLast()) return;
+  const uint32_t ui = m_num_code_partitions - 1;
+  const uint64_t start = m_dwPartitionStartBlock[ui];
+  PutLe32(ins, BlockValue(s, start));
+  PutLe32(ins + 4, BlockValue(s, start + m_dwPartitionSize[ui] - 1));
 }
 
 void VqnCore::MakeListHeaderPage(uint8_t* page, int) { WriteFotaHeader(page); }
 
 void VqnCore::MakeListPage(uint8_t* page, int s) {
   const uint32_t first = Mode() == 3 ? 1 : 2;
-  const bool u = UImageLast();
-  const uint32_t limit = u ? m_num_code_partitions - 1 : m_num_code_partitions;
+  uint32_t limit, count, skip;
+  ListLimits(false, limit, count, skip);
   ListRecord rec[kListRecords];
   for (uint32_t k = 0; k < kListRecords; ++k) {
     const uint32_t i = first + k;
+    if (i == skip) continue;  // the record keeps the image's bytes
     const uint32_t attr = m_dwPartitionAttribute[i];
     const bool valued = i < limit && !(Mode() == 1 && k == 0);
     rec[k].set = true;
@@ -749,34 +783,26 @@ void VqnCore::MakeListPage(uint8_t* page, int s) {
     rec[k].alsoFirst = valued && (attr & kAttrFirst) != 0;
     rec[k].tag = (attr & kAttrMFlash) ? kTagEnfb : (attr & kAttrResb) ? kTagResb : nullptr;
   }
-  const uint32_t less = Mode() == 3 ? 1 : u ? 3 : 2;
-  WriteListPage(page, rec, m_num_code_partitions - less, 4);
+  WriteListPage(page, rec, count, 4);
 }
 
 void VqnCore::MakeSpacePage(uint8_t* page, int s) {
   const uint32_t first = Mode() == 1 ? 3 : 2;
-  const bool u = UImageLast();
-  const uint32_t limit = u ? m_num_code_partitions - 1 : m_num_code_partitions;
-  const uint32_t count = m_num_code_partitions - (Mode() == 1 ? (u ? 4 : 3) : 2);
+  uint32_t limit, count, skip;
+  ListLimits(true, limit, count, skip);
   constexpr uint32_t kRecords = 14;
   SpaceRecord rec[kRecords];
   for (uint32_t k = 0; k < kRecords; ++k) {
     const uint32_t i = first + k;
     rec[k].kind = SpaceRecord::kZero;
-    if (i >= limit || i >= kMaxPartitions) continue;
+    if (i >= limit || i >= kMaxPartitions || i == skip) continue;
     const uint64_t start = m_dwPartitionStartBlock[i];
     const uint32_t a = BlockValue(s, start);
     const uint32_t b = BlockValue(s, start + m_dwPartitionSize[i] - 1);
     rec[k] = {SpaceRecord::kSet, a, b, m_dwPartitionMaxblocks[i] != 0 ? a + m_dwPartitionMaxblocks[i] - 1 : b};
   }
   uint8_t inserted[16];
-  std::memset(inserted, 0xFF, sizeof inserted);
-  if (u) {
-    const uint32_t ui = m_num_code_partitions - 1;
-    const uint64_t start = m_dwPartitionStartBlock[ui];
-    PutLe32(inserted, BlockValue(s, start));
-    PutLe32(inserted + 4, BlockValue(s, start + m_dwPartitionSize[ui] - 1));
-  }
+  SpaceInserted(s, limit, inserted);
   WriteSpacePage(page, rec, kRecords, inserted, &count, true);
 }
 
@@ -844,8 +870,11 @@ void VqnCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_
     Trace("blk == 0 &&  page_num == 0\n");
     Rewrite(mode, bufs, m_image_page, [&](int s, uint8_t* p) {
       uint8_t x[4] = {0, 0, 0, 0};
-      if (Mode() == 1)
-        for (uint32_t m = 0; m < kExHeaderBytes; ++m) x[m % 4] ^= m_ex_header_buf[s][m];
+      if (Mode() == 1) {
+        uint8_t h[kExHeaderBytes];
+        ExHeaderOf(s, h);
+        for (uint32_t m = 0; m < kExHeaderBytes; ++m) x[m % 4] ^= h[m];
+      }
       for (uint32_t g = 0; g < kBootSlices; ++g) {
         uint8_t* rec = p + kBootSliceBytes * g;
         if (Mode() == 1)

@@ -1,4 +1,6 @@
-// The MTK VQN/PX4/RM8 family core: "MTK VQN/PX4/RM8 Style" (178).  Like
+// The MTK VQN/PX4/RM8 family core: "MTK VQN/PX4/RM8 Style" (178) and its
+// V306 revision (185, which overrides the hooks below "What a revision
+// changes").  Like
 // the File Trans schemes (MtkFileTrans.h) it programs an image already in
 // the target's NAND format, maps it onto each socket's good blocks and
 // rewrites only the pages that name where that socket's blocks landed.
@@ -140,7 +142,29 @@ class VqnCore : public BBMgr_Qualcomm {
   bool MapFs5(int s, uint32_t& remaps);
   // Tables: the MFlash partition whose first block is blk, from `from` on.
   bool TablePageGet(uint32_t blk, uint32_t page, uint32_t from, DATA_MODE_E& mode, uint8_t* bufs[4]);
-  bool ExHeaderPageGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4]);
+  // The extended-header pages of blocks m_ex_header0 and m_ex_header1.
+  virtual bool ExHeaderPageGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4]);
+
+  // What a revision changes:
+  // the code partitions before Attribute bit 2 is looked for;
+  virtual uint32_t InitialCodePartitions(uint32_t maxParts) const { return Mode() != 1 ? maxParts : 0; }
+  // the checks of the image kinds at the end of Initialize (feature mode 1)
+  // and the extended-header buffers;
+  virtual void ImageKindsCheck();
+  virtual void ExHeaderAlloc();
+  // the work after a mapping that stands;
+  virtual void AfterMapping() { MakeExHeaderPage(); }
+  // socket s's extended header (128 bytes) for the boot header page;
+  virtual void ExHeaderOf(int s, uint8_t* h);
+  // the list (space: false) or space page's partition limit, count and
+  // the partition whose record is skipped (kPartitions: none);
+  virtual void ListLimits(bool space, uint32_t& limit, uint32_t& count, uint32_t& skip) const;
+  // the space page's 16-byte record after the tenth.
+  virtual void SpaceInserted(int s, uint32_t limit, uint8_t* ins16);
+  // Fills the block values of partition 1 into a 128-byte extended header.
+  void FillExHeader(uint8_t* h, int s);
+  static constexpr uint32_t kExBytes = 128;
+  static constexpr uint32_t kNoPartition = 16;
   template <class Edit>
   void Rewrite(DATA_MODE_E& mode, uint8_t* bufs[4], const uint8_t* image, Edit edit) {
     SocketPages(m_page_buf, image, m_page_sz_bytes, m_dev_word_size == 2, bufs, edit);

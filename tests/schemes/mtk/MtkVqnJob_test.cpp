@@ -1,4 +1,4 @@
-// "MTK VQN/PX4/RM8 Style" (178) in a whole job: an FDM 4 image in feature
+// "MTK VQN/PX4/RM8 Style" (178) and its V306 revision (185) in a whole job: an FDM 4 image in feature
 // mode 3 (header block 0, three code partitions, two FS data blocks in two
 // regions, the pattern page and the map table in block 16) onto sockets with
 // different bad blocks, programmed and verified.
@@ -14,8 +14,12 @@ using namespace schemejob;
 
 namespace {
 
-TEST(MtkVqnJob, Fdm4ProgramsAndVerifiesPerSocket) {
-  const std::string dir = jobtest::TempDir("mtkvqn178");
+class MtkVqnJob : public ::testing::TestWithParam<uint32_t> {};
+INSTANTIATE_TEST_SUITE_P(Schemes, MtkVqnJob, ::testing::Values(178u, 185u),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) { return "Id" + std::to_string(i.param); });
+
+TEST_P(MtkVqnJob, Fdm4ProgramsAndVerifiesPerSocket) {
+  const std::string dir = jobtest::TempDir("mtkvqn" + std::to_string(GetParam()));
   // Block 0 (the header block), the gap 7..9 and 14..15 are erased.
   const std::string image = jobtest::WriteImage(dir, 17, [](uint32_t b) {
     return b != 0 && (b < 7 || b > 9) && b != 14 && b != 15;
@@ -38,7 +42,7 @@ TEST(MtkVqnJob, Fdm4ProgramsAndVerifiesPerSocket) {
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = 178
+"Bad block handling type" = )" + std::to_string(GetParam()) + R"(
 "FMD Version" = 1024
 "ECC Version" = 1
 "Feature set" = 3

@@ -68,10 +68,15 @@ void Configure(SchemeBench& b, const Config& s) {
   Le32(table, uint32_t(s.values.size()));
   for (size_t j = 0; j < s.values.size(); ++j) Le32(table + 4 + 4 * j, s.values[j]);
 }
-void Make(SchemeBench& b, const Config& s) {
+void Make(SchemeBench& b, const Config& s, uint32_t id = 178) {
   Configure(b, s);
-  b.Build(178);
+  b.Build(id);
 }
+
+// 178 and its revision 185 lay out these cases alike.
+class MtkVqnBoth : public ::testing::TestWithParam<uint32_t> {};
+INSTANTIATE_TEST_SUITE_P(Schemes, MtkVqnBoth, ::testing::Values(178u, 185u),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) { return "Id" + std::to_string(i.param); });
 
 // Version-1 spare of a code page of four sectors.
 void CodeSpare(Bytes& p) {
@@ -79,9 +84,9 @@ void CodeSpare(Bytes& p) {
   Checksum(p, 2048);
 }
 
-TEST(MtkVqn, Fdm4LayoutPerSocket) {
+TEST_P(MtkVqnBoth, Fdm4LayoutPerSocket) {
   SchemeBench b(Small(), 17);
-  Make(b, Config{});
+  Make(b, Config{}, GetParam());
   // DUT 1: a bad code block; DUT 2: a run at the start of region 0; DUT 3:
   // one bad block in region 1.
   b.SetBadBlocks({{1, 2}, {12, 4}, {13, 4}, {300, 8}});
@@ -139,7 +144,7 @@ TEST(MtkVqn, Fdm4LayoutPerSocket) {
 // Feature mode 2: block Start(1) carries the list header, space and list
 // pages; the partitions from the first reserving one at index 2 on are
 // chained after their predecessors' reservations.
-TEST(MtkVqn, Mode2FotaPagesAndChain) {
+TEST_P(MtkVqnBoth, Mode2FotaPagesAndChain) {
   SchemeBench b(Small(), 17);
   Config s;
   s.mode = 2;
@@ -147,7 +152,7 @@ TEST(MtkVqn, Mode2FotaPagesAndChain) {
   s.parts = {{1, 2, 0, 0}, {3, 1, 0, 0}, {4, 2, 2, 4}, {6, 2, 1 | 8, 0}};
   s.fsStart = 10;
   s.fsPhys = 20;
-  Make(b, s);
+  Make(b, s, GetParam());
   b.SetBadBlocks(1, {8});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
@@ -253,8 +258,10 @@ TEST(MtkVqn, Refusals) {
 // a bad data block remapped from its group's reserve and recorded in the
 // region's mapping table, the map block from the table's top; the extended
 // header across a page end, XORed into the boot header.
-TEST(MtkVqn, Fdm5Mode1) {
-  SchemeBench b(Small(), 15);
+// FDM 5 in feature mode 1: the code block table in the header block (entry
+// i names physical block i), the extended header at block 2 across the end
+// of page 0, one FS region at the partition of Attribute bit 4.
+void Fdm5Setup(SchemeBench& b, const std::vector<Part>& parts) {
   const uint32_t bb = b.geo().block_bytes();
   b.SetFeature("FMD Version", 0x500);
   b.SetFeature("ECC Version", 1);
@@ -262,7 +269,6 @@ TEST(MtkVqn, Fdm5Mode1) {
   b.SetFeature("Map Table Offset", 0);  // the table lies in the header block
   b.SetFeature("Ex-Header Block", 2 | 2 << 16);
   b.SetFeature("Ex-Header Addr", 2048 - 64);          // crosses into page 1
-  const std::vector<Part> parts = {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {10, 5, 4, 0}};
   b.SetFeature("Max Partitions", uint32_t(parts.size()));
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string n = "MTK Partition " + std::to_string(i) + " ";
@@ -280,7 +286,14 @@ TEST(MtkVqn, Fdm5Mode1) {
   for (int w = 0; w < 8; ++w) Le32(h + 4 * w, head[w]);
   const uint32_t entries[8] = {40 << 8, 41 << 8 | 1, 42 << 8, 43 << 8 | 1, 44 << 8, 45 << 8 | 1, 46 << 8, 47 << 8};
   for (int x = 0; x < 8; ++x) Le32(h + 48 + 4 * x, entries[x]);
-  b.Build(178);
+}
+
+const std::vector<Part> kFdm5Parts = {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {10, 5, 4, 0}};
+
+TEST_P(MtkVqnBoth, Fdm5Mode1) {
+  SchemeBench b(Small(), 15);
+  Fdm5Setup(b, kFdm5Parts);
+  b.Build(GetParam());
   EXPECT_FALSE(b.host().BlockEnableGet(1, 10));
   b.SetBadBlocks({{2, 2}, {41, 4}, {47, 4}});
   ASSERT_FALSE(b.PowerUp().stop);
@@ -377,6 +390,103 @@ TEST(MtkVqn, Fdm5BadRegionHeader) {
     const auto e = ErrorOf([&] { b.Build(178); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, std::string("Image Error: ") + c.field + " out of range.");
+  }
+}
+
+// V306 in feature mode 1 with a U-Image (partition 4) and a B-Image as the
+// last code partition: the list page leaves the B-Image out, keeps the
+// U-Image's record as the image has it and counts one less; the space page
+// zeroes the U-Image's record and names both images after the tenth.
+TEST(MtkVqnV306, UImageAndBImagePages) {
+  SchemeBench b(Small(), 15);
+  Fdm5Setup(b, {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, 0x10, 0}, {8, 1, 0x80, 0},
+                {10, 5, 4, 0}});
+  b.Build(185);
+  ASSERT_FALSE(b.PowerUp().stop);
+  // Table indexes: partition 3 five entries after partition 2, then 4 and 5.
+  const uint32_t at6 = 10, at7 = 11, at8 = 12;
+  EXPECT_EQ(b.Phys(0, 6), at6);
+  EXPECT_EQ(b.Phys(0, 8), at8);
+  Bytes list = ImagePage(b, 5, 2);
+  const Bytes image = list;
+  for (uint32_t k = 0; k < 10; ++k) Le32(&list[16 * k + 8], k == 1 ? at6 : 0);
+  std::memcpy(&list[32], &image[32], 16);  // the U-Image's record
+  Le32(&list[160], 2);
+  CodeSpare(list);
+  EXPECT_EQ(HandOut(b, 5, 2).page[0], list) << Diff(HandOut(b, 5, 2).page[0], list);
+  Bytes space = ImagePage(b, 5, 1);
+  Le32(&space[4], 1);
+  for (uint32_t k = 0; k < 14; ++k)
+    for (uint32_t w = 0; w < 3; ++w)
+      Le32(&space[(k < 10 ? 8 + 12 * k : 144 + 12 * (k - 10)) + 4 * w], k == 0 ? at6 : 0);
+  Le32(&space[128], at7);
+  Le32(&space[132], at7);
+  Le32(&space[136], at8);
+  Le32(&space[140], at8);
+  std::memset(&space[192], 0, 76);
+  Le32(&space[268], Sum67(space.data()));
+  CodeSpare(space);
+  EXPECT_EQ(HandOut(b, 5, 1).page[0], space) << Diff(HandOut(b, 5, 1).page[0], space);
+}
+
+// The image kinds of feature mode 1 each class refuses.
+TEST(MtkVqnV306, ImageKindRefusals) {
+  struct Case {
+    uint32_t id;
+    uint32_t attr4, attr5;  // Attributes of partitions 4 and 5 (5 the last code partition)
+    const char* msg;
+  };
+  const Case cases[] = {
+      {178, 0x10, 0, "U-Image is not the last code image"},
+      {185, 0x10, 0, "U-Image is not the last code image"},
+      {185, 0x80, 0, "B-Image is not the last code image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    SchemeBench b(Small(), 15);
+    Fdm5Setup(b, {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, c.attr4, 0}, {8, 1, c.attr5, 0},
+                  {10, 5, 4, 0}});
+    const auto e = ErrorOf([&] { b.Build(c.id); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.msg, c.msg);
+  }
+}
+
+// An enabled block the map leaves out (region 0's pattern block when every
+// FS block lands in region 1) is refused when it would be programmed.
+TEST(MtkVqn, UnmappedEnabledBlockIsRefused) {
+  SchemeBench b(Small(), 17);
+  Config s;
+  s.values = {244, 245, 246, 247};
+  Make(b, s);
+  ASSERT_FALSE(b.PowerUp().stop);
+  const auto e = ErrorOf([&] { b.Program(); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.msg, "Logical block 14 has no physical block on DUT4.");
+}
+
+// FDM 5 searches end with their tables: a block table without partition
+// 0's last block is refused; a group whose reserve runs out fails the socket.
+TEST(MtkVqn, Fdm5SearchesEndWithTheirTables) {
+  {
+    SchemeBench b(Small(), 15);
+    Fdm5Setup(b, kFdm5Parts);
+    for (uint32_t i = 0; i < 64; ++i) Le32(b.image().data() + 4 + 4 * i, 100 + i);
+    b.Build(178);
+    const auto e = ErrorOf([&] { b.PowerUp(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.msg, "Image Error: the block table holds no block 1.");
+  }
+  {
+    SchemeBench b(Small(), 15);
+    Fdm5Setup(b, kFdm5Parts);
+    b.Build(178);
+    b.SetBadBlocks(1, {41, 45});  // group 1 has no third block
+    ASSERT_FALSE(b.PowerUp().stop);
+    EXPECT_TRUE(Logged(b.host(), "Found too many bad blocks on DUT3, Can not allocate FS remap block \n"));
+    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].mask, 2);
   }
 }
 
