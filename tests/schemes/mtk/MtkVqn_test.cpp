@@ -490,4 +490,35 @@ TEST(MtkVqn, Fdm5SearchesEndWithTheirTables) {
   }
 }
 
+// A 16-bit device: the image's words are read in the device's byte order
+// (the buffer holds each byte pair swapped), and the pages are edited in
+// the device's order and handed out swapped back.
+TEST(MtkVqn, SixteenBitDevice) {
+  const Geometry g = Geometry::Wide16();
+  SchemeBench b(g, 17);
+  Configure(b, Config{});
+  // The map table as the buffer holds it: every byte pair swapped.
+  uint8_t* table = b.ImagePage(16, 1);
+  for (uint32_t i = 0; i + 1 < 4 + 4 * 4; i += 2) std::swap(table[i], table[i + 1]);
+  b.SetFeature("Map Table Offset", 16 * g.block_bytes() + g.page_bytes());
+  b.Build(178);
+  b.SetBadBlocks(1, {1, 12});
+  ASSERT_FALSE(b.PowerUp().stop);
+  EXPECT_EQ(b.Phys(1, 10), 14u);  // region 0's data after its pattern block 13
+  EXPECT_EQ(b.Phys(1, 14), 13u);
+  EXPECT_EQ(b.Phys(1, 12), 269u);
+  auto device = [](Bytes p) { return PairSwapped(p); };
+  Bytes boot = device(ImagePage(b, 1, 0));
+  for (uint32_t gi = 0; gi < 8; ++gi)
+    for (uint32_t j = 1; j <= 6; ++j) Le16(&boot[64 * gi + 50 + 2 * (j - 1)], j == 1 ? 2 : 0);
+  CodeSpare(boot);
+  EXPECT_EQ(HandOut(b, 1, 0).page[1], device(boot)) << Diff(HandOut(b, 1, 0).page[1], device(boot));
+  Bytes pat = device(ImagePage(b, 16, 0));
+  Le32(&pat[64], 13);
+  Le32(&pat[320], 13);
+  Le32(&pat[2048 + 4], 13);
+  for (uint32_t i = 0; i < 4; ++i) SectorCode(pat, 2048, i, 16 * i + 8);
+  EXPECT_EQ(HandOut(b, 14, 0).page[1], device(pat)) << Diff(HandOut(b, 14, 0).page[1], device(pat));
+}
+
 }  // namespace
