@@ -37,5 +37,22 @@ uint32_t NANDCalcSwEcc(const uint8_t* data, uint32_t count);
 // of those with it set (LPj_1), j = 0 .. 12.
 uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);
 
+// Bit-pair parities by bit position.  Bit q (0 = least significant) of data
+// byte i has the position p = 8 i + q; Pk1 is the XOR of the bits whose p
+// has bit k set, Pk0 of those whose p has bit k clear.
+
+// 4 bytes over one 256-byte chunk (k = 0..10), not complemented: the words
+// A = sum Pk1 2^k and B = sum Pk0 2^k, each 16-bit little-endian, A first.
+void BitPairs256(const uint8_t* chunk, uint8_t code[4]);
+
+// 3 bytes over 512 bytes (k = 0..11), every parity complemented, placed by
+// the bus width (byte.bit of Pk1, Pk0; Pk0 the lower bit of each pair):
+//   8-bit:  k = 0 at 1.7/1.6, k = 1..4 at 2.1/2.0 .. 2.7/2.6,
+//           k = 5..8 at 0.1/0.0 .. 0.7/0.6, k = 9..11 at 1.1/1.0 .. 1.5/1.4
+//   16-bit: k = 0, 1 at 1.5/1.4, 1.7/1.6, k = 2..5 at 2.1/2.0 .. 2.7/2.6,
+//           k = 6..9 at 0.1/0.0 .. 0.7/0.6, k = 10, 11 at 1.1/1.0, 1.3/1.2
+// All-0x00 and all-0xFF data give FF FF FF.
+void BitPairs512(const uint8_t* data, uint8_t ecc[3], bool wideBus);
+
 }  // namespace hamming
 }  // namespace ecc
