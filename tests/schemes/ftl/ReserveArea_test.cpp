@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Geometry Tiny16() { return Geometry{"tiny 1024+32 x16", 64, 8, 1024, 32, 16, 8, 0}; }
+
+// A device of the width tables.
+struct Device {
+  Geometry g;
+};
+void PrintTo(const Device& d, std::ostream* os) { *os << d.g.label; }
+std::string WidthName(const ::testing::TestParamInfo<Device>& i) { return i.param.g.width_bits == 8 ? "x8" : "x16"; }
 
 void PairSwap(Bytes& v) {
   for (size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
@@ -64,12 +72,11 @@ struct HbqSocket {
   std::vector<bbmtest::BlockAt> placed;
 };
 
-class Hbq : public ::testing::TestWithParam<Geometry> {};
-INSTANTIATE_TEST_SUITE_P(Widths, Hbq, ::testing::Values(Geometry::Tiny(64, 8), Tiny16()),
-                         [](const ::testing::TestParamInfo<Geometry>& i) { return i.param.width_bits == 8 ? "x8" : "x16"; });
+class Hbq : public ::testing::TestWithParam<Device> {};
+INSTANTIATE_TEST_SUITE_P(Widths, Hbq, ::testing::Values(Device{Geometry::Tiny(64, 8)}, Device{Tiny16()}), WidthName);
 
 TEST_P(Hbq, ReplacesFromTheReserveAndWritesTheTablesPerSocket) {
-  SchemeBench b(GetParam(), 64);
+  SchemeBench b(GetParam().g, 64);
   b.SetFeature("Bad Block Table Size", 8);  // RBA 54..63
   b.SetFeature("Bit Mask Table Size", 8);
   b.Build(148);
@@ -245,12 +252,11 @@ struct AdiSocket {
   std::vector<bbmtest::BlockAt> placed;
 };
 
-class Adi : public ::testing::TestWithParam<Geometry> {};
-INSTANTIATE_TEST_SUITE_P(Widths, Adi, ::testing::Values(Geometry::Tiny(64, 4), Tiny16()),
-                         [](const ::testing::TestParamInfo<Geometry>& i) { return i.param.width_bits == 8 ? "x8" : "x16"; });
+class Adi : public ::testing::TestWithParam<Device> {};
+INSTANTIATE_TEST_SUITE_P(Widths, Adi, ::testing::Values(Device{Geometry::Tiny(64, 4)}, Device{Tiny16()}), WidthName);
 
 TEST_P(Adi, WritesTheBootMapReplacementsAndMapTablePerSocket) {
-  const Geometry g = GetParam();
+  const Geometry g = GetParam().g;
   SchemeBench b(g, 64);  // bad-block limit 8, M = 2: RBA 54..63, user blocks 8..53, copies logical 54, 55
   b.SetFeature("HiFFS Version", 0);
   b.SetFeature("BootCode SizeBlock", 3);
