@@ -91,6 +91,20 @@ constexpr ByteSpec kBitPairs512x16[3] = {
     Not(Lsb(A0(2), A1(2), A0(3), A1(3), A0(4), A1(4), A0(5), A1(5))),
 };
 
+// AddressPairs512 as four bytes of a little-endian word.
+constexpr ByteSpec kAddressPairs[4] = {
+    Lsb(A1(0), A1(1), A1(2), A1(3), A1(4), A1(5), A1(6), A1(7)),
+    Lsb(A1(8), A1(9), A1(10), A1(11), Z(), Z(), Z(), Z()),
+    Lsb(A0(0), A0(1), A0(2), A0(3), A0(4), A0(5), A0(6), A0(7)),
+    Lsb(A0(8), A0(9), A0(10), A0(11), Z(), Z(), Z(), Z()),
+};
+
+constexpr ByteSpec kAddressParity3[3] = {
+    Not(Msb(A1(6), A0(6), A1(5), A0(5), A1(4), A0(4), A1(3), A0(3))),
+    Not(Msb(A1(10), A0(10), A1(9), A0(9), A1(8), A0(8), A1(7), A0(7))),
+    Not(Msb(A1(2), A0(2), A1(1), A0(1), A1(0), A0(0), A1(11), A0(11))),
+};
+
 void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
   const Stream s = StreamOf(Accumulate(data, 256, {Unit::Byte, indexXor}));
   Pack(&s, kCompute256, code);
@@ -121,6 +135,16 @@ void BitPairs512(const uint8_t* data, uint8_t ecc[3], bool wideBus) {
     Pack(&s, kBitPairs512x16, ecc);
   else
     Pack(&s, kBitPairs512x8, ecc);
+}
+
+uint32_t AddressPairs512(const uint8_t* data) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  return PackWord(&s, kAddressPairs);
+}
+
+void AddressParity3(const uint8_t* data, uint8_t ecc[3]) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  Pack(&s, kAddressParity3, ecc);
 }
 
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {

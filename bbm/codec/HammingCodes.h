@@ -77,5 +77,15 @@ void BitPairs256(const uint8_t* chunk, uint8_t code[4]);
 // All-0x00 and all-0xFF data give FF FF FF.
 void BitPairs512(const uint8_t* data, uint8_t ecc[3], bool wideBus);
 
+// Over 512 bytes (k = 0..11): the XOR of the bit positions of the 1 bits in
+// bits 0-11 (Pk1) and of their complements in bits 16-27 (Pk0), not
+// complemented.  All-zero data gives 0.
+uint32_t AddressPairs512(const uint8_t* data);
+
+// 3 bytes over 512 bytes, every parity complemented, listed bit 7 first:
+// byte 0 P6_1 P6_0 P5_1 P5_0 P4_1 P4_0 P3_1 P3_0, byte 1 P10 .. P7, byte 2
+// P2 P1 P0 P11.  All-0x00 and all-0xFF data give FF FF FF.
+void AddressParity3(const uint8_t* data, uint8_t ecc[3]);
+
 }  // namespace hamming
 }  // namespace ecc
