@@ -103,6 +103,7 @@ constexpr ByteSpec kAddressParity3[3] = {
     Not(Msb(A1(6), A0(6), A1(5), A0(5), A1(4), A0(4), A1(3), A0(3))),
     Not(Msb(A1(10), A0(10), A1(9), A0(9), A1(8), A0(8), A1(7), A0(7))),
     Not(Msb(A1(2), A0(2), A1(1), A0(1), A1(0), A0(0), A1(11), A0(11))),
+};
 
 // MTK sector code: Ck0 = C0(k), Ck1 = C1(k), Rk0 = L0(k), Rk1 = L1(k).
 constexpr ByteSpec kMtkSector[4] = {
