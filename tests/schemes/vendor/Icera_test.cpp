@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct LayoutCase {
   uint32_t id;
   Geometry geo;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << "scheme " << c.id << ", " << c.geo.label; }
 
 class IceraLayout : public ::testing::TestWithParam<LayoutCase> {};
 
