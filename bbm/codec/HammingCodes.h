@@ -87,5 +87,13 @@ void make_ecc_256_ECC2(uint8_t* ecc3, const uint8_t* data256);
 // none).  Eight erased bytes give 7F 7F.
 void make_ecc_8_ECC2(uint8_t* ecc2, const uint8_t* data8);
 
+// The 3-byte code of the table pages over 512 bytes: every data bit has
+// the 12-bit address 8 * i + bit, i the byte's index (its index XOR 1 when
+// width is 2, a 16-bit device); bit k of ecc[0] / ecc[1] is the XOR of the
+// bits whose address bit k is 0 / 1 (k = 0..7), bits 0-3 / 4-7 of ecc[2]
+// those whose address bit 8 + k is 0 / 1 (k = 0..3).  Not complemented.
+// The schemes' ECC_Hamming_3BYTE calls it.
+void Hamming3Byte(const uint8_t* data, uint8_t* ecc, uint8_t width);
+
 }  // namespace hamming
 }  // namespace ecc
