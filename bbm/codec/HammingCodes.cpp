@@ -140,6 +140,27 @@ void XsrPageEcc3(const uint8_t* data, uint8_t* ecc) {
   Pack(&s, kXsrPage, ecc);
 }
 
+namespace {
+constexpr ByteSpec kHamming3Byte[3] = {
+    Lsb(A0(0), A0(1), A0(2), A0(3), A0(4), A0(5), A0(6), A0(7)),
+    Lsb(A1(0), A1(1), A1(2), A1(3), A1(4), A1(5), A1(6), A1(7)),
+    Lsb(A0(8), A0(9), A0(10), A0(11), A1(8), A1(9), A1(10), A1(11)),
+};
+}  // namespace
+
+void Hamming3Byte(const uint8_t* data, uint8_t* ecc, uint8_t width) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, uint8_t(width == 2 ? 1 : 0)}));
+  Pack(&s, kHamming3Byte, ecc);
+}
+
+uint16_t HeaderFragmentCode(const uint8_t* data, uint32_t len) {
+  if (len % 4 != 0) throw std::invalid_argument("HeaderFragmentCode: length not a multiple of 4");
+  const Stream st = StreamOf(Accumulate(data, len, {Unit::Byte, 0}));
+  const uint32_t code = st.Cols(0xE3) | st.Cols(0x9A) << 1 | st.Cols(0x57) << 2 | st.Cols(0x2D) << 3 |
+                        st.line << 4;
+  return uint16_t(code);
+}
+
 }  // namespace hamming
 }  // namespace ecc
 
