@@ -28,7 +28,8 @@
 //
 // The family's state (max_partitions, m_bbt_enabled with
 // Params::kBbtEnabledAndDebug, m_int_ecc_start_block with
-// Params::kDebugAndEccStart, alg_debug unless Debug::kNone, buf0) comes from
+// Params::kDebugAndEccStart, m_kernel_block with Params::kKernelBlockAndDebug,
+// alg_debug unless Debug::kNone, buf0) comes from
 // the second template argument, gmpf::ObjectState unless the member keeps
 // it otherwise (statics where the class keeps it class-wide).
 //
@@ -40,6 +41,8 @@
 //   - the page geometry its fixed fields need (refused otherwise);
 //   - the partition checks (four, or three without the length check) and
 //     their wording, fixed or formatted parameter names;
+//   - the first partitions laid one to one (bad blocks not skipped), with
+//     their own shortage line;
 //   - the table partition: chosen by "BBT Enabled", always the last used
 //     partition, or none; its blocks in the program list from its end, its
 //     start, or its four top blocks; and the table-block search: the table
@@ -97,6 +100,7 @@ enum class Params : uint8_t {
   kNone,
   kBbtEnabledAndDebug,  // "BBT Enabled" (m_bbt_enabled, 0 when missing), "Debug Messages in Eventlog"
   kDebugAndEccStart,    // "Debug Messages in Eventlog", "Internal ECC Starting Block #" (m_int_ecc_start_block)
+  kKernelBlockAndDebug, // "Kernel Block #" (m_kernel_block, 50 when missing), "Debug Messages in Eventlog"
 };
 enum class Debug : uint8_t { kMember, kNone };  // the class has alg_debug, or no debug level
 enum class Checks : uint8_t {
@@ -121,7 +125,12 @@ enum class TableSearch : uint8_t {
   kNone,
 };
 enum class Prints : uint8_t { kAlways, kWhenDebug, kNever };
-enum class Mapped : uint8_t { kWithNotUsed, kPlain, kNone };
+enum class Mapped : uint8_t {
+  kWithNotUsed,          // "--> Not used" for a bad block mapped to itself
+  kNotUsedWhenDetailed,  // that line only above debug level 1, else nothing
+  kPlain,
+  kNone,
+};
 
 // The page geometry a member's fixed fields need.
 struct Geometry {
@@ -149,7 +158,9 @@ struct TablePage {
     kAll,        // every socket
     kAllBlank,   // every socket gets a buffer; inactive ones an erased page
   };
-  enum Base : uint8_t { kErased, kImageTemplate };
+  // kImagePage: the image page whole, no signature written (the image
+  // carries what the table page needs besides the pairs).
+  enum Base : uint8_t { kErased, kImageTemplate, kImagePage };
   enum Swap : uint8_t { kAlways, kUnlessOptionFlag8 };
 
   Which which = kMainAndMirror;
@@ -226,6 +237,13 @@ struct FamilyRules {
   TableEnable enable = TableEnable::kFromEnd;
   TableSearch search = TableSearch::kTopDown;
   const char* not_enough = "Not enough blocks in partition %d on DUT%d \n";
+  // The first `identity_partitions` partitions map one to one: a socket
+  // fails one of them only when every block is bad (`identity_not_enough`),
+  // and each listed bad block inside is posted with `identity_bad` (socket
+  // label, partition, list cursor after it, logical block, its block, End).
+  uint32_t identity_partitions = 0;
+  const char* identity_not_enough = nullptr;
+  Line identity_bad = Line::None();
   const char* too_many = "Too many bad (%d) blocks in partition %d on DUT%d";
   const char* end_assert = "assert failed: endPart<m_dev_blocks";
   Prints prints = Prints::kAlways;
@@ -405,14 +423,21 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
         const uint32_t inside = qmp::BadBlocksInside(bad.data(), n, start, end);
         this->m_dwPartitionBadBlocks[s][p] = inside;
-        if (inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p])
-          qmp::ShortageReport(this->m_flashapi_p, r.not_enough, uint32_t(p), s);
+        const bool identity = uint32_t(p) < r.identity_partitions;
+        if (identity ? inside >= this->m_dwDevicePartitionSize[p]
+                     : inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p])
+          qmp::ShortageReport(this->m_flashapi_p, identity ? r.identity_not_enough : r.not_enough,
+                              uint32_t(p), s);
         if (p == table && r.search != gmpf::TableSearch::kMainOnly) {
           TableBlocksMap(s, p, bad.data(), n);
           continue;
         }
         if (end >= dev) AssertFail(__LINE__, r.end_assert);
         if (int32_t(start) < 0) AssertFail(__LINE__, "assert failed: logBlock>=0");
+        if (identity) {
+          IdentityBadLines(s, p, bad.data(), n);
+          continue;
+        }
         qmp::PartitionWalk(map, dev, bad.data(), n, start, end, true);
         if (p == table) TableBlocksMap(s, p, bad.data(), n);
       }
@@ -548,11 +573,14 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
          int(this->m_dwDevicePartitionLength[p]), int(this->m_dwPartitionBadBlocks[s][p]));
   }
   void PrintMappedBlocks(int s) {
-    const bool notUsed = Rules().mapped == gmpf::Mapped::kWithNotUsed;
+    const gmpf::Mapped m = Rules().mapped;
+    const bool notUsed = m == gmpf::Mapped::kWithNotUsed ||
+                         (m == gmpf::Mapped::kNotUsedWhenDetailed && DebugLevel() > 1);
     for (uint32_t i = 0; i < this->m_bad_blk_listed[s]; ++i) {
       const uint32_t b = this->m_bad_blk_list[s][i].block;
       if (b >= this->m_dev_blocks) continue;
       const uint32_t to = this->m_dwBlockMap[s][b];
+      if (m == gmpf::Mapped::kNotUsedWhenDetailed && !notUsed && to == b) continue;
       if (notUsed && to == b)
         Post(gmpf::Line::Log("SKT:%d, Blocks mapped %d --> Not used"), SocketLabel(s), int(b));
       else
@@ -596,6 +624,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   uint32_t FlagValue() {
     if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug) return self().m_bbt_enabled;
     if constexpr (Derived::kGmpf.params == gmpf::Params::kDebugAndEccStart) return self().m_int_ecc_start_block;
+    if constexpr (Derived::kGmpf.params == gmpf::Params::kKernelBlockAndDebug) return self().m_kernel_block;
     return 0;
   }
   int32_t MaxPartitions() { return int32_t(self().max_partitions); }
@@ -658,6 +687,10 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug) {
       uint32_t v = 0;
       self().m_bbt_enabled = h->SFValueGet("BBT Enabled", &v) ? v : 0;
+    }
+    if constexpr (Derived::kGmpf.params == gmpf::Params::kKernelBlockAndDebug) {
+      uint32_t v = 50;
+      self().m_kernel_block = h->SFValueGet("Kernel Block #", &v) ? v : 50;
     }
     if constexpr (Derived::kGmpf.params != gmpf::Params::kNone) {
       self().alg_debug = 1;
@@ -802,6 +835,19 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     }
   }
 
+  // The listed bad blocks of a partition laid one to one: the map keeps
+  // every block (the identity), the list cursor steps over each.
+  void IdentityBadLines(int s, int32_t p, const uint32_t* bad, uint32_t n) {
+    const uint32_t start = this->m_dwDevicePartitionStartBlock[p];
+    const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
+    uint32_t i = 0;
+    while (i < n && bad[i] < start) ++i;
+    for (; i < n && bad[i] <= end;) {
+      const uint32_t b = bad[i++];
+      Post(Rules().identity_bad, SocketLabel(s), int(p), int(i), int(b), int(b), int(end));
+    }
+  }
+
   // ---- table blocks ----
 
   void TooManyBad(int s, int32_t p) {
@@ -914,6 +960,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       if (t.base == gmpf::TablePage::kImageTemplate) {
         std::memcpy(P, image, bytes);
         std::memset(P, 0xFF, q);
+      } else if (t.base == gmpf::TablePage::kImagePage) {
+        std::memcpy(P, image, bytes);
       } else {
         std::memset(P, 0xFF, bytes);
       }
@@ -923,7 +971,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         bufs[s] = P;
         continue;
       }
-      fbbt::SignatureWrite(P, q, isMirror, t.ff_after);
+      if (t.base != gmpf::TablePage::kImagePage) fbbt::SignatureWrite(P, q, isMirror, t.ff_after);
       const uint8_t* known = isMirror ? t.known_mirror : t.known_main;
       if (known) std::memcpy(P + q + 7, known, 9);
       self().TableSelfCheck(P, blk);
