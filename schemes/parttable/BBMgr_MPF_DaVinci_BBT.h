@@ -63,14 +63,7 @@ class ReedSolomonECC {
   BinaryGaloisField m_field;
 };
 
-struct DaVinciBbtState {
-  int32_t max_partitions = 0;
-  uint32_t m_bbt_enabled = 0;
-  uint32_t alg_debug = 1;
-  char buf0[100] = {};
-};
-
-class BBMgr_MPF_DaVinci_BBT : public GmpfPartitionMap<BBMgr_MPF_DaVinci_BBT, DaVinciBbtState> {
+class BBMgr_MPF_DaVinci_BBT : public GmpfPartitionMap<BBMgr_MPF_DaVinci_BBT> {
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_MPF_DaVinci_BBT() override;

@@ -52,21 +52,14 @@ TEST(DaVinciBbt, TablePageOnTheImagePagePerSocket) {
     b.Build(318);
     // DUT 0: bad block 5; DUT 1: the main table's block; DUT 3: 61.
     const std::set<uint32_t> bad[4] = {{5}, {63}, {}, {61}};
-    for (int d = 0; d < 4; ++d) b.SetBadBlocks(d, std::vector<uint32_t>(bad[d].begin(), bad[d].end()));
+    gmpftest::SetBadPerDut(b, bad);
     ASSERT_FALSE(b.PowerUp().stop);
     b.Program();
     const uint32_t mainAt[4] = {63, 62, 63, 63}, mirrorAt[4] = {62, 61, 62, 62};
-    for (int d = 0; d < 4; ++d) {
-      SCOPED_TRACE(testing::Message() << "DUT " << d);
-      ASSERT_EQ(b.Phys(d, 63), mainAt[d]);
-      ASSERT_EQ(b.Phys(d, 62), mirrorAt[d]);
-      const Page* main = b.DevicePage(d, mainAt[d], 0);
-      const Page* mirror = b.DevicePage(d, mirrorAt[d], 0);
-      ASSERT_TRUE(main && mirror);
-      EXPECT_EQ(*main, DaVinciTable(ImagePageOf(b, 63, 0), bad[d], wide));
-      EXPECT_EQ(*mirror, DaVinciTable(ImagePageOf(b, 62, 0), bad[d], wide));
-      b.ExpectPageIsImage(d, mainAt[d], 1, 63, 1);
-    }
+    gmpftest::ExpectTableCopies(b, mainAt, mirrorAt, [&](int d, bool mirror) {
+      return DaVinciTable(ImagePageOf(b, mirror ? 62 : 63, 0), bad[d], wide);
+    });
+    for (int d = 0; d < 4; ++d) b.ExpectPageIsImage(d, mainAt[d], 1, 63, 1);
     EXPECT_TRUE(b.Verify().empty());
     if (wide) continue;
     // An erased image page and no bad blocks: the page stays erased but for

@@ -55,20 +55,12 @@ TEST(Vexa, TablePagesPerSocketOnTheHighestGoodBlocks) {
   // DUT 0: none; DUT 1: 1 and the mirror's usual block; DUT 2: 1, 2, 3, 5;
   // DUT 3: 2048 and the two top blocks.
   const std::set<uint32_t> bad[4] = {{}, {1, 4094}, {1, 2, 3, 5}, {2048, 4094, 4095}};
-  for (int d = 0; d < 4; ++d) b.SetBadBlocks(d, std::vector<uint32_t>(bad[d].begin(), bad[d].end()));
+  gmpftest::SetBadPerDut(b, bad);
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
   const uint32_t mainAt[4] = {4095, 4095, 4095, 4093}, mirrorAt[4] = {4094, 4093, 4094, 4092};
-  for (int d = 0; d < 4; ++d) {
-    SCOPED_TRACE(testing::Message() << "DUT " << d);
-    EXPECT_EQ(b.Phys(d, 4095), mainAt[d]);
-    EXPECT_EQ(b.Phys(d, 4094), mirrorAt[d]);
-    const Page* main = b.DevicePage(d, mainAt[d], 0);
-    const Page* mirror = b.DevicePage(d, mirrorAt[d], 0);
-    ASSERT_TRUE(main && mirror);
-    EXPECT_EQ(*main, VexaPage(2112, 4096, bad[d], false));
-    EXPECT_EQ(*mirror, VexaPage(2112, 4096, bad[d], true));
-  }
+  gmpftest::ExpectTableCopies(b, mainAt, mirrorAt,
+                              [&](int d, bool mirror) { return VexaPage(2112, 4096, bad[d], mirror); });
   // The known groups: block 1; blocks 1, 2, 3, 5; block 2048 in chunk 1.
   const Page& d1 = *b.DevicePage(1, 4095, 0);
   EXPECT_EQ(d1[0], 0xF3);
