@@ -1,5 +1,6 @@
 #include "bbm/BadBlockMgr.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -425,4 +426,13 @@ void BadBlockMgr::BBUnitSet(uint16_t* units, uint32_t k, uint16_t value) {
   uint8_t* b = reinterpret_cast<uint8_t*>(units);
   b[2 * size_t(k)] = uint8_t(value >> 8);
   b[2 * size_t(k) + 1] = uint8_t(value & 0xFF);
+}
+
+void BadBlockMgr::EvtLogPostf(const char* fmt, ...) const {
+  char line[320];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  m_flashapi_p->EvtLogPost(line);
 }

@@ -218,6 +218,8 @@ class BadBlockMgr {
   // The skip walk for one socket: logBlk moved past the socket's listed bad
   // blocks at or after startBlk.
   uint32_t SkipWalkSocket(int s, uint32_t logBlk, uint32_t startBlk) const;
+  // One event-log line from a printf format (at most 319 characters).
+  void EvtLogPostf(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   // Entries each socket list has room for (m_blk_bad_max + 1, bounded by
   // what a device can hold).
   uint32_t m_list_capacity;

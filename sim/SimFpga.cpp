@@ -327,6 +327,7 @@ void SimFpga::fast_begin_gang_read() {
       const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
       if (left < end) end = left;
       f.src[k] = c->m_view + c->m_ptr;
+      f.erased = (k == 0 || f.erased) && c->m_view == c->m_erased;
     } else if (c->m_out == SimNand::Out::Status) {
       status = true;
       f.status[k] = c->status();
@@ -361,7 +362,10 @@ void SimFpga::fast_begin_gang_read() {
     f.end = end;
     f.uniform = true;
     const size_t bytes = size_t(end) * (f.wide ? 2 : 1);
-    for (int k = 1; k < f.n && f.uniform; ++k) f.uniform = std::memcmp(f.src[0], f.src[k], bytes) == 0;
+    // Devices that hold one stored page (or show the erased page) show the
+    // very same bytes.
+    for (int k = 1; k < f.n && f.uniform; ++k)
+      f.uniform = f.src[k] == f.src[0] || std::memcmp(f.src[0], f.src[k], bytes) == 0;
   }
   m_fast = f;
   fast_run_begin();
@@ -419,6 +423,23 @@ void SimFpga::fast_begin_single_read() {
   fast_run_begin();
 }
 
+bool SimFpga::gang_read_direct(uint16_t& v) {
+  if (!m_faults.empty()) return false;  // stuck bits: the board's way
+  fast_end();
+  m_seq.waited = false;
+  v = gang_read();
+  fast_begin_gang_read();
+  return true;
+}
+
+bool SimFpga::gang_write_direct(uint16_t v) {
+  fast_end();
+  m_seq.waited = false;
+  gang_write(v);
+  fast_begin_gang_write();
+  return true;
+}
+
 void SimFpga::fast_run_begin() {
   const Fast& f = m_fast;
   fastbus::Run& r = fastbus::g.run;
@@ -466,7 +487,14 @@ void SimFpga::fast_run_begin() {
   if (r.read_addr != 0 && r.compare) {
     // The cycles that match the compare data as it stands: until it is
     // written again they read as no mismatch without looking.
-    r.quiet = matching_prefix(r.src, r.end, uint16_t(*m_cmp_reg), r.care);
+    const uint16_t cmp = uint16_t(*m_cmp_reg);
+    // An erased page's bytes all match, or none does.
+    // An erased page's bytes, or the status every poll shows, all match or
+    // none does.
+    if (f.kind == FastKind::GangStatus || f.erased)
+      r.quiet = ((r.src[0] ^ cmp) & r.care) == 0 ? r.end : 0;
+    else
+      r.quiet = matching_prefix(r.src, r.end, cmp, r.care);
   }
 }
 

@@ -110,7 +110,8 @@ class SimFpga : public BusDevice {
   // specific CE lines (revision 5 and later), the page-buffer FPGA's page
   // RAM, start register and mass-storage loader.  An absent facility's
   // registers and RAM read as the bus's idle value (all ones) and take no
-  // writes; a start of an absent sequencer or loader never completes.
+  // writes; a start of an absent sequencer never completes, nor does a load
+  // of an absent loader (its status shows busy).
   struct Facilities {
     bool sequencer = false, page_ram = false, addr_ram = false, page_ram2 = false;
     bool biterr_table = false, dut_ce = false, page_buffer = false;
@@ -148,8 +149,10 @@ class SimFpga : public BusDevice {
   // ---- the sequencer (SimSequencer.cpp) ----
   // A start bit of the control register runs the whole transfer, in
   // simulated time, with the command cycles of the CPU path, on the active
-  // DUTs, while the pins are routed to it (switch mask 1 nonzero; otherwise
-  // it reaches no device and every active DUT times out).  The page moves
+  // DUTs, while the pins are routed to it as the access layer routes them
+  // for this board's wiring (seq_routed; otherwise it reaches no device and
+  // every active DUT times out; any switch mask set takes the pins from the
+  // CPU, whose socket cycles are then dropped and counted).  The page moves
   // to or from the devices in bulk; the busy waits are computed from the
   // devices' array times, as polling them every poll_us would end.
   //   program 0x100: 80h, address set, data from the page buffer, 10h, busy
@@ -247,6 +250,7 @@ class SimFpga : public BusDevice {
     FastKind kind = FastKind::None;
     bool wide = false;
     bool uniform = false;     // every device shows the same bytes
+    bool erased = false;      // ... those of an erased page
     uint8_t n = 0;            // devices taking part
     uint8_t all = 0;          // their DUT bits
     uint8_t empties = 0;      // active DUTs without a device (they read 0x00FF)
@@ -272,6 +276,10 @@ class SimFpga : public BusDevice {
   void fast_begin_gang_write();
   void fast_begin_single_read();
   void fast_run_begin();  // the bus functions' run, when the fast state allows it
+  // A gang-port cycle outside a run, as the board's decoding would give it
+  // (command and address cycles, status polls, the first cycle of a run).
+  bool gang_read_direct(uint16_t& v);
+  bool gang_write_direct(uint16_t v);
   static uint32_t matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care);
 
   // Registers: the one holding an address, with its width; whether the
@@ -383,7 +391,7 @@ inline bool SimFpga::fast_read16(bus::addr_t a, uint16_t& v) {
       v = m;
       return true;
     }
-    return false;
+    return gang_read_direct(v);
   }
   if (a == map::FPGA_SINGLE_PORT && f.kind == FastKind::SingleRead) {
     if (f.pos >= f.end) return false;
@@ -399,7 +407,8 @@ inline bool SimFpga::fast_write16(bus::addr_t a, uint16_t v) {
     return true;
   }
   Fast& f = m_fast;
-  if (a != map::FPGA_GANG_PORT || f.kind != FastKind::GangWrite || f.pos >= f.end) return false;
+  if (a != map::FPGA_GANG_PORT) return false;
+  if (f.kind != FastKind::GangWrite || f.pos >= f.end) return gang_write_direct(v);
   const uint32_t i = f.pos++;
   if (f.wide) {
     for (int k = 0; k < f.n; ++k) {

@@ -22,7 +22,7 @@ SimNand::SimNand(NandGeometry g, std::shared_ptr<PageStore> store)
       m_store(store ? std::move(store) : std::make_shared<PageStore>()),
       m_blocks(g.blocks),
       m_reg(g.total_bytes(), 0xFF),
-      m_erased(g.total_bytes(), 0xFF),
+      m_erased(m_store->erased(g.total_bytes())),
       m_view(m_reg.data()) {}
 
 SimNand::~SimNand() {
@@ -160,7 +160,7 @@ void SimNand::command(uint8_t c) {
           array_read();
         } else {
           address_fault();
-          m_view = m_erased.data();
+          m_view = m_erased;
         }
       }
       m_setup = Setup::None;
@@ -456,7 +456,7 @@ void SimNand::array_read() {
   start_busy(ecc_enabled() ? NandTiming::tR_ecc_us : NandTiming::tR_us);
   m_ptr = m_col * bytes_per_column();
   m_out = Out::PageReg;
-  m_view = m_erased.data();
+  m_view = m_erased;
   if (!row_ok(m_row)) return;
   const Slot* s = find(m_row, m_otp);
   if (s == nullptr) return;

@@ -202,7 +202,7 @@ class SimNand {
   // with flips applied), and the bytes data-out cycles show (the own
   // buffer, a stored page, or the erased page).
   std::vector<uint8_t> m_reg;
-  std::vector<uint8_t> m_erased;
+  const uint8_t* m_erased;  // the store's erased page
   const uint8_t* m_view;
   bool m_vcc = false, m_ce_low = true, m_wp = false;
   bool m_otp = false;

@@ -29,6 +29,12 @@ uint64_t PageStore::digest(const uint8_t* p, uint32_t n) {
   return r;
 }
 
+const uint8_t* PageStore::erased(uint32_t size) {
+  std::vector<uint8_t>& page = m_erased[size];
+  if (page.empty()) page.assign(size, 0xFF);
+  return page.data();
+}
+
 PageStore::~PageStore() {
   for (Page* p : m_slots) std::free(p);
 }

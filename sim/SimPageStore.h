@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace sim {
@@ -31,6 +32,10 @@ class PageStore {
   void retain(const Page* p) { const_cast<Page*>(p)->refs++; }
   void release(const Page* p);
 
+  // An erased page (all 0xFF) of size bytes, shared by every device that
+  // shows one: devices reading erased pages show the same bytes.
+  const uint8_t* erased(uint32_t size);
+
   size_t pages() const { return m_count; }
   uint64_t bytes() const { return m_bytes; }
 
@@ -47,6 +52,7 @@ class PageStore {
   size_t home(uint64_t hash) const { return size_t(hash) & (m_slots.size() - 1); }
   const Page* m_last = nullptr;  // pages are often interned several times in a row
   uint64_t m_bytes = 0;
+  std::map<uint32_t, std::vector<uint8_t>> m_erased;  // by size
 };
 
 }  // namespace sim

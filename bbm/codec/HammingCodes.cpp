@@ -36,6 +36,14 @@ constexpr ByteSpec kNandSwEcc[3] = {
     Lsb(L0(1), L0(2), L0(3), L0(4), L0(5), L0(6), L0(7), L0(8)),  // LP1_0 .. LP8_0
 };
 
+// DclEccGenerate as four bytes of a little-endian word, all complemented.
+constexpr ByteSpec kDclEcc[4] = {
+    Not(Lsb(C0(0), C1(0), C0(1), C1(1), C0(2), C1(2), L0(0), L1(0))),  // CP0 .. CP5, LP0_0 LP0_1
+    Not(Lsb(L0(1), L1(1), L0(2), L1(2), L0(3), L1(3), L0(4), L1(4))),
+    Not(Lsb(L0(5), L1(5), L0(6), L1(6), L0(7), L1(7), L0(8), L1(8))),
+    Not(Lsb(L0(9), L1(9), L0(10), L1(10), L0(11), L1(11), L0(12), L1(12))),
+};
+
 void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
   const Stream s = StreamOf(Accumulate(data, 256, {Unit::Byte, indexXor}));
   Pack(&s, kCompute256, code);
@@ -48,6 +56,11 @@ void Compute256(const uint8_t* data, uint8_t* code) { Compute256Of(data, 0, code
 uint32_t NANDCalcSwEcc(const uint8_t* data, uint32_t count) {
   const Stream s = StreamOf(Accumulate(data, count, {Unit::Byte, 0}));
   return PackWord(&s, kNandSwEcc);
+}
+
+uint32_t DclEccGenerate(const uint8_t* data, uint32_t count) {
+  const Stream s = StreamOf(Accumulate(data, count, {Unit::Byte, 0}));
+  return PackWord(&s, kDclEcc);
 }
 
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {

@@ -31,5 +31,11 @@ void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc);
 // (512 for every caller).
 uint32_t NANDCalcSwEcc(const uint8_t* data, uint32_t count);
 
+// The FlashFX one-bit-correcting code of `count` bytes (512 at every call
+// site), every parity complemented: bits 0-5 CP0 .. CP5, bit 6 + 2j the
+// line parity of the bytes whose index has bit j clear (LPj_0), bit 7 + 2j
+// of those with it set (LPj_1), j = 0 .. 12.
+uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);
+
 }  // namespace hamming
 }  // namespace ecc

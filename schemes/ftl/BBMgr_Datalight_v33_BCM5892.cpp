@@ -35,9 +35,9 @@ void BBMgrDatalight_v33_BCM5892::Initialize() {
     if (int64_t(v) <= room)
       m_ECCStoreFrom = uint16_t(v);
     else
-      Post("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v), int(room));
+      EvtLogPostf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v), int(room));
   }
-  Post("ECC result store from #%d byte of spare area, 0 based.\n", int(m_ECCStoreFrom));
+  EvtLogPostf("ECC result store from #%d byte of spare area, 0 based.\n", int(m_ECCStoreFrom));
 }
 
 void BBMgrDatalight_v33_BCM5892::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],

@@ -1,6 +1,5 @@
 #include "schemes/ftl/DbbmHeader.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -45,15 +44,6 @@ HeaderCore::~HeaderCore() {
   }
 }
 
-void HeaderCore::Post(const char* fmt, ...) const {
-  char line[320];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  m_flashapi_p->EvtLogPost(line);
-}
-
 void HeaderCore::Initialize() {
   const uint32_t N = m_dev_blocks;
   uint32_t r0 = uint32_t(uint64_t(N) * m_rules.reserve_per_1024 / 1024);
@@ -79,17 +69,17 @@ void HeaderCore::Initialize() {
 
   const uint32_t H = HeaderBlock();
   if (m_img_blocks < N)
-    Post("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please note "
+    EvtLogPostf("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please note "
          "the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work properly!\n",
          int(m_img_blocks), int(N), int(H));
-  Post("Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
+  EvtLogPostf("Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
        "area!\n",
        int(N - r0), int(N - 1));
   for (uint32_t b = N; b-- > N - r0;)
     if (b < m_img_blocks && b != H) m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableSet(1, H, true);
   m_flashapi_p->BlockEnableCommit();
-  Post("Please NOTE that LOAD FROM MASTER with this BBM might cannot work!\n");
+  EvtLogPostf("Please NOTE that LOAD FROM MASTER with this BBM might cannot work!\n");
 }
 
 bool HeaderCore::Listed(int s, uint32_t b) const {

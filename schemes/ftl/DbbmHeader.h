@@ -72,7 +72,6 @@ class HeaderCore : public BadBlockMgr {
   [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
     Fail(code, line, m_rules.file, msg);
   }
-  void Post(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   uint32_t HeaderBlock() const { return m_img_blocks - m_rules.header_from_end; }
   // Whether PageDataGet hands out this page as a header page.
   bool IsHeaderPage(uint32_t blk, uint32_t page) const;

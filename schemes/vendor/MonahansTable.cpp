@@ -1,6 +1,5 @@
 #include "schemes/vendor/MonahansTable.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "bbm/Monahans_BCH.h"
@@ -120,15 +119,6 @@ TableCore::TableCore(BB_SCHEME_CTOR_PARAMS)
       m_pucTablePage{nullptr, nullptr, nullptr, nullptr} {}
 
 TableCore::~TableCore() { ReleaseTables(); }
-
-void TableCore::Post(const char* fmt, ...) const {
-  char line[160];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  m_flashapi_p->EvtLogPost(line);
-}
 
 void TableCore::DebugLine(const char* fmt, uint32_t value) { ose::dbgprintf(fmt, int(value)); }
 

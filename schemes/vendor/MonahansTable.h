@@ -124,7 +124,6 @@ class TableCore : public BadBlockMgr {
   [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
     Fail(code, line, ErrorFile(), msg);
   }
-  void Post(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   // A debug-output line with one number (formats of the descriptors).
   static void DebugLine(const char* fmt, uint32_t value);
 

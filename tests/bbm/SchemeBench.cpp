@@ -421,7 +421,13 @@ uint8_t SchemeBench::DutLife(BadBlockMgr::DATA_MODE_E mode, uint8_t* bufs[4]) co
 
 void SchemeBench::CheckBuffer(const uint8_t* p, uint32_t bytes, const ImagePageInfo& info,
                               const char* what, uint32_t blk, uint32_t page) const {
-  if (p < info.beg_data_p || p + bytes - 1 > info.end_data_p)
+  // An image-mode pointer may also name a buffer of the scheme's own (an
+  // erased page it keeps); a pointer into the host's image must lie in the
+  // window.
+  const std::vector<uint8_t>& img = m_prog.host.image;
+  const bool inImage = !img.empty() && p + bytes > img.data() && p < img.data() + img.size();
+  const bool inWindow = p >= info.beg_data_p && p + bytes - 1 <= info.end_data_p;
+  if (!inWindow && (inImage || Inside(p, info.beg_data_p, info.end_data_p + 1)))
     ADD_FAILURE() << what << " buffer of block " << blk << " page " << page
                   << " lies outside the image window";
 }

@@ -42,7 +42,8 @@
 //
 // Faults.  The bench adds a GoogleTest failure (and goes on) for every fault
 // of the scheme it can see: a buffer for a block at or beyond the device's
-// blocks, a page programmed twice, a page buffer outside the host's window,
+// blocks, a page programmed twice, a page buffer into the host's image but
+// outside its window,
 // a pool block or host buffer left after destruction.  Errors the scheme
 // reports through the host arrive as sim::HostException (see
 // tests/TestSupport.h for ErrorOf, Logged, FailuresOf).

@@ -230,6 +230,42 @@ void NandSwEcc(const uint8_t* d, uint8_t* out) {
   for (int b = 0; b < 4; ++b) out[b] = uint8_t(r >> (8 * b));
 }
 
+// DclEccGenerate as the FlashFX code defines it: the column/parity table of
+// byte values (bits 0-5 CP0 .. CP5, bit 6 the byte's parity) built from its
+// definition, then a, b and c and the interleaving.
+void RefDclEcc(const uint8_t* d, uint8_t* out) {
+  uint8_t table[256];
+  const int sets[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+  for (int v = 0; v < 256; ++v) {
+    int t = 0, par = 0;
+    for (int n = 0; n < 6; ++n) {
+      int p = 0;
+      for (int k : sets[n]) p ^= (v >> k) & 1;
+      t |= p << n;
+    }
+    for (int k = 0; k < 8; ++k) par ^= (v >> k) & 1;
+    table[v] = uint8_t(t | par << 6);
+  }
+  uint32_t a = 0xFF, b = 0xFFFFFFFF, c = 0xFFFFFFFF;
+  for (uint32_t i = 0; i < 512; ++i) {
+    const uint8_t t = table[d[i]];
+    a ^= t;
+    if (t & 0x40) {
+      b ^= i;
+      c ^= ~i;
+    }
+  }
+  uint32_t W = 0;
+  for (int j = 0; j < 16; ++j) W |= ((b >> j) & 1u) << (2 * j + 1) | ((c >> j) & 1u) << (2 * j);
+  const uint32_t r = (W << 6) + (a & 0x3F);
+  for (int k = 0; k < 4; ++k) out[k] = uint8_t(r >> (8 * k));
+}
+
+void DclEcc(const uint8_t* d, uint8_t* out) {
+  const uint32_t r = DclEccGenerate(d, 512);
+  for (int k = 0; k < 4; ++k) out[k] = uint8_t(r >> (8 * k));
+}
+
 struct Code {
   const char* name;
   size_t dataBytes, codeBytes;
@@ -246,6 +282,7 @@ std::vector<Code> Codes() {
       {"ECC_Monahans_2_3BByte", 512, 6, [](const uint8_t* d, uint8_t* e) { ECC_Monahans_2_3BByte(d, e); },
        RefMonahans2x3},
       {"NANDCalcSwEcc", 512, 4, NandSwEcc, RefNandSwEcc},  // as a little-endian word
+      {"DclEccGenerate", 512, 4, DclEcc, RefDclEcc},        // as a little-endian word
   };
 }
 
@@ -294,6 +331,8 @@ TEST(HammingCodes, KnownAnswers) {
       {"NANDCalcSwEcc", 0xFF, {}, "00 00 00 00"},
       {"NANDCalcSwEcc", 0x00, {{0, 0x01}}, "00 F0 FF 00"},     // CP0 CP2 CP4, every LPj_0
       {"NANDCalcSwEcc", 0x00, {{511, 0x80}}, "FF 0F 00 00"},   // CP1 CP3 CP5, every LPj_1
+      {"DclEccGenerate", 0x00, {}, "FF FF FF FF"},
+      {"DclEccGenerate", 0x00, {{0, 0x01}}, "AA AA AA AA"},   // CP0 CP2 CP4 and every LPj_0 (j up to 12) set
   };
   for (const Case& c : cases) {
     const Code& code = CodeNamed(c.code);
