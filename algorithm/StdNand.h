@@ -11,16 +11,24 @@
 //   StdNand_marks.cpp    new bad-block marks and zero fill
 //   StdNand_id.cpp       ID check
 //   StdNand_erase.cpp    erase
-//   StdNand_addr.cpp     block addressing and page-program primitives
+//   StdNand_addr.cpp     block addressing, page-program primitives, program status
 //   StdNand_ecc.cpp      the devices' on-chip ECC
-//   StdNand_program.cpp  program, free pages, image marks, pre-program blocks
-//   StdNand_verify.cpp   verify with its bit-error budgets, and read
-//   StdNand_blank.cpp    blank check
+//   StdNand_engine.cpp   the page engine's drivers (program, verify and blank
+//                        check on every FPGA path) and the CPU path's engine
+//   StdNand_program.cpp  Program, page hand-out, free pages, image marks,
+//                        pre-program blocks
+//   StdNand_verify.cpp   Verify, page compares and bit-error budgets, Read
+//   StdNand_blank.cpp    BlankCheck and its per-block socket restriction
+//   StdNand_sm.cpp       the sequencer's engine
+//   StdNand_vz.cpp       the page buffer's engine and its loader stream
 //   StdNand_otp.cpp      the OTP area
+// The NAND command bytes are in NandCommands.h, the device flags of DEVPARMS
+// in DevFlags.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "algorithm/DevFlags.h"
 #include "algorithm/QuarnAlgorithm.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/BadBlockMarkTable.h"
@@ -227,6 +235,24 @@ class StdNand : public FlashAlg64 {
   void ClearMembers();
   void CtorInit();
   void CheckAdapterPins();
+  // Initialize, step by step, in the order the host's job relies on.
+  void InitBadBlockMaps();
+  void InitFpgaAccess();
+  void InitMarkSettings();
+  void InitBusyDelay();
+  void InitSequencerAndPins();
+  void InitScheme();
+  void InitPageBudgets();
+  void InitJobOptions();
+  void InitDutPortsAndReadyBit();
+  void InitVerifyOptions();
+  void InitPageBuffers();
+  void InitMarkStyle();
+  void InitDies();
+  void InitPreProgramBlocks();
+  void InitSafetyOptions();
+  void InitPageBufferPath();
+  void InitExtraIDs();
 
   // Device access helpers.
   void CE(bool high);
@@ -248,12 +274,17 @@ class StdNand : public FlashAlg64 {
   void HostFree(void* p);
   bool SFGet(const char* name, uint32_t* value);
   uint32_t ActiveDuts() const;
-  bool TwoCycleRead() const { return (m_parms_p->reserved2 & 0x11) != 0; }
+  bool TwoCycleRead() const { return (m_parms_p->reserved2 & devflag::R2_TWO_CYCLE_READ) != 0; }
   bool IsBigSmallPage16() const;
   // Scan helpers.
   int ReadPageForScheme(uint32_t blk, uint32_t* devBlock, int page, bool table);
   void EndScan();
   int DefaultScan(uint8_t* map);
+  // The default scan's steps for one block.
+  bool ScanIdCheck(uint32_t b, bool& prevMark);
+  int ScanMarkRead(uint32_t b, const uint32_t* devBlock, uint32_t p, bool useSpecial);
+  uint8_t ScanMarkCompare(uint32_t b, uint32_t p, const uint16_t* special);
+  void ScanZeroFill(uint32_t b, uint8_t bad, const uint8_t* zeroPage);
   bool TableScan();
   bool PageCheckScan();
 
@@ -419,6 +450,102 @@ class StdNand : public FlashAlg64 {
   // when the host stops the operation.
   bool ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask,
                          uint32_t block, uint8_t* reported);
+  // ---- the page engine ----
+  // Program, verify and blank check run on one of three FPGA paths: the CPU
+  // (every cycle by the processor), the sequencer (pages moved by the FPGA
+  // from two page buffers, each result collected one page late) and the
+  // page buffer (pages streamed from the host's mass storage).  The window,
+  // block and page drivers below are the same on every path: block range,
+  // abort polls, enable lists, translation, on-chip ECC, dies, page hand-out,
+  // socket selection and budgets.  An engine does what its path's hardware
+  // does differently.
+  class PageEngine {
+   public:
+    PageEngine(StdNand& nand, DEV_OP_E op) : n(nand), op(op) {}
+    virtual ~PageEngine() = default;
+    // The result a failing block gives the window.
+    int FailCode() const;
+    // Devices reset and CE low before an accelerated window: an abort request
+    // is an abort (it goes before the failed reset), a failed reset `fail`.
+    int ResetForWindow(int fail);
+
+    // ---- image windows (program and verify) ----
+    // The window's block limit follows the host's current operation (a
+    // verify in a read job covers the blocks the scheme reads).
+    virtual bool LimitByCurrentOp() const { return op != AlgorithmTypes::DEV_OP_PROGRAM; }
+    // Set-up before the first block, with the host's current operation (null
+    // when not asked): the result the window starts with, or -1 when the
+    // window is done at once (result 0).
+    virtual int WindowBegin(ImagePageInfo& info, uint32_t end, const int* currentOp) = 0;
+    // Clean-up after the last block; returns the window's result.
+    // `next` is the first block the loop did not finish.
+    virtual int WindowEnd(ImagePageInfo& info, uint32_t end, uint32_t next, int result) = 0;
+    // The abort poll comes before the enable list's answer.
+    virtual bool AbortBeforeEnable() const { return op == AlgorithmTypes::DEV_OP_PROGRAM; }
+    // What the path adds to block numbers in the host's enable list.
+    virtual uint32_t EnableBase() const { return 0; }
+    // A block the host's enable list leaves out.
+    virtual void BlockDisabled(uint32_t) {}
+    // Before the block is translated.
+    virtual void BlockPrologue(uint32_t) {}
+    // Around the on-chip ECC switch (CPU cycles: pins back to the CPU).
+    virtual uint8_t BlockEcc(uint32_t b) { return n.QueryExpOnChipECCState(int(b)); }
+    virtual void BeforeChipEcc() {}
+    virtual void AfterChipEcc() {}
+    // The selected die's share of block b: the path's block operation.
+    virtual int Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) = 0;
+    virtual int BlockResult(int r) const { return r != 0 ? FailCode() : 0; }
+
+    // ---- the pages of a block (RunImageBlock) ----
+    // Budgets and pins for the block's pages; the number of pages handed out.
+    virtual uint32_t BlockBegin(uint32_t /*b*/) { return n.m_PagesPerBlock; }
+    // Page p before the previous page's result is collected (addresses and
+    // page buffer of the sequencer).
+    virtual void Stage(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&, uint32_t /*words*/) {}
+    // The result of the page started before, collected on every socket.
+    virtual int Collect(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/) { return 0; }
+    // Moves page p (len words) on the sockets selected for it.
+    virtual int Start(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&, uint32_t /*len*/) {
+      return 0;
+    }
+    // After the page moved (the sequencer's buffers alternate).
+    virtual void PageDone() {}
+    // After the block's pages: the block's result.
+    virtual int BlockEnd(uint32_t /*b*/, uint32_t* /*devBlock*/, int result) { return result; }
+
+    // ---- blank check ----
+    // Before the scheme's window is set up: nonzero ends the check with it.
+    virtual int BlankBegin() { return 0; }
+    // With the window (null when the scheme does not restrict the check).
+    virtual void BlankPrepare(uint8_t*) {}
+    virtual int BlankEnd(int result) { return result; }
+    virtual uint32_t BlankPages() const { return n.m_PagesPerBlock; }
+    virtual int BlankPage(uint32_t /*blk*/, uint32_t* /*devBlock*/, uint32_t /*p*/) { return 0; }
+
+   protected:
+    StdNand& n;
+
+   public:
+    const DEV_OP_E op;
+  };
+  class CpuEngine;
+  class SequencerEngine;
+  class PageBufferEngine;
+  // The drivers: a window of image blocks, one die's share of a block, and
+  // the blank check of every block the job may program.
+  int RunImageWindow(ImagePageInfo& info, PageEngine& e);
+  int RunImageBlock(ImagePageInfo& info, uint32_t b, uint32_t* devBlock, PageEngine& e);
+  int RunBlankCheck(PageEngine& e);
+  // End of an image window: its blocks up to the scheme's limit (the read
+  // limit in a read job, current operation 13, when the engine asks).
+  uint32_t ImageWindowEnd(const ImagePageInfo& info, const PageEngine& e, const int** currentOp);
+  // The verify budgets of block b: the page budget and what the block may
+  // still take per DUT.
+  void BlockBudgetsSet(uint32_t b);
+  // Words compared of a page of `words`: a page with on-chip ECC leaves its
+  // spare words out, never its main area.
+  uint32_t VerifyLength(uint32_t words, uint32_t excluded) const;
+
   // Image byte range of a block from the device's sector table (or the
   // plain geometry without one).
   void BlockImageRange(uint32_t block, uint64_t* first, uint64_t* bytes) const;

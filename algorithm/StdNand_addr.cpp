@@ -2,6 +2,8 @@
 // primitives; socket selection per page and failure reports.
 #include <cstdio>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -21,7 +23,7 @@ int StdNand::BlockNumTranslate(uint32_t block, uint32_t* phys, uint32_t* devBloc
     if (die != nullptr) die[i] = 0;
   }
   if (phys != nullptr && inRange) m_bb_mgr_p->BlockNumTranslate(block, values);
-  const bool dieRelative = (m_parms_p->reserved4 & 0x1000) != 0;
+  const bool dieRelative = (m_parms_p->reserved4 & devflag::R4_DIE_RELATIVE_BLOCKS) != 0;
   for (int i = 0; i < 4; ++i) {
     if (phys != nullptr) phys[i] = values[i];
     devBlock[i] = values[i];
@@ -103,7 +105,7 @@ void StdNand::AddrCycles(uint32_t column, const uint32_t* devBlock, uint32_t pag
   }
   const int first = rowOnly ? (oneColumn ? 1 : 2) : 0;
   for (int c = first; c < cycles; ++c) {
-    // With reserved2 bit 0x100 the controller masks interrupts around each
+    // With devflag::R2_MASK_IRQ_ADDR the controller masks interrupts around each
     // cycle; the simulated controller has none to mask.
     m_NandAPI_p->AddrWriteSet(bytes[c]);
   }
@@ -124,7 +126,7 @@ int StdNand::BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t* devB
   }
   if ((m_bResetBeforeProg && cmd == 0x80) || (m_bResetBeforeRead && (cmd == 0x00 || cmd == 0x30))) {
     CEPulse();
-    Cmd(0xFF);
+    Cmd(nandcmd::RESET);
     if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, address, true) != 0) return 1;
   }
   if (cmd == 0x80) {
@@ -132,7 +134,7 @@ int StdNand::BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t* devB
     m_LastProgPage = page;
   }
   Cmd(cmd);
-  if (m_parms_p->reserved2 & 0x10000) CEPulse();
+  if (m_parms_p->reserved2 & devflag::R2_CE_PULSE_AFTER_CMD) CEPulse();
   AddrCycles(0, devBlock, page, rowOnly);
   if (confirm) {
     if (BusyWait(int(busyPolls), AlgorithmTypes::DEV_OP_ACCESS, address, true) != 0) return 1;
@@ -169,7 +171,7 @@ void StdNand::PageProgramGang(const uint8_t* data, uint32_t words) {
       GangWrite(uint16_t((uint16_t(data[2 * j]) << 8) | data[2 * j + 1]));
     return;
   }
-  // reserved2 bit 0x10 masks interrupts here on the controller.
+  // devflag::R2_MASK_IRQ_DATA masks interrupts here on the controller.
   m_NandAPI_p->DataWriteBuff8(const_cast<uint8_t*>(data), words);
 }
 
@@ -198,13 +200,13 @@ int StdNand::PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_
   DisableAllDutsExcept(dut, wasOn);
   CEPulse();
   int result = 0;
-  if (BlkAddSet(0x80, false, block, devBlock, page, m_parms_p->status_polls, false) != 0) {
+  if (BlkAddSet(nandcmd::PROGRAM, false, block, devBlock, page, m_parms_p->status_polls, false) != 0) {
     result = 2;
   } else if (h->SysEvtChk() != 0) {
     result = 1;
   } else {
     PageProgramGang(data, words);
-    Cmd(0x10);
+    Cmd(nandcmd::PROGRAM_CONFIRM);
     Spin(10);
     BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM,
              int(DeviceAddrCompute(block, page)), false);
@@ -219,23 +221,23 @@ int StdNand::PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_
 
 int StdNand::GetProgResult(uint32_t block, uint32_t* devBlock, uint32_t page) {
   (void)devBlock;
-  const uint16_t cmpData = uint16_t(m_ReadyBit | 0x80);
+  const uint16_t cmpData = uint16_t(m_ReadyBit | nandcmd::STATUS_NOT_PROTECTED);
   CmpDataSet(cmpData);
-  CmpMaskSet(uint16_t(~(m_ReadyBit | 0x81)));
+  CmpMaskSet(uint16_t(~(m_ReadyBit | nandcmd::STATUS_NOT_PROTECTED | nandcmd::STATUS_FAIL)));
   uint8_t mask = 0;
   // The sequencer's result belongs to the page the sequencer programmed;
   // a page the CPU programmed has its status in the devices (the result
   // register may still hold an earlier sequencer operation's result).
   const bool sequencerPage =
-      m_bSMProgPending && !(m_parms_p->reserved4 & 0x4) && m_NandAPI_p->SpeedUpInstalled();
+      m_bSMProgPending && !(m_parms_p->reserved4 & devflag::R4_CPU_ONLY) && m_NandAPI_p->SpeedUpInstalled();
   m_bSMProgPending = false;
   if (!sequencerPage) {
     Spin(m_uSdelayBusyPoll * 10);
-    Cmd(0x70);
+    Cmd(nandcmd::READ_STATUS);
     for (uint32_t i = 0; i < m_parms_p->status_polls; ++i) {
       mask = uint8_t(GangRead() & 0xF);
       if (mask == 0) return 0;
-      if (m_parms_p->reserved4 & 0x2) Cmd(0x70);
+      if (m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) Cmd(nandcmd::READ_STATUS);
       Spin(10);
     }
   } else {
@@ -258,15 +260,15 @@ int StdNand::GetProgResult(uint32_t block, uint32_t* devBlock, uint32_t page) {
 }
 
 int StdNand::ProgStatusCheck() {
-  Cmd(0x70);
-  const uint16_t cmpData = uint16_t(m_ReadyBit | 0x80);
+  Cmd(nandcmd::READ_STATUS);
+  const uint16_t cmpData = uint16_t(m_ReadyBit | nandcmd::STATUS_NOT_PROTECTED);
   CmpDataSet(cmpData);
-  CmpMaskSet(uint16_t(~(m_ReadyBit | 0x81)));
+  CmpMaskSet(uint16_t(~(m_ReadyBit | nandcmd::STATUS_NOT_PROTECTED | nandcmd::STATUS_FAIL)));
   uint8_t mask = 0;
   for (uint32_t i = 0; i < m_parms_p->status_polls; ++i) {
     mask = uint8_t(GangRead() & 0xF);
     if (mask == 0) return 0;
-    if (m_parms_p->reserved4 & 0x2) Cmd(0x70);
+    if (m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) Cmd(nandcmd::READ_STATUS);
     Spin(10);
   }
   return MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, uint8_t(mask & 0xFF),

@@ -1,6 +1,8 @@
-// StdNand: the blank check of every page the job may program.
+// StdNand: the blank check of every page the job may program: its path
+// choice, the scheme's window and its per-block socket restriction.
 #include <cstring>
 
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -11,7 +13,7 @@ constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
 
 int StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
-  int result = ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) ? BlankCheck_Std()
+  int result = ((m_parms_p->reserved4 & devflag::R4_CPU_ONLY) || !m_NandAPI_p->SpeedUpInstalled()) ? BlankCheck_Std()
                                                                                    : BlankCheck_SM();
   if (result != 0) return result;
   if (m_pOTPInfo != nullptr) {
@@ -59,56 +61,4 @@ int StdNand::BlankCheckBlockSockets(uint32_t blk, ImagePageInfo& rec) {
     return -1;
   }
   return 1;
-}
-
-int StdNand::BlankCheck_Std() {
-  ose::dbgprintf("StdNand::BlankCheck_Std()\n");
-  FlashProgAPI* h = Host();
-  SwitchToDie(0, nullptr);
-  CE(false);
-
-  ImagePageInfo rec;
-  uint8_t* pages = BlankCheckWindowGet(rec);
-
-  const uint32_t n = m_bb_mgr_p->NumBlocksProgGet();
-  int result = 0;
-  for (uint32_t blk = 0; blk < n && result == 0; ++blk) {
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    if (!h->BlockEnableGet(1, blk + m_BlockBase)) continue;
-    const int sockets = pages != nullptr ? BlankCheckBlockSockets(blk, rec) : 0;
-    if (sockets < 0) continue;
-    const bool restricted = sockets > 0;
-    uint32_t phys[4] = {blk, blk, blk, blk}, devBlock[4], die[4];
-    BlockNumTranslate(blk, phys, devBlock, die);
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
-      // Sockets that have no place for the block sit it out; a block no
-      // socket has a place for is not checked.
-      if (!BlockSocketsInside(devBlock)) continue;
-      for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
-        if (PageReadStart(blk, devBlock, p) != 0) {
-          result = kBlankFail;
-          break;
-        }
-        CmpMaskSet(m_DefaultMarkMask);
-        CmpDataSet(0xFFFF);
-        for (uint32_t w = 0; w < m_PageWords; ++w) {
-          const uint8_t m = uint8_t(GangRead() & 0xF);
-          if (m == 0) continue;
-          if (!MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, m, DeviceAddrCompute(blk, p) + w,
-                          0xFFFF)) {
-            result = kBlankFail;
-            break;
-          }
-        }
-      }
-    }
-    if (restricted || m_DutsOff != 0 || DieCount() > 1) SetDutsState(0xFF);
-  }
-  if (ResetDevice() != 0 && result == 0) result = AlgorithmTypes::ALG_RESULT_READ_FAIL;
-  if (pages != nullptr) h->MemFree(pages);
-  return result;
 }

@@ -1,4 +1,5 @@
 // StdNand: the devices' on-chip ECC, switched per DUT with SET FEATURES.
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -24,19 +25,19 @@ void StdNand::SetChipECC(uint8_t mask) {
     BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_ACCESS, 0, true);
     CmpMaskSet(cmpMask);
     CmpDataSet(cmpData);
-    Cmd(0xEF);
-    Addr(0x90);
+    Cmd(nandcmd::SET_FEATURES);
+    Addr(nandcmd::FEATURE_ARRAY_MODE);
     // One parameter per DUT; a 16-bit device takes it in the low byte.
     const int lo = m_DataWidth == 16 ? 1 : 0;
     uint8_t p1[4][2] = {}, zero[4][2] = {};
-    for (int i = 0; i < 4; ++i) p1[i][lo] = (mask & (1u << i)) ? 0x08 : 0x00;
+    for (int i = 0; i < 4; ++i) p1[i][lo] = (mask & (1u << i)) ? nandcmd::ARRAY_MODE_ECC_ON : 0x00;
     uint8_t* first[4] = {p1[0], p1[1], p1[2], p1[3]};
     uint8_t* rest[4] = {zero[0], zero[1], zero[2], zero[3]};
     PageProgramSet(first, 1);
     for (int k = 0; k < 3; ++k) PageProgramSet(rest, 1);
     h->DelayMS(1);
-    Cmd(0xEE);
-    Addr(0x90);
+    Cmd(nandcmd::GET_FEATURES);
+    Addr(nandcmd::FEATURE_ARRAY_MODE);
     h->DelayMS(1);
     GangRead();
     uint16_t values[4];

@@ -1,11 +1,13 @@
 // StdNand: erase, over the whole device or through the scheme.
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
 int StdNand::Erase() {
   SwitchToDie(0, nullptr);
-  if ((m_parms_p->reserved4 & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
+  if ((m_parms_p->reserved4 & devflag::R4_ERASE_THROUGH_SCHEME) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
   return EraseFullDevice();
 }
 
@@ -42,7 +44,7 @@ int StdNand::EraseFullDevice() {
         if (switchedOff[d]) h->SocketStateSet(1, 4 - d);
     }
   }
-  if ((m_parms_p->reserved3 & 0x8) && ResetDevice() != 0) result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
+  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) && ResetDevice() != 0) result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
   SwitchToDie(0, nullptr);
   return result;
 }
@@ -74,18 +76,18 @@ int StdNand::EraseUsingBBM() {
     }
     if (outside != 0 || DieCount() > 1) SetDutsState(0xFF);
   }
-  if ((m_parms_p->reserved3 & 0x8) && ResetDevice() != 0) result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
+  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) && ResetDevice() != 0) result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
   return result;
 }
 
 int StdNand::EraseBlock(uint32_t block, uint32_t* devBlock, uint32_t*) {
   int n = int(m_parms_p->erase_polls);
   CEPulse();
-  if (BlkAddSet(0x60, false, block, devBlock, 0, m_read_timeout, true) != 0)
+  if (BlkAddSet(nandcmd::ERASE, false, block, devBlock, 0, m_read_timeout, true) != 0)
     return AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
-  Cmd(0xD0);
+  Cmd(nandcmd::ERASE_CONFIRM);
   Spin(10);
-  Cmd(0x70);
+  Cmd(nandcmd::READ_STATUS);
   const uint16_t cmpData = uint16_t(m_ReadyBit | 0x80);
   CmpDataSet(cmpData);
   CmpMaskSet(uint16_t(~(m_ReadyBit | 0x81)));
@@ -103,7 +105,7 @@ int StdNand::EraseBlock(uint32_t block, uint32_t* devBlock, uint32_t*) {
     if (!MisCompare(AlgorithmTypes::DEV_OP_ERASE, mask, block << 12, cmpData))
       return AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
   }
-  if (m_parms_p->reserved3 & 0x8) return 0;
+  if (m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) return 0;
   if (ResetDie() != 0) return AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
   return 0;
 }

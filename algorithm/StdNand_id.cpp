@@ -1,19 +1,21 @@
 // StdNand: ID check of the devices in all sockets.
 #include <string>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
 bool StdNand::IDCheckNoDieSwitch(const char* prefix) {
   CE(false);
-  if (m_parms_p->reserved4 & 0x2) {
-    Cmd(0x90);
+  if (m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) {
+    Cmd(nandcmd::READ_ID);
     Addr(0x00);
   }
-  Cmd(0x90);
+  Cmd(nandcmd::READ_ID);
   Addr(0x00);
-  const bool lowByteOnly = (m_parms_p->reserved2 & 0x1000000) != 0;
+  const bool lowByteOnly = (m_parms_p->reserved2 & devflag::R2_ID_LOW_BYTE_ONLY) != 0;
   CmpMaskSet(lowByteOnly ? 0xFF00 : m_DefaultMarkMask);
 
   bool result = true;
@@ -73,7 +75,7 @@ bool StdNand::IDCheckLoop(int count) {
     SwitchToDie(d, nullptr);
     for (int i = 0; i < count && ok; ++i) {
       ok = IDCheckNoDieSwitch("StdNand::IDCheckLoop(): failed on socket(s): ");
-      if (ok && (m_parms_p->reserved3 & 0x2)) ok = ResetDie() == 0;
+      if (ok && (m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ID_CHECK)) ok = ResetDie() == 0;
       CE(true);
     }
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <cstring>
 
+#include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
@@ -63,7 +65,7 @@ void StdNand::ClearMembers() {
   m_pinCE = m_pinWE = m_pinOE = m_pinALE = m_pinCLE = m_pinSE = 0;
   m_BBTypeSFName = nullptr;
   m_DefaultMarkMask = 0;
-  m_ReadyBit = 0x40;
+  m_ReadyBit = nandcmd::STATUS_READY;
   m_DataWidth = 8;
   m_BadBlkmarkOffset = 0;
   m_BBMarkCompMask = 0;
@@ -288,8 +290,8 @@ void StdNand::CtorInit() {
   m_BBMarkCompMask = m_DefaultMarkMask;
 
   const uint32_t r3 = m_parms_p != nullptr ? m_parms_p->reserved3 : 0;
-  m_bResetBeforeProg = (r3 & 0x1) != 0;
-  m_bResetBeforeRead = (r3 & 0x4) != 0;
+  m_bResetBeforeProg = (r3 & devflag::R3_RESET_BEFORE_PROGRAM) != 0;
+  m_bResetBeforeRead = (r3 & devflag::R3_RESET_BEFORE_READ) != 0;
   m_bLegacyPinAdapter = m_parms_p != nullptr && IsLegacyPinAdapter(m_parms_p->adapter_id);
 
   m_PrimaryBadBlockInfo_p = m_SecondaryBadBlockInfo_p = nullptr;
@@ -355,7 +357,7 @@ bool StdNand::SFGet(const char* name, uint32_t* value) {
 }
 
 uint32_t StdNand::DieCount() const {
-  return m_parms_p != nullptr ? ((m_parms_p->reserved4 >> 8) & 0xF) + 1 : 1;
+  return m_parms_p != nullptr ? ((m_parms_p->reserved4 >> devflag::R4_DIES_SHIFT) & devflag::R4_DIES_FIELD) + 1 : 1;
 }
 
 bool StdNand::IsBigSmallPage16() const { return m_DataWidth == 16 && m_PageDataWords < 1024; }
@@ -397,14 +399,34 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
 
 int StdNand::Initialize() {
   ose::dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
-  FlashProgAPI* h = Host();
-  if (h == nullptr) {
+  if (Host() == nullptr) {
     LM_Phapi::ExceptionThrow(ERR_CONFIG, __LINE__, LM_FILE, "Initialization failed");
     return 0;
   }
-  char msg[160];
+  InitBadBlockMaps();
+  InitFpgaAccess();
+  InitMarkSettings();
+  InitBusyDelay();
+  InitSequencerAndPins();
+  InitScheme();
+  InitPageBudgets();
+  InitJobOptions();
+  InitDutPortsAndReadyBit();
+  InitVerifyOptions();
+  InitPageBuffers();
+  InitMarkStyle();
+  InitDies();
+  InitPreProgramBlocks();
+  InitSafetyOptions();
+  InitPageBufferPath();
+  InitExtraIDs();
+  return 0;
+}
 
-  // 2. Bad-block maps.
+// The power-up and power-down bad-block maps: one byte per device block,
+// bit i = the block is bad on DUT i.
+void StdNand::InitBadBlockMaps() {
+  FlashProgAPI* h = Host();
   if (m_PrimaryBadBlockInfo_p == nullptr) {
     m_PrimaryBadBlockInfo_p = static_cast<uint8_t*>(h->MemAlloc(m_DevBlocks));
     if (m_PrimaryBadBlockInfo_p == nullptr)
@@ -417,19 +439,24 @@ int StdNand::Initialize() {
       Fail(ERR_CONFIG, __LINE__, "No enough memory m_SecondaryBadBlockInfo_p");
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
   }
+}
 
-  // 3. Host addresses.
+// The host's register addresses, then the FPGA access layer (its version
+// check and, on accelerated FPGAs, its self tests).
+void StdNand::InitFpgaAccess() {
+  FlashProgAPI* h = Host();
   QuarnAlgorithm::Initialize();
 
-  // 4. FPGA access layer.
   if (m_NandAPI_p == nullptr) m_NandAPI_p = NANDHardwareAPI::CreateObj();
   if (m_NandAPI_p == nullptr || m_NandAPI_p->Initialize(h, m_bLegacyPinAdapter) != 0)
     Fail(ERR_ALGORITHM, __LINE__, "NandAPI initialize failed");
+}
 
+// Bad-block limit, mark position and mark mask from the job; on a 16-bit
+// small-page device the special mark table follows the position and mask.
+void StdNand::InitMarkSettings() {
   uint32_t v = 0;
-  // 5. Bad-block limit.
   if (SFGet("BB: max allowed", &v) && v < m_DevBlocks) m_BlkBadMax = v;
-  // 6. Mark position.
   if (SFGet("BB: mark position", &v) && v < m_SpareWords) {
     m_BadBlkmarkOffset = v;
     if (IsBigSmallPage16()) {
@@ -438,7 +465,6 @@ int StdNand::Initialize() {
       if (v < 32) default_BBmark_16bitsmallpage[v] = SPECIAL_BBMARK_WORD_OR;
     }
   }
-  // 7. Mark mask.
   m_BBMarkCompMask = m_DefaultMarkMask;
   if (SFGet("BB: mark mask", &v) && v != 0xFFFF && m_DataWidth > 8 && !m_bUse8BitBadBlockMarking) {
     m_BBMarkCompMask = uint16_t(v);
@@ -453,14 +479,20 @@ int StdNand::Initialize() {
       }
     }
   }
-  // 8., 9.
   ose::dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n",
                  int(m_BlkBadMax), int(m_BadBlkmarkOffset), unsigned(m_BBMarkCompMask));
-  const uint32_t n = (m_parms_p->reserved3 >> 8) & 0xF;
+}
+
+// The status pre-delay the device flags ask for.
+void StdNand::InitBusyDelay() {
+  const uint32_t n = (m_parms_p->reserved3 >> devflag::R3_BUSY_DELAY_SHIFT) & devflag::R3_BUSY_DELAY_FIELD;
   m_uSdelayBusyPoll = 50u * ((1u << n) - 1u);
   ose::dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", int(m_uSdelayBusyPoll));
+}
 
-  // 10., 11. Sequencer parameters and pins.
+// The sequencer's view of the device (accelerated FPGAs) and the NAND
+// control pins.
+void StdNand::InitSequencerAndPins() {
   if (m_NandAPI_p->SpeedUpInstalled()) {
     NAND_API_PARMS parms;
     InitAPIParams(&parms);
@@ -468,8 +500,12 @@ int StdNand::Initialize() {
     m_NandAPI_p->SM_InitNandParameters(&parms);
   }
   m_NandAPI_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+}
 
-  // 12., 13. The scheme.
+// The bad-block-management scheme the job names, built once; its mark
+// offset, when it has one, replaces the device's.
+void StdNand::InitScheme() {
+  FlashProgAPI* h = Host();
   BadBlockMgr::GetAllBBSchemes();
   if (m_bb_mgr_p == nullptr) {
     BadBlockMgr::BB_SCHEME_PARAMS sp;
@@ -495,16 +531,20 @@ int StdNand::Initialize() {
       m_bSchemeReady = true;
     }
   }
-  // 14.
   if (!m_bSchemeReady || m_bb_mgr_p == nullptr) Fail(ERR_CONFIG, __LINE__, "Initialization failed");
   LM_Phapi::m_BBMgr_p = m_bb_mgr_p;
+}
 
-  // 15., 16.
+// Whether the image's own marks are checked, and the verify budgets per page
+// and per chip; a per-page budget the FPGA cannot count is refused.
+void StdNand::InitPageBudgets() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
+  char msg[160];
   h->DevParmStrGet(19);
   m_bCheckBBMarkInDataFile = true;
   if (SFGet("Check BB Marker In DataFile", &v) && v == 0) m_bCheckBBMarkInDataFile = false;
 
-  // 17.-19. Bit-error budgets.
   if (SFGet("Error bits allowed in one page", &v)) {
     m_ErrBitsAllowedPerPage[0] = m_ErrBitsAllowedPerPage[1] = v;
     std::snprintf(msg, sizeof msg, "Error bits allowed in one page=#%d", int(v));
@@ -515,31 +555,35 @@ int StdNand::Initialize() {
     std::snprintf(msg, sizeof msg, "Error bits allowed per chip=#%d", int(v));
     h->EvtLogPost(msg);
   }
-  {
-    const uint32_t perPage = m_ErrBitsAllowedPerPage[0];
-    const uint16_t ver = theLM_Phapi.FPGAVerGet();
-    if (perPage > 14 && ver != 0xF116 && ver != 0xF117)
-      Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 14");
-    if (perPage > 254) {
-      uint32_t perSector = 0;
-      SFGet("Error bits allowed per sector", &perSector);
-      if ((perSector & 0xFF) != 0)
-        h->EvtLogPost("We don't check SF <Error bits allowed in one page>");
-      else
-        Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 254");
-    }
+  // Only the FPGAs with a bit-error table count more than 14 bits a page;
+  // above 254 the page budget gives way to a per-sector one.
+  const uint32_t perPage = m_ErrBitsAllowedPerPage[0];
+  const uint16_t ver = theLM_Phapi.FPGAVerGet();
+  if (perPage > 14 && ver != fpga::VERSION_ACCEL_BITERR && ver != fpga::VERSION_PAGEBUF_BITERR)
+    Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 14");
+  if (perPage > 254) {
+    uint32_t perSector = 0;
+    SFGet("Error bits allowed per sector", &perSector);
+    if ((perSector & 0xFF) != 0)
+      h->EvtLogPost("We don't check SF <Error bits allowed in one page>");
+    else
+      Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 254");
   }
-  // 20.
+}
+
+// OTP blank check, the scheme id (0 lets the full erase erase bad blocks) and
+// the zero fill of initial bad blocks, which only a program job may ask for.
+void StdNand::InitJobOptions() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
   if (SFGet("Force OTP Blank Check", &v) && v != 0) {
     m_bForceOTPBlankCheck = true;
     ose::dbgprintf("Force OTP Blank Check Enabled \n");
   }
-  // 21.
   m_SchemeId = 1;
   if (SFGet(m_BBTypeSFName != nullptr ? m_BBTypeSFName : kBBTypeFeature, &v)) m_SchemeId = v;
   if (m_SchemeId == 0)
     ose::dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
-  // 22.
   if (SFGet("Fill00 to Initial BB", &v) && v != 0) {
     if (h->JobTypeGet() != 1)
       Fail(ERR_CONFIG, __LINE__, "\"Fill00 to Initial BB\" can only be used in Program Job");
@@ -547,19 +591,30 @@ int StdNand::Initialize() {
     ose::dbgprintf(
         "For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
   }
-  // 23. Per-DUT ports.
+}
+
+// The per-DUT data, drive and override ports, and the status byte's ready
+// bit.
+void StdNand::InitDutPortsAndReadyBit() {
+  FlashProgAPI* h = Host();
   for (int d = 0; d < 4; ++d) {
-    m_DutDataPort[d] = h->RegAddrGet(13 + d);
-    m_DutDrivePort[d] = h->RegAddrGet(d);
+    m_DutDataPort[d] = h->RegAddrGet(fpga::REG_DUT_READ0 + uint32_t(d));
+    m_DutDrivePort[d] = h->RegAddrGet(fpga::REG_DUT_DRIVE0 + uint32_t(d));
   }
-  m_DutOverridePort = h->RegAddrGet(7);
-  // 24. Ready bit.
-  m_ReadyBit = 0x40;
-  if (m_parms_p->reserved2 & 0x800000) {
-    m_ReadyBit = uint16_t(1u << ((m_parms_p->reserved2 >> 20) & 7));
+  m_DutOverridePort = h->RegAddrGet(fpga::REG_DUT_OVERRIDE);
+  m_ReadyBit = nandcmd::STATUS_READY;
+  if (m_parms_p->reserved2 & devflag::R2_READY_BIT_GIVEN) {
+    m_ReadyBit = uint16_t(1u << ((m_parms_p->reserved2 >> devflag::R2_READY_BIT_SHIFT) & devflag::R2_READY_BIT_FIELD));
     ose::dbgprintf("Ready Bit status is 0x%X\n", unsigned(m_ReadyBit));
   }
-  // 25., 26.
+}
+
+// Verify after programming (the sequencer reads every page back) and the
+// share of pages verified.
+void StdNand::InitVerifyOptions() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
+  char msg[160];
   if (SFGet("Verify After Programming", &v)) {
     std::snprintf(msg, sizeof msg, "%s=%d", "Verify After Programming", int(v));
     h->EvtLogPost(msg);
@@ -582,13 +637,18 @@ int StdNand::Initialize() {
         Fail(ERR_CONFIG, __LINE__, msg);
     }
   }
-  // 27. Blank page, and the page new bad-block marks are written with.
+}
+
+// The erased page, the page new marks are written with, and the free-page
+// bitmap and table when free pages are skipped.
+void StdNand::InitPageBuffers() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
   if (m_BlankPage_p == nullptr) m_BlankPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "blank page"));
   std::memset(m_BlankPage_p, 0xFF, m_PageBytes);
   if (m_MarkPage_p == nullptr) m_MarkPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "bad-block mark page"));
   std::memset(m_MarkPage_p, 0xFF, m_PageBytes);
 
-  // 28. Free pages.
   m_bSkipFreePages = SFGet("Skip Free Pages", &v) && v != 0;
   m_bSkipLastFreeSpace = SFGet("Skip Last Free Space", &v) && v != 0;
   if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
@@ -610,8 +670,12 @@ int StdNand::Initialize() {
       std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImgBlocks * 2);
     }
   }
+}
 
-  // 29. Mark style.
+// A scheme-specific mark style, when the job asks for one (re-programming).
+void StdNand::InitMarkStyle() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
   if (SFGet("bad block detection", &v) && v != 0) {
     m_BBDetection = v;
     m_BBMarkStyle = uint32_t(m_bb_mgr_p->BB_QueryStyle());
@@ -627,30 +691,35 @@ int StdNand::Initialize() {
         break;
       case BadBlockMgr::BBMARK_DEFAULT:
         h->EvtLogPost("BBM Use BBMARK_DEFAULT BB mark style\n");
-        if (m_parms_p->reserved4 & 0x80)
+        if (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD)
           h->EvtLogPost("value 0x00 of BB mark means bad block, otherwise good block\n");
         break;
       default:
         Fail(ERR_CONFIG, __LINE__, "Error: Unknown BB MARK STYLE");
     }
   }
+}
 
-  // 30. Dies.
+// One die record when the device definition has no die table, and what the
+// device flags say about dies.
+void StdNand::InitDies() {
   if (m_DieInfo_p == nullptr) {
     if (DieCount() > 1) Fail(ERR_CONFIG, __LINE__, "Error: No die info while die numbers > 1");
     m_SingleDie = NandDieInfo{m_parms_p->device_id, m_pinCE, 0, m_DevBlocks - 1};
     m_DieInfo_p = &m_SingleDie;
   }
-  // 31.
   ose::dbgprintf("bad block detection is #%d\n", int(m_BBDetection));
   ose::dbgprintf("StdNand::Initialize DieNumber = #%d\n", int(DieCount()));
-  if (m_parms_p->reserved4 & 0x1000) ose::dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
-  if (m_parms_p->reserved4 & 0x4) ose::dbgprintf("Force QVII to use std mode\n");
+  if (m_parms_p->reserved4 & devflag::R4_DIE_RELATIVE_BLOCKS) ose::dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+  if (m_parms_p->reserved4 & devflag::R4_CPU_ONLY) ose::dbgprintf("Force QVII to use std mode\n");
   if (m_PageBytes % 4 != 0) ose::dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", int(m_PageBytes));
   if (m_bb_mgr_p->BBMDisturbBlankCheck())
     ose::dbgprintf(
         "BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die supportted!\n");
-  // 32. Pre-program blocks.
+}
+
+// The record of the blocks the scheme programs before the image.
+void StdNand::InitPreProgramBlocks() {
   const uint32_t pre = m_bb_mgr_p->GetNumBlocksPreProg();
   if (pre > 0) {
     HostFree(m_PreProgRecord_p);
@@ -659,30 +728,39 @@ int StdNand::Initialize() {
     std::memset(m_PreProgRecord_p, 0, pre + 5);
     ose::dbgprintf("#%d blocks needs to be pre-programmed!\n", int(pre));
   }
-  // 33.
+}
+
+// The address format of error reports, the safety ID check and the
+// hardware-ECC option.
+void StdNand::InitSafetyOptions() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
   h->EvtLogPost("While an addressed error report, The address is formatted as:\n");
   h->EvtLogPost("BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
-  // 34., 35.
   if (SFGet("forcely close safety ID check", &v) && v != 0) {
     m_bSafetyIDCheckClosed = true;
     h->EvtLogPost(
         "safety ID check(what is designed to make sure the chip is properly working while detect BB) had been forcely closed, NOT recommend!\n");
   }
   if (SFGet("Hardware ECC", &v) && v == 1) m_bHardwareECC = true;
+}
 
-  // 36. Page-buffer path.
+// The page-buffer path is switched off for every job it cannot serve.
+void StdNand::InitPageBufferPath() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
   if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
     bDisable_VZ = true;
     h->EvtLogPost("Disable VZ as Skip Free Pages enabled.\n");
   }
-  {
-    const uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
-    for (uint32_t b = 0; b < end; ++b) {
-      if (h->BlockEnableGet(1, b + m_BlockBase) && QueryExpOnChipECCState(int(b)) != 0) {
-        bDisable_VZ = true;
-        h->EvtLogPost("Disable VZ as On-Chip ECC enabled.\n");
-        break;
-      }
+  // The page buffer streams the image as it is: no block may need the
+  // devices' on-chip ECC.
+  const uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
+  for (uint32_t b = 0; b < end; ++b) {
+    if (h->BlockEnableGet(1, b + m_BlockBase) && QueryExpOnChipECCState(int(b)) != 0) {
+      bDisable_VZ = true;
+      h->EvtLogPost("Disable VZ as On-Chip ECC enabled.\n");
+      break;
     }
   }
   if (DieCount() > 1) {
@@ -693,13 +771,18 @@ int StdNand::Initialize() {
     bDisable_VZ = true;
     h->EvtLogPost("Disable VZ as special feature disabled it\n");
   }
-  // 37.
   void* out = nullptr;
   if (IsSupported(AlgorithmTypes::ALG_SUPPORT_TACHYNE, &out)) {
     h->EvtLogPost("WARNNING: Tachyne can't fully support checking BB mark within data file\n");
     h->EvtLogPost("Tachyne can be disabled via speical feature [Disable Tachyne]\n");
   }
-  // 38. Extra IDs.
+}
+
+// Extra ID bytes the ID check compares after the manufacturer and device
+// ids.
+void StdNand::InitExtraIDs() {
+  FlashProgAPI* h = Host();
+  uint32_t v = 0;
   m_ExtraIDCount = 0;
   if (SFGet("extra ID: check extra IDs", &v) && v >= 1 && v <= 10) {
     m_ExtraIDCount = v;
@@ -715,7 +798,6 @@ int StdNand::Initialize() {
     }
     h->EvtLogPost(line.c_str());
   }
-  return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -31,9 +32,9 @@ void StdNand::WriteNewBadBlocks() {
           CE(true);
           DisableAllDutsExcept(d, wasOn);
           CE(false);
-          if (BlkAddSet(0x80, false, b, devBlock, uint32_t(p), m_parms_p->status_polls, false) == 0) {
+          if (BlkAddSet(nandcmd::PROGRAM, false, b, devBlock, uint32_t(p), m_parms_p->status_polls, false) == 0) {
             PageProgramGang(m_MarkPage_p, m_PageWords);
-            Cmd(0x10);
+            Cmd(nandcmd::PROGRAM_CONFIRM);
             Spin(10);
             BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM,
                      int(DeviceAddrCompute(b, uint32_t(p))), true);
@@ -59,8 +60,8 @@ void StdNand::FillBadBlock() {
       uint32_t devBlock[4];
       BlockNumTranslate(b, nullptr, devBlock, nullptr);
       if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros()) {
-        BlkAddSet(0x60, false, b, devBlock, 0, m_read_timeout, true);
-        Cmd(0xD0);
+        BlkAddSet(nandcmd::ERASE, false, b, devBlock, 0, m_read_timeout, true);
+        Cmd(nandcmd::ERASE_CONFIRM);
         Spin(100);
       }
       for (int d = 0; d < 4; ++d) {

@@ -3,6 +3,7 @@
 // OTP data in sectors of its own.
 #include <cstdio>
 
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -28,7 +29,7 @@ int StdNand::OTPEnter(uint32_t k, uint8_t cmd, bool firstRead) {
   CE(false);
   for (uint32_t i = 0; i < m_pOTPInfo->entry_len; ++i) Cmd(m_pOTPInfo->entry_cmds[i]);
   Cmd(cmd);
-  if (m_parms_p->reserved2 & 0x10000) CEPulse();
+  if (m_parms_p->reserved2 & devflag::R2_CE_PULSE_AFTER_CMD) CEPulse();
   AddrCycles(s.column, devBlock, s.first_page, false);
   if (cmd != 0x80) {
     if (m_pOTPInfo->flags & 0x1) Cmd(m_pOTPInfo->read_confirm);

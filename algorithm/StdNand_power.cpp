@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -53,7 +55,7 @@ void StdNand::PowerUp() {
   ose::dbgprintf("StdNand::PowerUp()\n");
   SetUpPrePowerUp();
   FlashProgAPI* h = Host();
-  if (m_parms_p->reserved4 & 0x80000000u) {
+  if (m_parms_p->reserved4 & devflag::R4_VIH_BEFORE_VCC) {
     h->VihSet(m_parms_p->voltage_vih, false);
     h->VccSet(m_parms_p->voltage_vcc, false);
   } else {
@@ -230,10 +232,10 @@ int StdNand::ResetDevice() {
 
 int StdNand::ResetDie() {
   CEPulse();
-  Cmd(0xFF);
+  Cmd(nandcmd::RESET);
   if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, 0, true) != 0) return 1;
   uint32_t devBlock[4] = {0, 0, 0, 0};
-  int result = BlkAddSet(0x00, true, 0, devBlock, 0, m_read_timeout, false) != 0 ? 1 : 0;
+  int result = BlkAddSet(nandcmd::READ, true, 0, devBlock, 0, m_read_timeout, false) != 0 ? 1 : 0;
   CE(true);
   return result;
 }
@@ -242,12 +244,12 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, int address, bool report) {
   if (polls <= 0) return 0;
   CmpDataSet(m_ReadyBit);
   CmpMaskSet(uint16_t(~m_ReadyBit));
-  Cmd(0x70);
+  Cmd(nandcmd::READ_STATUS);
   uint8_t busy = 0;
   for (int i = 0; i < polls; ++i) {
     busy = uint8_t(GangRead() & 0xF);
     if (busy == 0) return 0;
-    if (m_parms_p->reserved4 & 0x2) Cmd(0x70);
+    if (m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) Cmd(nandcmd::READ_STATUS);
     Spin(10);
   }
   if (report && !MisCompare(op, busy, uint32_t(address), 0)) return 1;
@@ -283,7 +285,7 @@ bool StdNand::CheckDieExist(uint32_t die, uint32_t* dieOfDut) {
 
 int StdNand::SetDutsState(uint32_t dutMask) {
   FlashProgAPI* h = Host();
-  if (m_parms_p->reserved3 & 0x20) GangWrite(0xFF);
+  if (m_parms_p->reserved3 & devflag::R3_IDLE_DATA_BEFORE_SWITCH) GangWrite(0xFF);
   const uint32_t active = ActiveDuts();
   int count = 0;
   for (int d = 0; d < 4; ++d)

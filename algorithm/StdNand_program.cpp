@@ -1,10 +1,12 @@
-// StdNand: Program on the direct (CPU-driven) path, free-page skipping, the
-// check of the image's own bad-block marks and the scheme's pre-program
-// blocks.
+// StdNand: Program and its path choice, the page hand-out of every path,
+// free-page skipping, the check of the image's own bad-block marks and the
+// scheme's pre-program blocks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -47,41 +49,6 @@ int StdNand::Program(ImagePageInfo& info) {
 }
 
 
-// ---------------------------------------------------------------------------
-// Direct path
-
-int StdNand::Program_Std(ImagePageInfo& info) {
-  ose::dbgprintf("StdNand::Program() blk %d to %d (same as paging end block)\n",
-                 int(info.start_sector), int(info.start_sector + info.num_sectors - 1));
-  FlashProgAPI* h = Host();
-  const uint64_t want = uint64_t(info.start_sector) + info.num_sectors;
-  const uint64_t limit = m_bb_mgr_p->NumBlocksProgGet();
-  const uint32_t end = uint32_t(want < limit ? want : limit);
-  int result = 0;
-  if (ResetDevice() != 0) result = kProgramFail;
-  CE(false);
-  m_bProgStdCompleted = false;
-  for (uint32_t b = info.start_sector; b < end && result == 0; ++b) {
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    if (!h->BlockEnableGet(1, b + m_BlockBase)) continue;
-    uint32_t phys[4] = {b, b, b, b}, devBlock[4], die[4];
-    BlockNumTranslate(b, phys, devBlock, die);
-    SetChipECC(QueryExpOnChipECCState(int(b)));
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (CheckDieExist(d, die) && SwitchToDie(d, die) && ProgramBlock_Std(info, b, devBlock) != 0)
-        result = kProgramFail;
-    }
-    if (DieCount() > 1) SetDutsState(0xFF);
-  }
-  if (result == 0) result = ProgStatusCheck();
-  if (ResetDevice() != 0) result = kProgramFail;
-  if (result == 0) m_bProgStdCompleted = true;
-  return result;
-}
-
 bool StdNand::ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask,
                                 uint32_t block, uint8_t* reported) {
   const uint8_t outside = uint8_t(DutsOutsideDevice(devBlock) & pageMask & ~*reported);
@@ -91,7 +58,7 @@ bool StdNand::ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t p
 }
 
 StdNand::ImagePathKind StdNand::ImagePath(const ImagePageInfo& info) {
-  if ((m_parms_p->reserved4 & 0x4) || !m_NandAPI_p->SpeedUpInstalled()) return PATH_CPU;
+  if ((m_parms_p->reserved4 & devflag::R4_CPU_ONLY) || !m_NandAPI_p->SpeedUpInstalled()) return PATH_CPU;
   if (IsSupported(AlgorithmTypes::ALG_SUPPORT_TACHYNE, nullptr) && info.data_source == 4)
     return PATH_PAGE_BUFFER;
   return PATH_SEQUENCER;
@@ -129,52 +96,6 @@ void StdNand::CheckImageMarkPage(uint32_t b, uint32_t p, uint32_t words, const P
     CheckImageBadBlkmark(words, bufs, out.mode, b, p, table);
     return;
   }
-}
-
-int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
-  CheckBlockFreePages(info, b);
-  uint8_t reported = 0;
-  for (uint32_t p = 0; p < m_PagesPerBlock; ++p) {
-    if (SkipPageAsFree(b, p)) continue;
-    const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    PageOut po;
-    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_PROGRAM, devBlock, &reported, po);
-    if (got == PAGE_STOP) return kProgramFail;
-    if (got == PAGE_SKIP) continue;
-    BadBlockMgr::DATA_MODE_E& mode = po.mode;
-    uint8_t** const bufs = po.bufs;
-    const uint8_t mask = po.mask;
-
-    CheckImageMarkPage(b, p, words, po);
-
-    // The previous page's status is collected on every socket before any
-    // is switched off for this page.
-    int r = GetProgResult(b, devBlock, p);
-    if (r != 0) return r;
-    if (mask != 0xFF && SetDutsState(mask) == 0) {
-      SetDutsState(0xFF);
-      continue;
-    }
-    if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0) {
-      if (m_DutsOff != 0) SetDutsState(0xFF);
-      return AlgorithmTypes::ALG_RESULT_FAILED;
-    }
-    if (mode == BadBlockMgr::DM_IMAGE_PAGE)
-      PageProgramGang(bufs[0], words);
-    else
-      PageProgramSet(bufs, words);
-    Cmd(0x10);
-    Spin(10);
-    if (m_parms_p->reserved2 & 0x1000) {
-      r = GetProgResult(b, devBlock, p);
-      if (r != 0) {
-        if (m_DutsOff != 0) SetDutsState(0xFF);
-        return r;
-      }
-    }
-    if (m_DutsOff != 0) SetDutsState(0xFF);
-  }
-  return 0;
 }
 
 // ---------------------------------------------------------------------------

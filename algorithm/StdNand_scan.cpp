@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -43,7 +45,7 @@ int StdNand::GetBBMarkPages(int blk) {
 int StdNand::GetRealBBMarkPage(int, int index) {
   if (!s_markPagesKnown) {
     const uint32_t r4 = m_parms_p->reserved4;
-    if ((r4 & (0x10 | 0x20 | 0x40 | 0x2000)) == 0) {
+    if ((r4 & devflag::R4_MARK_PAGE_BITS) == 0) {
       s_markPageCount = 2;
       for (int i = 0; i < 4; ++i) s_markPage[i] = i;
     } else {
@@ -51,10 +53,10 @@ int StdNand::GetRealBBMarkPage(int, int index) {
         uint32_t bit;
         int page;
       };
-      const Candidate cands[4] = {{0x40, 0},
-                                  {0x2000, 1},
-                                  {0x20, int(m_PagesPerBlock) - 2},
-                                  {0x10, int(m_PagesPerBlock) - 1}};
+      const Candidate cands[4] = {{devflag::R4_MARK_PAGE_FIRST, 0},
+                                  {devflag::R4_MARK_PAGE_SECOND, 1},
+                                  {devflag::R4_MARK_PAGE_LAST_BUT_ONE, int(m_PagesPerBlock) - 2},
+                                  {devflag::R4_MARK_PAGE_LAST, int(m_PagesPerBlock) - 1}};
       bool taken[4] = {false, false, false, false};
       s_markPageCount = 0;
       for (int i = 0; i < 4; ++i) {
@@ -163,24 +165,24 @@ void StdNand::EndScan() {
 
 int StdNand::ReadPageForScheme(uint32_t blk, uint32_t* devBlock, int page, bool table) {
   if (TwoCycleRead()) {
-    if (BlkAddSet(0x00, false, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
+    if (BlkAddSet(nandcmd::READ, false, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
       ose::dbgprintf(table ? "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
                              "checkpageindex, m_read_timeout) != 0\n"
                            : "BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
                              "checkpageindex, m_read_timeout) != 0\n");
       return 1;
     }
-    Cmd(0x30);
+    Cmd(nandcmd::READ_CONFIRM);
     if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS,
                  int(DeviceAddrCompute(blk, uint32_t(page))), true) != 0) {
       ose::dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
       return 1;
     }
-    Cmd(0x00);
+    Cmd(nandcmd::READ);
     Spin(10);
     return 0;
   }
-  if (BlkAddSet(0x00, true, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
+  if (BlkAddSet(nandcmd::READ, true, blk, devBlock, uint32_t(page), m_read_timeout, false) != 0) {
     ose::dbgprintf(table ? "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, "
                            "m_read_timeout) != 0\n"
                          : "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, "
@@ -203,7 +205,7 @@ bool StdNand::TableScan() {
     std::memset(bufs[d], 0xFF, bytes);
   }
   bus::addr_t ports[4];
-  for (int d = 0; d < 4; ++d) ports[d] = h->RegAddrGet(13 + d);
+  for (int d = 0; d < 4; ++d) ports[d] = h->RegAddrGet(fpga::REG_DUT_READ0 + uint32_t(d));
 
   const uint64_t limit = uint64_t(m_PagesPerBlock) * m_DevBlocks;
   for (int index = 0; uint64_t(index) < limit && index < m_bb_mgr_p->BB_TableGetNumPages();
@@ -258,7 +260,7 @@ bool StdNand::PageCheckScan() {
     for (uint32_t blk = m_DieInfo_p[die].first_block; blk <= m_DieInfo_p[die].last_block && go;
          ++blk) {
       if (!m_bSafetyIDCheckClosed) {
-        if (m_parms_p->reserved2 & 0x20000) CEPulse();
+        if (m_parms_p->reserved2 & devflag::R2_CE_PULSE_BEFORE_ID) CEPulse();
         char prefix[120];
         std::snprintf(prefix, sizeof prefix,
                       "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=%d on socket(s): ",
@@ -295,9 +297,98 @@ bool StdNand::PageCheckScan() {
   return true;
 }
 
+// The safety ID check before a block's marks are read: a device that no
+// longer answers its ID would read as a block full of marks.  With
+// devflag::R4_REPEAT_STATUS_AND_ID the block after a marked block is not
+// checked.
+bool StdNand::ScanIdCheck(uint32_t b, bool& prevMark) {
+  if ((m_parms_p->reserved4 & devflag::R4_REPEAT_STATUS_AND_ID) && prevMark) {
+    prevMark = false;
+    return true;
+  }
+  if (m_bSafetyIDCheckClosed) return true;
+  char prefix[120];
+  std::snprintf(prefix, sizeof prefix,
+                "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", int(b));
+  return IDCheckNoDieSwitch(prefix);
+}
+
+// Reads the mark unit of page p of block b into the devices' data output:
+// 0, -2 when the reset the device flags ask for failed, 1 when the devices
+// did not become ready.
+int StdNand::ScanMarkRead(uint32_t b, const uint32_t* devBlock, uint32_t p, bool useSpecial) {
+  uint32_t column = useSpecial ? 0 : m_BadBlkmarkOffset;
+  if (TwoCycleRead()) column += m_PageDataWords;  // the spare area follows the data
+  if (m_parms_p->reserved3 & devflag::R3_RESET_BEFORE_MARK_READ) {
+    CEPulse();
+    Cmd(nandcmd::RESET);
+    if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, 0, true) != 0) return -2;
+  }
+  if (TwoCycleRead()) {
+    Cmd(nandcmd::READ);
+    AddrCycles(column, devBlock, p, false);
+    Cmd(nandcmd::READ_CONFIRM);
+  } else {
+    Cmd(nandcmd::READ_SPARE);
+    AddrCycles(column, devBlock, p, false);
+  }
+  if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)),
+               true) != 0)
+    return 1;
+  Spin(10);
+  // The status poll left read mode: back to the data.
+  if (TwoCycleRead()) {
+    Cmd(nandcmd::READ);
+    if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
+  } else {
+    Cmd(nandcmd::READ_SPARE);
+  }
+  return 0;
+}
+
+// The DUTs whose mark on the page just read says bad, through the FPGA's
+// compare logic (a special table compares several units).
+uint8_t StdNand::ScanMarkCompare(uint32_t b, uint32_t p, const uint16_t* special) {
+  const bool zeroIsBad = (m_parms_p->reserved4 & devflag::R4_MARK_ZERO_IS_BAD) != 0;
+  const uint16_t savedMask = CmpMaskGet();
+  CmpMaskSet(m_BBMarkCompMask);
+  CmpDataSet(zeroIsBad ? 0x0000 : 0xFFFF);
+  uint8_t bad = 0;
+  if (special != nullptr) {
+    bad = SpecialBBmarkCompare(special);
+  } else if (IsBigSmallPage16()) {
+    bad = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
+  } else {
+    bad = uint8_t(GangRead() & 0xF);
+  }
+  // Compared with 0x0000, the mismatching DUTs are the good ones.
+  if (zeroIsBad) bad = uint8_t(ActiveDuts() & ~bad & 0xF);
+  CmpMaskSet(savedMask);
+  for (int d = 0; d < 4; ++d) {
+    if (!(bad & (1u << d))) continue;
+    uint16_t val = bus::read16(m_DutDataPort[d]);
+    if (m_DataWidth == 8) val &= 0xFF;
+    if (val != 0)
+      ose::dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
+                     unsigned(val), int(b), int(p), d + 1);
+  }
+  return bad;
+}
+
+// "Fill00 to Initial BB": the mark pages of a factory bad block are
+// programmed with zeros on the DUTs where it is bad.
+void StdNand::ScanZeroFill(uint32_t b, uint8_t bad, const uint8_t* zeroPage) {
+  const int pages = GetBBMarkPages(int(b));
+  for (int d = 0; d < 4; ++d) {
+    if (!(bad & (1u << d))) continue;
+    for (int i = 0; i < pages; ++i) {
+      uint32_t blocks[4] = {b, b, b, b};
+      PageProgramDut(d, b, blocks, uint32_t(GetRealBBMarkPage(int(b), i)), zeroPage, m_PageWords);
+    }
+  }
+}
+
 int StdNand::DefaultScan(uint8_t* map) {
-  FlashProgAPI* h = Host();
-  int finalResult = 0;
   const bool useSpecial = m_bb_mgr_p->HasSpecialBBmark();
   const uint16_t* special = useSpecial ? m_bb_mgr_p->GetSpecialBBmark() : nullptr;
   uint8_t* zeroPage = nullptr;
@@ -305,108 +396,43 @@ int StdNand::DefaultScan(uint8_t* map) {
     zeroPage = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "zero page"));
     std::memset(zeroPage, 0, m_PageBytes);
   }
-  const uint16_t goodValue = (m_parms_p->reserved4 & 0x80) ? 0x0000 : 0xFFFF;
 
   CE(false);
+  int finalResult = 0;
   bool prevMark = false;
-  bool stop = false;
-  for (uint32_t die = 0; die < DieCount() && !stop; ++die) {
+  for (uint32_t die = 0; die < DieCount(); ++die) {
     SwitchToDie(die, nullptr);
     for (uint32_t b = m_DieInfo_p[die].first_block; b <= m_DieInfo_p[die].last_block; ++b) {
-      // 1. ID check.
-      if ((m_parms_p->reserved4 & 0x2) && prevMark) {
-        prevMark = false;
-      } else if (!m_bSafetyIDCheckClosed) {
-        char prefix[120];
-        std::snprintf(prefix, sizeof prefix,
-                      "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", int(b));
-        if (!IDCheckNoDieSwitch(prefix)) {
-          HostFree(zeroPage);
-          return -1;
-        }
+      if (!ScanIdCheck(b, prevMark)) {
+        HostFree(zeroPage);
+        return -1;
       }
-      // 2. Translate.
       uint32_t devBlock[4];
       BlockNumTranslate(b, nullptr, devBlock, nullptr);
-      // 3. Mark pages.
       uint8_t blockResult = 0;
-      bool markFound = false;
       const int pages = GetBBMarkPages(int(b));
       for (int i = 0; i < pages; ++i) {
         const uint32_t p = uint32_t(GetRealBBMarkPage(int(b), i));
-        uint32_t column = useSpecial ? 0 : m_BadBlkmarkOffset;
-        if (TwoCycleRead()) column += m_PageDataWords;
-        if (m_parms_p->reserved3 & 0x40) {
-          CEPulse();
-          Cmd(0xFF);
-          if (BusyWait(int(m_ResetPolls), AlgorithmTypes::DEV_OP_ACCESS, 0, true) != 0) {
-            HostFree(zeroPage);
-            return -2;
-          }
+        const int r = ScanMarkRead(b, devBlock, p, useSpecial);
+        if (r < 0) {
+          HostFree(zeroPage);
+          return r;
         }
-        if (TwoCycleRead()) {
-          Cmd(0x00);
-          AddrCycles(column, devBlock, p, false);
-          Cmd(0x30);
-        } else {
-          Cmd(0x50);
-          AddrCycles(column, devBlock, p, false);
-        }
-        if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS,
-                     int(DeviceAddrCompute(b, p)), true) != 0) {
+        if (r != 0) {
+          // A device that never became ready: the rest of the block's pages
+          // are not read, the scan goes on and fails at its end.
           finalResult = 1;
           break;
         }
-        Spin(10);
-        if (TwoCycleRead()) {
-          Cmd(0x00);
-          if (m_parms_p->reserved2 & 0x10) Cmd(0x30);
-        } else {
-          Cmd(0x50);
-        }
-        const uint16_t savedMask = CmpMaskGet();
-        CmpMaskSet(m_BBMarkCompMask);
-        CmpDataSet(goodValue);
-        uint8_t bad = 0;
-        if (useSpecial && special != nullptr) {
-          bad = SpecialBBmarkCompare(special);
-        } else if (IsBigSmallPage16()) {
-          bad = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
-        } else {
-          bad = uint8_t(GangRead() & 0xF);
-        }
-        if (m_parms_p->reserved4 & 0x80) bad = uint8_t(ActiveDuts() & ~bad & 0xF);
-        CmpMaskSet(savedMask);
-        for (int d = 0; d < 4; ++d) {
-          if (!(bad & (1u << d))) continue;
-          uint16_t val = bus::read16(m_DutDataPort[d]);
-          if (m_DataWidth == 8) val &= 0xFF;
-          if (val != 0)
-            ose::dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
-                           unsigned(val), int(b), int(p), d + 1);
-        }
-        if (bad) markFound = true;
-        blockResult = uint8_t(blockResult | bad);
+        blockResult = uint8_t(blockResult | ScanMarkCompare(b, p, useSpecial ? special : nullptr));
       }
-      prevMark = markFound;
-      // 4. Zero fill of initial bad blocks.
-      if (m_bFillInitialBB && blockResult != 0) {
-        for (int d = 0; d < 4; ++d) {
-          if (!(blockResult & (1u << d))) continue;
-          for (int i = 0; i < pages; ++i) {
-            uint32_t blocks[4] = {b, b, b, b};
-            PageProgramDut(d, b, blocks, uint32_t(GetRealBBMarkPage(int(b), i)), zeroPage,
-                           m_PageWords);
-          }
-        }
-      }
-      // 5.
+      prevMark = blockResult != 0;
+      if (m_bFillInitialBB && blockResult != 0) ScanZeroFill(b, blockResult, zeroPage);
       map[b] = blockResult;
     }
     SetDutsState(0xFF);
   }
   HostFree(zeroPage);
-  (void)h;
   return finalResult;
 }
 

@@ -1,77 +1,28 @@
-// StdNand: program, verify and blank check through the FPGA sequencer.  The
-// sequencer transfers page n from one page buffer while the CPU prepares
+// StdNand: the sequencer's page engine for program, verify and blank check.
+// The sequencer transfers page n from one page buffer while the CPU prepares
 // page n + 1 in the other; each page's result is collected one page late.
 // Pages the scheme builds per socket go through the CPU, with the pins
 // routed back to it.
 #include <cstring>
 
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
-namespace {
-constexpr int kProgramFail = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;
-constexpr int kVerifyFail = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
-constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
-}  // namespace
-
 // ---------------------------------------------------------------------------
-// Program
+// Pages the CPU moves on the accelerated paths, and sequencer results
 
 int StdNand::PageProgramNow(uint32_t b, uint32_t* devBlock, uint32_t p, uint8_t* const* bufs,
                             uint32_t words) {
-  if (BlkAddSet(0x80, false, b, devBlock, p, m_parms_p->status_polls, false) != 0)
+  if (BlkAddSet(nandcmd::PROGRAM, false, b, devBlock, p, m_parms_p->status_polls, false) != 0)
     return AlgorithmTypes::ALG_RESULT_FAILED;
   PageProgramSet(bufs, words);
-  Cmd(0x10);
+  Cmd(nandcmd::PROGRAM_CONFIRM);
   Spin(10);
   BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM, int(DeviceAddrCompute(b, p)),
            true);
   return ProgStatusCheck();
-}
-
-int StdNand::Program_SM(ImagePageInfo& info) {
-  FlashProgAPI* h = Host();
-  const uint64_t want = uint64_t(info.start_sector) + info.num_sectors;
-  const uint64_t limit = m_bb_mgr_p->NumBlocksProgGet();
-  const uint32_t end = uint32_t(want < limit ? want : limit);
-  ose::dbgprintf("StdNand::Program_SM() blk %d to %d (paging end block is %d)\n", int(info.start_sector),
-                 int(end) - 1, int(want) - 1);
-  if (info.start_sector >= end) return 0;
-
-  int result = 0;
-  const bool resetFailed = ResetDevice() != 0;
-  CE(false);
-  if (h->SysEvtChk() != 0)
-    result = AlgorithmTypes::ALG_RESULT_ABORTED;
-  else if (resetFailed)
-    result = kProgramFail;
-  (void)GangRead();  // one dummy read cycle
-  m_NandAPI_p->SM_Clear();
-  m_NandAPI_p->SM_SetInterleavedVerify(m_bVerifyAfterProg);
-  CmpMaskSet(m_DefaultMarkMask);
-
-  for (uint32_t b = info.start_sector; b < end && result == 0; ++b) {
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    if (!h->BlockEnableGet(1, b)) continue;
-    uint32_t phys[4] = {b, b, b, b}, devBlock[4], die[4];
-    BlockNumTranslate(b, phys, devBlock, die);
-    m_NandAPI_p->SM_ResetSwitchMask();
-    SetChipECC(QueryExpOnChipECCState(int(b)));
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (CheckDieExist(d, die) && SwitchToDie(d, die) && ProgramBlock_SM(info, b, devBlock) != 0)
-        result = kProgramFail;
-    }
-    if (DieCount() > 1) SetDutsState(0xFF);
-  }
-  m_NandAPI_p->SM_ResetSwitchMask();
-  m_bSMProgPending = false;
-  if (result == 0) result = ProgStatusCheck();
-  if (ResetDevice() != 0) result = kProgramFail;
-  return result;
 }
 
 uint8_t StdNand::SMProgramVerifyBudget(uint32_t b, uint32_t p, uint8_t r) {
@@ -90,124 +41,6 @@ uint8_t StdNand::SMProgramVerifyBudget(uint32_t b, uint32_t p, uint8_t r) {
   return uint8_t(ProcessVerifyBitFail(b, p, r, nullptr) | statusFailed);
 }
 
-int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
-  NANDHardwareAPI* hw = m_NandAPI_p;
-  CheckBlockFreePages(info, b);
-  if (m_bVerifyAfterProg) {
-    // The sequencer reads every page back: the verify budgets of the block.
-    PageBudgetSet(b);
-    for (int i = 0; i < 4; ++i) m_ErrBitsLeftInBlock[i] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-  }
-  hw->SM_SetSwitchMask(2, 1);
-  bool buffer = false;
-  bool pending = false;  // a sequencer page runs whose result is not collected
-  uint32_t pendingPage = 0;
-  uint8_t reported = 0;
-  int result = 0;
-  for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
-    if (SkipPageAsFree(b, p)) continue;
-    const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    PageOut po;
-    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_PROGRAM, devBlock, &reported, po);
-    if (got == PAGE_STOP) {
-      result = kProgramFail;
-      break;
-    }
-    if (got == PAGE_SKIP) continue;
-    BadBlockMgr::DATA_MODE_E& mode = po.mode;
-    uint8_t** const bufs = po.bufs;
-    const uint8_t mask = po.mask;
-    CheckImageMarkPage(b, p, words, po);
-
-    uint32_t record[5];
-    GenerateDevAddr(devBlock, p, record);
-    hw->SM_SetNandAddr(record, buffer);
-    if (mode == BadBlockMgr::DM_IMAGE_PAGE) hw->CopyData2BRAM(bufs[0], buffer, words * m_DataWidth / 8);
-    // The page started before is collected on every socket before any is
-    // switched off for this page.
-    if (pending) {
-      pending = false;
-      result = GetProgResult(b, devBlock, pendingPage);
-      if (result != 0) break;
-    }
-    if (mask != 0xFF && SetDutsState(mask) == 0) {
-      SetDutsState(0xFF);
-      continue;
-    }
-    if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
-      m_LastProgBlock = b;
-      m_LastProgPage = p;
-      // Interleaved verify compares under the compare mask: the status
-      // checks in between set it for themselves.
-      CmpMaskSet(m_DefaultMarkMask);
-      hw->SM_DataWriteBuff8(words, buffer);
-      m_bSMProgPending = true;
-      pending = true;
-      pendingPage = p;
-    } else {
-      // The CPU programs the page; its status is checked here, apart from
-      // the sequencer's results.
-      hw->SM_ResetSwitchMask();
-      result = PageProgramNow(b, devBlock, p, bufs, words);
-      hw->SM_SetSwitchMask(2, 1);
-    }
-    buffer = !buffer;
-    if (m_DutsOff != 0) SetDutsState(0xFF);
-  }
-  if (pending && result == 0) result = GetProgResult(b, devBlock, pendingPage);
-  hw->SM_ResetSwitchMask();
-  return result;
-}
-
-// ---------------------------------------------------------------------------
-// Verify
-
-int StdNand::Verify_SM(ImagePageInfo& info) {
-  FlashProgAPI* h = Host();
-  const int* op = h->CurrentOpGet();
-  const uint64_t limit = (op != nullptr && *op == 13) ? m_bb_mgr_p->NumBlocksReadGet()
-                                                      : m_bb_mgr_p->NumBlocksProgGet();
-  const uint64_t want = uint64_t(info.start_sector) + info.num_sectors;
-  const uint32_t end = uint32_t(want < limit ? want : limit);
-  ose::dbgprintf("StdNand::Verify_SM() blk %d to %d (paging end block is %d)\n", int(info.start_sector),
-                 int(end) - 1, int(want) - 1);
-  if (m_VerifyDivisor != 1)
-    ose::dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n",
-                   int(m_PagesPerBlock / m_VerifyDivisor));
-  if (info.start_sector >= end) return 0;
-  if (m_bVerifyAfterProg && op != nullptr && *op == 10) {
-    ose::dbgprintf("%s - Skip separate Verify\n", "Verify After Programming");
-    return 0;
-  }
-
-  int result = ResetDevice() != 0 ? kVerifyFail : 0;
-  if (h->SysEvtChk() != 0) result = AlgorithmTypes::ALG_RESULT_ABORTED;
-  CE(false);
-  m_NandAPI_p->SM_Clear();
-  m_NandAPI_p->SM_SetSwitchMask(2, 1);
-  CmpMaskSet(m_DefaultMarkMask);
-  for (uint32_t b = info.start_sector; b < end && result == 0; ++b) {
-    if (!h->BlockEnableGet(1, b)) continue;
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    uint32_t phys[4] = {b, b, b, b}, devBlock[4], die[4];
-    BlockNumTranslate(b, phys, devBlock, die);
-    m_NandAPI_p->SM_ResetSwitchMask();
-    SetChipECC(QueryExpOnChipECCState(int(b)));
-    m_NandAPI_p->SM_SetSwitchMask(2, 1);
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (CheckDieExist(d, die) && SwitchToDie(d, die) && VerifyBlock_SM(info, b, devBlock) != 0)
-        result = kVerifyFail;
-    }
-    if (DieCount() > 1) SetDutsState(0xFF);
-  }
-  m_NandAPI_p->SM_ResetSwitchMask();
-  if (ResetDevice() != 0) result = kVerifyFail;
-  return result;
-}
-
 // A sequencer compare result of page p: charged against the budgets and
 // reported; false when the host stops the operation.
 bool StdNand::SMVerifyResult(uint32_t b, uint32_t p, uint8_t r) {
@@ -219,134 +52,224 @@ bool StdNand::SMVerifyResult(uint32_t b, uint32_t p, uint8_t r) {
   return MisCompare(AlgorithmTypes::DEV_OP_VERIFY, sockets, DeviceAddrCompute(b, p), CmpDataGet());
 }
 
-int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
-  NANDHardwareAPI* hw = m_NandAPI_p;
-  PageBudgetSet(b);
-  for (int i = 0; i < 4; ++i) m_ErrBitsLeftInBlock[i] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-  const uint32_t count = m_PagesPerBlock / (m_VerifyDivisor == 0 ? 1 : m_VerifyDivisor);
-  const uint32_t excluded = QueryExpOnChipECCState(int(b)) != 0 ? m_SpareWords : 0;
-  bool buffer = false;
-  bool pending = false;
-  uint32_t pendingPage = 0;
-  uint8_t reported = 0;
-  int result = 0;
-  for (uint32_t p = 0; p < count && result == 0; ++p) {
-    const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    PageOut po;
-    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_VERIFY, devBlock, &reported, po);
-    if (got == PAGE_STOP) {
-      result = kVerifyFail;
-      break;
-    }
-    if (got == PAGE_SKIP) continue;
-    BadBlockMgr::DATA_MODE_E& mode = po.mode;
-    uint8_t** const bufs = po.bufs;
-    const uint8_t mask = po.mask;
-    uint32_t len = words;
-    if (excluded != 0 && words > m_PageDataWords)
-      len = words - m_PageDataWords > excluded ? words - excluded : m_PageDataWords;
-
-    uint32_t record[5];
-    GenerateDevAddr(devBlock, p, record);
-    hw->SM_SetNandAddr(record, buffer);
-    if (mode == BadBlockMgr::DM_IMAGE_PAGE) hw->CopyData2BRAM(bufs[0], buffer, words * m_DataWidth / 8);
-    if (pending) {
-      pending = false;
-      const bool goOn = SMVerifyResult(b, pendingPage, hw->SM_VerData_GetResult());
-      if (!goOn) {
-        result = kVerifyFail;
-        break;
-      }
-    }
-    if (mask != 0xFF && SetDutsState(mask) == 0) {
-      SetDutsState(0xFF);
-      continue;
-    }
-    if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
-      CmpMaskSet(m_DefaultMarkMask);
-      hw->SM_DataCompareBuff8(len, buffer, true);
-      pending = true;
-      pendingPage = p;
-    } else {
-      hw->SM_ResetSwitchMask();
-      result = PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
-                                                  : PageVerifySet(b, p, bufs, len);
-      hw->SM_SetSwitchMask(2, 1);
-    }
-    buffer = !buffer;
-    if (m_DutsOff != 0) SetDutsState(0xFF);
-  }
-  if (pending && result == 0 && !SMVerifyResult(b, pendingPage, hw->SM_VerData_GetResult()))
-    result = kVerifyFail;
-  return result;
-}
 
 // ---------------------------------------------------------------------------
-// Blank check
+// The sequencer's engine: the pins are routed to the sequencer for the
+// pages and back to the CPU around every CPU access (pages built per
+// socket, the on-chip ECC switch, status checks).  Page n + 1 is staged in
+// the other page buffer and address set while page n runs.
+
+class StdNand::SequencerEngine : public StdNand::PageEngine {
+ public:
+  using PageEngine::PageEngine;
+
+  int WindowBegin(ImagePageInfo& info, uint32_t end, const int* cur) override {
+    FlashProgAPI* h = n.Host();
+    NANDHardwareAPI* hw = n.m_NandAPI_p;
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+      ose::dbgprintf("StdNand::Program_SM() blk %d to %d (paging end block is %d)\n", int(info.start_sector),
+                     int(end) - 1, int(info.start_sector + info.num_sectors) - 1);
+      if (info.start_sector >= end) return -1;
+      const int result = ResetForWindow(FailCode());
+      (void)n.GangRead();  // one dummy read cycle
+      hw->SM_Clear();
+      hw->SM_SetInterleavedVerify(n.m_bVerifyAfterProg);
+      n.CmpMaskSet(n.m_DefaultMarkMask);
+      return result;
+    }
+    ose::dbgprintf("StdNand::Verify_SM() blk %d to %d (paging end block is %d)\n", int(info.start_sector),
+                   int(end) - 1, int(info.start_sector + info.num_sectors) - 1);
+    if (n.m_VerifyDivisor != 1)
+      ose::dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n",
+                     int(n.m_PagesPerBlock / n.m_VerifyDivisor));
+    if (info.start_sector >= end) return -1;
+    // The sequencer read every page back while it programmed them.
+    if (n.m_bVerifyAfterProg && cur != nullptr && *cur == 10) {
+      ose::dbgprintf("%s - Skip separate Verify\n", "Verify After Programming");
+      return -1;
+    }
+    int result = n.ResetDevice() != 0 ? FailCode() : 0;
+    if (h->SysEvtChk() != 0) result = AlgorithmTypes::ALG_RESULT_ABORTED;
+    n.CE(false);
+    hw->SM_Clear();
+    hw->SM_SetSwitchMask(2, 1);
+    n.CmpMaskSet(n.m_DefaultMarkMask);
+    return result;
+  }
+
+  int WindowEnd(ImagePageInfo&, uint32_t, uint32_t, int result) override {
+    n.m_NandAPI_p->SM_ResetSwitchMask();
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+      n.m_bSMProgPending = false;
+      if (result == 0) result = n.ProgStatusCheck();
+    }
+    if (n.ResetDevice() != 0) result = FailCode();
+    return result;
+  }
+
+  void BeforeChipEcc() override { n.m_NandAPI_p->SM_ResetSwitchMask(); }
+  void AfterChipEcc() override {
+    if (op == AlgorithmTypes::DEV_OP_VERIFY) n.m_NandAPI_p->SM_SetSwitchMask(2, 1);
+  }
+
+  int Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) override {
+    return op == AlgorithmTypes::DEV_OP_PROGRAM ? n.ProgramBlock_SM(info, b, devBlock)
+                                                : n.VerifyBlock_SM(info, b, devBlock);
+  }
+
+  uint32_t BlockBegin(uint32_t b) override {
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+      // With interleaved verify the sequencer reads every page back: the
+      // verify budgets of the block.
+      if (n.m_bVerifyAfterProg) n.BlockBudgetsSet(b);
+      n.m_NandAPI_p->SM_SetSwitchMask(2, 1);
+      return n.m_PagesPerBlock;
+    }
+    n.BlockBudgetsSet(b);
+    return n.m_PagesPerBlock / (n.m_VerifyDivisor == 0 ? 1 : n.m_VerifyDivisor);
+  }
+
+  void Stage(uint32_t, uint32_t* devBlock, uint32_t p, const PageOut& po, uint32_t words) override {
+    uint32_t record[5];
+    n.GenerateDevAddr(devBlock, p, record);
+    n.m_NandAPI_p->SM_SetNandAddr(record, m_buffer);
+    if (po.mode == BadBlockMgr::DM_IMAGE_PAGE)
+      n.m_NandAPI_p->CopyData2BRAM(po.bufs[0], m_buffer, words * n.m_DataWidth / 8);
+  }
+
+  int Collect(uint32_t b, uint32_t* devBlock, uint32_t) override {
+    if (!m_pending) return 0;
+    m_pending = false;
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM) return n.GetProgResult(b, devBlock, m_pendingPage);
+    return n.SMVerifyResult(b, m_pendingPage, n.m_NandAPI_p->SM_VerData_GetResult()) ? 0 : FailCode();
+  }
+
+  int Start(uint32_t b, uint32_t* devBlock, uint32_t p, const PageOut& po, uint32_t len) override {
+    NANDHardwareAPI* hw = n.m_NandAPI_p;
+    if (po.mode == BadBlockMgr::DM_IMAGE_PAGE) {
+      // The compares run under the compare mask: the status checks in
+      // between set it for themselves.
+      if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+        n.m_LastProgBlock = b;
+        n.m_LastProgPage = p;
+        n.CmpMaskSet(n.m_DefaultMarkMask);
+        hw->SM_DataWriteBuff8(len, m_buffer);
+        n.m_bSMProgPending = true;
+      } else {
+        n.CmpMaskSet(n.m_DefaultMarkMask);
+        hw->SM_DataCompareBuff8(len, m_buffer, true);
+      }
+      m_pending = true;
+      m_pendingPage = p;
+      return 0;
+    }
+    // A page built per socket: the CPU moves it, its result apart from the
+    // sequencer's.
+    hw->SM_ResetSwitchMask();
+    int result;
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM)
+      result = n.PageProgramNow(b, devBlock, p, po.bufs, len);
+    else
+      result = n.PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
+                                                    : n.PageVerifySet(b, p, po.bufs, len);
+    hw->SM_SetSwitchMask(2, 1);
+    return result;
+  }
+
+  void PageDone() override { m_buffer = !m_buffer; }
+
+  int BlockEnd(uint32_t b, uint32_t* devBlock, int result) override {
+    if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+      if (m_pending && result == 0) result = n.GetProgResult(b, devBlock, m_pendingPage);
+      n.m_NandAPI_p->SM_ResetSwitchMask();
+      return result;
+    }
+    if (m_pending && result == 0 &&
+        !n.SMVerifyResult(b, m_pendingPage, n.m_NandAPI_p->SM_VerData_GetResult()))
+      result = FailCode();
+    return result;
+  }
+
+  // Blank check: an erased page in page buffer 0, every page compared with it.
+  int BlankBegin() override {
+    ose::dbgprintf("StdNand::BlankCheck_SM()\n");
+    if (BlankPages() < n.m_PagesPerBlock)
+      ose::dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", int(BlankPages()));
+    const bool resetFailed = n.ResetDevice() != 0;
+    if (n.Host()->SysEvtChk() != 0) return AlgorithmTypes::ALG_RESULT_ABORTED;
+    return resetFailed ? FailCode() : 0;
+  }
+
+  void BlankPrepare(uint8_t* pages) override {
+    FlashProgAPI* h = n.Host();
+    NANDHardwareAPI* hw = n.m_NandAPI_p;
+    uint8_t* erased = static_cast<uint8_t*>(h->MemAlloc(n.m_PageBytes));
+    if (erased == nullptr) {
+      if (pages != nullptr) h->MemFree(pages);
+      n.Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
+    }
+    std::memset(erased, 0xFF, n.m_PageBytes);
+    n.CE(false);
+    hw->SM_Clear();
+    hw->SM_SetSwitchMask(2, 1);
+    n.CmpMaskSet(n.m_DefaultMarkMask);
+    hw->CopyData2BRAM(erased, false, n.m_PageBytes);
+    h->MemFree(erased);
+    n.CE(false);
+    hw->SM_Clear();
+    hw->SM_SetSwitchMask(2, 1);
+  }
+
+  uint32_t BlankPages() const override {
+    return n.m_PagesPerBlock / (n.m_VerifyDivisor == 0 ? 1 : n.m_VerifyDivisor);
+  }
+
+  int BlankPage(uint32_t blk, uint32_t* devBlock, uint32_t p) override {
+    NANDHardwareAPI* hw = n.m_NandAPI_p;
+    uint32_t record[5];
+    n.GenerateDevAddr(devBlock, p, record);
+    hw->SM_SetNandAddr(record, false);
+    hw->SM_DataCompareBuff8(n.m_PageWords, false, true);
+    const uint8_t sockets = NANDHardwareAPI::ResultSockets(hw->SM_VerData_GetResult());
+    if (sockets == 0) return 0;
+    ose::dbgprintf("BlankCheck fail, blk %d, page %d\n", int(blk), int(p));
+    return n.MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, sockets, DeviceAddrCompute(blk, p), 0xFFFF) ? 0
+                                                                                                   : FailCode();
+  }
+
+  int BlankEnd(int result) override {
+    n.m_NandAPI_p->SM_ResetSwitchMask();
+    if (n.ResetDevice() != 0 && result == 0) result = FailCode();
+    return result;
+  }
+
+ private:
+  bool m_buffer = false;   // page buffer and address set of the next page
+  bool m_pending = false;  // a sequencer page runs whose result is not collected
+  uint32_t m_pendingPage = 0;
+};
+
+int StdNand::Program_SM(ImagePageInfo& info) {
+  SequencerEngine e(*this, AlgorithmTypes::DEV_OP_PROGRAM);
+  return RunImageWindow(info, e);
+}
+
+int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
+  SequencerEngine e(*this, AlgorithmTypes::DEV_OP_PROGRAM);
+  return RunImageBlock(info, b, devBlock, e);
+}
+
+int StdNand::Verify_SM(ImagePageInfo& info) {
+  SequencerEngine e(*this, AlgorithmTypes::DEV_OP_VERIFY);
+  return RunImageWindow(info, e);
+}
+
+int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
+  SequencerEngine e(*this, AlgorithmTypes::DEV_OP_VERIFY);
+  return RunImageBlock(info, b, devBlock, e);
+}
 
 int StdNand::BlankCheck_SM() {
-  ose::dbgprintf("StdNand::BlankCheck_SM()\n");
-  FlashProgAPI* h = Host();
-  NANDHardwareAPI* hw = m_NandAPI_p;
-  const uint32_t n = m_PagesPerBlock / (m_VerifyDivisor == 0 ? 1 : m_VerifyDivisor);
-  if (n < m_PagesPerBlock)
-    ose::dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", int(n));
-  const bool resetFailed = ResetDevice() != 0;
-  if (h->SysEvtChk() != 0) return AlgorithmTypes::ALG_RESULT_ABORTED;
-  if (resetFailed) return kBlankFail;
-
-  ImagePageInfo rec;
-  uint8_t* pages = BlankCheckWindowGet(rec);
-  // An erased page in page buffer 0: every page is compared against it.
-  uint8_t* erased = static_cast<uint8_t*>(h->MemAlloc(m_PageBytes));
-  if (erased == nullptr) {
-    if (pages != nullptr) h->MemFree(pages);
-    Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
-  }
-  std::memset(erased, 0xFF, m_PageBytes);
-  CE(false);
-  hw->SM_Clear();
-  hw->SM_SetSwitchMask(2, 1);
-  CmpMaskSet(m_DefaultMarkMask);
-  hw->CopyData2BRAM(erased, false, m_PageBytes);
-  h->MemFree(erased);
-  CE(false);
-  hw->SM_Clear();
-  hw->SM_SetSwitchMask(2, 1);
-
-  const uint32_t blocks = m_bb_mgr_p->NumBlocksProgGet();
-  int result = 0;
-  for (uint32_t blk = 0; blk < blocks && result == 0; ++blk) {
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    if (!h->BlockEnableGet(1, blk)) continue;
-    const int sockets = pages != nullptr ? BlankCheckBlockSockets(blk, rec) : 0;
-    if (sockets < 0) continue;
-    const bool restricted = sockets > 0;
-    uint32_t phys[4] = {blk, blk, blk, blk}, devBlock[4], die[4];
-    BlockNumTranslate(blk, phys, devBlock, die);
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
-      // Sockets that have no place for the block sit it out.
-      if (!BlockSocketsInside(devBlock)) continue;
-      for (uint32_t p = 0; p < n && result == 0; ++p) {
-        uint32_t record[5];
-        GenerateDevAddr(devBlock, p, record);
-        hw->SM_SetNandAddr(record, false);
-        hw->SM_DataCompareBuff8(m_PageWords, false, true);
-        const uint8_t sockets = NANDHardwareAPI::ResultSockets(hw->SM_VerData_GetResult());
-        if (sockets == 0) continue;
-        ose::dbgprintf("BlankCheck fail, blk %d, page %d\n", int(blk), int(p));
-        if (!MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, sockets, DeviceAddrCompute(blk, p), 0xFFFF))
-          result = kBlankFail;
-      }
-    }
-    if (restricted || m_DutsOff != 0 || DieCount() > 1) SetDutsState(0xFF);
-  }
-  hw->SM_ResetSwitchMask();
-  if (ResetDevice() != 0 && result == 0) result = kBlankFail;
-  if (pages != nullptr) h->MemFree(pages);
-  return result;
+  SequencerEngine e(*this, AlgorithmTypes::DEV_OP_BLANKCHECK);
+  return RunBlankCheck(e);
 }

@@ -1,8 +1,10 @@
-// StdNand: Verify on the direct (CPU-driven) path with the bit-error
-// budgets per page, sector, block and chip, and Read into the host's window.
+// StdNand: Verify, the CPU's page compares with the bit-error budgets per
+// page, sector, block and chip, and Read into the host's window.
 #include <cstdio>
 #include <vector>
 
+#include "algorithm/NandCommands.h"
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -10,7 +12,6 @@
 namespace {
 constexpr int kVerifyFail = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
 constexpr int kReadFail = AlgorithmTypes::ALG_RESULT_READ_FAIL;
-constexpr uint32_t kUnlimited = 0x0FFFFFFF;
 constexpr uint32_t kNoBlockLimit = 0xFFFFFFFFu;
 
 int BitCount(uint32_t v) {
@@ -38,103 +39,27 @@ int StdNand::Verify(ImagePageInfo& info) {
 }
 
 
-int StdNand::Verify_Std(ImagePageInfo& info) {
-  ose::dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n",
-                 int(info.start_sector), int(info.start_sector + info.num_sectors - 1));
-  FlashProgAPI* h = Host();
-  const int* op = h->CurrentOpGet();
-  const uint64_t limit = (op != nullptr && *op == 13) ? m_bb_mgr_p->NumBlocksReadGet()
-                                                      : m_bb_mgr_p->NumBlocksProgGet();
-  const uint64_t want = uint64_t(info.start_sector) + info.num_sectors;
-  const uint32_t end = uint32_t(want < limit ? want : limit);
-  CE(false);
-  if (m_ErrBitsAllowedPerChip > 0 && m_ErrBitsAllowedPerChip < kUnlimited) {
-    ose::dbgprintf("Error bits allowed per chip needs to run with FPGA.\n");
-    Fail(ERR_ALGORITHM, __LINE__, "Error bits allowed per chip not supported on QVI");
-  }
-  int result = 0;
-  for (uint32_t b = info.start_sector; b < end && result == 0; ++b) {
-    if (!h->BlockEnableGet(1, b + m_BlockBase)) continue;
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    uint32_t phys[4] = {b, b, b, b}, devBlock[4], die[4];
-    BlockNumTranslate(b, phys, devBlock, die);
-    SetChipECC(QueryExpOnChipECCState(int(b)));
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (CheckDieExist(d, die) && SwitchToDie(d, die) && VerifyBlock_Std(info, b, devBlock) != 0)
-        result = kVerifyFail;
-    }
-    if (DieCount() > 1) SetDutsState(0xFF);
-  }
-  if (ResetDevice() != 0) result = kVerifyFail;
-  return result;
-}
-
 int StdNand::PageReadStart(uint32_t b, uint32_t* devBlock, uint32_t p) {
   if (TwoCycleRead()) {
-    // reserved4 bit 30 masks interrupts around the command and address on
+    // devflag::R4_MASK_IRQ_READ masks interrupts around the command and address on
     // the controller; the simulated controller has none to mask.
-    if (BlkAddSet(0x00, false, b, devBlock, p, m_read_timeout, false) != 0) return 2;
-    Cmd(0x30);
+    if (BlkAddSet(nandcmd::READ, false, b, devBlock, p, m_read_timeout, false) != 0) return 2;
+    Cmd(nandcmd::READ_CONFIRM);
     if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)),
                  true) != 0)
       return 2;
-    Cmd(0x00);
-    if (m_parms_p->reserved2 & 0x10) Cmd(0x30);
+    Cmd(nandcmd::READ);
+    if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
     Spin(10);
     return 0;
   }
-  return BlkAddSet(0x00, true, b, devBlock, p, m_read_timeout, false) != 0 ? 2 : 0;
+  return BlkAddSet(nandcmd::READ, true, b, devBlock, p, m_read_timeout, false) != 0 ? 2 : 0;
 }
 
 void StdNand::PageBudgetSet(uint32_t b) {
   const uint32_t job = m_ErrBitsAllowedPerPage[0];
   const uint32_t scheme = uint32_t(m_bb_mgr_p->ErrorBitsAllowedPerPage(int(b)));
   m_ErrBitsAllowedPerPage[1] = job < scheme ? job : scheme;
-}
-
-int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
-  PageBudgetSet(b);
-  if (uint32_t(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b))) < kUnlimited) {
-    ose::dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-    Fail(ERR_ALGORITHM, __LINE__, "TotallyErrorBitsAllowedInBlock not supported on QVI");
-  }
-  // With on-chip ECC the devices write their own spare bytes.
-  const uint32_t excluded = QueryExpOnChipECCState(int(b)) != 0 ? m_SpareWords : 0;
-  int result = 0;
-  uint8_t reported = 0;
-  for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
-    const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    PageOut po;
-    const PageOutResult got = PageOutGet(b, p, info, AlgorithmTypes::DEV_OP_VERIFY, devBlock, &reported, po);
-    if (got == PAGE_STOP) {
-      result = kVerifyFail;
-      break;
-    }
-    if (got == PAGE_SKIP) continue;
-    BadBlockMgr::DATA_MODE_E& mode = po.mode;
-    uint8_t** const bufs = po.bufs;
-    const uint8_t mask = po.mask;
-    if (mask != 0xFF && SetDutsState(mask) == 0) {
-      SetDutsState(0xFF);
-      continue;
-    }
-    if (PageReadStart(b, devBlock, p) != 0) {
-      result = AlgorithmTypes::ALG_RESULT_FAILED;
-    } else {
-      // Only spare words are ever left out: the main area is compared whole.
-      uint32_t len = words;
-      if (excluded != 0 && words > m_PageDataWords)
-        len = words - m_PageDataWords > excluded ? words - excluded : m_PageDataWords;
-      result = mode == BadBlockMgr::DM_IMAGE_PAGE ? PageVerifyGang(b, p, bufs[0], len)
-                                                  : PageVerifySet(b, p, bufs, len);
-    }
-    if (m_DutsOff != 0) SetDutsState(0xFF);
-  }
-  if ((m_parms_p->reserved3 & 0x10) && ResetDie() != 0) result = kVerifyFail;
-  return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +131,7 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t* const* expected, uin
       bus::write16(m_DutDrivePort[i], expect[i]);
     }
     const uint16_t saved = bus::read16(cfg);
-    bus::write16(cfg, uint16_t(saved | 0x0008));
+    bus::write16(cfg, uint16_t(saved | fpga::NAND_CFG_COMPARE_OWN_DRIVE));
     const uint8_t m = uint8_t(GangRead() & use);
     bus::write16(cfg, saved);
     for (int i = 0; i < 4; ++i) bus::write16(m_DutDrivePort[i], 0);

@@ -5,9 +5,9 @@
 // delivers the image page unchanged, and handles pages the scheme builds
 // per socket.
 //
-// Fill accounting, in bytes of the window: the loader has placed `fill`
+// Fill accounting, in bytes of the window: the loader has placed `m_fill`
 // bytes (the host preloads the first 8192), the pages handled so far need
-// `required`; page-RAM address = stream offset - window offset (mod 0x4800).
+// `m_required`; page-RAM address = stream offset - window offset (mod 0x4800).
 #include <algorithm>
 #include <cstring>
 
@@ -88,209 +88,263 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& r) {
   Host()->MemFree(buf);
 }
 
-int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
-  FlashProgAPI* h = Host();
-  NANDHardwareAPI* hw = m_NandAPI_p;
-  int failCode;
-  const char* name;
-  switch (op) {
-    case AlgorithmTypes::DEV_OP_PROGRAM: failCode = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL; name = "Program"; break;
-    case AlgorithmTypes::DEV_OP_VERIFY: failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; name = "Verify "; break;
-    case AlgorithmTypes::DEV_OP_BLANKCHECK: failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; name = "Blank  "; break;
-    default: Fail(ERR_ASSERT, __LINE__, "assert failed: false");
+// ---------------------------------------------------------------------------
+// The page buffer's engine.  Every page of the window passes through the
+// loader's ring, whether it is programmed or not, so its page loop is its
+// own: it keeps the loader ahead of the pages and the ring address in step
+// with the stream.
+
+class StdNand::PageBufferEngine : public StdNand::PageEngine {
+ public:
+  PageBufferEngine(StdNand& nand, DEV_OP_E op) : PageEngine(nand, op) {
+    switch (op) {
+      case AlgorithmTypes::DEV_OP_PROGRAM: m_failCode = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL; m_name = "Program"; break;
+      case AlgorithmTypes::DEV_OP_VERIFY: m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; m_name = "Verify "; break;
+      case AlgorithmTypes::DEV_OP_BLANKCHECK: m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; m_name = "Blank  "; break;
+      default: n.Fail(ERR_ASSERT, __LINE__, "assert failed: false");
+    }
   }
-  const int* cur = h->CurrentOpGet();
-  const uint64_t limit = (cur != nullptr && *cur == 13) ? m_bb_mgr_p->NumBlocksReadGet()
-                                                        : m_bb_mgr_p->NumBlocksProgGet();
-  const uint64_t want = uint64_t(info.start_sector) + info.num_sectors;
-  const uint32_t end = uint32_t(want < limit ? want : limit);
-  ose::dbgprintf("StdNand::PV_VZ runs blk %d to %d (paging end block is %d)\n", int(info.start_sector),
-                 int(end) - 1, int(want) - 1);
 
-  const uint64_t offset = info.ms_offset();
-  const bool repositioned = offset != m_VZStreamPos;
-  int fill = 0, required = 0, loads = 0;
-  uint32_t bramAddr = 0;
-  VZ_Seek(offset, fill, required, loads, bramAddr);
-  const int base = required;
+  bool LimitByCurrentOp() const override { return true; }
+  bool AbortBeforeEnable() const override { return true; }
 
-  const int pageBytes = int(m_PageBytes);
-  auto loadMore = [&](const char* assertText) {
-    if (required <= fill) return;
-    const int n = (required - fill + kUnit - 1) / kUnit;
-    if (n <= 0) Fail(ERR_ASSERT, __LINE__, assertText);
-    hw->SD_MassStorageWaitDone();
-    hw->SD_MassStorageLoad(n);
-    fill += n * kUnit;
-    loads += n;
-  };
-  auto needPage = [&](const char* assertText) {
-    required += pageBytes;
-    loadMore(assertText);
-  };
+  int WindowBegin(ImagePageInfo& info, uint32_t end, const int*) override {
+    m_want = uint64_t(info.start_sector) + info.num_sectors;
+    ose::dbgprintf("StdNand::PV_VZ runs blk %d to %d (paging end block is %d)\n", int(info.start_sector),
+                   int(end) - 1, int(m_want) - 1);
+    m_offset = info.ms_offset();
+    m_repositioned = m_offset != n.m_VZStreamPos;
+    n.VZ_Seek(m_offset, m_fill, m_required, m_loads, m_bramAddr);
+    m_base = m_required;
 
+    const int result = ResetForWindow(m_failCode);
+    if (info.start_sector < end)
+      ose::dbgprintf("StdNand::%s_VZ() blk %d to %d\n", m_name, int(info.start_sector), int(end) - 1);
+    n.m_NandAPI_p->SM_Clear();
+    return result;
+  }
+
+  // A disabled block's bytes are in the stream all the same: they are
+  // consumed so the following blocks get their own data.
+  void BlockDisabled(uint32_t) override {
+    for (uint32_t p = 0; p < n.m_PagesPerBlock; ++p) {
+      NeedPage("assert failed: nNumPages_MS > 0");
+      m_bramAddr += n.m_PageBytes;
+    }
+  }
+
+  void BlockPrologue(uint32_t b) override {
+    m_excluded = 0;
+    if (op != AlgorithmTypes::DEV_OP_VERIFY) return;
+    n.BlockBudgetsSet(b);
+    if (n.m_bb_mgr_p->QueryExpOnChipECCState(int(b)) != 0) m_excluded = n.m_SpareWords;
+  }
+
+  uint8_t BlockEcc(uint32_t b) override {
+    return uint8_t(n.m_bb_mgr_p->QueryExpOnChipECCState(int(b)) | (n.m_bHardwareECC ? 0x0F : 0));
+  }
+
+  int BlockResult(int r) const override { return r; }
+
+  // The page loop is the engine's own: RunImageBlock's page steps are not
+  // used on this path.
+  int Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) override;
+
+  int WindowEnd(ImagePageInfo& info, uint32_t, uint32_t next, int result) override;
+
+ private:
+  // The loader has placed `m_fill` bytes; the pages handled need
+  // `m_required`: it loads the 512-byte units that are missing.
+  void LoadMore(const char* assertText) {
+    if (m_required <= m_fill) return;
+    const int units = (m_required - m_fill + kUnit - 1) / kUnit;
+    if (units <= 0) n.Fail(ERR_ASSERT, __LINE__, assertText);
+    n.m_NandAPI_p->SD_MassStorageWaitDone();
+    n.m_NandAPI_p->SD_MassStorageLoad(units);
+    m_fill += units * kUnit;
+    m_loads += units;
+  }
+  void NeedPage(const char* assertText) {
+    m_required += int(n.m_PageBytes);
+    LoadMore(assertText);
+  }
+  // The page's sockets, its hand-out checked against the stream: the scheme
+  // must deliver the image page itself or build it per socket.
+  void PageHandOut(ImagePageInfo& info, uint32_t b, uint32_t p, BadBlockMgr::DATA_MODE_E& mode,
+                   uint8_t** bufs, ImagePageInfo& pseudo);
+  // The sequencer's result of the page started before; false ends the
+  // operation (the host's answer to a failure).
+  bool CollectPending(uint32_t b, const char* text);
+  int PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, BadBlockMgr::DATA_MODE_E mode,
+                uint8_t* const* bufs, bool buffer);
+  void DrainWindow(ImagePageInfo& info, uint32_t next);
+
+  int m_failCode = 0;
+  const char* m_name = "";
+  uint64_t m_want = 0;
+  uint64_t m_offset = 0;
+  bool m_repositioned = false;
+  int m_fill = 0, m_required = 0, m_loads = 0, m_base = 0;
+  uint32_t m_bramAddr = 0;
+  uint32_t m_excluded = 0;
+  bool m_pending = false;
+  uint32_t m_pendingPage = 0;
+};
+
+void StdNand::PageBufferEngine::PageHandOut(ImagePageInfo& info, uint32_t b, uint32_t p,
+                                            BadBlockMgr::DATA_MODE_E& mode, uint8_t** bufs,
+                                            ImagePageInfo& pseudo) {
+  const uint32_t words = n.m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+  if (words != n.m_PageWords) n.Fail(ERR_CONFIG, __LINE__, "VZ des not support  partial page yet\n");
+  n.m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
+  std::memset(&pseudo, 0, sizeof pseudo);
+  if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
+    const uint64_t at = (uint64_t(b) * n.m_PagesPerBlock + p) * n.m_PageBytes - info.img_offset();
+    if (bufs[0] != info.beg_data_p + at) {
+      ose::dbgprintf("This special BBM might can't run with VZ\n");
+      n.Fail(ERR_CONFIG, __LINE__, "buf_p != data_pp[0]");
+    }
+  } else if (mode == BadBlockMgr::DM_SOCKET_BUFFERS) {
+    n.CreatePseudoImagePageInfo(pseudo, int(b), int(p));
+    for (int i = 0; i < 4; ++i) bufs[i] = nullptr;
+    n.m_bb_mgr_p->PageDataGet(b, p, mode, bufs, pseudo);
+  } else {
+    n.Fail(ERR_CONFIG, __LINE__, "");
+  }
+}
+
+bool StdNand::PageBufferEngine::CollectPending(uint32_t b, const char* text) {
+  if (!m_pending) return true;
+  m_pending = false;
+  uint8_t r = n.m_NandAPI_p->SM_VerData_GetResult();
+  if (op == AlgorithmTypes::DEV_OP_VERIFY && r != 0) r = uint8_t(n.ProcessVerifyBitFail(b, m_pendingPage, r, nullptr));
+  const uint8_t sockets = NANDHardwareAPI::ResultSockets(r);
+  if (sockets == 0) return true;
+  ose::dbgprintf(text, int(b), int(m_pendingPage));
+  return n.Host()->SocketFailNotify(op, sockets, DeviceAddrCompute(b, m_pendingPage), 0);
+}
+
+// Starts page p on the sockets selected: the sequencer straight from the
+// ring for an image page, the CPU for a page the scheme builds per socket.
+int StdNand::PageBufferEngine::PageStart(uint32_t b, uint32_t* devBlock, uint32_t p,
+                                         BadBlockMgr::DATA_MODE_E mode, uint8_t* const* bufs, bool buffer) {
+  NANDHardwareAPI* hw = n.m_NandAPI_p;
+  hw->SD_MassStorageWaitDone();
   int result = 0;
-  const bool resetFailed = ResetDevice() != 0;
-  CE(false);
-  // An abort request is an abort, not a program failure.
-  if (h->SysEvtChk() != 0)
-    result = AlgorithmTypes::ALG_RESULT_ABORTED;
-  else if (resetFailed)
-    result = failCode;
-  if (info.start_sector < end)
-    ose::dbgprintf("StdNand::%s_VZ() blk %d to %d\n", name, int(info.start_sector), int(end) - 1);
-  hw->SM_Clear();
-
-  uint32_t b = info.start_sector;
-  for (; b < end && result == 0; ++b) {
-    if (h->SysEvtChk() != 0) {
-      result = AlgorithmTypes::ALG_RESULT_ABORTED;
-      break;
-    }
-    if (!h->BlockEnableGet(1, b)) {
-      // The block's bytes are in the stream all the same: consume them so
-      // the following blocks get their own data.
-      for (uint32_t p = 0; p < m_PagesPerBlock; ++p) {
-        needPage("assert failed: nNumPages_MS > 0");
-        bramAddr += uint32_t(pageBytes);
-      }
-      continue;
-    }
-    uint32_t excluded = 0;
-    if (op == AlgorithmTypes::DEV_OP_VERIFY) {
-      PageBudgetSet(b);
-      for (int i = 0; i < 4; ++i) m_ErrBitsLeftInBlock[i] = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-      if (m_bb_mgr_p->QueryExpOnChipECCState(int(b)) != 0) excluded = m_SpareWords;
-    }
-    uint32_t phys[4] = {b, b, b, b}, devBlock[4], die[4];
-    BlockNumTranslate(b, phys, devBlock, die);
-    SetChipECC(uint8_t(m_bb_mgr_p->QueryExpOnChipECCState(int(b)) | (m_bHardwareECC ? 0x0F : 0)));
-    for (uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-      if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
-      hw->SM_SetSwitchMask(2, 0);
-      CmpMaskSet(m_DefaultMarkMask);
-      needPage("assert failed: nNumPages_MS > 0");
-      bool buffer = false;
-      bool pending = false;
-      uint32_t pendingPage = 0;
-      uint8_t reported = 0;
-      // The sequencer's result of the page started before; false ends the
-      // operation (the host's answer to a failure).
-      auto collect = [&](const char* text) -> bool {
-        if (!pending) return true;
-        pending = false;
-        uint8_t r = hw->SM_VerData_GetResult();
-        if (op == AlgorithmTypes::DEV_OP_VERIFY && r != 0) r = uint8_t(ProcessVerifyBitFail(b, pendingPage, r, nullptr));
-        const uint8_t sockets = NANDHardwareAPI::ResultSockets(r);
-        if (sockets == 0) return true;
-        ose::dbgprintf(text, int(b), int(pendingPage));
-        return h->SocketFailNotify(op, sockets, DeviceAddrCompute(b, pendingPage), 0);
-      };
-      for (uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
-        const uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        if (words != m_PageWords) Fail(ERR_CONFIG, __LINE__, "VZ des not support  partial page yet\n");
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
-        uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
-        ImagePageInfo pseudo;
-        std::memset(&pseudo, 0, sizeof pseudo);
-        if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
-          const uint64_t at = (uint64_t(b) * m_PagesPerBlock + p) * m_PageBytes - info.img_offset();
-          if (bufs[0] != info.beg_data_p + at) {
-            ose::dbgprintf("This special BBM might can't run with VZ\n");
-            Fail(ERR_CONFIG, __LINE__, "buf_p != data_pp[0]");
-          }
-        } else if (mode == BadBlockMgr::DM_SOCKET_BUFFERS) {
-          CreatePseudoImagePageInfo(pseudo, int(b), int(p));
-          for (auto& q : bufs) q = nullptr;
-          m_bb_mgr_p->PageDataGet(b, p, mode, bufs, pseudo);
-        } else {
-          Fail(ERR_CONFIG, __LINE__, "");
-        }
-        // The sockets that receive the page: those the scheme gave data,
-        // without the ones whose block lies outside the device (reported
-        // once per block, as on the other paths).
-        const uint8_t dutlife = CheckDutlife(mode, bufs);
-        const uint8_t duts = uint8_t((dutlife == 0xFF ? 0xF : dutlife) & ActiveDuts());
-        const bool goOn = dutlife == 0 || ReportOutsidePage(op, devBlock, duts, b, &reported);
-        const uint8_t inside = uint8_t(duts & ~DutsOutsideDevice(devBlock) & 0xF);
-        uint32_t record[5];
-        GenerateDevAddr(devBlock, p, record);
-        hw->SM_SetNandAddr(record, buffer);
-        if (!collect("Prog/Verify fail @ blk %d, page %d\n")) result = failCode;
-        if (result == 0 && !goOn) result = failCode;
-        const bool some = inside != 0 && (inside == ActiveDuts() || SetDutsState(inside) != 0);
-        if (result == 0 && some) {
-          hw->SD_MassStorageWaitDone();
-          if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
-            m_LastProgBlock = b;
-            m_LastProgPage = p;
-            hw->VZ_StartOp(op, m_PageWords - excluded, bramAddr, true, repositioned, buffer);
-            pending = true;
-            pendingPage = p;
-            if (m_DutsOff != 0) SetDutsState(0xFF);
-          } else {
-            // A page the scheme builds per socket: the CPU does it, on the
-            // sockets that have a buffer.
-            hw->SM_ResetSwitchMask();
-            if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
-              result = PageProgramNow(b, devBlock, p, bufs, m_PageWords);
-            } else if (op == AlgorithmTypes::DEV_OP_VERIFY) {
-              result = PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
-                                                          : PageVerifySet(b, p, bufs, m_PageWords - excluded);
-            }
-            if (m_DutsOff != 0) SetDutsState(0xFF);
-            hw->SM_SetSwitchMask(2, 0);
-          }
-        } else if (m_DutsOff != 0) {
-          SetDutsState(0xFF);
-        }
-        // The scheme's buffers for this page live in the one-page record:
-        // it goes only now that they were used.
-        if (pseudo.beg_data_p != nullptr) DestroyPseudoImagePageInfo(pseudo);
-        if (p + 1 < m_PagesPerBlock) needPage("assert failed: nNumPages_MS > 0");
-        bramAddr += uint32_t(pageBytes);
-        buffer = !buffer;
-      }
-      if (result == 0 && !collect("Final Prog/Verify fail @ blk %d, page %d\n")) result = failCode;
-      if (pending) (void)hw->SM_VerData_GetResult();  // the sequencer ends its page
-      if (result == 0 && fill != required)
-        Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
-      hw->SM_ResetSwitchMask();
-    }
+  if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
+    n.m_LastProgBlock = b;
+    n.m_LastProgPage = p;
+    hw->VZ_StartOp(op, n.m_PageWords - m_excluded, m_bramAddr, true, m_repositioned, buffer);
+    m_pending = true;
+    m_pendingPage = p;
+    if (n.m_DutsOff != 0) n.SetDutsState(0xFF);
+    return result;
   }
-
-  if (repositioned && b < want) {
-    // The rest of the window still passes through the page RAM, page by
-    // page, up to the window's end (a block left part way included).  The
-    // pages are copied out to a scratch page, never over the host's window.
-    ose::dbgprintf("StdNand::%s_VZ() blk %d to %d - Calc CRC\n", name, int(b), int(want) - 1);
-    const int64_t total = int64_t(base) + int64_t(want - info.start_sector) * m_PagesPerBlock * m_PageBytes;
-    uint8_t* scratch = static_cast<uint8_t*>(h->MemAlloc(m_PageBytes));
-    if (scratch == nullptr) Fail(ERR_ASSERT, __LINE__, "assert failed: impi.beg_data_p != NULL");
-    while (required < total) {
-      required = int(std::min<int64_t>(required + pageBytes, total));
-      loadMore("assert failed: nNumPages_MS>0");
-      hw->SD_MassStorageWaitDone();
-      hw->VZ_CopyBRAMBuffer(scratch, m_PageBytes, bramAddr, true);
-      bramAddr += uint32_t(pageBytes);
-    }
-    h->MemFree(scratch);
-    if (fill != required)
-      Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+  // A page the scheme builds per socket: the CPU does it, on the sockets
+  // that have a buffer.
+  hw->SM_ResetSwitchMask();
+  if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
+    result = n.PageProgramNow(b, devBlock, p, bufs, n.m_PageWords);
+  } else if (op == AlgorithmTypes::DEV_OP_VERIFY) {
+    result = n.PageReadStart(b, devBlock, p) != 0 ? AlgorithmTypes::ALG_RESULT_FAILED
+                                                  : n.PageVerifySet(b, p, bufs, n.m_PageWords - m_excluded);
   }
+  if (n.m_DutsOff != 0) n.SetDutsState(0xFF);
+  hw->SM_SetSwitchMask(2, 0);
+  return result;
+}
+
+int StdNand::PageBufferEngine::Block(ImagePageInfo& info, uint32_t b, uint32_t* devBlock) {
+  NANDHardwareAPI* hw = n.m_NandAPI_p;
+  hw->SM_SetSwitchMask(2, 0);
+  n.CmpMaskSet(n.m_DefaultMarkMask);
+  NeedPage("assert failed: nNumPages_MS > 0");
+  bool buffer = false;
+  m_pending = false;
+  uint8_t reported = 0;
+  int result = 0;
+  for (uint32_t p = 0; p < n.m_PagesPerBlock && result == 0; ++p) {
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
+    uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
+    ImagePageInfo pseudo;
+    PageHandOut(info, b, p, mode, bufs, pseudo);
+    // The sockets that receive the page: those the scheme gave data,
+    // without the ones whose block lies outside the device (reported once
+    // per block, as on the other paths).
+    const uint8_t dutlife = n.CheckDutlife(mode, bufs);
+    const uint8_t duts = uint8_t((dutlife == 0xFF ? 0xF : dutlife) & n.ActiveDuts());
+    const bool goOn = dutlife == 0 || n.ReportOutsidePage(op, devBlock, duts, b, &reported);
+    const uint8_t inside = uint8_t(duts & ~n.DutsOutsideDevice(devBlock) & 0xF);
+    uint32_t record[5];
+    n.GenerateDevAddr(devBlock, p, record);
+    hw->SM_SetNandAddr(record, buffer);
+    if (!CollectPending(b, "Prog/Verify fail @ blk %d, page %d\n")) result = m_failCode;
+    if (result == 0 && !goOn) result = m_failCode;
+    const bool some = inside != 0 && (inside == n.ActiveDuts() || n.SetDutsState(inside) != 0);
+    if (result == 0 && some)
+      result = PageStart(b, devBlock, p, mode, bufs, buffer);
+    else if (n.m_DutsOff != 0)
+      n.SetDutsState(0xFF);
+    // The scheme's buffers for this page live in the one-page record: it
+    // goes only now that they were used.
+    if (pseudo.beg_data_p != nullptr) n.DestroyPseudoImagePageInfo(pseudo);
+    if (p + 1 < n.m_PagesPerBlock) NeedPage("assert failed: nNumPages_MS > 0");
+    m_bramAddr += n.m_PageBytes;
+    buffer = !buffer;
+  }
+  if (result == 0 && !CollectPending(b, "Final Prog/Verify fail @ blk %d, page %d\n")) result = m_failCode;
+  if (m_pending) (void)hw->SM_VerData_GetResult();  // the sequencer ends its page
+  if (result == 0 && m_fill != m_required)
+    n.Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+  hw->SM_ResetSwitchMask();
+  return result;
+}
+
+// The rest of a repositioned window still passes through the page RAM,
+// page by page, up to the window's end (a block left part way included):
+// the stream must reach the window's end for the next window to follow on.
+// The pages are copied out to a scratch page, never over the host's window.
+void StdNand::PageBufferEngine::DrainWindow(ImagePageInfo& info, uint32_t next) {
+  FlashProgAPI* h = n.Host();
+  NANDHardwareAPI* hw = n.m_NandAPI_p;
+  ose::dbgprintf("StdNand::%s_VZ() blk %d to %d - Calc CRC\n", m_name, int(next), int(m_want) - 1);
+  const int64_t total =
+      int64_t(m_base) + int64_t(m_want - info.start_sector) * n.m_PagesPerBlock * n.m_PageBytes;
+  uint8_t* scratch = static_cast<uint8_t*>(h->MemAlloc(n.m_PageBytes));
+  if (scratch == nullptr) n.Fail(ERR_ASSERT, __LINE__, "assert failed: impi.beg_data_p != NULL");
+  while (m_required < total) {
+    m_required = int(std::min<int64_t>(m_required + int64_t(n.m_PageBytes), total));
+    LoadMore("assert failed: nNumPages_MS>0");
+    hw->SD_MassStorageWaitDone();
+    hw->VZ_CopyBRAMBuffer(scratch, n.m_PageBytes, m_bramAddr, true);
+    m_bramAddr += n.m_PageBytes;
+  }
+  h->MemFree(scratch);
+  if (m_fill != m_required)
+    n.Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+}
+
+int StdNand::PageBufferEngine::WindowEnd(ImagePageInfo& info, uint32_t, uint32_t next, int result) {
+  FlashProgAPI* h = n.Host();
+  NANDHardwareAPI* hw = n.m_NandAPI_p;
+  if (m_repositioned && next < m_want) DrainWindow(info, next);
 
   hw->SD_MassStorageWaitDone();
   hw->VZ_MassStorageSetAddrWrapMode(false);
   hw->SD_MassStorageSetNumPages(16);
   hw->SM_ResetSwitchMask();
   // The next window continues the stream where this one ends.
-  m_VZStreamPos = offset + uint64_t(info.num_sectors) * m_PagesPerBlock * m_PageBytes;
-  if (loads != 0) {
-    uint64_t a = 0, reached = offset + uint64_t(loads) * kUnit, loaded = uint64_t(loads) * kUnit;
+  n.m_VZStreamPos = m_offset + uint64_t(info.num_sectors) * n.m_PagesPerBlock * n.m_PageBytes;
+  if (m_loads != 0) {
+    uint64_t a = 0, reached = m_offset + uint64_t(m_loads) * kUnit, loaded = uint64_t(m_loads) * kUnit;
     h->MassStorageCtrl(2, &a, &reached, &loaded);
   }
-  if (result == 0 && op == AlgorithmTypes::DEV_OP_PROGRAM) result = ProgStatusCheck();
-  if (ResetDevice() != 0) result = failCode;
+  if (result == 0 && op == AlgorithmTypes::DEV_OP_PROGRAM) result = n.ProgStatusCheck();
+  if (n.ResetDevice() != 0) result = m_failCode;
   return result;
+}
+
+int StdNand::PV_VZ(ImagePageInfo& info, DEV_OP_E op) {
+  PageBufferEngine e(*this, op);
+  return RunImageWindow(info, e);
 }

@@ -1,5 +1,6 @@
 #include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 
+#include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "loadmodule/lm_alg.h"
 
@@ -22,9 +23,9 @@ DEVPARMS _parms = {
     750,     // status_polls
     3,
     0x8000,  // reserved1: mark at spare byte 0
-    0x1,     // reserved2: two-cycle read command
+    0x1,     // reserved2: two-cycle read command (devflag::R2_TWO_CYCLE_READ)
     0,       // reserved3
-    0x40,    // reserved4: mark on page 0
+    devflag::R4_MARK_PAGE_FIRST,  // reserved4: the mark is on page 0
     0, 0, 0, 0, 0, 0, 0, 0, 0,
     0,
 };

@@ -1,5 +1,7 @@
 #include "nandhw/NANDAPI.h"
 
+#include "nandhw/FpgaRegisters.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,13 +10,9 @@
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
-namespace {
+using namespace fpga;
 
-// Fixed board addresses.
-constexpr bus::addr_t MS_CTRL_ADDR = 0xFA800218u;
-constexpr bus::addr_t MS_REG_ADDR[8] = {0xFA800224u, 0xFA800228u, 0xFA800230u, 0xFA800234u,
-                                        0xFA80023Cu, 0xFA800240u, 0xFA800248u, 0xFA80024Cu};
-constexpr bus::addr_t FREE_RUN_COUNTER = 0xFA20099Cu;
+namespace {
 
 // Register-test patterns; they advance by one after every test.
 uint16_t s_RegTestPattern[11] = {0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA,
@@ -84,88 +82,10 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
   m_bLegacyPins = legacyPins;
   m_host_p = api;
   if (api == nullptr) return 1;
-
-  m_SingleSktData_p = api->SingleSktBaseAddrGet();
-  m_GangSktData_p = api->GangSktBaseAddrGet();
-  m_CompareData_p = api->CompareDataAddrGet();
-  m_NandCtrl_p = api->RegAddrGet(4);
-  for (int i = 0; i < 4; ++i) m_DutDrive_p[i] = api->RegAddrGet(uint32_t(i));
-  for (int i = 0; i < 4; ++i) m_DutRead_p[i] = api->RegAddrGet(uint32_t(13 + i));
-  m_DutOverride_p = api->RegAddrGet(7);
-  m_NandCfg_p = api->RegAddrGet(26);
-  m_PinFunc_p = api->RegAddrGet(21);
-  m_LegacyPin_p = api->RegAddrGet(8);
-  m_Aux_p = api->RegAddrGet(9);
-  m_Mode_p = api->RegAddrGet(5);
-
-  const bus::addr_t B = m_NandCtrl_p & 0xFFFF0000u;
-  m_DutCE_p = B + 0xA8;
-  m_FPGA_BRAM_p = B + 0x10000;
-  m_SM_AddrRAM_p = B + 0x12000;
-  m_FPGA_BRAM3_p = B + 0x14000;
-  m_SM_CTRL_REG = B + 0x80;
-  m_SM_CONFIG_REG = B + 0x84;
-  m_SM_COUNT_REG = B + 0x88;
-  m_SM_COMP_Q_REG = B + 0x8C;
-  m_SM_SWITCH_MASK_REG[0] = B + 0x90;
-  m_SM_SWITCH_MASK_REG[1] = B + 0x94;
-  m_SM_SWITCH_MASK_REG[2] = B + 0x98;
-  m_SM_PIN_SWITCH_REG = B + 0xA0;
-  m_SM_BITERR_STATUS_REG = B + 0xA4;
-  m_BitErrTable_p = 0;
-  m_SM_BUSYWAIT_REG = B + 0xAC;
-  m_VZ_PAGEBUF_START_REG = B + 0xB0;
-  m_MS_BRAM_ADDR_REG = B + 0x250;
-  m_MS_CTRL_REG = MS_CTRL_ADDR;
-  for (int i = 0; i < 8; ++i) m_MS_REG[i] = MS_REG_ADDR[i];
-
-  const uint32_t ver = bus::read32(api->RegAddrGet(12));
-  m_usFPGAVersion = uint16_t(ver & 0xFFFF);
-  m_ucFPGARevision = uint8_t(ver >> 24);
-  m_ucVZRevision = 0;
-  m_bSpeedUp = false;
-  ose::dbgprintf("FPGA version (0x%X; revision %d)\n", m_usFPGAVersion, m_ucFPGARevision);
-  EvtLog("FPGA version (0x%X; revision %d)\n", m_usFPGAVersion, m_ucFPGARevision);
-
-  const uint16_t v = m_usFPGAVersion;
-  char text[64];
-  if ((v & 0xF000) == 0) {
-    if (v < 8) {
-      EvtLog("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n", v);
-      Fail(ERR_CONFIG, __LINE__, "wrong FPGA version");
-      return 1;
-    }
-    EvtLog("Using standard FPGA (0x%X)\n", v);
-  } else if (v == 0xF019) {
-    EvtLog("Using Nandx16 TSOP FPGA (0x%X)\n", v);
-  } else if (v == 0xF110 || v == 0xF111 || v == 0xF116) {
-    EvtLog("Using Nand accelerated FPGA (0x%X; revision %d)\n", v, m_ucFPGARevision);
-    m_bSpeedUp = true;
-    if (m_ucFPGARevision < 3 && v != 0xF116) {
-      std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_ucFPGARevision);
-      ose::dbgprintf("%s\n", text);
-      m_bSpeedUp = false;
-      Fail(ERR_ASSERT, __LINE__, text);
-      return 1;
-    }
-    if (v == 0xF116) m_BitErrTable_p = B + 0x16000;
-  } else if (v == 0xF112 || v == 0xF117) {
-    m_ucVZRevision = m_ucFPGARevision;
-    m_ucFPGARevision = 0;
-    EvtLog("Using Nand-VZ FPGA (0x%X; revision %d)\n", v, m_ucVZRevision);
-    m_bSpeedUp = true;
-    if (m_ucVZRevision < 2 && v != 0xF117) {
-      std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_ucVZRevision);
-      ose::dbgprintf("%s\n", text);
-      Fail(ERR_ASSERT, __LINE__, text);
-      return 1;
-    }
-    if (v == 0xF117) m_BitErrTable_p = B + 0x16000;
-    m_FPGA_BRAM_p = B + 0x18000;
-    m_FPGA_BRAM3_p = B + 0x1A400;
-    LM_ASSERT(m_FPGA_BRAM3_p - m_FPGA_BRAM_p == VZ_PAGE_RAM_SIZE / 2);
-  }
-
+  RegistersFromHost(api);
+  if (RecognizeFpga(api) != 0) return 1;
+  // The board layer may not know the host yet when the algorithm sets the
+  // FPGA up first.
   if (!LM_Phapi::m_initialized) {
     if (LM_Phapi::m_flashapi_p == nullptr)
       LM_Phapi::LMRegisterAPI(api);
@@ -176,6 +96,105 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
 
   if (m_bSpeedUp) FPGARegisterTest();
 
+  if (SectorBudgetFromJob(api) != 0) return 1;
+  return 0;
+}
+
+// Addresses of the registers the host hands out, and of the sequencer block
+// and its RAMs, which follow from the NAND control register's page.
+void NANDHardwareAPI::RegistersFromHost(FlashProgAPI* api) {
+  m_SingleSktData_p = api->SingleSktBaseAddrGet();
+  m_GangSktData_p = api->GangSktBaseAddrGet();
+  m_CompareData_p = api->CompareDataAddrGet();
+  m_NandCtrl_p = api->RegAddrGet(REG_NAND_CTRL);
+  for (int i = 0; i < 4; ++i) m_DutDrive_p[i] = api->RegAddrGet(REG_DUT_DRIVE0 + uint32_t(i));
+  for (int i = 0; i < 4; ++i) m_DutRead_p[i] = api->RegAddrGet(REG_DUT_READ0 + uint32_t(i));
+  m_DutOverride_p = api->RegAddrGet(REG_DUT_OVERRIDE);
+  m_NandCfg_p = api->RegAddrGet(REG_NAND_CFG);
+  m_PinFunc_p = api->RegAddrGet(REG_PIN_FUNC);
+  m_LegacyPin_p = api->RegAddrGet(REG_LEGACY_PINS);
+  m_Aux_p = api->RegAddrGet(REG_AUX);
+  m_Mode_p = api->RegAddrGet(REG_MODE);
+
+  const bus::addr_t B = m_NandCtrl_p & BLOCK_BASE_MASK;
+  m_DutCE_p = B + DUT_CE;
+  m_FPGA_BRAM_p = B + PAGE_RAM;
+  m_SM_AddrRAM_p = B + ADDR_RAM;
+  m_FPGA_BRAM3_p = B + PAGE_RAM2;
+  m_SM_CTRL_REG = B + SM_CTRL;
+  m_SM_CONFIG_REG = B + SM_CONFIG;
+  m_SM_COUNT_REG = B + SM_COUNT;
+  m_SM_COMP_Q_REG = B + SM_COMP_Q;
+  for (int i = 0; i < 3; ++i) m_SM_SWITCH_MASK_REG[i] = B + SM_SWITCH_MASK0 + bus::addr_t(4 * i);
+  m_SM_PIN_SWITCH_REG = B + SM_PIN_SWITCH;
+  m_SM_BITERR_STATUS_REG = B + SM_BITERR_STATUS;
+  m_BitErrTable_p = 0;
+  m_SM_BUSYWAIT_REG = B + SM_BUSYWAIT;
+  m_VZ_PAGEBUF_START_REG = B + PAGEBUF_START;
+  m_MS_BRAM_ADDR_REG = B + MS_BRAM_ADDR;
+  m_MS_CTRL_REG = MS_CTRL_ADDR;
+  for (int i = 0; i < 8; ++i) m_MS_REG[i] = MS_REG_ADDR[i];
+}
+
+// The FPGA's kind from its version register: standard FPGAs drive the
+// devices by CPU only, accelerated ones add the sequencer, page-buffer ones
+// the loader's page RAM; old revisions of the accelerated kinds are refused.
+// 0, or 1 after a refusal reported to the host.
+int NANDHardwareAPI::RecognizeFpga(FlashProgAPI* api) {
+  const bus::addr_t B = m_NandCtrl_p & BLOCK_BASE_MASK;
+  const uint32_t ver = bus::read32(api->RegAddrGet(REG_VERSION));
+  m_usFPGAVersion = uint16_t(ver & 0xFFFF);
+  m_ucFPGARevision = uint8_t(ver >> 24);
+  m_ucVZRevision = 0;
+  m_bSpeedUp = false;
+  ose::dbgprintf("FPGA version (0x%X; revision %d)\n", m_usFPGAVersion, m_ucFPGARevision);
+  EvtLog("FPGA version (0x%X; revision %d)\n", m_usFPGAVersion, m_ucFPGARevision);
+
+  const uint16_t v = m_usFPGAVersion;
+  char text[64];
+  if ((v & VERSION_KIND_MASK) == 0) {
+    if (v < VERSION_STANDARD_MIN) {
+      EvtLog("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n", v);
+      Fail(ERR_CONFIG, __LINE__, "wrong FPGA version");
+      return 1;
+    }
+    EvtLog("Using standard FPGA (0x%X)\n", v);
+  } else if (v == VERSION_NANDX16_TSOP) {
+    EvtLog("Using Nandx16 TSOP FPGA (0x%X)\n", v);
+  } else if (v == VERSION_ACCEL || v == VERSION_ACCEL_B || v == VERSION_ACCEL_BITERR) {
+    EvtLog("Using Nand accelerated FPGA (0x%X; revision %d)\n", v, m_ucFPGARevision);
+    m_bSpeedUp = true;
+    if (m_ucFPGARevision < ACCEL_MIN_REVISION && v != VERSION_ACCEL_BITERR) {
+      std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_ucFPGARevision);
+      ose::dbgprintf("%s\n", text);
+      m_bSpeedUp = false;
+      Fail(ERR_ASSERT, __LINE__, text);
+      return 1;
+    }
+    if (v == VERSION_ACCEL_BITERR) m_BitErrTable_p = B + BITERR_TABLE;
+  } else if (v == VERSION_PAGEBUF || v == VERSION_PAGEBUF_BITERR) {
+    m_ucVZRevision = m_ucFPGARevision;
+    m_ucFPGARevision = 0;
+    EvtLog("Using Nand-VZ FPGA (0x%X; revision %d)\n", v, m_ucVZRevision);
+    m_bSpeedUp = true;
+    if (m_ucVZRevision < PAGEBUF_MIN_REVISION && v != VERSION_PAGEBUF_BITERR) {
+      std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_ucVZRevision);
+      ose::dbgprintf("%s\n", text);
+      Fail(ERR_ASSERT, __LINE__, text);
+      return 1;
+    }
+    if (v == VERSION_PAGEBUF_BITERR) m_BitErrTable_p = B + BITERR_TABLE;
+    m_FPGA_BRAM_p = B + VZ_PAGE_RAM;
+    m_FPGA_BRAM3_p = B + VZ_PAGE_RAM2;
+    LM_ASSERT(m_FPGA_BRAM3_p - m_FPGA_BRAM_p == VZ_PAGE_RAM_SIZE / 2);
+  }
+  return 0;
+}
+
+// The per-sector bit-error budget and how sectors are laid over the page;
+// only an FPGA with a bit-error table counts per sector.  0, or 1 after a
+// refusal reported to the host.
+int NANDHardwareAPI::SectorBudgetFromJob(FlashProgAPI* api) {
   uint32_t value = 0;
   if (!api->SFValueGet("Error bits allowed per sector", &value)) value = 0;
   if (value > 0xFF) {
@@ -195,7 +214,6 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyPins) {
     ose::dbgprintf("ErrBitsAllowedPerSector = #%d \n", m_ucErrBitsPerSector);
   else
     ose::dbgprintf("Error Bits Checking for Sector Disabled\n");
-
   value = 0;
   if (!api->SFValueGet("sector structure for error bits", &value)) value = 0;
   m_ucSectorStructure = uint8_t(value & 0xFF);
@@ -257,7 +275,7 @@ void NANDHardwareAPI::FPGARegisterTest() {
 
 void NANDHardwareAPI::FPGATest_BRAM() {
   ose::dbgprintf("FPGATest_BRAM\n");
-  const bool vz = m_usFPGAVersion == 0xF112 || m_usFPGAVersion == 0xF117;
+  const bool vz = IsPageBufferFPGA();
   const uint32_t bytes = vz ? VZ_PAGE_RAM_SIZE : 0x4000;
   const uint32_t words = bytes / 4;
   const uint32_t ram_words = vz ? 4608 : 2048;
@@ -341,7 +359,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     bus::clear16(m_Aux_p, 0x0003);
     m_dwCleBit = 0x10;
     m_dwAleBit = 0x20;
-    bus::set16(m_NandCfg_p, 0x0100);
+    bus::set16(m_NandCfg_p, NAND_CFG_LEGACY_PINS);
     m_dwSwitchMask2 = 0xF0;
     m_dwSwitchMask3 = 0;
     if (we != 166 || oe != 167 || ale != 165 || cle != 164) {
@@ -461,7 +479,7 @@ void NANDHardwareAPI::ExtPinEnable(bool on) {
     return;
   }
   if (!on) {
-    bus::clear16(m_Mode_p, 0x4000);
+    bus::clear16(m_Mode_p, MODE_DUT_CE);
     return;
   }
   const uint16_t mode = bus::read16(m_Mode_p);
@@ -473,7 +491,7 @@ void NANDHardwareAPI::ExtPinEnable(bool on) {
   if (mode & 0x0040) ce |= 0x0000F000u;
   if (mode & 0x8000) ce |= 0x00F00000u;
   bus::write32(m_DutCE_p, ce);
-  bus::set16(m_Mode_p, 0x4000);
+  bus::set16(m_Mode_p, MODE_DUT_CE);
 }
 
 void NANDHardwareAPI::SetDataPins(uint16_t value, bool drive) {
@@ -504,24 +522,24 @@ void NANDHardwareAPI::SetFPGADefaults() {
 }
 
 void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
-  uint32_t cfg = (parms->NumAddrBytes & 7) | (parms->TwoByteReadCmd ? 0x10 : 0);
+  uint32_t cfg = (parms->NumAddrBytes & SM_CONFIG_ADDR_BYTES) | (parms->TwoByteReadCmd ? SM_CONFIG_TWO_BYTE_READ : 0);
   if (parms->DataWidth == 8) {
     m_ucDataWidth = 8;
     m_dwSwitchMask1 = 0xFF;
     m_dwSecondBufCount = m_ucFPGARevision > 3 ? 0x4000 : 0x1000;
     m_dwSecondBufOffset = 0x2400;
-    cfg |= 0x300;
+    cfg |= SM_CONFIG_WIDTH8;
   } else if (parms->DataWidth == 16) {
     m_ucDataWidth = 16;
     m_dwSwitchMask1 = 0xFFFF;
     m_dwSecondBufCount = m_ucFPGARevision > 3 ? 0x1000 : 0x800;
     m_dwSecondBufOffset = 0x1200;
-    cfg |= 0x400;
+    cfg |= SM_CONFIG_WIDTH16;
   } else {
     Fail(ERR_ASSERT, __LINE__, "unsupported data width");
     return;
   }
-  cfg |= (parms->WaitStates << 12) & 0x7000;
+  cfg |= (parms->WaitStates << SM_CONFIG_WAIT_SHIFT) & SM_CONFIG_WAIT_FIELD;
   bus::write32(m_SM_CONFIG_REG, cfg);
   bus::write32(m_FPGA_BRAM_p, 0);
   const uint32_t cfgBack = bus::read32(m_SM_CONFIG_REG);
@@ -529,7 +547,7 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
     Fail(ERR_ASSERT, __LINE__, "SM_COUNT_REG verify fail");
     return;
   }
-  const uint32_t count = parms->PageSize & 0xFFFF;
+  const uint32_t count = parms->PageSize & SM_COUNT_WORDS;
   bus::write32(m_SM_COUNT_REG, count);
   bus::write32(m_FPGA_BRAM_p, 0);
   const uint32_t countBack = bus::read32(m_SM_COUNT_REG);
@@ -541,8 +559,8 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
                  int(countBack & 0xFFFF), int(cfgBack & 7), int((cfgBack >> 4) & 1),
                  int((cfgBack >> 12) & 7));
   const bool delaySupported =
-      m_bSpeedUp && (((m_usFPGAVersion == 0xF110 || m_usFPGAVersion == 0xF111) && m_ucFPGARevision > 5) ||
-                     m_usFPGAVersion == 0xF116);
+      m_bSpeedUp && (((m_usFPGAVersion == VERSION_ACCEL || m_usFPGAVersion == VERSION_ACCEL_B) && m_ucFPGARevision > 5) ||
+                     m_usFPGAVersion == VERSION_ACCEL_BITERR);
   if (delaySupported) {
     bus::write32(m_SM_BUSYWAIT_REG, parms->uSdelayBusyPoll * 48);
     ose::dbgprintf("*m_SM_BUSYWAIT_REG = #%d(clks at 48Mhz)\n", int(parms->uSdelayBusyPoll * 48));
@@ -557,7 +575,7 @@ void NANDHardwareAPI::RestoreHWDefaults() {
   theLM_Phapi.SetNandLegacyMode(false);
   theLM_Phapi.SetFPGAAccessWS(-1);
   m_host_p->AccessTimingSet(0);
-  bus::clear16(m_NandCfg_p, 0x0100);
+  bus::clear16(m_NandCfg_p, NAND_CFG_LEGACY_PINS);
   if (m_bSpeedUp) {
     SM_ResetSwitchMask();
     SM_Clear();
@@ -565,7 +583,7 @@ void NANDHardwareAPI::RestoreHWDefaults() {
 }
 
 void NANDHardwareAPI::SM_Clear() {
-  bus::set32(m_SM_CTRL_REG, 0x10000);
+  bus::set32(m_SM_CTRL_REG, SM_CTRL_RESET);
   // One tick of the free-running counter is the reset pulse; a counter that
   // never moves is a broken board, not a reason to hang.
   const uint16_t start = bus::read16(FREE_RUN_COUNTER);
@@ -579,7 +597,7 @@ void NANDHardwareAPI::SM_Clear() {
   bus::write32(m_SM_CTRL_REG, 0);
   bus::write32(m_SM_COUNT_REG, 0);
   const uint32_t ctrl = bus::read32(m_SM_CTRL_REG);
-  if (ctrl & 1)
+  if (ctrl & SM_CTRL_BUSY)
     Fail(ERR_ASSERT, __LINE__, "Clear: SM busy fail");
   else if (ctrl != 0)
     Fail(ERR_ASSERT, __LINE__, "Clear: SM reset failed");
@@ -604,9 +622,9 @@ void NANDHardwareAPI::SM_ResetSwitchMask() {
 }
 
 void NANDHardwareAPI::VZ_SetBRAM_Mux(int mode) {
-  uint32_t v = bus::read32(m_MS_CTRL_REG) & ~0xC0000000u;
+  uint32_t v = bus::read32(m_MS_CTRL_REG) & ~MS_BRAM_MUX;
   if (mode == 2)
-    v |= 0x80000000u;
+    v |= MS_BRAM_MUX_LOADER;
   else if (mode != 0) {
     Fail(ERR_ASSERT, __LINE__, "assert failed: false");
     return;
@@ -616,9 +634,9 @@ void NANDHardwareAPI::VZ_SetBRAM_Mux(int mode) {
 
 void NANDHardwareAPI::VZ_DataInputSel(int sel) {
   if (sel == 0)
-    bus::clear32(m_SM_CTRL_REG, 0x20000);
+    bus::clear32(m_SM_CTRL_REG, SM_CTRL_DATA_INPUT);
   else if (sel == 1)
-    bus::set32(m_SM_CTRL_REG, 0x20000);
+    bus::set32(m_SM_CTRL_REG, SM_CTRL_DATA_INPUT);
   else
     Fail(ERR_ASSERT, __LINE__, "assert failed: false");
 }
@@ -629,7 +647,7 @@ uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
   // The sequencer is not reset for them, so that the caller can still read
   // the page's bit-error counts; the next transfer replaces the result.
   for (uint32_t i = 0; i < 1000000; ++i) {
-    if ((bus::read32(m_SM_CTRL_REG) & 0xFF) == 0) {
+    if ((bus::read32(m_SM_CTRL_REG) & SM_CTRL_RUNNING) == 0) {
       const uint8_t failed = uint8_t(bus::read32(m_SM_COMP_Q_REG) & 0xF);
       if (failed != 0) ose::dbgprintf("ProgData_GetResult: SM_COMP_Q_REG return 0x%X\n", unsigned(failed));
       return failed;
@@ -637,9 +655,9 @@ uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
   }
   const uint32_t ctrl = bus::read32(m_SM_CTRL_REG);
   uint8_t result = 0xFF;
-  if (ctrl & 1) {
+  if (ctrl & SM_CTRL_BUSY) {
     ose::dbgprintf("ProgData_GetResult: SM timeout\n");
-  } else if (ctrl & 0xF0) {
+  } else if (ctrl & SM_CTRL_DUT_TIMEOUT) {
     const uint8_t duts = uint8_t((ctrl >> 4) & 0xF);
     ose::dbgprintf("ProgData_GetResult: DUT timeout, mask 0x%X\n", unsigned(duts));
     result = uint8_t(duts * 0x11);
@@ -647,16 +665,16 @@ uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
     ose::dbgprintf("ProgData_GetResult: unexpected failure \n");
   }
   if (result != 0xFF) result = uint8_t(result | (bus::read32(m_SM_COMP_Q_REG) & 0xF));
-  bus::set32(m_SM_CTRL_REG, 0x10000);
-  bus::clear32(m_SM_CTRL_REG, 0x10000);
+  bus::set32(m_SM_CTRL_REG, SM_CTRL_RESET);
+  bus::clear32(m_SM_CTRL_REG, SM_CTRL_RESET);
   return result;
 }
 
 void NANDHardwareAPI::VZ_Reset() {
-  bus::clear32(m_MS_CTRL_REG, 0x800000);  // address wrap mode off
+  bus::clear32(m_MS_CTRL_REG, MS_WRAP);
   SM_ResetSwitchMask();
   // 16 pages per load.
-  bus::write32(m_MS_CTRL_REG, (bus::read32(m_MS_CTRL_REG) & ~0x3F000000u) | (15u << 24));
+  bus::write32(m_MS_CTRL_REG, (bus::read32(m_MS_CTRL_REG) & ~MS_PAGES) | (15u << MS_PAGES_SHIFT));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "nandhw/FpgaRegisters.h"
 #include "platform/Bus.h"
 
 class FlashProgAPI;
@@ -40,7 +41,9 @@ class NANDHardwareAPI {
   int Initialize(FlashProgAPI* api, bool legacyPins);
   bool SpeedUpInstalled() const { return m_bSpeedUp; }
   bool IsDUTSpecificCESupported() const { return m_bSpeedUp && m_ucFPGARevision >= 5; }
-  bool IsVZSupported() const { return m_ucVZRevision >= 2 || m_usFPGAVersion == 0xF117; }
+  bool IsVZSupported() const {
+    return m_ucVZRevision >= fpga::PAGEBUF_MIN_REVISION || m_usFPGAVersion == fpga::VERSION_PAGEBUF_BITERR;
+  }
 
   void FPGARegisterTest();
   void FPGATest_BRAM();
@@ -118,7 +121,9 @@ class NANDHardwareAPI {
   void VZ_MassStorageSetBRAMAddr(uint32_t addr);
   void VZ_MassStorageSetAddrWrapMode(bool on);
   int VZ_MassStorageGetCurrentBRAMBuffer();
-  bool IsPageBufferFPGA() const { return m_usFPGAVersion == 0xF112 || m_usFPGAVersion == 0xF117; }
+  bool IsPageBufferFPGA() const {
+    return m_usFPGAVersion == fpga::VERSION_PAGEBUF || m_usFPGAVersion == fpga::VERSION_PAGEBUF_BITERR;
+  }
 
   // CPU-driven transfers.
   void DataWriteBuff8(const uint8_t* p, uint32_t n);
@@ -187,5 +192,9 @@ class NANDHardwareAPI {
 
  private:
   void Fail(uint32_t code, int line, const char* msg);
+  // Initialize, step by step.
+  void RegistersFromHost(FlashProgAPI* api);
+  int RecognizeFpga(FlashProgAPI* api);
+  int SectorBudgetFromJob(FlashProgAPI* api);
   void EvtLog(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };

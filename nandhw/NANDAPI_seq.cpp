@@ -3,32 +3,28 @@
 #include <cstdio>
 
 #include "algorithm/AlgorithmTypes.h"
+#include "nandhw/FpgaRegisters.h"
 #include "nandhw/NANDAPI.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
-namespace {
-// CPU window onto the loader's page RAM (addresses wrap at its size).
-constexpr bus::addr_t LOADER_WINDOW_ADDR = 0xFA824000u;
-constexpr uint32_t MS_BUSY = 0x400, MS_ERRORS[3] = {0x800, 0x1000, 0x2000}, MS_CUR_BUF = 0x4000,
-                   MS_START = 0x20000, MS_WRAP = 0x800000, MS_PAGES = 0x3F000000;
-}  // namespace
+using namespace fpga;
 
 void NANDHardwareAPI::SM_SetInterleavedVerify(bool on) {
   if (on)
-    bus::set32(m_SM_CONFIG_REG, 0x20);
+    bus::set32(m_SM_CONFIG_REG, SM_CONFIG_INTERLEAVED_VERIFY);
   else
-    bus::clear32(m_SM_CONFIG_REG, 0x20);
+    bus::clear32(m_SM_CONFIG_REG, SM_CONFIG_INTERLEAVED_VERIFY);
 }
 
 void NANDHardwareAPI::SM_SetNandAddr(const uint32_t* record, bool buffer1) {
-  const bus::addr_t set = m_SM_AddrRAM_p + (buffer1 ? 0x20 : 0);
+  const bus::addr_t set = m_SM_AddrRAM_p + (buffer1 ? ADDR_SET1 : 0);
   for (int w = 0; w < 5; ++w) bus::write32(set + bus::addr_t(4 * w), record[w]);
 }
 
 void NANDHardwareAPI::CopyData2BRAM(const uint8_t* page, bool buffer1, uint32_t bytes) {
   bus::addr_t dst = m_FPGA_BRAM_p;
-  if (buffer1) dst = (IsPageBufferFPGA() || m_ucFPGARevision >= 4) ? m_FPGA_BRAM3_p : m_FPGA_BRAM_p + 0x1000;
+  if (buffer1) dst = (IsPageBufferFPGA() || m_ucFPGARevision >= 4) ? m_FPGA_BRAM3_p : m_FPGA_BRAM_p + PAGE_RAM_BUFFER1;
   const uint32_t whole = bytes / 4;
   for (uint32_t k = 0; k < whole; ++k) {
     const uint8_t* p = page + 4 * k;
@@ -47,8 +43,8 @@ void NANDHardwareAPI::CopyData2BRAM(const uint8_t* page, bool buffer1, uint32_t 
 
 namespace {
 uint32_t CountWord(uint32_t count, bool buffer1, uint32_t secondBufCount) {
-  uint32_t v = count & 0xFFFF;
-  if (buffer1) v |= 0x20000000u | (secondBufCount << 16);
+  uint32_t v = count & SM_COUNT_WORDS;
+  if (buffer1) v |= SM_COUNT_SECOND_BUF | (secondBufCount << SM_COUNT_SECOND_BUF_SHIFT);
   return v;
 }
 }  // namespace
@@ -56,26 +52,26 @@ uint32_t CountWord(uint32_t count, bool buffer1, uint32_t secondBufCount) {
 void NANDHardwareAPI::SM_DataWriteBuff8(uint32_t count, bool buffer1) {
   bus::write32(m_SM_COUNT_REG, CountWord(count, buffer1, m_dwSecondBufCount));
   if (IsPageBufferFPGA()) bus::write32(m_VZ_PAGEBUF_START_REG, buffer1 ? m_dwSecondBufOffset : 0);
-  bus::set32(m_SM_CTRL_REG, 0x100);
+  bus::set32(m_SM_CTRL_REG, SM_CTRL_PROGRAM);
 }
 
 uint16_t NANDHardwareAPI::SM_DataCompareBuff8(uint32_t count, bool buffer1, bool first) {
   bus::write32(m_SM_COUNT_REG, CountWord(count, buffer1, m_dwSecondBufCount));
   if (IsPageBufferFPGA()) bus::write32(m_VZ_PAGEBUF_START_REG, buffer1 ? m_dwSecondBufOffset : 0);
-  bus::set32(m_SM_CTRL_REG, first ? 0x200 : 0x400);
+  bus::set32(m_SM_CTRL_REG, first ? SM_CTRL_COMPARE_FIRST : SM_CTRL_COMPARE);
   return 0;
 }
 
 uint8_t NANDHardwareAPI::SM_VerData_GetResult() {
   uint32_t result = 0;
   bool done = false;
-  for (uint32_t i = 0; i < 100000 && !done; ++i) done = (bus::read32(m_SM_CTRL_REG) & 0xFF) == 0;
+  for (uint32_t i = 0; i < 100000 && !done; ++i) done = (bus::read32(m_SM_CTRL_REG) & SM_CTRL_RUNNING) == 0;
   if (!done) {
     const uint32_t ctrl = bus::read32(m_SM_CTRL_REG);
-    if (ctrl & 1) {
+    if (ctrl & SM_CTRL_BUSY) {
       ose::dbgprintf("VerData_GetResult: SM timeout\n");
       result = 0xFF;
-    } else if (ctrl & 0xF0) {
+    } else if (ctrl & SM_CTRL_DUT_TIMEOUT) {
       const uint32_t duts = (ctrl >> 4) & 0xF;
       ose::dbgprintf("VerData_GetResult: DUT timeout, mask 0x%X\n", unsigned(duts));
       result = duts * 0x11;
@@ -84,8 +80,8 @@ uint8_t NANDHardwareAPI::SM_VerData_GetResult() {
       result = 0xFF;
     }
     result |= bus::read32(m_SM_COMP_Q_REG);
-    bus::set32(m_SM_CTRL_REG, 0x10000);
-    bus::clear32(m_SM_CTRL_REG, 0x10000);
+    bus::set32(m_SM_CTRL_REG, SM_CTRL_RESET);
+    bus::clear32(m_SM_CTRL_REG, SM_CTRL_RESET);
   }
   result |= bus::read32(m_SM_COMP_Q_REG);
   if (result > 0xFF) {
@@ -101,7 +97,7 @@ uint8_t NANDHardwareAPI::SM_VerData_GetResult() {
 
 void NANDHardwareAPI::VZ_StartOp(uint32_t op, uint32_t count, uint32_t bramAddr, bool compareFirst,
                                  bool setLength, bool buffer1) {
-  if (bus::read32(m_SM_CTRL_REG) & 1) {
+  if (bus::read32(m_SM_CTRL_REG) & SM_CTRL_BUSY) {
     Fail(ERR_ASSERT, __LINE__, "VZ_StartOp: SM is busy!");
     return;
   }
@@ -110,14 +106,14 @@ void NANDHardwareAPI::VZ_StartOp(uint32_t op, uint32_t count, uint32_t bramAddr,
     bus::write32(m_MS_REG[1], len);
     bus::write32(m_MS_REG[5], len);
   }
-  bus::write32(m_SM_COUNT_REG, (count & 0xFFFF) | (buffer1 ? 0x20000000u : 0));
+  bus::write32(m_SM_COUNT_REG, (count & SM_COUNT_WORDS) | (buffer1 ? SM_COUNT_SECOND_BUF : 0));
   uint32_t start = bramAddr % VZ_PAGE_RAM_SIZE;
   if (m_ucDataWidth == 16) start /= 2;
   bus::write32(m_VZ_PAGEBUF_START_REG, start);
   if (op == AlgorithmTypes::DEV_OP_PROGRAM)
-    bus::set32(m_SM_CTRL_REG, 0x100);
+    bus::set32(m_SM_CTRL_REG, SM_CTRL_PROGRAM);
   else if (op == AlgorithmTypes::DEV_OP_VERIFY || op == AlgorithmTypes::DEV_OP_BLANKCHECK)
-    bus::set32(m_SM_CTRL_REG, compareFirst ? 0x200 : 0x400);
+    bus::set32(m_SM_CTRL_REG, compareFirst ? SM_CTRL_COMPARE_FIRST : SM_CTRL_COMPARE);
 }
 
 void NANDHardwareAPI::VZ_CopyBRAMBuffer(uint8_t* dst, uint32_t nBytes, uint32_t byteAddr, bool setLength) {
@@ -172,7 +168,7 @@ void NANDHardwareAPI::SD_MassStorageLoad(int pages) {
     Fail(ERR_CONFIG, __LINE__, "");
     return;
   }
-  bus::write32(m_MS_CTRL_REG, (v & ~(MS_PAGES | MS_BUSY)) | ((uint32_t(pages - 1) << 24) & MS_PAGES) | MS_START);
+  bus::write32(m_MS_CTRL_REG, (v & ~(MS_PAGES | MS_BUSY)) | ((uint32_t(pages - 1) << MS_PAGES_SHIFT) & MS_PAGES) | MS_START);
 }
 
 void NANDHardwareAPI::SD_MassStorageLoad(bool buffer1) {
@@ -184,7 +180,7 @@ void NANDHardwareAPI::SD_MassStorageLoad(bool buffer1) {
 
 void NANDHardwareAPI::SD_MassStorageSetNumPages(int pages) {
   const uint32_t v = bus::read32(m_MS_CTRL_REG) & ~MS_BUSY;
-  bus::write32(m_MS_CTRL_REG, (v & ~MS_PAGES) | ((uint32_t(pages - 1) << 24) & MS_PAGES));
+  bus::write32(m_MS_CTRL_REG, (v & ~MS_PAGES) | ((uint32_t(pages - 1) << MS_PAGES_SHIFT) & MS_PAGES));
 }
 
 void NANDHardwareAPI::VZ_MassStorageSetBRAMAddr(uint32_t addr) {

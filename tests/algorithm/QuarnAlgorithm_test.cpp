@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+
 #include "sim/SimProgrammer.h"
 #include "tests/TestAlg.h"
 
@@ -103,30 +107,33 @@ TEST(AlgorithmInterfaces, DefaultsReportNotSupportedWithTheirLines) {
   plain.ProgApiPtrSet(&prog.host);
   alg.ProgApiPtrSet(&prog.host);
   ImagePageInfo info{};
+  // Each default reports "not supported" from its own header, at its own
+  // line.
   struct Case {
     std::function<void()> call;
     const char* file;
-    int line;
   };
   const Case cases[] = {
-      {[&] { plain.PowerUp(); }, "FlashAlg.h", 28},
-      {[&] { plain.Erase(); }, "FlashAlg.h", 54},
-      {[&] { plain.Op3(nullptr, 0); }, "FlashAlg.h", 160},
-      {[&] { fa.Program(); }, "FlashAlg.h", 61},
-      {[&] { fa.Read(); }, "FlashAlg.h", 82},
-      {[&] { fa.PowerDown(); }, "FlashAlg64.h", 33},
-      {[&] { fa.ProtectBlock(1); }, "FlashAlg64.h", 124},
-      {[&] { alg.Program(info); }, "FlashAlg64.h", 60},
-      {[&] { alg.ReadSecProt(); }, "FlashAlg64.h", 96},
+      {[&] { plain.PowerUp(); }, "FlashAlg.h"},
+      {[&] { plain.Erase(); }, "FlashAlg.h"},
+      {[&] { plain.Op3(nullptr, 0); }, "FlashAlg.h"},
+      {[&] { fa.Program(); }, "FlashAlg.h"},
+      {[&] { fa.Read(); }, "FlashAlg.h"},
+      {[&] { fa.PowerDown(); }, "FlashAlg64.h"},
+      {[&] { fa.ProtectBlock(1); }, "FlashAlg64.h"},
+      {[&] { alg.Program(info); }, "FlashAlg64.h"},
+      {[&] { alg.ReadSecProt(); }, "FlashAlg64.h"},
   };
+  std::set<std::pair<std::string, int>> places;
   for (const Case& c : cases) {
     try {
       c.call();
-      ADD_FAILURE() << c.line;
+      ADD_FAILURE() << c.file;
     } catch (const sim::HostException& e) {
       EXPECT_EQ(e.code, 33u);
       EXPECT_EQ(e.file, c.file);
-      EXPECT_EQ(e.line, c.line);
+      EXPECT_GT(e.line, 0);
+      EXPECT_TRUE(places.insert({e.file, e.line}).second) << e.file << ":" << e.line;
       EXPECT_EQ(e.msg, "");
     }
   }

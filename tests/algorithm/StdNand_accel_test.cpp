@@ -157,34 +157,6 @@ TEST_F(AccelTest, SequencerBlankCheckHonoursTheVerifyLevel) {
   for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
 }
 
-// Sequencer blank check restricted by the scheme: the scheme is asked about
-// each block on a window of exactly the two pages its buffer holds, and only
-// the sockets it programs in a block are checked there.
-TEST_F(AccelTest, SequencerBlankCheckChecksOnlyTheSocketsTheSchemePrograms) {
-  UseImageScheme(host.features);
-  ImageScheme().socket_buffers = true;
-  ImageScheme().disturb_blank_check = true;
-  ImageScheme().null_duts = [](uint32_t blk) -> uint8_t { return blk == 1 ? 0xC : blk == 2 ? 0xF : 0; };
-  for (uint32_t b = 3; b < 4096; ++b) host.disabled[1].insert(b);
-  std::vector<uint8_t> dirty(kPageBytes, 0xFF);
-  dirty[0] = 0x00;
-  for (int d = 0; d < 4; ++d) {
-    chip(d).raw_write(Row(1, 4), dirty);
-    chip(d).raw_write(Row(2, 4), dirty);
-  }
-  MakeImage(3);
-  host.fail_policy = [this](const sim::SocketFailure& f) {
-    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
-    return true;
-  };
-  StartOn(0xF111, 5);
-  EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
-  auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x3);
-  EXPECT_EQ(f[0].address >> 12, 1u);
-}
-
 // Page-buffer path: a failure the host refuses ends the window, which still
 // drains its stream, so that the next window follows without a seek; an
 // abort is an abort.
@@ -372,6 +344,36 @@ TEST_P(PathsWithScheme, BlocksAfterADisabledBlockGetTheirOwnPages) {
   ExpectChipsHold(0, 1);
   ExpectChipsHold(2, 2);
   for (int d = 0; d < 4; ++d) EXPECT_FALSE(chip(d).is_programmed(Row(1, 0))) << d;
+  ExpectNoAddressingFault();
+}
+
+// A blank check the scheme restricts: the scheme is asked about each block
+// on a window of exactly the two pages its buffer holds, and only the
+// sockets it programs in a block are checked there (block 1: DUTs 0 and 1;
+// block 2: none), on every path.
+TEST_P(PathsWithScheme, BlankCheckChecksOnlyTheSocketsTheSchemeProgramsInABlock) {
+  ImageScheme().socket_buffers = true;
+  ImageScheme().disturb_blank_check = true;
+  ImageScheme().null_duts = [](uint32_t blk) -> uint8_t { return blk == 1 ? 0xC : blk == 2 ? 0xF : 0; };
+  LimitTo(3);
+  std::vector<uint8_t> dirty(kPageBytes, 0xFF);
+  dirty[0] = 0x00;
+  for (int d = 0; d < 4; ++d) {
+    chip(d).raw_write(Row(1, 4), dirty);
+    chip(d).raw_write(Row(2, 4), dirty);
+  }
+  MakeImage(3);
+  // The host takes failed sockets out and lets the job go on.
+  host.fail_policy = [this](const sim::SocketFailure& f) {
+    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
+    return true;
+  };
+  StartOn(GetParam().version, GetParam().revision);
+  EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
+  auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
+  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
+  EXPECT_EQ(f[0].mask, 0x3);
+  EXPECT_EQ(f[0].address, (1u << 12) | 4u);
   ExpectNoAddressingFault();
 }
 

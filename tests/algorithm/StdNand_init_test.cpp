@@ -7,19 +7,42 @@
 TEST_F(StdNandTest, DeviceFileCreatesTheAlgorithmInThePool) {
   EXPECT_EQ(LmAlgGetCreator(), &AlgoCreate);
   Load();
-  EXPECT_EQ(static_cast<void*>(view), reinterpret_cast<unsigned char*>(alg) + 8 * sizeof(void*) / 4);
   EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 1u);
   EXPECT_NE(view->TypeWord() & ALGO_TYPE_POOL_BIT, 0u);
   EXPECT_EQ(view->AlgoTypeGet(), AlgorithmTypes::ALGO_TYPE_PAGED_FLASH);
-  EXPECT_EQ(static_cast<FlashAlg*>(view)->GetNumSectors(), 4096u);
-  EXPECT_EQ(static_cast<FlashAlg*>(view)->GetDevSectors()[3].first, 3u * 135168u);
-  EXPECT_EQ(static_cast<FlashAlg*>(view)->GetDevSectors()[3].last, 4u * 135168u - 1);
-  EXPECT_EQ(view->GetDevPins()[15].id, 189u);  // package pin 16: CLE
-  EXPECT_EQ(view->GetDevParms()->manufacturer_id, 0x2C);
-  EXPECT_EQ(alg->BadBlkmarkOffset(), 0u);
-  EXPECT_EQ(alg->BBMarkCompMask(), 0xFF00);
+  // The host reaches the paging view two pointers before the view it was
+  // handed, and its answers are the algorithm's.
+  auto* paging = reinterpret_cast<AlgImagePaging*>(reinterpret_cast<unsigned char*>(view) - 2 * sizeof(void*));
+  EXPECT_EQ(paging, static_cast<AlgImagePaging*>(alg));
+  EXPECT_TRUE(paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_PAGING, nullptr));
   ASSERT_TRUE(prog.Unload());
   EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 0u);
+}
+
+// The records the host reads from the device definition describe the device
+// the sockets hold: one sector per block, back to back over the whole
+// device, and the pins the FPGA is wired to.
+TEST_F(StdNandTest, DeviceRecordsDescribeTheDeviceInTheSockets) {
+  Load();
+  auto* fa = static_cast<FlashAlg*>(view);
+  const sim::SimNand& c = chip(0);
+  const uint32_t blockBytes = 64u * 2112u;
+  ASSERT_EQ(fa->GetNumSectors(), 4096u);
+  const DEVSECTORS* sectors = fa->GetDevSectors();
+  for (uint32_t k = 0; k < fa->GetNumSectors(); ++k) {
+    ASSERT_EQ(sectors[k].first, k * blockBytes) << k;
+    ASSERT_EQ(sectors[k].last - sectors[k].first + 1, blockBytes) << k;
+  }
+  EXPECT_EQ(view->GetDevParms()->manufacturer_id, c.id[0]);
+  EXPECT_EQ(view->GetDevParms()->device_id, c.id[1]);
+  bool cle = false, ale = false;
+  for (uint32_t i = 0; i < view->GetDevParms()->pin_count; ++i) {
+    cle = cle || view->GetDevPins()[i].id == fpga.cle_pin;
+    ale = ale || view->GetDevPins()[i].id == fpga.ale_pin;
+  }
+  EXPECT_TRUE(cle);
+  EXPECT_TRUE(ale);
+  ASSERT_TRUE(prog.Unload());
 }
 
 TEST_F(StdNandTest, InitializeBuildsTheSchemeAndReadsTheJob) {

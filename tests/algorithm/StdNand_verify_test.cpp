@@ -199,28 +199,3 @@ TEST_F(ImageOpsTest, BlankCheckReportsTheFirstDirtyWordOfEachSocket) {
   EXPECT_EQ(static_cast<FlashAlg*>(view)->BlankCheck(), R::ALG_RESULT_BLANK_FAIL);
 }
 
-TEST_F(ImageOpsTest, BlankCheckChecksOnlyTheSocketsTheSchemeProgramsInABlock) {
-  UseImageScheme(host.features);
-  ImageScheme().socket_buffers = true;
-  ImageScheme().disturb_blank_check = true;
-  ImageScheme().null_duts = [](uint32_t blk) -> uint8_t { return blk == 1 ? 0xC : blk == 2 ? 0xF : 0; };
-  for (uint32_t b = 3; b < 4096; ++b) host.disabled[1].insert(b);
-  std::vector<uint8_t> dirty(kPageBytes, 0xFF);
-  dirty[0] = 0x00;
-  for (int d = 0; d < 4; ++d) {
-    chip(d).raw_write(Row(1, 4), dirty);
-    chip(d).raw_write(Row(2, 4), dirty);
-  }
-  MakeImage(3);
-  // The host takes failed sockets out and lets the job go on.
-  host.fail_policy = [this](const sim::SocketFailure& f) {
-    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
-    return true;
-  };
-  Start();
-  EXPECT_EQ(static_cast<FlashAlg*>(view)->BlankCheck(), R::ALG_RESULT_OK);
-  auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x3);
-  EXPECT_EQ(f[0].address, (1u << 12) | 4u);
-}

@@ -80,34 +80,95 @@ TEST_F(NandHw, ErrorTextsOfRefusedVersions) {
 
 TEST_F(NandHw, InitializeWithoutHostDoesNothing) {
   hw = NANDHardwareAPI::CreateObj();
-  EXPECT_EQ(hw->m_usFPGAVersion, 12);
   EXPECT_EQ(hw->Initialize(nullptr, false), 1);
   EXPECT_EQ(hw->m_GangSktData_p, 0u);
   EXPECT_TRUE(host.event_log.empty());
 }
 
-TEST_F(NandHw, RegisterAddressesFromTheHost) {
-  Init(0xF117, 2);
-  const bus::addr_t B = sim::map::SEQ_BASE;
-  EXPECT_EQ(hw->m_GangSktData_p, sim::map::FPGA_GANG_PORT);
-  EXPECT_EQ(hw->m_SingleSktData_p, sim::map::FPGA_SINGLE_PORT);
-  EXPECT_EQ(hw->m_CompareData_p, sim::map::FPGA_CMP_DATA);
-  EXPECT_EQ(hw->m_NandCtrl_p, B);
+// The access layer's register map and the simulated FPGA's own decode are
+// written apart; each FPGA kind's registers, RAMs and bits must agree.
+struct MapCase {
+  uint16_t version;
+  uint8_t revision;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << std::hex << "0x" << c.version << " rev " << std::dec << int(c.revision);
+}
+
+class RegisterMap : public NandHw, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(RegisterMap, AgreesWithTheSimulatedFpga) {
+  using F = sim::SimFpga;
+  Init(GetParam().version, GetParam().revision);
+  const bool pageBuffer = hw->IsPageBufferFPGA();
+  const struct {
+    const char* name;
+    bus::addr_t module, fpga;
+  } regs[] = {
+      {"gang port", hw->m_GangSktData_p, sim::map::FPGA_GANG_PORT},
+      {"single port", hw->m_SingleSktData_p, sim::map::FPGA_SINGLE_PORT},
+      {"compare data", hw->m_CompareData_p, sim::map::FPGA_CMP_DATA},
+      {"NAND control", hw->m_NandCtrl_p, F::NAND_CTRL},
+      {"SM control", hw->m_SM_CTRL_REG, F::SM_CTRL},
+      {"SM config", hw->m_SM_CONFIG_REG, F::SM_CONFIG},
+      {"SM count", hw->m_SM_COUNT_REG, F::SM_COUNT},
+      {"SM compare result", hw->m_SM_COMP_Q_REG, F::SM_COMP_Q},
+      {"switch mask 1", hw->m_SM_SWITCH_MASK_REG[0], F::SM_SWITCH1},
+      {"switch mask 2", hw->m_SM_SWITCH_MASK_REG[1], F::SM_SWITCH2},
+      {"switch mask 3", hw->m_SM_SWITCH_MASK_REG[2], F::SM_SWITCH3},
+      {"pin switch", hw->m_SM_PIN_SWITCH_REG, F::SM_PIN_SWITCH},
+      {"bit-error status", hw->m_SM_BITERR_STATUS_REG, F::SM_BITERR_STATUS},
+      {"DUT CE", hw->m_DutCE_p, F::DUT_CE},
+      {"busy wait", hw->m_SM_BUSYWAIT_REG, F::SM_BUSYWAIT},
+      {"page-buffer start", hw->m_VZ_PAGEBUF_START_REG, F::PAGE_BUF_START},
+      {"loader control", hw->m_MS_CTRL_REG, F::MS_CTRL},
+      {"loader length 1", hw->m_MS_REG[1], F::MS_LEN1},
+      {"loader length 2", hw->m_MS_REG[5], F::MS_LEN2},
+      {"loader RAM address", hw->m_MS_BRAM_ADDR_REG, F::MS_BRAM_ADDR},
+      {"address RAM", hw->m_SM_AddrRAM_p, F::ADDR_RAM},
+      {"page RAM", hw->m_FPGA_BRAM_p, pageBuffer ? F::VZ_PAGE_RAM : F::PAGE_RAM},
+      {"second page RAM", hw->m_FPGA_BRAM3_p,
+       pageBuffer ? F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE / 2 : F::PAGE_RAM2},
+      {"bit-error table", hw->m_BitErrTable_p, F::BITERR_TABLE},
+      {"free-running counter", fpga::FREE_RUN_COUNTER, sim::map::FREE_RUN_COUNTER},
+      {"loader window", fpga::LOADER_WINDOW_ADDR, F::LOADER_WINDOW},
+  };
+  for (const auto& r : regs) EXPECT_EQ(r.module, r.fpga) << r.name;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(hw->m_DutDrive_p[i], sim::map::host_reg(uint32_t(i)));
     EXPECT_EQ(hw->m_DutRead_p[i], sim::map::host_reg(uint32_t(13 + i)));
   }
-  EXPECT_EQ(hw->m_FPGA_BRAM_p, B + 0x18000);
-  EXPECT_EQ(hw->m_FPGA_BRAM3_p, B + 0x1A400);
-  EXPECT_EQ(hw->m_BitErrTable_p, B + 0x16000);
-  EXPECT_EQ(hw->m_SM_COMP_Q_REG, B + 0x8C);
-  EXPECT_EQ(hw->m_MS_CTRL_REG, 0xFA800218u);
-  EXPECT_EQ(hw->m_MS_REG[1], 0xFA800228u);
-  EXPECT_EQ(hw->m_MS_REG[5], 0xFA800240u);
-  EXPECT_EQ(hw->m_MS_BRAM_ADDR_REG, B + 0x250);
-  EXPECT_EQ(hw->m_ucVZRevision, 2);
-  EXPECT_EQ(hw->m_ucFPGARevision, 0);
-  EXPECT_EQ(hw->m_FPGA_BRAM_p + 0, B + 0x18000);
+  EXPECT_EQ(hw->m_NandCfg_p, sim::map::host_reg(26));
+  EXPECT_EQ(hw->m_Mode_p, sim::map::host_reg(5));
+  EXPECT_EQ(hw->m_DutOverride_p, sim::map::host_reg(7));
+
+  // A page written into either buffer lands where the FPGA's decode puts it.
+  uint8_t page[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  hw->CopyData2BRAM(page, false, sizeof page);
+  hw->CopyData2BRAM(page, true, sizeof page);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(fpga.ram_byte(hw->m_FPGA_BRAM_p + bus::addr_t(k)), page[k]);
+    EXPECT_EQ(fpga.ram_byte(hw->m_FPGA_BRAM3_p + bus::addr_t(k)), page[k]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegisterMap,
+                         ::testing::Values(MapCase{0xF116, 4}, MapCase{0xF117, 2}));
+
+TEST(RegisterBits, AgreeWithTheSimulatedFpga) {
+  using F = sim::SimFpga;
+  EXPECT_EQ(fpga::NAND_CFG_LEGACY_PINS, F::CFG_LEGACY_PINS);
+  EXPECT_EQ(fpga::NAND_CFG_COMPARE_OWN_DRIVE, F::CFG_COMPARE_OWN_DRIVE);
+  EXPECT_EQ(fpga::MODE_DUT_CE, F::MODE_DUT_CE);
+  EXPECT_EQ(fpga::MS_BUSY, F::MS_BUSY);
+  EXPECT_EQ(fpga::MS_ERRORS[0], F::MS_ERR_RANGE);
+  EXPECT_EQ(fpga::MS_ERRORS[1], F::MS_ERR_STREAM);
+  EXPECT_EQ(fpga::MS_ERRORS[2], F::MS_ERR_2);
+  EXPECT_EQ(fpga::MS_CUR_BUF, F::MS_CUR_BUF);
+  EXPECT_EQ(fpga::MS_START, F::MS_START);
+  EXPECT_EQ(fpga::MS_WRAP, F::MS_WRAP);
+  EXPECT_EQ(fpga::VZ_PAGE_RAM2 - fpga::VZ_PAGE_RAM, F::VZ_PAGE_RAM_SIZE / 2);
 }
 
 TEST_F(NandHw, CapabilityAnswers) {
@@ -197,96 +258,73 @@ TEST_F(NandHw, SelfTestsPassAndLeaveRegistersAndRamsAsFound) {
   EXPECT_LT(dbg.find("FPGARegisterTest\n"), dbg.find("FPGATest_BRAM\n"));
 }
 
-TEST_F(NandHw, RegisterTestFailureCodes) {
-  struct Case {
-    bus::addr_t reg;
-    uint32_t stuck;
-    int code;
-  };
-  const Case cases[] = {
-      {sim::map::FPGA_CMP_DATA, 0x0001, 1},
-      {sim::map::host_reg(0), 0x8000, 2},
-      {sim::map::host_reg(3), 0x0100, 5},
-      {sim::map::host_reg(7), 0x0010, 6},
-      {sim::map::host_reg(9), 0x0004, 7},
-      {sim::map::host_reg(9), 0xFF00, 0},  // only the low byte of the auxiliary register counts
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    fpga.clear_faults();
-    fpga.inject_stuck_bits(c.reg, c.stuck, 0);
-    fpga.set_version(0xF110, 3);
-    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
-    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
-    if (c.code == 0) {
-      EXPECT_EQ(e.code, 0u);
-    } else {
-      EXPECT_EQ(e.code, 32u);
-      EXPECT_EQ(e.msg, "FPGARegisterTest failed - code " + std::to_string(c.code) + "\n");
-    }
+// The self tests against stuck bits: which location and phase fails gives
+// the code; "" = the fault goes unnoticed (the test does not cover it).
+struct SelfTestFault {
+  uint16_t version;
+  uint8_t revision;
+  const char* where;
+  bus::addr_t at;
+  uint32_t stuckMask, stuckValue;
+  const char* msg;
+};
+
+void PrintTo(const SelfTestFault& c, std::ostream* os) {
+  *os << std::hex << "0x" << c.version << std::dec << " rev " << int(c.revision) << " " << c.where;
+  if (c.stuckMask == 0) {
+    *os << " without a fault";
+    return;
   }
-  fpga.clear_faults();
-  hw->m_host_p = nullptr;
+  *os << " bits";
+  for (int bit = 0; bit < 32; ++bit)
+    if ((c.stuckMask >> bit) & 1) *os << " " << bit;
+  *os << " stuck at " << (c.stuckValue != 0 ? 1 : 0);
 }
 
-TEST_F(NandHw, RamTestFailureCodes) {
-  struct Case {
-    uint16_t version;
-    uint8_t revision;
-    bus::addr_t word;
-    uint32_t stuck;
-    int code;
-  };
-  const bus::addr_t B = sim::map::SEQ_BASE;
-  const Case cases[] = {
-      {0xF110, 3, B + 0x10000 + 4 * 5, 0x00000004, 1},    // counting phase, page RAM
-      {0xF110, 4, B + 0x14000 + 4 * 7, 0x00000002, 2},    // counting phase, second page RAM
-      {0xF112, 2, B + 0x18000 + 4 * 4000, 0x00010000, 2}, // page-buffer RAM
-      {0xF110, 3, B + 0x10000, 0x00000000, 0},            // word 0 counts 0 in every pass
-      {0xF110, 3, B + 0x12000 + 4 * 3, 0x00000001, 51},   // address RAM (pattern phase only)
-      {0xF110, 3, B + 0x14000 + 4 * 3, 0x00000001, 0},    // second page RAM untested below revision 4
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.version << " " << c.word);
-    fpga.clear_faults();
-    fpga.inject_stuck_bits(c.word, c.stuck, c.stuck);  // stuck at one
-    fpga.set_version(c.version, c.revision);
-    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
-    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
-    if (c.code == 0) {
-      EXPECT_EQ(e.code, 0u);
-    } else {
-      EXPECT_EQ(e.code, 32u);
-      EXPECT_EQ(e.msg, "Reset to solve: BRAM failed - code " + std::to_string(c.code));
-    }
-    EXPECT_EQ(host.live_allocations(), 0u);
-  }
+class SelfTestFaults : public NandHw, public ::testing::WithParamInterface<SelfTestFault> {};
+
+TEST_P(SelfTestFaults, AreReportedByTheirCode) {
+  const SelfTestFault& c = GetParam();
+  fpga.inject_stuck_bits(c.at, c.stuckMask, c.stuckValue);
+  fpga.set_version(c.version, c.revision);
+  hw = NANDHardwareAPI::CreateObj();
+  auto e = ErrorOf([&] { hw->Initialize(&host, false); });
+  EXPECT_EQ(e.msg, c.msg);
+  EXPECT_EQ(e.code, *c.msg ? 32u : 0u);
+  EXPECT_EQ(host.live_allocations(), 0u);
   fpga.clear_faults();
-  hw->m_host_p = nullptr;
+  if (e.code != 0) hw->m_host_p = nullptr;  // leave the hardware alone when destroyed
 }
 
-TEST_F(NandHw, RamTestPatternPhaseCodes) {
-  // Bit 31 stuck at one is never set by the counting phase (k * i < 2^31).
-  const bus::addr_t B = sim::map::SEQ_BASE;
-  struct Case {
-    uint16_t version;
-    uint8_t revision;
-    bus::addr_t word;
-    int code;
-  };
-  for (Case c : {Case{0xF110, 4, B + 0x10000 + 4 * 2, 50}, Case{0xF110, 4, B + 0x14000 + 4 * 2, 52},
-                 Case{0xF117, 0, B + 0x18000 + 4 * 2, 3}}) {
-    SCOPED_TRACE(c.code);
-    fpga.clear_faults();
-    fpga.inject_stuck_bits(c.word, 0x80000000u, 0);  // stuck at zero: pattern word 2 is all ones
-    fpga.set_version(c.version, c.revision);
-    if (hw == nullptr) hw = NANDHardwareAPI::CreateObj();
-    auto e = ErrorOf([&] { hw->Initialize(&host, false); });
-    EXPECT_EQ(e.msg, "Reset to solve: BRAM failed - code " + std::to_string(c.code));
-  }
-  fpga.clear_faults();
-  hw->m_host_p = nullptr;
-}
+constexpr bus::addr_t kPageRam = sim::SimFpga::PAGE_RAM, kPageRam2 = sim::SimFpga::PAGE_RAM2,
+                      kAddrRam = sim::SimFpga::ADDR_RAM, kVzRam = sim::SimFpga::VZ_PAGE_RAM;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SelfTestFaults,
+    ::testing::Values(
+        // Register test: registers in test order, stuck at zero.
+        SelfTestFault{0xF110, 3, "compare data", sim::map::FPGA_CMP_DATA, 0x0001, 0, "FPGARegisterTest failed - code 1\n"},
+        SelfTestFault{0xF110, 3, "host register 0", sim::map::host_reg(0), 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
+        SelfTestFault{0xF110, 3, "host register 3", sim::map::host_reg(3), 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
+        SelfTestFault{0xF110, 3, "host register 7", sim::map::host_reg(7), 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
+        SelfTestFault{0xF110, 3, "host register 9", sim::map::host_reg(9), 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
+        // Only the low byte of the auxiliary register counts.
+        SelfTestFault{0xF110, 3, "host register 9", sim::map::host_reg(9), 0xFF00, 0, ""},
+        // RAM test, counting phase (stuck at one): page RAM, second page RAM,
+        // the page-buffer RAM; word 0 counts 0 in every pass.
+        SelfTestFault{0xF110, 3, "page RAM word 5", kPageRam + 4 * 5, 0x4, 0x4, "Reset to solve: BRAM failed - code 1"},
+        SelfTestFault{0xF110, 4, "page RAM 2 word 7", kPageRam2 + 4 * 7, 0x2, 0x2, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF112, 2, "page-buffer RAM word 4000", kVzRam + 4 * 4000, 0x10000, 0x10000, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF110, 3, "page RAM", kPageRam, 0, 0, ""},
+        // The address RAM is tested by the pattern phase only; the second
+        // page RAM not below revision 4.
+        SelfTestFault{0xF110, 3, "address RAM word 3", kAddrRam + 4 * 3, 0x1, 0x1, "Reset to solve: BRAM failed - code 51"},
+        SelfTestFault{0xF110, 3, "page RAM 2 word 3", kPageRam2 + 4 * 3, 0x1, 0x1, ""},
+        // Pattern phase: bit 31 stuck at zero (pattern word 2 is all ones; the
+        // counting phase never sets bit 31).
+        SelfTestFault{0xF110, 4, "page RAM word 2", kPageRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 50"},
+        SelfTestFault{0xF110, 4, "page RAM 2 word 2", kPageRam2 + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 52"},
+        SelfTestFault{0xF117, 0, "page-buffer RAM word 2", kVzRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 3"}));
 
 TEST_F(NandHw, RamTestWithoutBufferIsAConfigurationError) {
   Init(0x0100, 0);

@@ -21,20 +21,20 @@ uint32_t ErrorCode(const std::function<void()>& f) { return testsupport::ErrorOf
 
 }  // namespace
 
-TEST_F(BoardLayer, InitializeTakesRegistersFromTheHost) {
+// The board layer reaches the FPGA at the addresses the host hands out: the
+// version register, the socket ports and the compare registers.
+TEST_F(BoardLayer, InitializeReachesTheFpgaAtTheHostsAddresses) {
+  prog.fpga->set_version(0xF116, 7);
   Register();
   EXPECT_TRUE(LM_Phapi::m_initialized);
-  EXPECT_EQ(theLM_Phapi.m_dut_ctrl_p, sim::map::host_reg(6));
-  EXPECT_EQ(theLM_Phapi.m_mode_p, sim::map::host_reg(5));
-  EXPECT_EQ(theLM_Phapi.m_nand_cfg_p, sim::map::host_reg(26));
-  EXPECT_EQ(theLM_Phapi.m_fpga_ver_p, sim::map::host_reg(12));
-  EXPECT_EQ(theLM_Phapi.m_osc_p, sim::map::host_reg(8));
-  EXPECT_EQ(theLM_Phapi.m_osc_freq_p, sim::map::host_reg(21));
-  EXPECT_EQ(theLM_Phapi.m_scope_p, (sim::map::host_reg(6) & 0xFFFF0000u) | 0xC);
-  EXPECT_EQ(theLM_Phapi.m_gang_skt_p, sim::map::FPGA_GANG_PORT);
-  EXPECT_EQ(theLM_Phapi.m_single_skt_p, sim::map::FPGA_SINGLE_PORT);
-  EXPECT_EQ(theLM_Phapi.m_cmp_data_p, sim::map::FPGA_CMP_DATA);
-  EXPECT_EQ(theLM_Phapi.m_cmp_mask_p, sim::map::FPGA_CMP_MASK);
+  EXPECT_EQ(theLM_Phapi.FPGAVerGet(), 0xF116);
+  const uint64_t writes = prog.fpga->gang_writes;
+  bus::write16(theLM_Phapi.GangSktBaseAddrGet(), 0x00);
+  EXPECT_EQ(prog.fpga->gang_writes, writes + 1);
+  bus::write16(theLM_Phapi.m_cmp_data_p, 0x1234);
+  bus::write16(theLM_Phapi.m_cmp_mask_p, 0x00FF);
+  EXPECT_EQ(prog.fpga->reg(sim::map::FPGA_CMP_DATA), 0x1234u);
+  EXPECT_EQ(prog.fpga->reg(sim::map::FPGA_CMP_MASK), 0x00FFu);
   EXPECT_FALSE(theLM_Phapi.m_evtlog_debug);
 }
 

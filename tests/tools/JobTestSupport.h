@@ -58,9 +58,16 @@ inline std::string WriteImage(const std::string& dir, uint32_t blocks,
   return path;
 }
 
+// The whole file (empty when it cannot be read), in one read.
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff n = in.tellg();
+  if (n <= 0) return {};
+  std::vector<uint8_t> v(static_cast<size_t>(n));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(v.data()), std::streamsize(n))) v.resize(size_t(in.gcount()));
+  return v;
 }
 
 inline std::string ReadText(const std::string& path) {

@@ -75,6 +75,8 @@ TEST(JobFile, ErrorsNameTheField) {
        "socket.4: empty = false contradicts present = false"},
       {"operations = [\"read\"]\nread_socket = 2\n[socket.2]\nempty = true", "read_socket: socket 2 is empty"},
       {"operations = [\"erase\"]\npad_to_blocks = 8", "pad_to_blocks: there is no image to pad"},
+      {"operations = [\"erase\"]\nprogram_blocks = [[5, 2]]", "program_blocks[0]: first block after last"},
+      {"operations = [\"erase\"]\nprogram_blocks = [[5]]", "program_blocks[0]: expected a block or [first, last]"},
   };
   for (const Case& c : cases) {
     try {

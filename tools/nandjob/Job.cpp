@@ -16,7 +16,8 @@ namespace nandjob {
 
 const char* const kOperations[] = {"idcheck", "erase", "blankcheck", "program", "verify", "read", nullptr};
 const char* const kJobKeys[] = {"image",         "operations",  "fpga",     "fpga_version", "fpga_revision",
-                                "window_blocks", "pad_to_blocks", "read_socket", "dump_all", "fail_policy",
+                                "window_blocks", "pad_to_blocks", "workspace_bytes", "program_blocks", "read_socket",
+                                "dump_all",      "fail_policy",
                                 "features",      "socket",      nullptr};
 const char* const kSocketKeys[] = {"present",      "empty",      "wrong_id",  "stuck_busy", "bad_blocks",
                                    "program_fail", "erase_fail", "bit_flips", "initial",    nullptr};
@@ -206,6 +207,24 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
       if (job.window_blocks == 0) Fail(key, "must be at least 1", &v);
     } else if (key == "pad_to_blocks") {
       job.pad_to_blocks = U32(v, key);
+    } else if (key == "workspace_bytes") {
+      job.workspace_bytes = U32(v, key);
+    } else if (key == "program_blocks") {
+      const toml::array& a = Arr(v, key);
+      job.program_blocks.emplace();
+      for (size_t i = 0; i < a.size(); ++i) {
+        const std::string f = key + "[" + std::to_string(i) + "]";
+        if (!a[i].is_array()) {
+          const uint32_t b = U32(a[i], f);
+          job.program_blocks->push_back({b, b});
+          continue;
+        }
+        const toml::array& r = *a[i].as_array();
+        if (r.size() != 2) Fail(f, "expected a block or [first, last]", &a[i]);
+        const uint32_t first = U32(r[0], f + "[0]"), last = U32(r[1], f + "[1]");
+        if (first > last) Fail(f, "first block after last", &a[i]);
+        job.program_blocks->push_back({first, last});
+      }
     } else if (key == "read_socket") {
       job.read_socket = U32(v, key);
       if (job.read_socket > 4) Fail(key, "sockets are numbered 1 to 4", &v);

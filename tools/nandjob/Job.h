@@ -65,6 +65,12 @@ struct Job {
   // The image is taken as at least this many blocks: the blocks past the
   // file's end are erased pages (0xFF data and spare), never on disk.
   uint32_t pad_to_blocks = 0;
+  // The host's work space in bytes (schemes that copy image blocks into it
+  // need more than the host's default); unset: the simulated host's own.
+  std::optional<uint32_t> workspace_bytes;
+  // The host's program list enables only these blocks (first, last,
+  // inclusive); unset: every block.  The scheme may enable more.
+  std::optional<std::vector<std::pair<uint32_t, uint32_t>>> program_blocks;
   bool dump_all = false;
   uint32_t read_socket = 0;  // socket whose device a read returns; 0: the first active
 };

@@ -81,6 +81,17 @@ std::string ReportJson(const Job& job, const RunResult& r) {
     first = false;
   }
   o << "}, \"window_blocks\": " << job.window_blocks << ", \"pad_to_blocks\": " << job.pad_to_blocks
+    << ", \"workspace_bytes\": " << (job.workspace_bytes ? std::to_string(*job.workspace_bytes) : std::string("null"))
+    << ", \"program_blocks\": ";
+  if (job.program_blocks) {
+    o << "[";
+    for (size_t i = 0; i < job.program_blocks->size(); ++i)
+      o << (i ? ", " : "") << "[" << (*job.program_blocks)[i].first << ", " << (*job.program_blocks)[i].second << "]";
+    o << "]";
+  } else {
+    o << "null";
+  }
+  o
     << ", \"fail_policy\": " << Esc(FailPolicyName(job.fail_policy)) << ", \"read_socket\": " << job.read_socket
     << ", \"image_bytes\": " << r.image_bytes << ", \"image_blocks\": " << r.image_blocks << "},\n";
   o << "  \"ran\": " << (r.ran ? "true" : "false") << ",\n";

@@ -272,6 +272,7 @@ void Runner::SetUpHost() {
       h.features[kv.first] = kv.second.number;
   }
   h.read_socket = int(m_job.read_socket);
+  if (m_job.workspace_bytes) h.workspace_size = *m_job.workspace_bytes;
   h.fail_policy = [this](const sim::SocketFailure& f) { return OnSocketFailure(f); };
   h.on_block_enable_get = [this](uint32_t list, uint32_t block, bool enabled) {
     OnBlockEnableGet(list, block, enabled);
@@ -305,6 +306,16 @@ void Runner::SetUpHost() {
     m_image_blocks = uint32_t((m_image_size + m_block_bytes - 1) / m_block_bytes);
     h.image_reader = [this](uint64_t off, uint8_t* dst, uint32_t len) { return ReadImage(off, dst, len); };
     h.image_reader_size = m_image_size;
+  }
+  if (m_job.program_blocks) {
+    // The operator's selection: every other block of the device and the
+    // image leaves the program list.
+    const uint32_t n = std::max(m_dev_blocks, m_image_blocks);
+    std::vector<uint8_t> keep(n, 0);
+    for (const auto& r : *m_job.program_blocks)
+      for (uint64_t b = r.first; b <= r.second && b < n; ++b) keep[size_t(b)] = 1;
+    for (uint32_t b = 0; b < n; ++b)
+      if (!keep[b]) h.disabled[1].insert(b);
   }
 }
 

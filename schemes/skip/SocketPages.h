@@ -1,0 +1,55 @@
+// Host buffers of the skip schemes that write pages of their own, one per
+// socket (a management, bad-block or header page, a table page, a block
+// map): allocated once from the host, refused with error 553 naming the
+// buffer when the host has no memory, returned to the host by the
+// scheme's destructor; and the byte orders of their fields.
+//
+//   socketpages::AllocEach(m_flashapi_p, m_pBBPage, m_dwPageBytes, "bad-block page", LM_FILE, __LINE__);
+//   socketpages::FreeEach(m_flashapi_p, m_pBBPage);
+#pragma once
+#include <cstdint>
+
+#include "algorithm/FlashProgAPI.h"
+#include "platform/LM_Phapi.h"
+
+namespace socketpages {
+
+// Page fields with their byte order written out.
+inline void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+inline void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+inline uint32_t GetBe32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// One host buffer of `bytes`; a null answer is error 553 naming `what`.
+void* Alloc(FlashProgAPI* host, uint32_t bytes, const char* what, const char* file, int line);
+// Returns p to the host (when not null) and sets it to null.
+template <class T>
+void Free(FlashProgAPI* host, T*& p) {
+  if (p != nullptr) host->MemFree(p);
+  p = nullptr;
+}
+
+// Allocates every entry of bufs that is still null.
+template <class T>
+void AllocEach(FlashProgAPI* host, T* (&bufs)[MAX_SOCKET_NUM], uint32_t bytes, const char* what,
+               const char* file, int line) {
+  for (T*& b : bufs)
+    if (b == nullptr) b = static_cast<T*>(Alloc(host, bytes, what, file, line));
+}
+template <class T>
+void FreeEach(FlashProgAPI* host, T* (&bufs)[MAX_SOCKET_NUM]) {
+  for (T*& b : bufs) Free(host, b);
+}
+
+}  // namespace socketpages
