@@ -4,6 +4,8 @@
 
 #include "bbm/codec/HammingKernel.h"
 
+#include <stdexcept>
+
 namespace ecc {
 namespace hamming {
 
@@ -34,6 +36,31 @@ constexpr ByteSpec kNandSwEcc[3] = {
     Lsb(C1(0), C1(1), C1(2), L1(0), L1(1), L1(2), L1(3), L1(4)),  // CP1 CP3 CP5 LP0_1 .. LP4_1
     Lsb(L1(5), L1(6), L1(7), L1(8), C0(0), C0(1), C0(2), L0(0)),  // LP5_1 .. LP8_1 CP0 CP2 CP4 LP0_0
     Lsb(L0(1), L0(2), L0(3), L0(4), L0(5), L0(6), L0(7), L0(8)),  // LP1_0 .. LP8_0
+};
+
+// The lines and columns of 512 bytes: LP(2j) = L0(j), LP(2j + 1) = L1(j);
+// CP0 .. CP5 = C0(0) C1(0) C0(1) C1(1) C0(2) C1(2).
+constexpr ByteSpec kLp7to0 = Msb(L1(3), L0(3), L1(2), L0(2), L1(1), L0(1), L1(0), L0(0));
+constexpr ByteSpec kLp15to8 = Msb(L1(7), L0(7), L1(6), L0(6), L1(5), L0(5), L1(4), L0(4));
+
+constexpr ByteSpec kGbbmPage[3] = {
+    Not(kLp7to0),
+    Not(kLp15to8),
+    Not(Msb(C1(2), C0(2), C1(1), C0(1), C1(0), C0(0), L1(8), L0(8))),  // CP5 .. CP0 LP17 LP16
+};
+
+constexpr ByteSpec kXsrPage[3] = {
+    Not(Msb(L1(6), L0(6), L1(5), L0(5), L1(4), L0(4), L1(3), L0(3))),  // LP13 .. LP6
+    Not(Msb(C1(1), C0(1), C1(0), C0(0), L1(8), L0(8), L1(7), L0(7))),  // CP3 .. CP0 LP17 .. LP14
+    Not(Msb(L1(2), L0(2), L1(1), L0(1), L1(0), L0(0), C1(2), C0(2))),  // LP5 .. LP0 CP5 CP4
+};
+
+// ECC_GenM over 256 16-bit words: the same line bytes, CP7 .. CP0 over the
+// 16 bit positions.
+constexpr ByteSpec kGenM[3] = {
+    Not(kLp7to0),
+    Not(kLp15to8),
+    Not(Msb(C1(3), C0(3), C1(2), C0(2), C1(1), C0(1), C1(0), C0(0))),
 };
 
 // DclEccGenerate as four bytes of a little-endian word, all complemented.
@@ -68,6 +95,17 @@ void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
   Compute256Of(data + 256, 1, ecc + 3);
 }
 
+void GbbmPageEcc4(const uint8_t* data, uint8_t* ecc) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  Pack(&s, kGbbmPage, ecc);
+  ecc[3] = s.parity ? 0xA0 : 0xF0;
+}
+
+void XsrPageEcc3(const uint8_t* data, uint8_t* ecc) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  Pack(&s, kXsrPage, ecc);
+}
+
 }  // namespace hamming
 }  // namespace ecc
 
@@ -76,4 +114,13 @@ void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t width) {
   const Sums sums = Accumulate(data, 256, {width == 2 ? Unit::Word16Be : Unit::Word16Le, 0});
   const Stream st[2] = {StreamOf(sums, Bits::Even), StreamOf(sums, Bits::Odd)};
   Pack(st, kMonahans6, ecc);
+}
+
+void ECC_GenM(uint8_t* ecc, const uint8_t* data, uint8_t width) {
+  using namespace ecc::hamming;
+  if (width == 8) throw std::invalid_argument("ECC_GenM: the byte-wise code (width 8) is not built");
+  // Bytes 4m, 4m + 1 are the high half of word m (16-bit word 2m + 1),
+  // bytes 4m + 2, 4m + 3 its low half (word 2m): unit u has index u ^ 1.
+  const Stream s = StreamOf(Accumulate(data, 256, {Unit::Word16Be, 1}));
+  Pack(&s, kGenM, ecc);
 }

@@ -13,6 +13,18 @@
 // this name call it.
 void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t width);
 
+// The 16-bit-word sector code of the GBBM2 XSR pages: 3 bytes over one
+// 512-byte sector given as 128 32-bit words whose first byte is the most
+// significant; 16-bit word w is the low half of 32-bit word w / 2 for even
+// w and its high half for odd w.  Over the 256 words, line parity LP(2k) /
+// LP(2k + 1) of the words whose index has bit k clear / set (k = 0..7),
+// column parity CP(2k) / CP(2k + 1) of the bit positions 0..15 with bit k
+// clear / set (k = 0..3); ecc[0] = ~(LP7 .. LP0), ecc[1] = ~(LP15 .. LP8),
+// ecc[2] = ~(CP7 .. CP0), bit 7 first.  Width 0 (and every width but 8)
+// selects this code; the byte-wise code of width 8 is not built and throws
+// std::invalid_argument.
+void ECC_GenM(uint8_t* ecc, const uint8_t* data, uint8_t width);
+
 namespace ecc {
 namespace hamming {
 
@@ -31,6 +43,17 @@ void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc);
 // (512 for every caller).
 uint32_t NANDCalcSwEcc(const uint8_t* data, uint32_t count);
 
+// The page codes of the GBBM 2.2 and XSR control pages, over 512 bytes,
+// with LP(2j) / LP(2j + 1) the parity of the bytes whose index has bit j
+// clear / set (j = 0..8) and CP0 .. CP5 the column parities of the bits
+// 0 2 4 6, 1 3 5 7, 0 1 4 5, 2 3 6 7, 0-3, 4-7.
+// GbbmPageEcc4: 4 bytes, ~(LP7 .. LP0), ~(LP15 .. LP8),
+// ~(CP5 .. CP0 LP17 LP16) (the complemented EccGen3), then 0xF0 when the
+// 512 bytes hold an even number of one bits, 0xA0 when odd.
+void GbbmPageEcc4(const uint8_t* data, uint8_t* ecc);
+// XsrPageEcc3: 3 bytes, ~(LP13 .. LP6), ~(CP3 CP2 CP1 CP0 LP17 .. LP14),
+// ~(LP5 .. LP0 CP5 CP4).
+void XsrPageEcc3(const uint8_t* data, uint8_t* ecc);
 // The FlashFX one-bit-correcting code of `count` bytes (512 at every call
 // site), every parity complemented: bits 0-5 CP0 .. CP5, bit 6 + 2j the
 // line parity of the bytes whose index has bit j clear (LPj_0), bit 7 + 2j

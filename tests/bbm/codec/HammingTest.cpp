@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,8 @@ TEST(HammingKernel, RefusesCallsOutsideItsRange) {
   const uint8_t d[4] = {};
   EXPECT_THROW(Accumulate(d, 1, {Unit::Byte, 2}), std::invalid_argument);
   EXPECT_THROW(Accumulate(d, size_t(1) << 17, {Unit::Byte, 0}), std::invalid_argument);
+  uint8_t e[3], sector[512] = {};
+  EXPECT_THROW(ECC_GenM(e, sector, 8), std::invalid_argument);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,6 +228,72 @@ void RefNandSwEcc(const uint8_t* d, uint8_t* out) {
   for (int b = 0; b < 4; ++b) out[b] = uint8_t(r >> (8 * b));
 }
 
+// The 512-byte line and column parities LP0..LP17, CP0..CP5 and the bit
+// parity, by their definitions.
+struct Parities512 {
+  int LP[18] = {}, CP[6] = {}, all = 0;
+};
+Parities512 Ref512(const uint8_t* d) {
+  Parities512 r;
+  const int sets[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+  for (int i = 0; i < 512; ++i)
+    for (int k = 0; k < 8; ++k) {
+      const int bit = (d[i] >> k) & 1;
+      r.all ^= bit;
+      for (int j = 0; j < 9; ++j) r.LP[2 * j + ((i >> j) & 1)] ^= bit;
+      for (int n = 0; n < 6; ++n)
+        for (int m : sets[n])
+          if (m == k) r.CP[n] ^= bit;
+    }
+  return r;
+}
+
+// A byte from a list of bits, the first the most significant.
+uint8_t ByteOf(std::initializer_list<int> bits) {
+  int v = 0;
+  for (int b : bits) v = (v << 1) | b;
+  return uint8_t(v);
+}
+
+void RefGbbmPage4(const uint8_t* d, uint8_t* e) {
+  const Parities512 p = Ref512(d);
+  const int* L = p.LP;
+  const int* C = p.CP;
+  e[0] = uint8_t(~ByteOf({L[7], L[6], L[5], L[4], L[3], L[2], L[1], L[0]}));
+  e[1] = uint8_t(~ByteOf({L[15], L[14], L[13], L[12], L[11], L[10], L[9], L[8]}));
+  e[2] = uint8_t(~ByteOf({C[5], C[4], C[3], C[2], C[1], C[0], L[17], L[16]}));
+  e[3] = p.all ? 0xA0 : 0xF0;
+}
+
+void RefXsrPage3(const uint8_t* d, uint8_t* e) {
+  const Parities512 p = Ref512(d);
+  const int* L = p.LP;
+  const int* C = p.CP;
+  e[0] = uint8_t(~ByteOf({L[13], L[12], L[11], L[10], L[9], L[8], L[7], L[6]}));
+  e[1] = uint8_t(~ByteOf({C[3], C[2], C[1], C[0], L[17], L[16], L[15], L[14]}));
+  e[2] = uint8_t(~ByteOf({L[5], L[4], L[3], L[2], L[1], L[0], C[5], C[4]}));
+}
+
+// ECC_GenM as defined: 128 big-endian 32-bit words, 16-bit word w the low
+// half of word w / 2 (even w) or its high half (odd w), then every bit of
+// every word counted into its line and column parities.
+void RefGenM(const uint8_t* d, uint8_t* e) {
+  int LP[16] = {}, CP[8] = {};
+  for (int w = 0; w < 256; ++w) {
+    const uint8_t* q = d + 4 * (w / 2);
+    const uint32_t dw = uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    const uint32_t word = w % 2 == 0 ? dw & 0xFFFF : dw >> 16;
+    for (int c = 0; c < 16; ++c) {
+      const int bit = int((word >> c) & 1u);
+      for (int k = 0; k < 8; ++k) LP[2 * k + ((w >> k) & 1)] ^= bit;
+      for (int k = 0; k < 4; ++k) CP[2 * k + ((c >> k) & 1)] ^= bit;
+    }
+  }
+  e[0] = uint8_t(~ByteOf({LP[7], LP[6], LP[5], LP[4], LP[3], LP[2], LP[1], LP[0]}));
+  e[1] = uint8_t(~ByteOf({LP[15], LP[14], LP[13], LP[12], LP[11], LP[10], LP[9], LP[8]}));
+  e[2] = uint8_t(~ByteOf({CP[7], CP[6], CP[5], CP[4], CP[3], CP[2], CP[1], CP[0]}));
+}
+
 void NandSwEcc(const uint8_t* d, uint8_t* out) {
   const uint32_t r = NANDCalcSwEcc(d, 512);
   for (int b = 0; b < 4; ++b) out[b] = uint8_t(r >> (8 * b));
@@ -282,6 +351,9 @@ std::vector<Code> Codes() {
       {"ECC_Monahans_2_3BByte", 512, 6, [](const uint8_t* d, uint8_t* e) { ECC_Monahans_2_3BByte(d, e); },
        RefMonahans2x3},
       {"NANDCalcSwEcc", 512, 4, NandSwEcc, RefNandSwEcc},  // as a little-endian word
+      {"GbbmPageEcc4", 512, 4, GbbmPageEcc4, RefGbbmPage4},
+      {"XsrPageEcc3", 512, 3, XsrPageEcc3, RefXsrPage3},
+      {"ECC_GenM", 512, 3, [](const uint8_t* d, uint8_t* e) { ECC_GenM(e, d, 0); }, RefGenM},
       {"DclEccGenerate", 512, 4, DclEcc, RefDclEcc},        // as a little-endian word
   };
 }
@@ -331,6 +403,17 @@ TEST(HammingCodes, KnownAnswers) {
       {"NANDCalcSwEcc", 0xFF, {}, "00 00 00 00"},
       {"NANDCalcSwEcc", 0x00, {{0, 0x01}}, "00 F0 FF 00"},     // CP0 CP2 CP4, every LPj_0
       {"NANDCalcSwEcc", 0x00, {{511, 0x80}}, "FF 0F 00 00"},   // CP1 CP3 CP5, every LPj_1
+      {"GbbmPageEcc4", 0xFF, {}, "FF FF FF F0"},
+      {"GbbmPageEcc4", 0x00, {}, "FF FF FF F0"},
+      {"GbbmPageEcc4", 0x00, {{0, 0x01}}, "AA AA AA A0"},
+      {"XsrPageEcc3", 0xFF, {}, "FF FF FF"},
+      {"XsrPageEcc3", 0x00, {}, "FF FF FF"},
+      {"XsrPageEcc3", 0x00, {{0, 0x01}}, "AA AA AA"},
+      {"ECC_GenM", 0xFF, {}, "FF FF FF"},
+      {"ECC_GenM", 0x00, {}, "FF FF FF"},
+      // The word 0x01F8 alone (bytes 6-7 of the 32-bit word 00 00 01 F8 are
+      // its low half, word 2): every line even, the columns of 0x01F8.
+      {"ECC_GenM", 0xFF, {{4, 0x00}, {5, 0x00}, {6, 0x01}, {7, 0xF8}}, "FF FF 30"},
       {"DclEccGenerate", 0x00, {}, "FF FF FF FF"},
       {"DclEccGenerate", 0x00, {{0, 0x01}}, "AA AA AA AA"},   // CP0 CP2 CP4 and every LPj_0 (j up to 12) set
   };
@@ -368,6 +451,25 @@ TEST(HammingCodes, ASingleBitFlipChangesOneBitOfEveryPair) {
     auto d = base;
     d[bit / 8] ^= uint8_t(1u << (bit % 8));
     ASSERT_EQ(Popcount(n0 ^ NANDCalcSwEcc(d.data(), 512)), 12) << "NANDCalcSwEcc bit " << bit;
+  }
+  // The page codes: one bit of each of the 12 pairs (GbbmPageEcc4 also
+  // turns its parity byte F0 <-> A0), ECC_GenM 8 line and 4 column pairs.
+  const struct {
+    const char* name;
+    int changed;
+  } pageCodes[] = {{"GbbmPageEcc4", 14}, {"XsrPageEcc3", 12}, {"ECC_GenM", 12}};
+  for (const auto& pc : pageCodes) {
+    const Code& code = CodeNamed(pc.name);
+    uint8_t p0[4], p1[4];
+    code.fn(base.data(), p0);
+    for (size_t bit = 0; bit < 4096; ++bit) {
+      auto d = base;
+      d[bit / 8] ^= uint8_t(1u << (bit % 8));
+      code.fn(d.data(), p1);
+      int changed = 0;
+      for (size_t b = 0; b < code.codeBytes; ++b) changed += Popcount(uint32_t(p0[b] ^ p1[b]));
+      ASSERT_EQ(changed, pc.changed) << pc.name << " bit " << bit;
+    }
   }
   uint8_t c0[6];
   ECC_Monahans_2_3BByte(base.data(), c0);

@@ -8,89 +8,17 @@
 
 #include "bbm/codec/ImxBch.h"
 #include "bbm/codec/ImxNfcHamming.h"
-#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
-#include "loadmodule/lm_alg.h"
-#include "tests/devices/SkipTestDevices.h"
-#include "tests/tools/JobTestSupport.h"
+#include "tests/devices/SkipTestJob.h"
 
 namespace {
 
-using skipdevice::Shape;
-
-uint32_t PageBytes(const Shape& s) { return s.data + s.spare; }
-
-// Image page: data bytes naming block and page, spare 0xFF.
-std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p) {
-  std::vector<uint8_t> page(PageBytes(s), 0xFF);
-  for (uint32_t i = 0; i < s.data; ++i) page[i] = uint8_t((b * 7 + p * 13 + i) & 0xFF);
-  page[0] = uint8_t(b);
-  page[1] = uint8_t(p);
-  return page;
-}
+using namespace skipjob;
 
 void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 uint32_t Le32(const std::vector<uint8_t>& p, uint32_t at) {
   return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
-}
-
-// Writes `blocks` image blocks; edit(b, p, page) may change a page.
-void WriteImage(const std::string& dir, const Shape& s, uint32_t blocks,
-                const std::function<void(uint32_t, uint32_t, std::vector<uint8_t>&)>& edit = nullptr) {
-  std::ofstream out(dir + "/image.bin", std::ios::binary);
-  for (uint32_t b = 0; b < blocks; ++b)
-    for (uint32_t p = 0; p < s.pages; ++p) {
-      auto page = ImagePage(s, b, p);
-      if (edit) edit(b, p, page);
-      out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
-    }
-}
-
-// A device dump of shape s whose `bad` blocks carry 0x00 at the spare
-// units `units` of pages 0, 1 and the last.
-void WriteMarkedDump(const std::string& path, const Shape& s, const std::vector<uint32_t>& bad,
-                     const std::vector<uint32_t>& units) {
-  std::vector<uint8_t> dump(size_t(s.blocks) * s.pages * PageBytes(s), 0xFF);
-  for (uint32_t b : bad)
-    for (uint32_t p : {0u, 1u, s.pages - 1})
-      for (uint32_t u : units) dump[(size_t(b) * s.pages + p) * PageBytes(s) + s.data + u] = 0x00;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dump.data()), std::streamsize(dump.size()));
-}
-
-struct Job {
-  std::unique_ptr<nandjob::Runner> runner;
-  nandjob::RunResult result;
-  // Socket 1..4's page as its chip holds it.
-  std::vector<uint8_t> Page(int socket, uint32_t block, uint32_t page) {
-    sim::SimNand& chip = runner->programmer().chip(4 - socket);
-    return chip.raw_page(block * chip.geometry().pages_per_block + page);
-  }
-};
-
-Job RunJob(const std::string& dir, const Shape& s, const std::string& text) {
-  Job j;
-  nandjob::RunOptions opt;
-  opt.chip_geometry = skipdevice::Chips(s);
-  LmAlgSetCreator(skipdevice::CreatorOf(s));
-  j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
-  j.result = j.runner->Run();
-  LmAlgSetCreator(AlgoCreate);
-  return j;
-}
-
-void ExpectPassed(const nandjob::RunResult& r) {
-  ASSERT_TRUE(r.ran) << r.error;
-  for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
-  for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << "socket " << s.socket;
-  if (::testing::Test::HasFailure())
-    for (const auto& l : r.event_log) ADD_FAILURE() << l;
-}
-
-// The job's text up to its features; `top` holds more top-level keys.
-std::string Head(uint32_t id, const std::string& more = "", const std::string& top = "") {
-  return "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 8\n" + top +
-         "[features]\n\"Bad block handling type\" = " + std::to_string(id) + "\n\"BB: max allowed\" = 8\n" + more;
 }
 
 // KTW: the image's blocks up to the device's blocks less the bad-block
