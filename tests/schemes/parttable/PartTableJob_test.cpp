@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "bbm/codec/NfcSectorCode.h"
 #include "bbm/codec/Rs10TableCode.h"
 #include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 #include "loadmodule/lm_alg.h"
@@ -44,6 +45,10 @@ struct Job {
     ASSERT_TRUE(result.ran) << result.error;
     for (const auto& op : result.operations) EXPECT_EQ(op.result, 0) << op.name;
     EXPECT_EQ(result.exit_code(), 0);
+    if (result.exit_code() != 0) {
+      for (const auto& w : result.warnings) ADD_FAILURE() << "warning: " << w;
+      for (const auto& l : result.event_log) ADD_FAILURE() << "log: " << l;
+    }
   }
 };
 
@@ -155,6 +160,143 @@ bad_blocks = [21]
   EXPECT_FALSE(j.Programmed(2, 2, 5));
   EXPECT_TRUE(MainIs(j.Page(3, 22, 0), ImagePage(21, 0)));
   EXPECT_TRUE(MainIs(j.Page(4, 21, 0), ImagePage(21, 0)));
+}
+
+// 184 and 160: the controller's GF(2^9) table pages, 184's in the last two
+// blocks in interleaved sectors (the other pages erased), 160's as page 0 of
+// every data block of its table partition (the other pages the image's).
+TEST(PartTableJob, NfcCodeTables) {
+  for (uint32_t id : {184u, 160u}) {
+    SCOPED_TRACE(id);
+    const std::string dir = TempDir("nfc9_" + std::to_string(id));
+    WriteImage(dir, 12, kSmall.pages, [](uint32_t b, uint32_t, Bytes& page) {
+      if (b >= 4 && b < 10) std::fill(page.begin(), page.end(), 0xFF);
+    });
+    // 160 takes a block as bad when spare bytes 0 and 53 of its mark page
+    // are both marked: the sockets start with such blocks.
+    std::string sockets;
+    for (const auto& [s, blk] : {std::pair<int, uint32_t>{1, 2}, {3, 10}}) {
+      if (id == 184) {
+        sockets += "[socket." + std::to_string(s) + "]\nbad_blocks = [" + std::to_string(blk) + "]\n";
+        continue;
+      }
+      const std::string name = "s" + std::to_string(s) + ".bin";
+      const size_t blockBytes = size_t(kSmall.pages) * kPage;
+      std::vector<char> dump(size_t(kSmall.blocks) * blockBytes, char(0xFF));
+      dump[blk * blockBytes + 2048] = dump[blk * blockBytes + 2048 + 53] = 0x00;
+      std::ofstream(dir + "/" + name, std::ios::binary).write(dump.data(), std::streamsize(dump.size()));
+      sockets += "[socket." + std::to_string(s) + "]\ninitial = \"" + name + "\"\n";
+    }
+    Job j = RunJob(dir, Header(id, id == 184 ? 64 : 0) + PartitionFeatures({{0, 9, 4}, {10, 19, 2}}) + sockets,
+                   &kSmall);
+    j.ExpectAllPassed();
+    EXPECT_TRUE(MainIs(j.Page(1, 4, 1), ImagePage(3, 1)));
+    for (int s = 1; s <= 4; ++s) {
+      SCOPED_TRACE(s);
+      std::set<uint32_t> bad;
+      if (s == 1) bad = {2};
+      if (s == 3) bad = {10};
+      if (id == 184) {
+        for (bool mirror : {false, true}) {
+          const uint32_t blk = mirror ? 62 : 63;
+          EXPECT_EQ(j.Page(s, blk, 0), gmpftest::SectorPage(gmpftest::Sectors::kImx35, 64, bad, mirror));
+          EXPECT_EQ(j.Page(s, blk, 1), Bytes(kPage, 0xFF));
+          EXPECT_TRUE(j.Programmed(s, blk, 1));
+        }
+        continue;
+      }
+      Bytes want = gmpftest::TablePage(kPage, bad, 512, false);
+      ecc::nfc_rs9_sector_check(want.data(), want.data() + 519);
+      const uint32_t first = s == 3 ? 11 : 10;
+      for (uint32_t blk : {first, first + 1}) {
+        EXPECT_EQ(j.Page(s, blk, 0), want) << blk;
+        EXPECT_TRUE(MainIs(j.Page(s, blk, 1), ImagePage(blk - first + 10, 1))) << blk;
+      }
+    }
+  }
+}
+
+// 75: each socket's table on its two highest good blocks with the signature
+// at spare byte 8, the heads KFS0 and KFS1 in the first three blocks of
+// partitions 2 and 3 (version, distances, CRC), the image elsewhere.  Its
+// sector code takes spare byte 0, the factory mark's place: the job turns
+// the check of the image's marks off.
+TEST(PartTableJob, QofbTablesAndHeads) {
+  const std::string dir = TempDir("qofb75");
+  WriteImage(dir, 64, kSmall.pages, [](uint32_t b, uint32_t, Bytes& page) {
+    const bool data = b < 4 || (b >= 10 && b < 18) || (b >= 30 && b < 38);
+    if (!data) std::fill(page.begin(), page.end(), 0xFF);
+  });
+  Job j = RunJob(dir, Header(75, 0) + PartitionFeatures({{0, 9, 4}, {10, 29, 8}, {30, 49, 8}}) + R"(
+"Check BB Marker In DataFile" = 0
+"QOFB: SwVersion" = 7
+"QOFB: TotalBlocks" = 3
+[socket.2]
+bad_blocks = [63, 11]
+)", &kSmall);
+  j.ExpectAllPassed();
+  for (int s = 1; s <= 4; ++s) {
+    SCOPED_TRACE(s);
+    const bool bad = s == 2;
+    for (bool mirror : {false, true}) {
+      const uint32_t blk = (bad ? 62 : 63) - (mirror ? 1 : 0);
+      const Bytes p = j.Page(s, blk, 0);
+      EXPECT_EQ(p[2], bad ? 0x3F : 0xFF) << blk;  // block 11 bad
+      EXPECT_EQ(p[15], bad ? 0x3F : 0xFF) << blk;  // block 63 bad
+      EXPECT_EQ(Bytes(p.begin() + 2051, p.begin() + 2061),
+                (Bytes{0x41, 0x46, 0x4D, 0x00, 0xFF, mirror ? uint8_t('1') : uint8_t('B'),
+                       mirror ? uint8_t('t') : uint8_t('b'), mirror ? uint8_t('b') : uint8_t('t'),
+                       mirror ? uint8_t('B') : uint8_t('0'), 0x01}))
+          << blk;
+    }
+    // KFS0 on blocks 10 .. 12 (socket 2: 10, 12, 13), KFS1 on 30 .. 32.
+    const uint32_t heads[2][3] = {{10, bad ? 12u : 11u, bad ? 13u : 12u}, {30, 31, 32}};
+    for (int k = 0; k < 2; ++k)
+      for (uint32_t blk : heads[k]) {
+        const Bytes p = j.Page(s, blk, 0);
+        const uint32_t d0 = k == 0 && bad ? 4 : 3;
+        EXPECT_EQ(Bytes(p.begin(), p.begin() + 16), (Bytes{7, 0, 0, 0, uint8_t(d0), 0, 0, 0, uint8_t(d0 + 1), 0, 0, 0,
+                                                           uint8_t(d0 + 2), 0, 0, 0}))
+            << blk;
+        EXPECT_EQ(Bytes(p.begin() + 2051, p.begin() + 2054), (Bytes{0x41, 0x46, 0x4D})) << blk;
+      }
+    EXPECT_TRUE(MainIs(j.Page(s, bad ? 14 : 13, 3), ImagePage(13, 3)));
+    EXPECT_TRUE(MainIs(j.Page(s, 3, 0), ImagePage(3, 0)));
+  }
+}
+
+// 117: the signature page and each socket's bad-block page on its highest
+// good block, in sectors of 512 + 7 bytes with their BCH-4 codes.
+TEST(PartTableJob, M8300TablePages) {
+  const std::string dir = TempDir("m8300_117");
+  WriteImage(dir, 12, kSmall.pages, [](uint32_t b, uint32_t, Bytes& page) {
+    if (b >= 4 && b < 10) std::fill(page.begin(), page.end(), 0xFF);
+  });
+  Job j = RunJob(dir, Header(117, 64) + PartitionFeatures({{0, 9, 4}, {10, 59, 2}}, "SMP Partition") + R"(
+[socket.1]
+bad_blocks = [63]
+[socket.3]
+bad_blocks = [2]
+)", &kSmall);
+  j.ExpectAllPassed();
+  const Bytes clean = {0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80};
+  for (int s = 1; s <= 4; ++s) {
+    SCOPED_TRACE(s);
+    const uint32_t at = s == 1 ? 62 : 63;
+    const Bytes sig = j.Page(s, at, 0);
+    EXPECT_EQ(sig[3], 0x00);
+    EXPECT_EQ(Bytes(sig.begin() + 28, sig.begin() + 32), (Bytes{0xBB, 0xBB, 0xAC, 0xAC}));
+    EXPECT_EQ(Bytes(sig.begin() + 512, sig.begin() + 519), (Bytes{0x9E, 0x4B, 0x78, 0x80, 0x5E, 0x19, 0xA0}));
+    EXPECT_EQ(Bytes(sig.begin() + 2105, sig.end()), (Bytes{0x13, 0x42, 0xA4, 0x88, 0xA1, 0x01, 0xD0}));
+    const Bytes table = j.Page(s, at, 1);
+    EXPECT_EQ(table[5], s == 3 ? 0x3F : 0xFF);
+    EXPECT_EQ(table[127], s == 1 ? 0x3F : 0xFF);
+    if (s == 2) EXPECT_EQ(Bytes(table.begin() + 512, table.begin() + 519), clean);
+    EXPECT_EQ(Bytes(table.begin() + 2084, table.begin() + 2088), (Bytes{0xBB, 0xBB, 0xAC, 0xAC}));
+    EXPECT_EQ(Bytes(table.begin() + 2105, table.end()), (Bytes{0x80, 0x1E, 0x86, 0xEC, 0x1F, 0x84, 0x90}));
+  }
+  EXPECT_TRUE(MainIs(j.Page(3, 3, 1), ImagePage(2, 1)));
+  EXPECT_TRUE(MainIs(j.Page(1, 11, 0), ImagePage(11, 0)));
 }
 
 }  // namespace
