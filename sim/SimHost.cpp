@@ -186,9 +186,10 @@ bool SimHost::SFStringGet(const char* name, char** value) {
   feature_reads[name].as_string = true;
   auto it = string_features.find(name);
   if (it == string_features.end()) return false;
-  // The value stays the host's: valid, NUL-terminated, while the job holds
-  // the feature; the caller frees nothing.
-  *value = &it->second[0];
+  char* p = static_cast<char*>(MemAlloc(uint32_t(it->second.size() + 1)));
+  if (p == nullptr) return false;
+  std::memcpy(p, it->second.c_str(), it->second.size() + 1);
+  *value = p;
   return true;
 }
 

@@ -141,8 +141,6 @@ class SimHost : public FlashProgAPI {
   void* MemAlloc(uint32_t bytes) override;
   void MemFree(void* p) override;
   bool SFValueGet(const char* name, uint32_t* value) override;
-  // *value points at the host's own copy of the text (not a MemAlloc
-  // buffer: the caller frees nothing).
   bool SFStringGet(const char* name, char** value) override;
   void EvtLogPost(const char* text) override;
   bool IsPinAvailable(uint32_t pin) override;

@@ -1,5 +1,6 @@
 #include "schemes/skip/BBMgr_Skip_iMX51_2Kpage.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bbm/codec/ImxBch.h"
@@ -65,24 +66,32 @@ void BBMgr_Skip_iMX51_2Kpage::ParseBlockNum(uint32_t blk, uint32_t& byteIndex, u
 
 bool BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  // The table's 512 bytes describe blocks 0..2047 only: a bad block above
-  // them cannot be recorded.
+  // The table's 512 bytes describe blocks 0..2047 only: a socket with a bad
+  // block above them cannot have its table written and fails; the others
+  // go on.
+  bool stop = false;
+  bool fitting[MAX_SOCKET_NUM];
   char msg[120];
-  for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-    for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
-      if (m_bad_blk_list[s][i].block >= kTableBlocksDescribed) {
-        std::snprintf(msg, sizeof msg,
-                      "Bad block %u on Skt%d lies beyond the %u blocks the bad-block table describes.",
-                      unsigned(m_bad_blk_list[s][i].block), int(SocketNumChange(uint32_t(s) + 1)),
-                      unsigned(kTableBlocksDescribed));
-        CoreFail(ERR_CONFIG, __LINE__, msg);
-      }
+  for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+    fitting[s] = true;
+    for (uint32_t i = 0; i < m_bad_blk_listed[s] && fitting[s]; ++i) {
+      const uint32_t blk = m_bad_blk_list[s][i].block;
+      if (blk < kTableBlocksDescribed) continue;
+      fitting[s] = false;
+      std::snprintf(msg, sizeof msg,
+                    "Bad block %u on Skt%d lies beyond the %u blocks the bad-block table describes.",
+                    unsigned(blk), int(SocketNumChange(uint32_t(s) + 1)), unsigned(kTableBlocksDescribed));
+      m_flashapi_p->EvtLogPost(msg);
+      if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
+    }
+  }
   MapsBuild(kTableBlocks);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     uint8_t* a = Area(s);
     std::memset(a, 0xFF, kBits);
     std::memset(a + kTablePage, 0xFF, kBits);
-    for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+    // A failed socket's table stays all good; it is not programmed.
+    for (uint32_t i = 0; i < m_bad_blk_listed[s] && fitting[s]; ++i) {
       uint32_t byte = 0, mask = 0;
       ParseBlockNum(m_bad_blk_list[s][i].block, byte, mask);
       a[byte] = uint8_t(a[byte] & mask);
@@ -91,7 +100,7 @@ bool BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     ECC_Skip_iMX51_8BYTE(a, a + kUnitBytes);
     ECC_Skip_iMX51_8BYTE(a + kTablePage, a + kTablePage + kUnitBytes);
   }
-  return false;
+  return stop;
 }
 
 void BBMgr_Skip_iMX51_2Kpage::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,

@@ -108,14 +108,39 @@ TEST(SkipImx51, Refusals) {
     SetBytePartitions(b, c.rows);
     EXPECT_EQ(ErrorOf([&] { b.Build(197); }).code, c.code) << c.label;
   }
-  // A bad block beyond the 2048 the table describes.
+}
+
+// A bad block beyond the 2048 blocks the table describes fails its socket
+// only (DUT2 and DUT1 here): the line names socket and block, the other
+// sockets get their tables and the image.
+TEST(SkipImx51, BadBlockBeyondTheTableFailsItsSocketOnly) {
   SchemeBench b(Geometry::ThisBuild(), 4);
+  b.PadImage(4096);
   SetBytePartitions(b, {{0, 0x01FFFFFF, 0x00A00000}});
   b.Build(197);
-  b.SetBadBlocks(2, {2048});
-  const auto e = ErrorOf([&] { b.PowerUp(); });
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.msg, "Bad block 2048 on Skt2 lies beyond the 2048 blocks the bad-block table describes.");
+  b.SetBadBlocks(2, {3, 2048, 4000});
+  b.SetBadBlocks(0, {5});
+  b.SetBadBlocks(1, {4095});
+  const auto r = b.PowerUp();
+  EXPECT_FALSE(r.stop);
+  EXPECT_TRUE(testsupport::Logged(b.host(),
+                                  "Bad block 2048 on Skt2 lies beyond the 2048 blocks the bad-block table describes."));
+  EXPECT_FALSE(b.LogHas("Bad block 4000"));  // one line per socket
+  const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].mask, 0x02);
+  EXPECT_EQ(f[1].mask, 0x04);
+  EXPECT_TRUE(b.LogHas("Bad block 4095 on Skt3"));
+  b.Program();
+  std::vector<uint8_t> bits0(512, 0xFF), bits3(512, 0xFF);
+  bits0[1] = 0xF3;  // block 5
+  b.ExpectPageBytes(0, 4094, 0, 0, TablePage(bits0, false));
+  b.ExpectPageBytes(0, 4095, 0, 0, TablePage(bits0, true));
+  b.ExpectPageBytes(3, 4095, 0, 0, TablePage(bits3, true));
+  b.ExpectBlocksAt({{0, 0, 0}, {0, 2, 2}, {3, 2, 2}});
+  EXPECT_TRUE(b.WrittenBlocks(1).empty());
+  EXPECT_TRUE(b.WrittenBlocks(2).empty());
+  b.Destroy();
 }
 
 }  // namespace

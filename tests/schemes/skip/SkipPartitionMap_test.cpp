@@ -255,7 +255,9 @@ TEST(SkipPartitionMap, RefusedTables) {
     const auto e = ErrorOf([&] { b.Build(c.id); });
     const bool missingRow = c.number == 1 && c.rows.size() == 1;
     EXPECT_EQ(e.code, missingRow ? 0u : 553u) << c.id << " " << e.msg;
-    if (c.msg) EXPECT_EQ(e.msg, c.msg);
+    if (c.msg) {
+      EXPECT_EQ(e.msg, c.msg);
+    }
   }
   SchemeBench missing;
   missing.SetFeature("SMP Partition Number", 2);

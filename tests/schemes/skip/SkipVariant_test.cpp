@@ -244,7 +244,9 @@ TEST(SkipVariant, PrivateAreaBoundsTheBlocksWritten) {
     c.SetFeature("Blocks of Private Area", blocks);
     const auto e = ErrorOf([&] { c.Build(107); });
     EXPECT_EQ(e.code, blocks == 4016 ? 0u : 553u) << blocks;
-    if (e.code) EXPECT_EQ(e.msg, "the value of 'Blocks of Private Area' is over range!");
+    if (e.code) {
+      EXPECT_EQ(e.msg, "the value of 'Blocks of Private Area' is over range!");
+    }
   }
   SchemeBench missing;
   EXPECT_EQ(ErrorOf([&] { missing.Build(107); }).msg, "Missed Special Feature 'Blocks of Private Area'");

@@ -1,0 +1,35 @@
+#include "schemes/ftl/BBMgr_GBBM2.h"
+
+BB_SCHEME_CLASS("Samsung GBBM2", BBMgr_GBBM2, 33)
+
+using namespace gbbm2;
+
+BBMgr_GBBM2::BBMgr_GBBM2(BB_SCHEME_CTOR_PARAMS)
+    : Gbbm2Core(kRules, BB_SCHEME_CTOR_ARGS), m_DevWidthBits(dev_width_bits) {}
+
+namespace {
+
+constexpr uint8_t B = kBlank, K = kKeep;
+
+// Four 512-byte sectors and four 16-byte slots.
+const PageRow kSectors[] = {
+    {0, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
+    {0, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
+     {Src(3), Src(3), Src(3), Src(3)}},
+    {2, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(2), Src(2), K, K}, {Src(2), Src(2), K, K}},
+    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Head(4), Head(4)},
+     {Src(4), Src(4), Src(4), Src(4)}},
+};
+
+}  // namespace
+
+Layout BBMgr_GBBM2::PageLayout() {
+  if (m_page_size == 512) return kThreeBlockSmall;
+  if (m_page_size == 1024) {
+    // Four sectors and slots need 2048 + 64 bytes (a 16-bit device).
+    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    return {kSectors, 4};
+  }
+  if (m_page_size == 2048) FailHere(ERR_ALGORITHM, __LINE__, "Under development.");
+  PageSizeFail(__LINE__);
+}

@@ -1,0 +1,163 @@
+#include "schemes/ftl/BBMgr_GBBM22_TLQImageFormat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "bbm/BBMgr_ECC.h"
+#include "platform/ose.h"
+
+BB_SCHEME_CLASS("GBBM v2.2 for TLQ Image Format", BBMgr_GBBM22_TLQImageFormat, 95)
+
+using namespace gbbm2;
+
+namespace {
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// Text features copied into 252 bytes as far as they go.
+constexpr uint32_t kInfoField = 252;
+
+}  // namespace
+
+BBMgr_GBBM22_TLQImageFormat::BBMgr_GBBM22_TLQImageFormat(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_GBBM22_TLQImageFormat(kRules, "BBMgr_GBBM22_TLQImageFormat::ctor\n", BB_SCHEME_CTOR_ARGS) {}
+
+BBMgr_GBBM22_TLQImageFormat::BBMgr_GBBM22_TLQImageFormat(const Rules& rules, const char* ctorLine,
+                                                         BB_SCHEME_CTOR_PARAMS)
+    : Gbbm2Core(rules, BB_SCHEME_CTOR_ARGS),
+      m_InfoID(0),
+      m_InfoSize(0),
+      m_InfoBytes{},
+      m_PartID{},
+      m_PartAttr{},
+      m_PartStart{},
+      m_PartLength{},
+      m_NumOfPartEntry(0),
+      m_pPartEntries(nullptr) {
+  ose::dbgprintf("%s", ctorLine);
+}
+
+BBMgr_GBBM22_TLQImageFormat::~BBMgr_GBBM22_TLQImageFormat() { delete[] m_pPartEntries; }
+
+void BBMgr_GBBM22_TLQImageFormat::ReadLeadingFeatures() {
+  Feature("NumOfPartEntry", &m_NumOfPartEntry, __LINE__);
+  // There are feature names for 31 partitions, and 31 entries fill the page.
+  if (m_NumOfPartEntry > kMaxPartitions) FailHere(ERR_CONFIG, __LINE__, "NumOfPartEntry exceeds 31");
+  for (uint32_t i = 0; i < m_NumOfPartEntry; ++i) {
+    static const char* const kField[4] = {"ID", "Attribute", "Start", "Length"};
+    uint32_t* const dst[4] = {&m_PartID[i], &m_PartAttr[i], &m_PartStart[i], &m_PartLength[i]};
+    for (int f = 0; f < 4; ++f) {
+      char name[40];
+      std::snprintf(name, sizeof name, "Partition %d %s", int(i + 1), kField[f]);
+      Feature(name, dst[f], __LINE__);
+    }
+  }
+  delete[] m_pPartEntries;
+  m_pPartEntries = new (std::nothrow) uint8_t[kMaxPartitions * 16];
+  if (m_pPartEntries == nullptr) FailHere(ERR_CONFIG, __LINE__, "No enough memory for the partition entries");
+  std::memset(m_pPartEntries, 0xFF, kMaxPartitions * 16);
+}
+
+void BBMgr_GBBM22_TLQImageFormat::ReadMoreFeatures() {
+  Feature("EOLWID", &m_InfoID, __LINE__);
+  Feature("EOLWSize", &m_InfoSize, __LINE__);
+  std::memset(m_InfoBytes, 0xFF, sizeof m_InfoBytes);
+  const char* const names[2] = {"EOLWInf1", "EOLWInf2"};
+  for (int f = 0; f < 2; ++f) {
+    char* text = nullptr;
+    if (!m_flashapi_p->SFStringGet(names[f], &text) || text == nullptr) continue;
+    // A value shorter than the field fills what it covers; the rest stays 0xFF.
+    std::memcpy(m_InfoBytes + kInfoField * f, text, strnlen(text, kInfoField));
+    m_flashapi_p->MemFree(text);
+  }
+}
+
+void BBMgr_GBBM22_TLQImageFormat::PrepareGeneration() {
+  for (uint32_t i = 0; i < m_NumOfPartEntry; ++i) {
+    uint8_t* e = m_pPartEntries + 16 * i;
+    Put32(e, m_PartID[i]);
+    Put32(e + 4, m_PartAttr[i]);
+    Put32(e + 8, m_PartStart[i]);
+    Put32(e + 12, m_PartLength[i]);
+  }
+}
+
+void BBMgr_GBBM22_TLQImageFormat::BuildKind(int s, uint32_t kind, uint8_t* page) {
+  if (kind == 1) {
+    static const uint8_t kHead[12] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0x00, 0x10, 0x01, 0x00};
+    std::memcpy(page, kHead, sizeof kHead);
+    Put32(page + 12, m_NumOfPartEntry);
+    std::memcpy(page + 16, m_pPartEntries, 16 * m_NumOfPartEntry);
+    return;
+  }
+  if (kind == 6) {
+    Put32(page, m_InfoID);
+    Put32(page + 4, m_InfoSize);
+    std::memcpy(page + 8, m_InfoBytes, 504);
+    return;
+  }
+  Gbbm2Core::BuildKind(s, kind, page);
+}
+
+void BBMgr_GBBM22_TLQImageFormat::AfterAssemble(int, const PageRow& row, uint8_t* page) {
+  // Slots of 2 KB pages carry the complemented code of their sector; the
+  // slot of a blank sector stays 0xFF.
+  if (m_mainBytes != 2048) return;
+  for (int i = 0; i < 4; ++i)
+    if (row.sec[i] != kBlank) EccGen3(page + 512 * i, true, page + m_mainBytes + 16 * i + 8);
+}
+
+namespace {
+
+constexpr uint8_t B = kBlank;
+
+const PageRow kSmall8[] = {
+    {2, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
+    {2, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
+    {4, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
+    {4, 2, 3, Serve::kWhole, 1, Base::kBlank, {}, {}},
+    {4, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
+};
+
+// 1024 data bytes: sector 0 of the page twice, then its spare.
+constexpr PageRow Doubled(uint8_t k, uint16_t first, uint16_t last, uint8_t kind) {
+  return {k, first, last, Serve::kAssembled, 0, Base::kBlank, {Src(kind), Src(kind), B, B},
+          {Src(kind, 0), Src(kind, 1), B, B}};
+}
+const PageRow kSmall16[] = {
+    Doubled(2, 0, 0, 0), Doubled(2, 2, 3, 3), Doubled(4, 0, 0, 2), Doubled(4, 1, 1, 1), Doubled(4, 2, 3, 4),
+};
+
+// Four sectors; every slot from its sector's page.
+constexpr PageRow Sectors(uint8_t k, uint16_t page, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  return {k, page, page, Serve::kAssembled, 0, Base::kBlank, {a, b, c, d},
+          {uint8_t(a & 0xFE), uint8_t(b & 0xFE), uint8_t(c == B ? B : c & 0xFE), uint8_t(d == B ? B : d & 0xFE)}};
+}
+const PageRow k1024[] = {
+    Sectors(2, 0, Src(0), Src(0), B, B),
+    Sectors(2, 1, Src(3), Src(3), Src(3, 1), Src(3, 1)),
+    Sectors(4, 0, Src(2), Src(2), Src(1), Src(1)),
+    Sectors(4, 1, Src(4), Src(4), Src(4, 1), Src(4, 1)),
+};
+const PageRow k2048[] = {
+    Sectors(2, 0, Src(0), Src(0), Src(6), Src(6)),
+    Sectors(2, 1, Src(3), Src(3), Src(3, 1), Src(3, 1)),
+    Sectors(3, 0, Src(5), Src(5), Src(6), Src(6)),
+    Sectors(3, 1, Src(3), Src(3), Src(3, 1), Src(3, 1)),
+    Sectors(4, 0, Src(2), Src(2), Src(1), Src(1)),
+    Sectors(4, 1, Src(4), Src(4), Src(4, 1), Src(4, 1)),
+};
+
+}  // namespace
+
+Layout BBMgr_GBBM22_TLQImageFormat::PageLayout() {
+  if (m_page_size == 512) return m_dev_word_size == 1 ? Layout{kSmall8, 5} : Layout{kSmall16, 5};
+  if (m_page_size == 1024 || m_page_size == 2048) {
+    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    return m_page_size == 1024 ? Layout{k1024, 4} : Layout{k2048, 6};
+  }
+  PageSizeFail(__LINE__);
+}

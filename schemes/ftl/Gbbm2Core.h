@@ -1,0 +1,236 @@
+// The GBBM2 family core: a user area programmed block for block, its bad
+// blocks replaced from a reserved block area (RBA) at the device end, and
+// per socket the control pages ("ULOCKPCH", "LOCKPCHD"), the map pages
+// (UBMP, LBMP) and the other generated pages that the flash translation
+// layer finds in three or six special RBA blocks.
+//
+// Areas, physical blocks: below the UBA start nothing is programmed (its bad
+// blocks still take replacements and are listed in the LBMP); the locked
+// area UBA start .. unlocked start - 1 takes replacements from the top of
+// the device downwards (LBMP); the unlocked area unlocked start .. RBA
+// start - 1 from the RBA bottom upwards (UBMP); the RBA runs to the device
+// end.  D = image blocks - UBA start - RBA blocks logical data blocks are
+// followed by the special blocks D .. D + n - 1.
+//
+// A scheme is a class deriving from Gbbm2Core that hands the constructor a
+// `static constexpr gbbm2::Rules` and overrides only what it does apart:
+//   Rules       -- what a copy varies as data: its file name for errors and
+//                  its destructor line, the special blocks (3 or 6), the
+//                  generated page kinds, the list limit of the map pages,
+//                  whether Read covers the special blocks, the "OS: ..."
+//                  features, the spare bytes per kind and geometry, the map
+//                  headers and the first block the LBMP lists.
+//   Layout()    -- the page layout of the special blocks for this geometry:
+//                  a table of PageRows (whole generated pages, blank pages,
+//                  image pages, or pages assembled from 512-byte sectors and
+//                  16-byte spare slots); raises the scheme's errors for
+//                  geometries it does not serve.
+//   BuildKind() -- the main area of generated page kinds the core does not
+//                  know (the core builds the control and map pages named by
+//                  Rules::controls and Rules::maps).
+//   hooks       -- ReadLeadingFeatures (before the areas), ReadMoreFeatures
+//                  (after the area lines), PrepareGeneration (before the
+//                  replacements), BaseImagePage (the image page under an
+//                  assembled page), AfterAssemble (per assembled page).
+// Special block k of socket s is SpecialBlock(k, s): with three blocks
+// UPCB, second UPCB, LPCB; with six rsv0, rsv1, UPCB, second UPCB, LPCB,
+// second LPCB.  Replacements live in word 1 (`second`) of the socket's
+// bad-block list entries.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace gbbm2 {
+
+constexpr uint32_t kMaxKinds = 8;
+constexpr uint32_t kMapEntriesPerSector = 127;
+
+// A control page: signature and the special block its block field names.
+struct ControlRule {
+  int8_t kind;       // -1: unused row
+  char sig[9];       // "ULOCKPCH" or "LOCKPCHD"
+  uint8_t field;     // special-block index named in bytes 10-11
+};
+
+// A map page: the UBMP (unlocked area) or the LBMP (below it).
+struct MapRule {
+  int8_t kind;
+  bool unlocked;
+  uint8_t header[4];
+};
+
+// Spare bytes of the generated pages.
+enum class Small16 : uint8_t {
+  kErased,     // 512-word pages on 16-bit devices: 0xFF
+  kLayout512,  // the 16-byte 512-word layout on either width
+  kFe5And21,   // bytes 5 and 21 0xFE
+};
+enum class LargeEcc : uint8_t {
+  kNone,   // FF FF FF FF FF FE FF FF
+  kGbbm4,  // and the 4-byte page code at 8
+  kXsr3,   // and the 3-byte XSR page code at 8
+};
+
+struct Rules {
+  const char* file;        // source file named in errors
+  const char* dtor;        // destructor's debug line
+  uint8_t specials;        // 3 or 6
+  uint8_t kinds;           // generated page kinds 0 .. kinds - 1
+  uint32_t listLimit;      // list entries above which a socket fails the maps
+  uint8_t mapSectors;      // 1 or 2 sectors of 127 entries per map page
+  bool readSpecials;       // NumBlocksReadGet includes the special blocks
+  bool osFeatures;         // "OS: Start block" / "OS: Number of blocks" read
+  bool workSpace;          // generated pages in the host's work space
+  uint32_t lockedFloor;    // bad blocks below it are in no map page
+  uint8_t prefixKinds;     // 512-word 8-bit: layout with the page number
+  uint8_t plainKinds;      // 512-word 8-bit: layout without it
+  Small16 small16;
+  LargeEcc large;
+  uint8_t clearKinds;      // kinds refilled with 0xFF before each generation
+  ControlRule controls[3];
+  MapRule maps[2];
+};
+
+// Sources of an assembled page (kind k, half h = sector/slot 0 or 1 of it).
+constexpr uint8_t Src(uint8_t kind, uint8_t half = 0) { return uint8_t(kind * 2 + half); }
+constexpr uint8_t kKeep = 0xF0;   // the base page's bytes stay
+constexpr uint8_t kBlank = 0xF1;  // 0xFF
+// A blank sector with the first 4 bytes of map page kind k.
+constexpr uint8_t Head(uint8_t kind) { return uint8_t(0x80 | kind); }
+
+enum class Serve : uint8_t {
+  kBlank,      // the shared blank page, every socket
+  kImage,      // the image page of this logical block, every socket
+  kWhole,      // generated page `kind` of each socket
+  kAssembled,  // built per socket on the base page
+};
+enum class Base : uint8_t { kBlank, kImage };
+
+struct PageRow {
+  uint8_t k;             // special block
+  uint16_t first, last;  // pages first .. last (kLast = the block's last page)
+  Serve serve;
+  uint8_t kind;          // kWhole
+  Base base;             // kAssembled
+  uint8_t sec[4];        // kAssembled: sector sources
+  uint8_t slot[4];       // kAssembled: slot sources
+};
+constexpr uint16_t kLast = 0xFFFF;
+
+struct Layout {
+  const PageRow* rows;
+  uint32_t count;
+};
+
+// The three-block layout of 512-word pages: UPCB page, blank, UBMP in the
+// UPCB block; LPCB page, the image's pages 2-3, LBMP in the LPCB block.
+extern const Layout kThreeBlockSmall;
+
+class Gbbm2Core : public BadBlockMgr {
+ public:
+  Gbbm2Core(const Rules& rules, BB_SCHEME_CTOR_PARAMS);
+  ~Gbbm2Core() override;
+
+  void Initialize() override;
+  void BlockNumTranslate(uint32_t log, uint32_t phys[4]) override;
+  uint32_t NumBlocksProgGet() override { return m_DataBlkAmount + m_rules.specials; }
+  uint32_t NumBlocksReadGet() override {
+    return m_DataBlkAmount + (m_rules.readSpecials ? m_rules.specials : 0);
+  }
+  uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page) override;
+  uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page) override;
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                   ImagePageInfo& info) override;
+  bool BadBlocksReadNotify() override;
+  void NewImageDataNotify() override {}
+
+  // True when the host answered a socket failure with stop.
+  virtual bool PCBBufferGenerate();
+  // The special blocks and every list entry's replacement; false.
+  virtual bool CalculateReplacementBlks();
+
+  uint32_t SpecialBlock(uint32_t k, int s) const;
+  // Generated page `kind` of socket s (m_PageBytes, main then spare).
+  uint8_t* KindPage(uint32_t kind, int s) const { return m_kindPage[kind][s]; }
+
+  // ---- members ----
+  uint32_t m_usRBAStartNo;
+  uint32_t m_usRBABlkAmount;
+  uint32_t m_usUBAStartNo;
+  uint32_t m_DataBlkAmount;
+  uint32_t m_UnlockedAreaStartBlk;
+  uint32_t m_rsv_blk0[4];
+  uint32_t m_rsv_blk1[4];
+  uint32_t m_first_UPCB_blk[4];
+  uint32_t m_second_UPCB_blk[4];
+  uint32_t m_first_LPCB_blk[4];
+  uint32_t m_second_LPCB_blk[4];
+  uint32_t m_PageBytes;
+  uint8_t* m_kindPage[kMaxKinds][4];
+  uint8_t* m_pBlankPage;
+  uint8_t* m_pSectorPage[4];
+  const char* m_pUnlockedAreaName;
+
+ protected:
+  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
+    Fail(code, line, m_rules.file, msg);
+  }
+  void Feature(const char* name, uint32_t* v, int line) {
+    SFValueGetPrivate(name, v, uint16_t(line), m_rules.file);
+  }
+  // ---- steps a scheme keeps or calls ----
+  // The first features: unlocked start, RBA size (the list limit), the base
+  // initialisation, the page buffers.
+  void InitBase();
+  // RBA/UBA features and their event-log lines.
+  void ReadAreaFeatures();
+  // The seven area checks and D.
+  void CheckAreas();
+  // Enables logical blocks D .. D + specials - 1 in the program and erase
+  // lists.
+  void EnableSpecials();
+  bool Listed(int s, uint32_t b) const;
+  // The replacement walk: `top` blocks from the device end downwards, `bottom`
+  // from the RBA start upwards, then the list entries (below lockedFloor: no
+  // replacement).
+  void ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t* const bottom[],
+                       int nbottom, bool below_floor_keeps);
+  // Serves special block k (0-based) page `page`.
+  void SpecialPage(uint32_t k, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                   ImagePageInfo& info);
+  // Page-size errors of generation and of special pages.
+  [[noreturn]] void PageSizeFail(int line) const;
+  // The last socket-failure line posted.
+  char m_lastFailLine[96];
+
+  // ---- hooks ----
+  virtual void ReadLeadingFeatures() {}
+  virtual void ReadMoreFeatures() {}
+  virtual void PrepareGeneration() {}
+  virtual Layout PageLayout() = 0;
+  virtual void BuildKind(int s, uint32_t kind, uint8_t* page);
+  virtual uint8_t* BaseImagePage(uint32_t k, uint32_t page, ImagePageInfo& info);
+  virtual void AfterAssemble(int s, const PageRow& row, uint8_t* page) {
+    (void)s, (void)row, (void)page;
+  }
+  // Map-page capacity (entries per map) that reaches the device.
+  virtual uint32_t MapCapacity() const { return kMapEntriesPerSector * m_rules.mapSectors; }
+  // Whether a socket's list fits the map pages; posts and reports if not.
+  bool MapsFit(int s, bool& stop);
+  void WriteSpare(uint32_t kind, uint8_t* page);
+  void SwapPairs(uint8_t* page) const;
+  void BuildControl(const ControlRule& c, int s, uint8_t* page) const;
+  void BuildMap(const MapRule& m, int s, uint8_t* page) const;
+  // Sector i of an assembled page in socket s.
+  void Assemble(int s, const PageRow& row, const uint8_t* base, uint8_t* out) const;
+
+  const Rules& m_rules;
+  uint32_t m_mainBytes = 0;   // m_page_size * word size
+  uint32_t m_spareBytes = 0;  // m_spare_size * word size
+
+ private:
+  void FreePages();
+};
+
+}  // namespace gbbm2

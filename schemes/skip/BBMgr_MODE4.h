@@ -1,0 +1,11 @@
+// Scheme "Brelvanic Mode4 style": the table skip layout (see ModeTableSkip.h) with
+// the table NAND128MMODE4 with a one-byte count.
+#pragma once
+#include "schemes/skip/ModeTableSkip.h"
+
+class BBMgr_MODE4 : public ModeTableSkip {
+ public:
+  static constexpr ModeTableRules kRules{{'N', 'A', 'N', 'D', '1', '2', '8', 'M', 'M', 'O', 'D', 'E', '4'}, false, 19, false};
+  BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS) : ModeTableSkip(kRules, BB_SCHEME_CTOR_ARGS) {}
+  ~BBMgr_MODE4() override;
+};

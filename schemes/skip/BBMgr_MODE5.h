@@ -1,0 +1,11 @@
+// Scheme "Brelvanic Mode5 style": the table skip layout (see ModeTableSkip.h) with
+// the table NAND002GMODE5 with a two-byte count; the table block enabled in the host's lists.
+#pragma once
+#include "schemes/skip/ModeTableSkip.h"
+
+class BBMgr_MODE5 : public ModeTableSkip {
+ public:
+  static constexpr ModeTableRules kRules{{'N', 'A', 'N', 'D', '0', '0', '2', 'G', 'M', 'O', 'D', 'E', '5'}, true, 20, true};
+  BBMgr_MODE5(BB_SCHEME_CTOR_PARAMS) : ModeTableSkip(kRules, BB_SCHEME_CTOR_ARGS) {}
+  ~BBMgr_MODE5() override;
+};

@@ -1,0 +1,67 @@
+// The Brelvanic table skip schemes ("Brelvanic Mode4 style", "Brelvanic
+// Mode5 style"): the image on the good blocks of each socket in order,
+// shifted by "device blocks offset" good blocks; with an offset of 0 the
+// socket's first good block is the table block, every page of it the
+// socket's bad-block table page, and image block b goes to good block b + 1.
+// With an offset N > 0 good blocks 0 .. N stay unprogrammed, image block b
+// goes to good block b + N + 1 and no table is written.
+//
+// The table block is the logical block after the image's blocks.  The host
+// hands windows of the image only, so a job whose image does not reach it
+// is refused; a socket whose bad blocks leave no good block for the last
+// image block, or whose list the table page cannot hold, fails at power-up.
+//
+// Table page (main and spare bytes; n = the socket's listed bad blocks):
+//   0-12 the table name, 13 0x00, 14-15 0xFF 0xFF, 16 (n + 1) low byte,
+//   17 (n + 1) high byte (or 0x00 for a one-byte count), 18 0x00, then
+//   from `entries_at` the n block numbers, 16 bits each, low byte first;
+//   0xFF elsewhere.
+//
+// What a class declares: its descriptor `kRules` (ModeTableRules) handed to
+// the constructor, and its destructor line.
+#pragma once
+#include <cstdint>
+
+#include "bbm/BBMgr_Skip.h"
+
+struct ModeTableRules {
+  uint8_t name[13];     // the table name's letters
+  bool wide_count;      // (n + 1) in bytes 16-17, else byte 16 only (modulo 256)
+  uint32_t entries_at;  // first entry's byte
+  // Initialize enables the table block in the host's program and erase lists.
+  bool enable_table_block;
+};
+
+class ModeTableSkip : public BBMgr_Skip {
+ public:
+  static const char* const m_spec_func_offset;  // "device blocks offset"
+
+  ModeTableSkip(const ModeTableRules& rules, BB_SCHEME_CTOR_PARAMS);
+  ~ModeTableSkip() override;
+
+  void Initialize() override;
+  bool BadBlocksReadNotify() override;
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                   ImagePageInfo& info) override;
+  // The table block on good block 0, image block b on good block
+  // b + offset + 1 (through the three-argument form).
+  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override;
+  // The skip walk; a result past the device is error 40 on an active socket.
+  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) override;
+  // The image's blocks and, with offset 0, the table block after them.
+  uint32_t NumBlocksProgGet() override;
+  // min(image blocks, device blocks - offset - maximum bad blocks).
+  uint32_t NumBlocksReadGet() override;
+
+  uint8_t* m_pTablePage[MAX_SOCKET_NUM];  // main + spare bytes per socket, heap, owned
+  uint32_t m_dwBlocksOffset;
+
+ protected:
+  const ModeTableRules& m_rules;
+
+ private:
+  bool TableBlock(uint32_t blk) { return m_dwBlocksOffset == 0 && blk + 1 == NumBlocksProgGet(); }
+  // Entries the table page holds.
+  uint32_t TableCapacity() const { return (m_page_sz_bytes - m_rules.entries_at) / 2; }
+  void TablePageBuild(int s);
+};

@@ -1,0 +1,89 @@
+// The GBBM2 schemes in whole jobs on a small device of 2 KB pages (where 33
+// programs the data blocks and stops at its first special page).  The image
+// goes block for block behind the UBA start, a bad block's data into its
+// replacement from the top of the RBA, and the control pages into the
+// special blocks of each socket.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/devices/SkipTestJob.h"
+
+using namespace skipjob;
+using skipdevice::kSmall2K;
+
+namespace {
+
+const std::string kFeatures = R"("Unlocked area: Start block" = 20
+"RBA area: Start block" = 48
+"RBA area: Number of blocks" = 16
+"UBA area: Start block" = 2
+"OS: Start block" = 0
+"OS: Number of blocks" = 0
+"LPCB location in image file" = 0
+"NumOfPartEntry" = 1
+"Partition 1 ID" = 1
+"Partition 1 Attribute" = 2
+"Partition 1 Start" = 0
+"Partition 1 Length" = 46
+"EOLWID" = 7
+"EOLWSize" = 8
+"EOLWInf1" = "info"
+[socket.2]
+bad_blocks = [5]
+[socket.3]
+bad_blocks = [63]
+)";
+
+struct Case {
+  uint32_t id;
+  Shape shape;
+  uint32_t upcb;      // UPCB block of a socket without bad blocks in the RBA
+  uint32_t replaced;  // replacement of block 5 on socket 2
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
+
+class Gbbm2Job : public ::testing::TestWithParam<Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Gbbm2Job,
+                         ::testing::Values(Case{28, kSmall2K, 48, 62},
+                                           Case{95, kSmall2K, 50, 61}, Case{112, kSmall2K, 50, 61}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+
+TEST_P(Gbbm2Job, ProgramsImageReplacementsAndControlPages) {
+  const Case& c = GetParam();
+  const std::string dir = jobtest::TempDir("gbbm2" + std::to_string(c.id));
+  WriteImage(dir, c.shape, 64);
+  Job j = RunJob(dir, c.shape, Head(c.id, kFeatures));
+  ExpectPassed(j.result);
+  for (int s = 1; s <= 4; ++s) {
+    // Logical block 0 sits at the UBA start.
+    const auto first = j.Page(s, 2, 0);
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + c.shape.data, ImagePage(c.shape, 0, 0).begin())) << s;
+    const auto upcb = j.Page(s, c.upcb, 0);
+    EXPECT_EQ(std::memcmp(upcb.data(), "ULOCKPCH", 8), 0) << s;
+  }
+  const auto moved = j.Page(2, c.replaced, 1);
+  EXPECT_TRUE(std::equal(moved.begin(), moved.begin() + c.shape.data, ImagePage(c.shape, 3, 1).begin()));
+  // Socket 3's last block is bad: its LPCB page is one block lower.
+  EXPECT_EQ(std::memcmp(j.Page(3, 62, 0).data(), "LOCKPCHD", 8), 0);
+  EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data(), "LOCKPCHD", 8), 0);
+}
+
+// 33 serves no 2 KB special pages: the job programs the data blocks and
+// ends at the first special block with the scheme's error.
+TEST(Gbbm2Job, SamsungGbbm2StopsAtItsSpecialBlocksOn2KPages) {
+  const std::string dir = jobtest::TempDir("gbbm233");
+  WriteImage(dir, kSmall2K, 64);
+  Job j = RunJob(dir, kSmall2K, Head(33, kFeatures));
+  EXPECT_FALSE(j.result.ran);
+  EXPECT_EQ(j.result.error.rfind("module error 552 in BBMgr_GBBM2.cpp line ", 0), 0u) << j.result.error;
+  EXPECT_NE(j.result.error.find(": Under development."), std::string::npos) << j.result.error;
+  const auto last = j.Page(1, 47, 0);
+  EXPECT_TRUE(std::equal(last.begin(), last.begin() + 2048, ImagePage(kSmall2K, 45, 0).begin()));
+  const auto moved = j.Page(2, 62, 1);
+  EXPECT_TRUE(std::equal(moved.begin(), moved.begin() + 2048, ImagePage(kSmall2K, 3, 1).begin()));
+}
+
+}  // namespace

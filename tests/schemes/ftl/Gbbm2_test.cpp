@@ -1,0 +1,601 @@
+// The GBBM2 schemes of the three-block layout (33, 28) and the six-block
+// GBBM v2.2 layout (95, 112) on the scheme bench: per geometry the special
+// blocks and replacements per socket, every page of the special blocks byte
+// for byte against pages worked out here from the formats (control pages,
+// map pages, XSRPARTI and information pages, spare bytes, sector codes, the
+// 16-bit byte order), the area checks, the map limits and the messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bbm/BBMgr_ECC.h"
+#include "schemes/ftl/BBMgr_GBBM22_TLQImageFormat.h"
+#include "schemes/ftl/BBMgr_GBBM2_UPCB.h"
+#include "tests/TestSupport.h"
+#include "tests/bbm/SchemeBench.h"
+
+using bbmtest::Geometry;
+using bbmtest::SchemeBench;
+using testsupport::ErrorOf;
+using testsupport::FailuresOf;
+using testsupport::Logged;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// 64 blocks of 8 pages: UBA start 2, unlocked area from 20, RBA 48 .. 63,
+// so D = 64 - 2 - 16 = 46.
+const Geometry k512x8{"512+16 x8", 64, 8, 512, 16, 8, 16, 5};
+const Geometry k512x16{"512+16 x16", 64, 8, 512, 16, 16, 16, 0};
+const Geometry k1024x16{"1024+32 x16", 64, 8, 1024, 32, 16, 16, 0};
+const Geometry k2048x8{"2048+64 x8", 64, 8, 2048, 64, 8, 16, 0};
+constexpr uint32_t kD = 46, kRba = 48;
+
+// Bad blocks per DUT: none; below the UBA area, locked, unlocked, RBA start,
+// in the RBA, the last block.
+const std::vector<uint32_t> kBad[4] = {{}, {5, 30, 48, 63}, {1, 25, 50}, {10, 11}};
+
+// Special blocks per DUT and the replacements, worked out by hand.
+struct Walk {
+  uint32_t special[6];
+  std::map<uint32_t, uint32_t> repl;
+};
+// UPCB, second UPCB, LPCB.
+const Walk kThree[4] = {
+    {{48, 49, 63}, {}},
+    {{49, 50, 62}, {{5, 61}, {30, 51}, {48, 48}, {63, 63}}},
+    {{48, 49, 63}, {{1, 62}, {25, 51}, {50, 50}}},
+    {{48, 49, 63}, {{10, 62}, {11, 61}}},
+};
+// rsv0, rsv1, UPCB, second UPCB, LPCB, second LPCB.
+const Walk kSix[4] = {
+    {{48, 49, 50, 51, 63, 62}, {}},
+    {{49, 50, 51, 52, 62, 61}, {{5, 60}, {30, 53}, {48, 48}, {63, 63}}},
+    {{48, 49, 51, 52, 63, 62}, {{1, 61}, {25, 53}, {50, 50}}},
+    {{48, 49, 50, 51, 63, 62}, {{10, 61}, {11, 60}}},
+};
+
+void Le(Bytes& p, size_t at, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) p[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+void Features(SchemeBench& b, uint32_t id) {
+  b.SetFeature("Unlocked area: Start block", 20);
+  b.SetFeature("RBA area: Start block", kRba);
+  b.SetFeature("RBA area: Number of blocks", 16);
+  b.SetFeature("UBA area: Start block", 2);
+  b.SetFeature("OS: Start block", 0);
+  b.SetFeature("OS: Number of blocks", 0);
+  b.SetFeature("LPCB location in image file", 0);
+  b.SetFeature("NumOfPartEntry", 2);
+  const uint32_t part[2][4] = {{0x11, 0x1001, 0, 20}, {0x22, 0x2002, 20, 28}};
+  static const char* const kField[4] = {"ID", "Attribute", "Start", "Length"};
+  for (int p = 0; p < 2; ++p)
+    for (int f = 0; f < 4; ++f)
+      b.SetFeature("Partition " + std::to_string(p + 1) + " " + kField[f], part[p][f]);
+  b.SetFeature("EOLWID", 0x12345678);
+  b.SetFeature("EOLWSize", 0x200);
+  b.host().string_features["EOLWInf1"] = "first text";
+  b.host().string_features["EOLWInf2"] = std::string(300, 'z');
+  (void)id;
+}
+
+// ---- the formats, as the pages are to hold them ----
+
+struct Model {
+  uint32_t id;
+  Geometry g;
+  int dut;
+  const Walk& w() const { return six() ? kSix[dut] : kThree[dut]; }
+  bool six() const { return id == 95 || id == 112; }
+  uint32_t main() const { return g.main_bytes(); }
+
+  Bytes Blank() const { return Bytes(g.page_bytes(), 0xFF); }
+  Bytes Control(const char* sig, uint32_t field) const {
+    Bytes p = Blank();
+    std::memcpy(p.data(), sig, 8);
+    Le(p, 8, 1, 2);
+    Le(p, 10, field, 2);
+    std::fill(p.begin() + 12, p.begin() + 20, 0);
+    return p;
+  }
+  Bytes Map(bool unlocked) const {
+    Bytes p = Blank();
+    const bool two = six() && main() >= 1024;
+    for (uint32_t at : two ? std::vector<uint32_t>{0, 512} : std::vector<uint32_t>{0}) {
+      p[at] = 0xFE, p[at + 1] = 0xFC, p[at + 2] = 0x01, p[at + 3] = 0x00;
+    }
+    size_t at = 4;
+    for (uint32_t b : kBad[dut]) {
+      const bool mine = unlocked ? (b >= 20 && b < kRba) : b < 20;
+      if (!mine) continue;
+      Le(p, at, b, 2);
+      Le(p, at + 2, w().repl.at(b) - kRba, 2);
+      at += 4;
+    }
+    return p;
+  }
+  Bytes Xsr() const {
+    Bytes p = Blank();
+    const uint8_t head[16] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0x00, 0x10, 0x01, 0x00, 2, 0, 0, 0};
+    std::memcpy(p.data(), head, 16);
+    const uint32_t v[8] = {0x11, 0x1001, 0, 20, 0x22, 0x2002, 20, 28};
+    for (int i = 0; i < 8; ++i) Le(p, 16 + 4 * size_t(i), v[i], 4);
+    return p;
+  }
+  Bytes Info() const {
+    Bytes p = Blank();
+    Le(p, 0, 0x12345678, 4);
+    Le(p, 4, 0x200, 4);
+    std::memcpy(&p[8], "first text", 10);
+    std::fill(p.begin() + 260, p.begin() + 512, uint8_t('z'));
+    return p;
+  }
+  // Kind k of the scheme's numbering, spare bytes written, bytes in device
+  // order.
+  Bytes Kind(int k) const {
+    const uint32_t* s = w().special;
+    Bytes p = Blank();
+    if (!six()) {
+      if (k == 0) p = Control("ULOCKPCH", s[1]);
+      if (k == 2) p = Control("LOCKPCHD", s[2]);
+      if (k == 5) p = Control("ULOCKPCH", s[0]);
+    } else {
+      if (k == 0) p = Control("ULOCKPCH", s[3]);
+      if (k == 5) p = Control("ULOCKPCH", s[2]);
+      if (k == 2) p = Control("LOCKPCHD", s[5]);
+      if (k == 1) p = Xsr();
+      if (k == 6) p = Info();
+    }
+    if (k == 3) p = Map(true);
+    if (k == 4) p = Map(false);
+    Spare(k, p);
+    if (g.width_bits == 16)
+      for (size_t i = 0; i + 1 < p.size(); i += 2) std::swap(p[i], p[i + 1]);
+    return p;
+  }
+  void Spare(int k, Bytes& p) const {
+    uint8_t* sp = &p[main()];
+    if (g.page_words != 512) {
+      const uint8_t large[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
+      std::memcpy(sp, large, 8);
+      return;
+    }
+    if (g.width_bits == 16 && id == 33) return;
+    if (g.width_bits == 16 && six()) {
+      sp[5] = sp[21] = 0xFE;
+      return;
+    }
+    const bool prefix = k == 0 || k == 2 || k == 3;
+    const bool plain = k == 4 || (six() && (k == 5 || k == 6));
+    if (!prefix && !plain) return;
+    uint8_t ecc[3];
+    EccGen3(p.data(), false, ecc);
+    size_t at = 0;
+    if (prefix) {
+      const uint32_t n = k == 2 ? 63 * 8 : kRba * 8 + (k == 3 ? 2 : 0);
+      sp[0] = uint8_t(n), sp[1] = uint8_t(n >> 8), sp[2] = uint8_t(n >> 16);
+      at = 3;
+    }
+    const uint8_t tail[8] = {0xFE, 0xFF, 0xFF, ecc[0], ecc[1], ecc[2], 0x00, 0x00};
+    std::memcpy(sp + at, tail, 8);
+  }
+};
+
+// An assembled page: sector i from (page, 512-byte offset), slot i from
+// (page, 16-byte offset into its spare); an empty page leaves the base.
+struct Part {
+  const Bytes* page;
+  uint32_t at;
+};
+Bytes Assembled(const Model& m, Bytes base, const std::vector<Part>& sec, const std::vector<Part>& slot) {
+  for (size_t i = 0; i < sec.size(); ++i)
+    if (sec[i].page) std::copy_n(sec[i].page->begin() + sec[i].at, 512, base.begin() + 512 * i);
+  for (size_t i = 0; i < slot.size(); ++i)
+    if (slot[i].page)
+      std::copy_n(slot[i].page->begin() + m.main() + slot[i].at, 16, base.begin() + m.main() + 16 * i);
+  return base;
+}
+Bytes Head4(const Model& m, const Bytes& map) {
+  Bytes h = m.Blank();
+  std::copy_n(map.begin(), 4, h.begin());
+  return h;
+}
+
+// What special block k's page `pg` must hold on the model's DUT.
+Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
+  Bytes K[7];
+  for (int i = 0; i < 7; ++i) K[i] = m.Kind(i);
+  const Bytes blank = m.Blank();
+  const uint32_t words = m.g.page_words;
+  auto image = [&](uint32_t blk, uint32_t page) { return Bytes(b.ImagePage(blk, page), b.ImagePage(blk, page) + m.g.page_bytes()); };
+  if (!m.six()) {
+    if (words == 512) {
+      if (k == 0) return pg < 2 ? K[0] : pg < 4 ? blank : K[3];
+      if (k == 2) return pg < 2 ? K[2] : pg < 4 ? image(kD + 2, pg) : K[4];
+      return blank;
+    }
+    const Bytes h3 = Head4(m, K[3]), h4 = Head4(m, K[4]);
+    if (pg == 1 && k < 2 && (k == 0 || m.id == 28))
+      return Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
+                       {{&K[3], 0}, {&K[3], 0}, {&K[3], 0}, {&K[3], 0}});
+    if (pg == 1 && k == 2)
+      return Assembled(m, blank, {{&K[4], 0}, {&K[4], 0}, {&h4, 0}, {&h4, 0}},
+                       {{&K[4], 0}, {&K[4], 0}, {&K[4], 0}, {&K[4], 0}});
+    if (pg != 0) return blank;
+    if (m.id == 33 && k == 0) return Assembled(m, blank, {{&K[0], 0}, {&K[0], 0}}, {{&K[0], 0}, {&K[0], 0}});
+    if (m.id == 33 && k == 1) return blank;
+    const int kind = k == 0 ? 0 : k == 1 ? 5 : 2;
+    const Bytes& slotFrom = k == 1 ? K[0] : K[kind];
+    return Assembled(m, image(kD + k, 0), {{&K[kind], 0}, {&K[kind], 0}}, {{&slotFrom, 0}, {&slotFrom, 0}});
+  }
+  if (words == 512 && m.g.width_bits == 8) {
+    if (k == 2) return pg < 2 ? K[0] : pg < 4 ? blank : K[3];
+    if (k == 4) return pg < 2 ? K[2] : pg < 4 ? K[1] : K[4];
+    return blank;
+  }
+  if (words == 512) {
+    auto dbl = [&](const Bytes& x) { return Assembled(m, blank, {{&x, 0}, {&x, 0}}, {{&x, 0}, {&x, 16}}); };
+    if (k == 2) return pg == 0 ? dbl(K[0]) : pg == 1 ? blank : pg < 4 ? dbl(K[3]) : blank;
+    if (k == 4) return pg == 0 ? dbl(K[2]) : pg == 1 ? dbl(K[1]) : pg < 4 ? dbl(K[4]) : blank;
+    return blank;
+  }
+  // Four sectors, each slot from its sector's page with the complemented
+  // code of the sector in bytes 8-10.
+  auto four = [&](std::vector<Part> sec) {
+    std::vector<Part> slot;
+    for (const Part& s : sec) slot.push_back({s.page, 0});
+    Bytes p = Assembled(m, blank, sec, slot);
+    for (size_t i = 0; i < sec.size(); ++i)
+      if (sec[i].page) EccGen3(&p[512 * i], true, &p[m.main() + 16 * i + 8]);
+    return p;
+  };
+  if (pg > 1) return blank;
+  const Part none{nullptr, 0};
+  if (pg == 1 && (k == 2 || (k == 3 && words == 2048)))
+    return four({{&K[3], 0}, {&K[3], 0}, {&K[3], 512}, {&K[3], 512}});
+  if (pg == 1 && k == 4) return four({{&K[4], 0}, {&K[4], 0}, {&K[4], 512}, {&K[4], 512}});
+  if (k == 4) return four({{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
+  if (k == 2 && words == 1024) return four({{&K[0], 0}, {&K[0], 0}, none, none});
+  if (k == 2) return four({{&K[0], 0}, {&K[0], 0}, {&K[6], 0}, {&K[6], 0}});
+  if (k == 3 && words == 2048) return four({{&K[5], 0}, {&K[5], 0}, {&K[6], 0}, {&K[6], 0}});
+  return blank;
+}
+
+struct Case {
+  uint32_t id;
+  Geometry g;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.id << " " << c.g.label; }
+
+class Gbbm2Layout : public ::testing::TestWithParam<Case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, Gbbm2Layout,
+    ::testing::Values(Case{33, k512x8}, Case{33, k512x16}, Case{33, k1024x16}, Case{28, k512x8},
+                      Case{28, k512x16}, Case{28, k1024x16}, Case{28, k2048x8}, Case{95, k512x8},
+                      Case{95, k512x16}, Case{95, k1024x16}, Case{95, k2048x8}, Case{112, k2048x8}),
+    [](const ::testing::TestParamInfo<Case>& i) {
+      std::string g = i.param.g.label;
+      for (char& c : g)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return "Id" + std::to_string(i.param.id) + "_" + g;
+    });
+
+TEST_P(Gbbm2Layout, SpecialBlocksReplacementsAndPagesPerSocket) {
+  const Case& c = GetParam();
+  SchemeBench b(c.g, 64);
+  Features(b, c.id);
+  b.Build(c.id);
+  for (int d = 0; d < 4; ++d) b.SetBadBlocks(d, kBad[d]);
+  ASSERT_FALSE(b.PowerUp().stop);
+  const bool six = c.id == 95 || c.id == 112;
+  const uint32_t n = six ? 6 : 3;
+  EXPECT_EQ(b.scheme()->NumBlocksProgGet(), kD + n);
+  EXPECT_EQ(b.scheme()->NumBlocksReadGet(), kD + (c.id == 28 ? 3 : 0));
+  for (int d = 0; d < 4; ++d) {
+    const Walk& w = six ? kSix[d] : kThree[d];
+    for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(b.Phys(d, kD + k), w.special[k]) << "DUT " << d << " k " << k;
+    for (auto [bad, to] : w.repl) {
+      if (bad >= 2 && bad < kRba) {
+        EXPECT_EQ(b.Phys(d, bad - 2), to) << "DUT " << d << " block " << bad;
+      }
+    }
+    EXPECT_EQ(b.Phys(d, 0), 2u);
+  }
+  b.Program();
+  for (int d = 0; d < 4; ++d) {
+    const Model m{c.id, c.g, d};
+    const Walk& w = m.w();
+    for (uint32_t k = 0; k < n; ++k)
+      for (uint32_t pg = 0; pg < c.g.pages_per_blk; ++pg) {
+        const bbmtest::Page* got = b.DevicePage(d, w.special[k], pg);
+        const Bytes want = Expected(m, b, k, pg);
+        ASSERT_NE(got, nullptr) << "DUT " << d << " k " << k << " page " << pg;
+        EXPECT_TRUE(*got == want) << "DUT " << d << " special block " << k << " page " << pg;
+      }
+    // Image data around a replaced block: the replacement holds it.
+    for (auto [bad, to] : w.repl) {
+      if (bad >= 2 && bad < kRba) b.ExpectBlocksAt({{d, bad - 2, to}});
+    }
+  }
+  b.ExpectBlocksAt({{bbmtest::kEveryDut, 0, 2}, {bbmtest::kEveryDut, 45, 47}});
+  EXPECT_TRUE(b.Verify().empty());
+  // Nothing below the UBA start and no block the scheme does not name.
+  b.ExpectBlocksBlank({{bbmtest::kEveryDut, 0}, {0, 60}});
+}
+
+// The control and map pages of one socket on the 16-bit device when the
+// host asks for no byte swap.
+TEST(Gbbm2, SixteenBitPagesKeepTheirOrderWhenTheHostSaysSo) {
+  SchemeBench b(k512x16, 64);
+  Features(b, 33);
+  b.host().option_flags[8] = true;
+  b.Build(33);
+  ASSERT_FALSE(b.PowerUp().stop);
+  b.Program();
+  Bytes want(k512x16.page_bytes(), 0xFF);
+  std::memcpy(want.data(), "ULOCKPCH\x01\x00\x31\x00", 12);
+  std::fill(want.begin() + 12, want.begin() + 20, 0);
+  EXPECT_TRUE(*b.DevicePage(0, 48, 0) == want);
+}
+
+// ---- checks of Initialize and their messages ----
+
+TEST(Gbbm2, AreaChecksRefuseTheJob) {
+  struct Row {
+    const char* feature;
+    uint32_t value;
+    uint32_t code;
+    const char* msg;
+  };
+  const Row rows[] = {
+      {"UBA area: Start block", 64, 553, "UBA area exceeds device size."},
+      {"RBA area: Start block", 50, 553, "RBA area exceeds device size."},
+      {"RBA area: Start block", 40, 553, "RBA area is not at the end of the device"},
+      {"UBA area: Start block", 48, 553, "UBA start block is in RBA area."},
+      {"Unlocked area: Start block", 1, 553, "Start of second partition is below UBA start"},
+      {"Unlocked area: Start block", 48, 553, "Start of second partition overlaps with RBA area"},
+      {"RBA area: Number of blocks", 2, 553, "RBA area: Number of blocks is below 3"},
+      {"OS: Number of blocks", 0xFFFFFFFF, 553, "Missing parameter: OS: Number of blocks"},
+  };
+  for (const Row& r : rows) {
+    SchemeBench b(k512x8, 64);
+    Features(b, 33);
+    if (r.value == 0xFFFFFFFF)
+      b.host().features.erase(r.feature);
+    else
+      b.SetFeature(r.feature, r.value);
+    if (std::string(r.feature) == "RBA area: Number of blocks") b.SetFeature("RBA area: Start block", 62);
+    const auto e = ErrorOf([&] { b.Build(33); });
+    EXPECT_EQ(e.code, r.code) << r.msg;
+    EXPECT_EQ(e.msg, r.msg);
+    EXPECT_EQ(e.file, "BBMgr_GBBM2.cpp");
+  }
+  // An image shorter than UBA start + RBA leaves no data blocks.
+  SchemeBench b(k512x8, 64);
+  Features(b, 33);
+  b.params().img_blocks = 17;
+  const auto e = ErrorOf([&] { b.Build(33); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.msg, "Image blks below UBA area: Start block + RBA area: Number of blocks");
+  // Six special blocks need six RBA blocks.
+  SchemeBench b6(k2048x8, 64);
+  Features(b6, 95);
+  b6.SetFeature("RBA area: Number of blocks", 5);
+  EXPECT_EQ(ErrorOf([&] { b6.Build(95); }).msg, "RBA area: Number of blocks is below 6");
+}
+
+TEST(Gbbm2, EventLogAndEnabledBlocks) {
+  SchemeBench b(k2048x8, 64);
+  Features(b, 95);
+  b.SetFeature("UBA area: Start block", 0);
+  b.SetFeature("RBA area: Start block", 50);
+  b.SetFeature("RBA area: Number of blocks", 14);
+  b.host().disabled[0].insert(53);
+  b.host().disabled[1].insert(53);
+  b.Build(95);
+  EXPECT_TRUE(Logged(b.host(), "m_usRBAStartNo=50, m_usRBABlkAmount=14"));
+  EXPECT_TRUE(Logged(b.host(), "m_usUBAStartNo=0"));
+  EXPECT_TRUE(Logged(b.host(), "m_UnlockedAreaStartBlk=20"));
+  // The special blocks are logical D .. D + 5 = 50 .. 55.
+  EXPECT_EQ(b.host().disabled[0].count(53), 0u);
+  EXPECT_EQ(b.host().disabled[1].count(53), 0u);
+}
+
+TEST(Gbbm2, PageSizesTheLayoutsDoNotServe) {
+  // 33 on 2 KB pages: image blocks, then error 552 at the first special page.
+  {
+    SchemeBench b(k2048x8, 64);
+    Features(b, 33);
+    b.Build(33);
+    ASSERT_FALSE(b.PowerUp().stop);
+    const auto e = ErrorOf([&] { b.Program(); });
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.msg, "Under development.");
+    b.ExpectBlocksAt({{bbmtest::kEveryDut, 45, 47}});
+  }
+  // 1024-word pages of an 8-bit device are too short for four sectors.
+  const Geometry k1024x8{"1024+32 x8", 64, 8, 1024, 32, 8, 16, 0};
+  for (uint32_t id : {33u, 28u, 95u}) {
+    SchemeBench b(k1024x8, 64);
+    Features(b, id);
+    b.Build(id);
+    ASSERT_FALSE(b.PowerUp().stop);
+    const auto e = ErrorOf([&] { b.Program(); });
+    EXPECT_EQ(e.code, 552u) << id;
+    EXPECT_EQ(e.msg, "Not defined page layout.") << id;
+  }
+  // 256-word pages already fail the generation after the scan.
+  const Geometry k256{"256+8 x8", 64, 8, 256, 8, 8, 16, 5};
+  SchemeBench b(k256, 64);
+  Features(b, 33);
+  b.Build(33);
+  const auto e = ErrorOf([&] { b.PowerUp(); });
+  EXPECT_EQ(e.code, 552u);
+  EXPECT_EQ(e.msg, "Under development.");
+}
+
+// ---- replacement limits ----
+
+// A device of 600 blocks whose RBA (300 .. 599) can take the bad blocks of
+// `count` unlocked-area blocks on DUT 1.
+void BigRba(SchemeBench& b, uint32_t id, uint32_t count) {
+  Features(b, id);
+  b.SetFeature("UBA area: Start block", 0);
+  b.SetFeature("Unlocked area: Start block", 10);
+  b.SetFeature("RBA area: Start block", 300);
+  b.SetFeature("RBA area: Number of blocks", 300);
+  b.Build(id);
+  std::vector<uint32_t> bad;
+  for (uint32_t i = 0; i < count; ++i) bad.push_back(20 + i);
+  b.SetBadBlocks(1, bad);
+}
+
+TEST(Gbbm2, MapLimitFailsTheSocket) {
+  struct Row {
+    uint32_t id;
+    Geometry g;
+    uint32_t bad;
+  };
+  const Geometry small{"512+16 x8", 600, 2, 512, 16, 8, 300, 5};
+  const Geometry big{"2048+64 x8", 600, 2, 2048, 64, 8, 300, 0};
+  // 128 entries overflow a one-sector map; on 512-word pages only sector 0
+  // of the v2.2 maps reaches the device; 2 KB pages hold 254.
+  for (const Row& r : {Row{33, small, 128}, Row{95, small, 128}, Row{95, big, 255}}) {
+    SchemeBench b(r.g, 600);
+    BigRba(b, r.id, r.bad);
+    ASSERT_FALSE(b.PowerUp().stop);
+    EXPECT_TRUE(Logged(b.host(), "Map table is too small for " + std::to_string(r.bad) + " blocks on DUT2 \n"))
+        << r.id;
+    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    ASSERT_EQ(f.size(), 1u) << r.id;
+    EXPECT_EQ(f[0].mask, 0x2);
+    // The failed socket's maps stay erased; the others get theirs.
+    const gbbm2::Gbbm2Core* s = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme());
+    EXPECT_EQ(s->KindPage(3, 1)[0], 0xFF);
+    EXPECT_EQ(s->KindPage(3, 0)[0], 0xFE);
+  }
+  // 200 unlocked-area entries on 2 KB pages: 127 in sector 0, 73 in sector 1.
+  SchemeBench b(big, 600);
+  BigRba(b, 95, 200);
+  ASSERT_FALSE(b.PowerUp().stop);
+  const uint8_t* ubmp = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme())->KindPage(3, 1);
+  EXPECT_EQ(ubmp[4 + 4 * 126], 20 + 126);
+  EXPECT_EQ(ubmp[512], 0xFE);
+  EXPECT_EQ(ubmp[512 + 4], 20 + 127);
+  EXPECT_EQ(ubmp[512 + 4 + 4 * 72], uint8_t(20 + 199));
+  EXPECT_EQ(ubmp[512 + 4 + 4 * 73], 0xFF);
+  b.Program();
+  const uint32_t upcb = b.Phys(1, b.scheme()->NumBlocksProgGet() - 4);
+  const bbmtest::Page& p1 = *b.DevicePage(1, upcb, 1);
+  EXPECT_TRUE(std::equal(p1.begin() + 1024, p1.begin() + 1536, ubmp + 512));
+  EXPECT_TRUE(std::equal(p1.begin() + 1536, p1.begin() + 2048, ubmp + 512));
+}
+
+// ---- 28: the LPCB location ----
+
+TEST(Gbbm2Upcb, LpcbLocationChoosesTheImagePageUnderTheLpcbPage) {
+  struct Row {
+    uint32_t location;
+    const char* line;
+    uint32_t under;  // image block under the LPCB page
+  };
+  const Row rows[] = {
+      {0, "m_LPCB_Location=0, Next block after UPCB#2", kD + 2},
+      {1, "m_LPCB_Location=1, Last block of device image", 63},
+      {2, "m_LPCB_Location=2, Last block of device image (DLL handle)", 63},
+      {5, "Error: m_LPCB_Location = 5 is larger than 2", kD + 2},
+  };
+  for (const Row& r : rows) {
+    SchemeBench b(k2048x8, 64);
+    Features(b, 28);
+    b.SetFeature("LPCB location in image file", r.location);
+    b.Build(28);
+    EXPECT_TRUE(Logged(b.host(), r.line));
+    ASSERT_FALSE(b.PowerUp().stop);
+    b.Program(8);  // windows of 8 blocks: block 63 is outside the LPCB's
+    const bbmtest::Page& p0 = *b.DevicePage(0, 63, 0);
+    const uint8_t* img = b.ImagePage(r.under, 0);
+    EXPECT_TRUE(std::equal(p0.begin() + 1024, p0.begin() + 2048, img + 1024)) << r.location;
+    EXPECT_EQ(std::memcmp(p0.data(), "LOCKPCHD", 8), 0);
+    EXPECT_TRUE(b.Verify(8).empty());
+    // Read covers the special blocks; location 1 reads the LPCB block into
+    // its own buffer, leaving the image position of D + 2 unread.
+    const std::vector<uint8_t> back = b.Read(0);
+    EXPECT_EQ(back[size_t(kD + 2) * 8 * k2048x8.page_bytes()], r.location == 1 ? 0xFF : 'L') << r.location;
+  }
+}
+
+// ---- 112: pages rebuilt at the image start ----
+
+TEST(Gbbm22Ovra, FirstImagePageRebuildsThePages) {
+  SchemeBench b(k2048x8, 64);
+  Features(b, 112);
+  b.Build(112);
+  b.SetBadBlocks(1, kBad[1]);
+  ASSERT_FALSE(b.PowerUp().stop);
+  auto* s = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme());
+  const Bytes before(s->KindPage(0, 1), s->KindPage(0, 1) + k2048x8.page_bytes());
+  s->KindPage(0, 1)[0] = 0;  // spoiled: the first page of the pass rebuilds it
+  b.Program();
+  EXPECT_TRUE(Bytes(s->KindPage(0, 1), s->KindPage(0, 1) + before.size()) == before);
+  EXPECT_TRUE(b.Verify().empty());
+}
+
+TEST(Gbbm22Ovra, StopAnsweredAtTheImageStartEndsTheOperation) {
+  const Geometry big{"2048+64 x8", 600, 2, 2048, 64, 8, 300, 0};
+  SchemeBench b(big, 600);
+  b.SetActiveDuts(0x2);
+  b.host().job_duts = 0x2;
+  BigRba(b, 112, 255);
+  EXPECT_TRUE(b.PowerUp().stop);
+  const auto e = ErrorOf([&] { b.Program(); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.msg, "Map table is too small for 255 blocks on DUT2 \n");
+}
+
+// ---- 95: features ----
+
+TEST(Gbbm22Tlq, PartitionAndInformationFeatures) {
+  {
+    SchemeBench b(k2048x8, 64);
+    Features(b, 95);
+    b.SetFeature("NumOfPartEntry", 32);
+    const auto e = ErrorOf([&] { b.Build(95); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.msg, "NumOfPartEntry exceeds 31");
+    EXPECT_EQ(b.host().feature_reads.count("Partition 1 ID"), 0u);
+  }
+  {
+    SchemeBench b(k2048x8, 64);
+    Features(b, 95);
+    b.host().features.erase("Partition 2 Length");
+    EXPECT_EQ(ErrorOf([&] { b.Build(95); }).msg, "Missing parameter: Partition 2 Length");
+  }
+  {
+    SchemeBench b(k2048x8, 64);
+    Features(b, 95);
+    b.host().workspace_size = 28 * k2048x8.page_bytes() - 1;
+    EXPECT_EQ(ErrorOf([&] { b.Build(95); }).code, 545u);
+  }
+  // No partitions and no information texts.
+  SchemeBench b(k512x8, 64);
+  Features(b, 95);
+  b.SetFeature("NumOfPartEntry", 0);
+  b.host().string_features.clear();
+  b.Build(95);
+  ASSERT_FALSE(b.PowerUp().stop);
+  auto* s = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme());
+  const uint8_t head[16] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0, 0x10, 1, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(s->KindPage(1, 0), head, 16), 0);
+  EXPECT_EQ(s->KindPage(1, 0)[16], 0xFF);
+  EXPECT_EQ(s->KindPage(6, 0)[8], 0xFF);
+  EXPECT_EQ(s->KindPage(6, 0)[511], 0xFF);
+}
+
+}  // namespace
