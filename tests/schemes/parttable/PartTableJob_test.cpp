@@ -291,12 +291,56 @@ bad_blocks = [2]
     const Bytes table = j.Page(s, at, 1);
     EXPECT_EQ(table[5], s == 3 ? 0x3F : 0xFF);
     EXPECT_EQ(table[127], s == 1 ? 0x3F : 0xFF);
-    if (s == 2) EXPECT_EQ(Bytes(table.begin() + 512, table.begin() + 519), clean);
+    if (s == 2) {
+      EXPECT_EQ(Bytes(table.begin() + 512, table.begin() + 519), clean);
+    }
     EXPECT_EQ(Bytes(table.begin() + 2084, table.begin() + 2088), (Bytes{0xBB, 0xBB, 0xAC, 0xAC}));
     EXPECT_EQ(Bytes(table.begin() + 2105, table.end()), (Bytes{0x80, 0x1E, 0x86, 0xEC, 0x1F, 0x84, 0x90}));
   }
   EXPECT_TRUE(MainIs(j.Page(3, 3, 1), ImagePage(2, 1)));
   EXPECT_TRUE(MainIs(j.Page(1, 11, 0), ImagePage(11, 0)));
+}
+
+// 300: the substitution area keeps its places, socket 1's bad block 12 on
+// the first good reserve block; the table page as page 0 of the table
+// partition's data blocks, its other pages left erased.
+TEST(PartTableJob, ZubSubstitution) {
+  const std::string dir = TempDir("zub300");
+  WriteImage(dir, 24, kSmall.pages, [](uint32_t b, uint32_t, Bytes& page) {
+    const bool data = b < 2 || (b >= 8 && b < 20);
+    if (!data) std::fill(page.begin(), page.end(), 0xFF);
+  });
+  const struct {
+    uint32_t start, end, size, id;
+  } parts[] = {{0, 3, 2, 0}, {4, 7, 2, 0x4D42}, {8, 9, 2, 0}, {10, 29, 10, 0x534F}, {30, 31, 0, 0x524F}, {32, 47, 0, 0}};
+  std::string f;
+  for (uint32_t p = 0; p < 16; ++p) {
+    const bool used = p < 6;
+    const std::string n = "\"ZUB Partition " + std::to_string(p + 1);
+    f += n + " Start\" = " + std::to_string(used ? parts[p].start : 0xFFFFFFFFu) + "\n" + n +
+         " End\" = " + std::to_string(used ? parts[p].end : 0xFFFFFFFFu) + "\n" + n +
+         " Size\" = " + std::to_string(used ? parts[p].size : 0) + "\n" + n + " ID\" = " +
+         std::to_string(used ? parts[p].id : 0) + "\n";
+  }
+  Job j = RunJob(dir, Header(300, 0) + f + R"(
+[socket.1]
+bad_blocks = [12]
+)", &kSmall);
+  j.ExpectAllPassed();
+  EXPECT_TRUE(MainIs(j.Page(1, 32, 3), ImagePage(12, 3)));
+  EXPECT_TRUE(MainIs(j.Page(1, 13, 0), ImagePage(13, 0)));
+  EXPECT_TRUE(MainIs(j.Page(2, 12, 0), ImagePage(12, 0)));
+  for (int s = 1; s <= 4; ++s) {
+    SCOPED_TRACE(s);
+    for (uint32_t blk : {4u, 5u}) {
+      const Bytes t = j.Page(s, blk, 0);
+      EXPECT_EQ(Bytes(t.begin(), t.begin() + 4), (Bytes{'B', 'B', 'M', 0}));
+      EXPECT_EQ(t[32 + 12], s == 1 ? 0x01 : 0xFF);
+      EXPECT_EQ(Bytes(t.begin() + 372 + 24, t.begin() + 372 + 26), s == 1 ? (Bytes{32, 0}) : (Bytes{0xFF, 0xFF}));
+      EXPECT_EQ(Bytes(t.begin() + 2054, t.begin() + 2056), (Bytes{'B', 'M'}));
+      EXPECT_FALSE(j.Programmed(s, blk, 1));
+    }
+  }
 }
 
 }  // namespace
