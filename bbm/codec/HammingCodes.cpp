@@ -71,6 +71,25 @@ constexpr ByteSpec kDclEcc[4] = {
     Not(Lsb(L0(9), L1(9), L0(10), L1(10), L0(11), L1(11), L0(12), L1(12))),
 };
 
+// MTK sector code: Ck0 = C0(k), Ck1 = C1(k), Rk0 = L0(k), Rk1 = L1(k).
+constexpr ByteSpec kMtkSector[4] = {
+    Lsb(C0(0), C0(1), C0(2), L0(0), L0(1), L0(2), L0(3), L0(4)),
+    Lsb(L0(5), L0(6), L0(7), L0(8), Z(), Z(), Z(), Z()),
+    Lsb(C1(0), C1(1), C1(2), L1(0), L1(1), L1(2), L1(3), L1(4)),
+    Lsb(L1(5), L1(6), L1(7), L1(8), Z(), Z(), Z(), Z()),
+};
+
+// MTK version-2 codes, complemented but for their constant bits.
+constexpr ByteSpec kMtkHalfSector[3] = {
+    Lsb(~L0(1), ~L0(2), ~L0(3), ~L0(4), ~L0(5), ~L0(6), ~L0(7), Z()),
+    Lsb(~L1(5), ~L1(6), ~L1(7), Z(), ~C0(0), ~C0(1), ~C0(2), ~L0(0)),
+    Lsb(~C1(0), ~C1(1), ~C1(2), ~L1(0), ~L1(1), ~L1(2), ~L1(3), ~L1(4)),
+};
+constexpr ByteSpec kMtkMeta[2] = {
+    Lsb(~C0(0), ~C0(1), ~C0(2), ~L0(0), ~L0(1), ~L0(2), ~L0(3), Z()),
+    Lsb(~C1(0), ~C1(1), ~C1(2), ~L1(0), ~L1(1), ~L1(2), O(), Z()),
+};
+
 void Compute256Of(const uint8_t* data, uint8_t indexXor, uint8_t* code) {
   const Stream s = StreamOf(Accumulate(data, 256, {Unit::Byte, indexXor}));
   Pack(&s, kCompute256, code);
@@ -93,6 +112,21 @@ uint32_t DclEccGenerate(const uint8_t* data, uint32_t count) {
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
   Compute256Of(data, 1, ecc);
   Compute256Of(data + 256, 1, ecc + 3);
+}
+
+void GetECCVal(const uint8_t* data512, uint8_t* ecc4) {
+  const Stream s = StreamOf(Accumulate(data512, 512, {Unit::Byte, 0}));
+  Pack(&s, kMtkSector, ecc4);
+}
+
+void make_ecc_256_ECC2(uint8_t* ecc3, const uint8_t* data256) {
+  const Stream s = StreamOf(Accumulate(data256, 256, {Unit::Byte, 0}));
+  Pack(&s, kMtkHalfSector, ecc3);
+}
+
+void make_ecc_8_ECC2(uint8_t* ecc2, const uint8_t* data8) {
+  const Stream s = StreamOf(Accumulate(data8, 8, {Unit::Byte, 0}));
+  Pack(&s, kMtkMeta, ecc2);
 }
 
 void GbbmPageEcc4(const uint8_t* data, uint8_t* ecc) {

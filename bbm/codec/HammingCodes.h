@@ -60,5 +60,25 @@ void XsrPageEcc3(const uint8_t* data, uint8_t* ecc);
 // of those with it set (LPj_1), j = 0 .. 12.
 uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);
 
+// The MTK sector code: 4 bytes over 512 bytes, not complemented.  With Ck0 /
+// Ck1 the column parities of the bit numbers whose bit k is 0 / 1 (k = 0..2)
+// and Rk0 / Rk1 the line parities of the byte indices whose bit k is 0 / 1
+// (k = 0..8), from bit 0 up: byte 0 C00 C10 C20 R00 R10 R20 R30 R40, byte 1
+// R50 R60 R70 R80 and four zero bits, bytes 2 and 3 the same of the odd
+// parities.
+void GetECCVal(const uint8_t* data512, uint8_t* ecc4);
+
+// The MTK half-sector code (spare layout version 2): 3 bytes over 256 bytes,
+// every parity complemented; from bit 0 up: byte 0 ~R10 .. ~R70 and a zero
+// bit, byte 1 ~R51 ~R61 ~R71, a zero bit, ~C00 ~C10 ~C20 ~R00, byte 2 ~C01
+// ~C11 ~C21 ~R01 .. ~R41.  256 erased bytes give 7F F7 FF.
+void make_ecc_256_ECC2(uint8_t* ecc3, const uint8_t* data256);
+
+// The MTK metadata code: 2 bytes over 8 bytes, complemented; byte 0 ~C00
+// ~C10 ~C20 ~R00 ~R10 ~R20 ~R30 and a zero bit, byte 1 ~C01 ~C11 ~C21 ~R01
+// ~R11 ~R21, a one bit and a zero bit (R30 covers all eight bytes, R31
+// none).  Eight erased bytes give 7F 7F.
+void make_ecc_8_ECC2(uint8_t* ecc2, const uint8_t* data8);
+
 }  // namespace hamming
 }  // namespace ecc

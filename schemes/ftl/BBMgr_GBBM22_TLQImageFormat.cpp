@@ -35,12 +35,9 @@ BBMgr_GBBM22_TLQImageFormat::BBMgr_GBBM22_TLQImageFormat(const Rules& rules, con
       m_PartAttr{},
       m_PartStart{},
       m_PartLength{},
-      m_NumOfPartEntry(0),
-      m_pPartEntries(nullptr) {
+      m_NumOfPartEntry(0) {
   ose::dbgprintf("%s", ctorLine);
 }
-
-BBMgr_GBBM22_TLQImageFormat::~BBMgr_GBBM22_TLQImageFormat() { delete[] m_pPartEntries; }
 
 void BBMgr_GBBM22_TLQImageFormat::ReadLeadingFeatures() {
   Feature("NumOfPartEntry", &m_NumOfPartEntry, __LINE__);
@@ -55,10 +52,6 @@ void BBMgr_GBBM22_TLQImageFormat::ReadLeadingFeatures() {
       Feature(name, dst[f], __LINE__);
     }
   }
-  delete[] m_pPartEntries;
-  m_pPartEntries = new (std::nothrow) uint8_t[kMaxPartitions * 16];
-  if (m_pPartEntries == nullptr) FailHere(ERR_CONFIG, __LINE__, "No enough memory for the partition entries");
-  std::memset(m_pPartEntries, 0xFF, kMaxPartitions * 16);
 }
 
 void BBMgr_GBBM22_TLQImageFormat::ReadMoreFeatures() {
@@ -87,10 +80,7 @@ void BBMgr_GBBM22_TLQImageFormat::PrepareGeneration() {
 
 void BBMgr_GBBM22_TLQImageFormat::BuildKind(int s, uint32_t kind, uint8_t* page) {
   if (kind == 1) {
-    static const uint8_t kHead[12] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0x00, 0x10, 0x01, 0x00};
-    std::memcpy(page, kHead, sizeof kHead);
-    Put32(page + 12, m_NumOfPartEntry);
-    std::memcpy(page + 16, m_pPartEntries, 16 * m_NumOfPartEntry);
+    WritePartitionPage(page, kXsrPartiSig, kXsrPartiVersion, m_NumOfPartEntry);
     return;
   }
   if (kind == 6) {
@@ -113,23 +103,6 @@ void BBMgr_GBBM22_TLQImageFormat::AfterAssemble(int, const PageRow& row, uint8_t
 namespace {
 
 constexpr uint8_t B = kBlank;
-
-const PageRow kSmall8[] = {
-    {2, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
-    {2, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
-    {4, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
-    {4, 2, 3, Serve::kWhole, 1, Base::kBlank, {}, {}},
-    {4, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
-};
-
-// 1024 data bytes: sector 0 of the page twice, then its spare.
-constexpr PageRow Doubled(uint8_t k, uint16_t first, uint16_t last, uint8_t kind) {
-  return {k, first, last, Serve::kAssembled, 0, Base::kBlank, {Src(kind), Src(kind), B, B},
-          {Src(kind, 0), Src(kind, 1), B, B}};
-}
-const PageRow kSmall16[] = {
-    Doubled(2, 0, 0, 0), Doubled(2, 2, 3, 3), Doubled(4, 0, 0, 2), Doubled(4, 1, 1, 1), Doubled(4, 2, 3, 4),
-};
 
 // Four sectors; every slot from its sector's page.
 constexpr PageRow Sectors(uint8_t k, uint16_t page, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
@@ -154,7 +127,7 @@ const PageRow k2048[] = {
 }  // namespace
 
 Layout BBMgr_GBBM22_TLQImageFormat::PageLayout() {
-  if (m_page_size == 512) return m_dev_word_size == 1 ? Layout{kSmall8, 5} : Layout{kSmall16, 5};
+  if (m_page_size == 512) return SixBlockSmall();
   if (m_page_size == 1024 || m_page_size == 2048) {
     if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
     return m_page_size == 1024 ? Layout{k1024, 4} : Layout{k2048, 6};

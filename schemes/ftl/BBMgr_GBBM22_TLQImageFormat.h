@@ -8,7 +8,6 @@
 class BBMgr_GBBM22_TLQImageFormat : public gbbm2::Gbbm2Core {
  public:
   BBMgr_GBBM22_TLQImageFormat(BB_SCHEME_CTOR_PARAMS);
-  ~BBMgr_GBBM22_TLQImageFormat() override;
 
   static constexpr uint32_t kMaxPartitions = 31;
   // Kinds: 0 UPCB page A, 1 XSRPARTI page, 2 LPCB page, 3 UBMP, 4 LBMP,
@@ -27,7 +26,6 @@ class BBMgr_GBBM22_TLQImageFormat : public gbbm2::Gbbm2Core {
   uint32_t m_PartStart[kMaxPartitions];
   uint32_t m_PartLength[kMaxPartitions];
   uint32_t m_NumOfPartEntry;
-  uint8_t* m_pPartEntries;  // kMaxPartitions entries of 16 bytes
 
  protected:
   BBMgr_GBBM22_TLQImageFormat(const gbbm2::Rules& rules, const char* ctorLine, BB_SCHEME_CTOR_PARAMS);

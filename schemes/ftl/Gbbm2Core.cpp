@@ -29,6 +29,103 @@ const PageRow kThreeSmallRows[] = {
 
 const Layout kThreeBlockSmall{kThreeSmallRows, 5};
 
+const uint8_t kXsrPartiSig[8] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I'};
+const uint8_t kXsrPartiVersion[4] = {0x00, 0x10, 0x01, 0x00};
+
+namespace {
+
+const PageRow kSixSmall8[] = {
+    {2, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
+    {2, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
+    {4, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
+    {4, 2, 3, Serve::kWhole, 1, Base::kBlank, {}, {}},
+    {4, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
+};
+const PageRow kSixSmall16[] = {
+    Doubled(2, 0, 0, 0), Doubled(2, 2, 3, 3), Doubled(4, 0, 0, 2), Doubled(4, 1, 1, 1), Doubled(4, 2, 3, 4),
+};
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+Layout Gbbm2Core::SixBlockSmall() const {
+  return m_dev_word_size == 1 ? Layout{kSixSmall8, 5} : Layout{kSixSmall16, 5};
+}
+
+Layout Gbbm2Core::SixBlockLayout(const Layout& large) const {
+  if (m_page_size == 512) return SixBlockSmall();
+  if (m_page_size != 1024 && m_page_size != 2048) PageSizeFail(__LINE__);
+  // Four sectors and four slots: 2048 data and 64 spare bytes.
+  if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+  return large;
+}
+
+void Gbbm2Core::ReadPartitionList(PartitionList& p, bool each) {
+  static const char* const kField[4] = {"ID", "Attribute", "Start", "Length"};
+  p = PartitionList{};
+  for (uint32_t n = 0; n < PartitionList::kMax; ++n) {
+    uint32_t v[4] = {0, 0, 0, 0};
+    bool complete = true;
+    for (int f = 0; f < 4 && complete; ++f) {
+      char name[40];
+      std::snprintf(name, sizeof name, "Partition %d %s", int(n + 1), kField[f]);
+      complete = m_flashapi_p->SFValueGet(name, &v[f]);
+    }
+    if (!complete) {
+      // With no partition at all the last-partition line shows zeros.
+      const uint32_t last = n == 0 ? 0 : n - 1;
+      EvtLogPostf("Partition info number is %d \n", int(n));
+      EvtLogPostf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n", int(n),
+                  p.id[last], p.attr[last], p.start[last], p.length[last]);
+      return;
+    }
+    p.id[n] = v[0], p.attr[n] = v[1], p.start[n] = v[2], p.length[n] = v[3];
+    p.count = n + 1;
+    if (each)
+      ose::dbgprintf(
+          "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+          "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+          int(n), v[0], v[1], v[2], v[3]);
+  }
+}
+
+uint32_t Gbbm2Core::EntriesByStartRule(const PartitionList& p) {
+  uint32_t n = 1;
+  for (uint32_t i = 0; i < p.count; ++i)
+    if (p.start[i] != 0) ++n;
+  // 31 entries fill the partition page.
+  if (n > PartitionList::kMax) FailHere(ERR_CONFIG, __LINE__, "Partition entries exceed 31");
+  return n;
+}
+
+void Gbbm2Core::FillPartitionEntries(const PartitionList& p, uint32_t n) {
+  const uint32_t blockBytes = m_pages_per_blk * m_page_size * m_dev_word_size;
+  for (uint32_t e = 0; e < n && e < PartitionList::kMax; ++e) {
+    uint32_t bytes = 0;
+    Feature("Partition Table Format start size", &bytes, __LINE__);
+    const bool real = e < p.count;
+    uint32_t start = real ? p.start[e] : 0, length = real ? p.length[e] : 0;
+    if (bytes != 0 && blockBytes != 0) start /= blockBytes, length /= blockBytes;
+    uint8_t* out = m_pPartEntries + 16 * e;
+    Put32(out, real ? p.id[e] : 0);
+    Put32(out + 4, real ? p.attr[e] : 0);
+    Put32(out + 8, start);
+    Put32(out + 12, length);
+  }
+}
+
+void Gbbm2Core::WritePartitionPage(uint8_t* page, const uint8_t sig[8], const uint8_t version[4],
+                                   uint32_t n) const {
+  if (n > PartitionList::kMax) n = PartitionList::kMax;
+  std::memcpy(page, sig, 8);
+  std::memcpy(page + 8, version, 4);
+  Put32(page + 12, n);
+  std::memcpy(page + 16, m_pPartEntries, 16 * n);
+}
+
 Gbbm2Core::Gbbm2Core(const Rules& rules, BB_SCHEME_CTOR_PARAMS)
     : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
       m_usRBAStartNo(0),
@@ -67,6 +164,8 @@ void Gbbm2Core::FreePages() {
   }
   delete[] m_pBlankPage;
   m_pBlankPage = nullptr;
+  delete[] m_pPartEntries;
+  m_pPartEntries = nullptr;
 }
 
 uint32_t Gbbm2Core::SpecialBlock(uint32_t k, int s) const {
@@ -125,7 +224,8 @@ void Gbbm2Core::InitBase() {
   }
   for (int s = 0; s < 4; ++s) m_pSectorPage[s] = new (std::nothrow) uint8_t[m_PageBytes];
   m_pBlankPage = new (std::nothrow) uint8_t[m_PageBytes];
-  bool ok = m_pBlankPage != nullptr;
+  m_pPartEntries = new (std::nothrow) uint8_t[PartitionList::kMax * 16];
+  bool ok = m_pBlankPage != nullptr && m_pPartEntries != nullptr;
   for (int s = 0; s < 4; ++s) {
     ok = ok && m_pSectorPage[s] != nullptr;
     for (uint32_t k = 0; k < kinds; ++k) ok = ok && m_kindPage[k][s] != nullptr;
@@ -136,6 +236,7 @@ void Gbbm2Core::InitBase() {
     for (uint32_t k = 0; k < kinds; ++k) std::memset(m_kindPage[k][s], 0xFF, m_PageBytes);
   }
   std::memset(m_pBlankPage, 0xFF, m_PageBytes);
+  std::memset(m_pPartEntries, 0xFF, PartitionList::kMax * 16);
 }
 
 void Gbbm2Core::ReadAreaFeatures() {
@@ -266,7 +367,7 @@ bool Gbbm2Core::PCBBufferGenerate() {
   bool stop = false;
   for (int s = 0; s < 4; ++s) {
     for (uint32_t k = 0; k < m_rules.kinds; ++k)
-      if (m_rules.clearKinds & (1u << k)) std::memset(m_kindPage[k][s], 0xFF, m_PageBytes);
+      if (m_rules.clearKinds & (1u << k)) ClearKind(k, m_kindPage[k][s]);
     if (!MapsFit(s, stop)) continue;
     for (uint32_t k = 0; k < m_rules.kinds; ++k) {
       uint8_t* page = m_kindPage[k][s];

@@ -38,6 +38,7 @@
 // bad-block list entries.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "bbm/BadBlockMgr.h"
 
@@ -127,6 +128,23 @@ struct Layout {
 // UPCB block; LPCB page, the image's pages 2-3, LBMP in the LPCB block.
 extern const Layout kThreeBlockSmall;
 
+// A 512-word page of a 16-bit device made from generated page `kind`: its
+// first 512 bytes twice, then its 32 spare bytes.
+constexpr PageRow Doubled(uint8_t k, uint16_t first, uint16_t last, uint8_t kind) {
+  return {k, first, last, Serve::kAssembled, 0, Base::kBlank, {Src(kind), Src(kind), kBlank, kBlank},
+          {Src(kind, 0), Src(kind, 1), kBlank, kBlank}};
+}
+
+// The numbered partition features "Partition N ID", "... Attribute",
+// "... Start", "... Length" (N = 1 .. 31) of the v2.2 partition pages.
+struct PartitionList {
+  static constexpr uint32_t kMax = 31;
+  uint32_t id[kMax], attr[kMax], start[kMax], length[kMax];
+  uint32_t count;  // complete partitions read
+};
+extern const uint8_t kXsrPartiSig[8];      // "XSRPARTI"
+extern const uint8_t kXsrPartiVersion[4];  // 0x00011000
+
 class Gbbm2Core : public BadBlockMgr {
  public:
   Gbbm2Core(const Rules& rules, BB_SCHEME_CTOR_PARAMS);
@@ -214,8 +232,29 @@ class Gbbm2Core : public BadBlockMgr {
   virtual void AfterAssemble(int s, const PageRow& row, uint8_t* page) {
     (void)s, (void)row, (void)page;
   }
-  // Map-page capacity (entries per map) that reaches the device.
-  virtual uint32_t MapCapacity() const { return kMapEntriesPerSector * m_rules.mapSectors; }
+  // A generated page emptied before each generation (Rules::clearKinds).
+  virtual void ClearKind(uint32_t kind, uint8_t* page) { (void)kind, std::memset(page, 0xFF, m_PageBytes); }
+  // The six-block layouts of 512-word pages: UPCB page, blank, UBMP in the
+  // UPCB block; LPCB page, partition page, LBMP in the LPCB block (16-bit
+  // devices: doubled pages).
+  Layout SixBlockSmall() const;
+  // SixBlockSmall on 512-word pages, `large` on 1024- and 2048-word pages
+  // of 2048 + 64 bytes; error 552 on any other.
+  Layout SixBlockLayout(const Layout& large) const;
+
+  // ---- partition pages ----
+  // Reads the partition features up to the first missing one (posting the
+  // count and the last partition read); each: a debug line per partition.
+  void ReadPartitionList(PartitionList& p, bool each);
+  // 1 + the partitions that do not start at block 0 (at most 31).
+  uint32_t EntriesByStartRule(const PartitionList& p);
+  // The first n entries of m_pPartEntries from the list (entries past it
+  // cleared), Start and Length in blocks when "Partition Table Format start
+  // size" is not 0.
+  void FillPartitionEntries(const PartitionList& p, uint32_t n);
+  // Signature, version, n and the first n entries at the page start.
+  void WritePartitionPage(uint8_t* page, const uint8_t sig[8], const uint8_t version[4], uint32_t n) const;
+  uint8_t* m_pPartEntries = nullptr;  // PartitionList::kMax entries of 16 bytes
   // Whether a socket's list fits the map pages; posts and reports if not.
   bool MapsFit(int s, bool& stop);
   void WriteSpare(uint32_t kind, uint8_t* page);

@@ -23,6 +23,8 @@ struct Shape {
 constexpr Shape kSmall2K{64, 16, 2048, 64, 8};
 // 64 blocks of 16 pages of 4096 + 224 bytes, at most 8 bad blocks.
 constexpr Shape kSmall4K{64, 16, 4096, 224, 8};
+// 64 blocks of 16 pages of 2048 + 128 bytes, at most 8 bad blocks.
+constexpr Shape kSmall2K128{64, 16, 2048, 128, 8};
 
 // The chips of a shape.
 sim::NandGeometry Chips(const Shape& s);

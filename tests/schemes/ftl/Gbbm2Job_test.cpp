@@ -27,6 +27,8 @@ const std::string kFeatures = R"("Unlocked area: Start block" = 20
 "Partition 1 Attribute" = 2
 "Partition 1 Start" = 0
 "Partition 1 Length" = 46
+"Partition Table Format start size" = 0
+"BootCode SizeBlock" = 3
 "EOLWID" = 7
 "EOLWSize" = 8
 "EOLWInf1" = "info"
@@ -47,7 +49,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 class Gbbm2Job : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Gbbm2Job,
-                         ::testing::Values(Case{28, kSmall2K, 48, 62},
+                         ::testing::Values(Case{28, kSmall2K, 48, 62}, Case{77, kSmall2K, 50, 61},
                                            Case{95, kSmall2K, 50, 61}, Case{112, kSmall2K, 50, 61}),
                          [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
 
@@ -71,19 +73,46 @@ TEST_P(Gbbm2Job, ProgramsImageReplacementsAndControlPages) {
   EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data(), "LOCKPCHD", 8), 0);
 }
 
-// 33 serves no 2 KB special pages: the job programs the data blocks and
-// ends at the first special block with the scheme's error.
-TEST(Gbbm2Job, SamsungGbbm2StopsAtItsSpecialBlocksOn2KPages) {
-  const std::string dir = jobtest::TempDir("gbbm233");
+// 33 and 262 serve no 2 KB special pages: the job programs the data blocks
+// and ends at the first special block with the scheme's error.
+TEST(Gbbm2Job, ThreeBlockSchemesStopAtTheirSpecialBlocksOn2KPages) {
+  for (const char* file : {"BBMgr_GBBM2.cpp", "BBMgr_Samsung_GBBM2_XSR.cpp"}) {
+    const uint32_t id = std::string(file) == "BBMgr_GBBM2.cpp" ? 33 : 262;
+    const std::string dir = jobtest::TempDir("gbbm2" + std::to_string(id));
+    WriteImage(dir, kSmall2K, 64);
+    Job j = RunJob(dir, kSmall2K, Head(id, kFeatures));
+    EXPECT_FALSE(j.result.ran);
+    EXPECT_EQ(j.result.error.rfind("module error 552 in " + std::string(file) + " line ", 0), 0u) << j.result.error;
+    EXPECT_NE(j.result.error.find(": Under development."), std::string::npos) << j.result.error;
+    const auto last = j.Page(1, 47, 0);
+    EXPECT_TRUE(std::equal(last.begin(), last.begin() + 2048, ImagePage(kSmall2K, 45, 0).begin())) << id;
+    const auto moved = j.Page(2, 62, 1);
+    EXPECT_TRUE(std::equal(moved.begin(), moved.begin() + 2048, ImagePage(kSmall2K, 3, 1).begin())) << id;
+  }
+}
+
+// 172: the boot loader in blocks 0-2 past socket 2's bad block 1, the
+// padding up to block 7 left alone, blocks 8 up in place.
+TEST(Gbbm2Job, XsrBehindTheBootLoader) {
+  const std::string dir = jobtest::TempDir("gbbm2172");
   WriteImage(dir, kSmall2K, 64);
-  Job j = RunJob(dir, kSmall2K, Head(33, kFeatures));
-  EXPECT_FALSE(j.result.ran);
-  EXPECT_EQ(j.result.error.rfind("module error 552 in BBMgr_GBBM2.cpp line ", 0), 0u) << j.result.error;
-  EXPECT_NE(j.result.error.find(": Under development."), std::string::npos) << j.result.error;
-  const auto last = j.Page(1, 47, 0);
-  EXPECT_TRUE(std::equal(last.begin(), last.begin() + 2048, ImagePage(kSmall2K, 45, 0).begin()));
-  const auto moved = j.Page(2, 62, 1);
-  EXPECT_TRUE(std::equal(moved.begin(), moved.begin() + 2048, ImagePage(kSmall2K, 3, 1).begin()));
+  Job j = RunJob(dir, kSmall2K, Head(172, kFeatures + R"([socket.4]
+bad_blocks = [1, 9]
+)"));
+  ExpectPassed(j.result);
+  auto holds = [&](int s, uint32_t phys, uint32_t img) {
+    const auto p = j.Page(s, phys, 1);
+    return std::equal(p.begin(), p.begin() + 2048, ImagePage(kSmall2K, img, 1).begin());
+  };
+  EXPECT_TRUE(holds(1, 2, 2));
+  EXPECT_TRUE(holds(1, 8, 8));
+  EXPECT_TRUE(holds(4, 2, 1));
+  EXPECT_TRUE(holds(4, 3, 2));
+  EXPECT_TRUE(holds(4, 61, 9));  // below the two LPCB blocks 63 and 62
+  EXPECT_FALSE(j.Chip(1).is_programmed(5 * kSmall2K.pages));
+  EXPECT_EQ(std::memcmp(j.Page(1, 50, 0).data(), "ULOCKPCH", 8), 0);
+  EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data(), "LOCKPCHD", 8), 0);
+  EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data() + 1024, "XSRPARTI", 8), 0);
 }
 
 }  // namespace

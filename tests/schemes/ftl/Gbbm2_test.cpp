@@ -1,5 +1,6 @@
-// The GBBM2 schemes of the three-block layout (33, 28) and the six-block
-// GBBM v2.2 layout (95, 112) on the scheme bench: per geometry the special
+// The GBBM2 schemes of the three-block layout (33, 28, 262), the six-block
+// GBBM v2.2 layout (95, 112, 77) and the XSR layout behind a boot loader
+// (172) on the scheme bench: per geometry the special
 // blocks and replacements per socket, every page of the special blocks byte
 // for byte against pages worked out here from the formats (control pages,
 // map pages, XSRPARTI and information pages, spare bytes, sector codes, the
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/codec/HammingCodes.h"
 #include "schemes/ftl/BBMgr_GBBM22_TLQImageFormat.h"
 #include "schemes/ftl/BBMgr_GBBM2_UPCB.h"
 #include "tests/TestSupport.h"
@@ -51,6 +53,13 @@ const Walk kThree[4] = {
     {{48, 49, 63}, {{1, 62}, {25, 51}, {50, 50}}},
     {{48, 49, 63}, {{10, 62}, {11, 61}}},
 };
+// 172: bad blocks below block 8 take no replacement.
+const Walk kAdi[4] = {
+    {{48, 49, 50, 51, 63, 62}, {}},
+    {{49, 50, 51, 52, 62, 61}, {{5, 5}, {30, 53}, {48, 48}, {63, 63}}},
+    {{48, 49, 51, 52, 63, 62}, {{1, 1}, {25, 53}, {50, 50}}},
+    {{48, 49, 50, 51, 63, 62}, {{10, 61}, {11, 60}}},
+};
 // rsv0, rsv1, UPCB, second UPCB, LPCB, second LPCB.
 const Walk kSix[4] = {
     {{48, 49, 50, 51, 63, 62}, {}},
@@ -77,6 +86,8 @@ void Features(SchemeBench& b, uint32_t id) {
   for (int p = 0; p < 2; ++p)
     for (int f = 0; f < 4; ++f)
       b.SetFeature("Partition " + std::to_string(p + 1) + " " + kField[f], part[p][f]);
+  b.SetFeature("Partition Table Format start size", 0);
+  b.SetFeature("BootCode SizeBlock", 3);
   b.SetFeature("EOLWID", 0x12345678);
   b.SetFeature("EOLWSize", 0x200);
   b.host().string_features["EOLWInf1"] = "first text";
@@ -90,8 +101,9 @@ struct Model {
   uint32_t id;
   Geometry g;
   int dut;
-  const Walk& w() const { return six() ? kSix[dut] : kThree[dut]; }
-  bool six() const { return id == 95 || id == 112; }
+  const Walk& w() const { return id == 172 ? kAdi[dut] : six() ? kSix[dut] : kThree[dut]; }
+  bool six() const { return id == 95 || id == 112 || id == 77 || id == 172; }
+  bool tlq() const { return id == 95 || id == 112; }
   uint32_t main() const { return g.main_bytes(); }
 
   Bytes Blank() const { return Bytes(g.page_bytes(), 0xFF); }
@@ -105,13 +117,13 @@ struct Model {
   }
   Bytes Map(bool unlocked) const {
     Bytes p = Blank();
-    const bool two = six() && main() >= 1024;
+    const bool two = tlq() && main() >= 1024;
     for (uint32_t at : two ? std::vector<uint32_t>{0, 512} : std::vector<uint32_t>{0}) {
-      p[at] = 0xFE, p[at + 1] = 0xFC, p[at + 2] = 0x01, p[at + 3] = 0x00;
+      p[at] = 0xFE, p[at + 1] = 0xFC, p[at + 2] = id == 262 && !unlocked ? 0x00 : 0x01, p[at + 3] = 0x00;
     }
     size_t at = 4;
     for (uint32_t b : kBad[dut]) {
-      const bool mine = unlocked ? (b >= 20 && b < kRba) : b < 20;
+      const bool mine = unlocked ? (b >= 20 && b < kRba) : b < 20 && b >= (id == 172 ? 8u : 0u);
       if (!mine) continue;
       Le(p, at, b, 2);
       Le(p, at + 2, w().repl.at(b) - kRba, 2);
@@ -121,7 +133,12 @@ struct Model {
   }
   Bytes Xsr() const {
     Bytes p = Blank();
-    const uint8_t head[16] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0x00, 0x10, 0x01, 0x00, 2, 0, 0, 0};
+    uint8_t head[16] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0x00, 0x10, 0x01, 0x00, 2, 0, 0, 0};
+    if (id == 172) head[9] = 0x00;
+    if (id == 262) {
+      std::fill(p.begin(), p.begin() + main(), 0x00);
+      std::memcpy(head, "PARTI\0\0\0", 8);
+    }
     std::memcpy(p.data(), head, 16);
     const uint32_t v[8] = {0x11, 0x1001, 0, 20, 0x22, 0x2002, 20, 28};
     for (int i = 0; i < 8; ++i) Le(p, 16 + 4 * size_t(i), v[i], 4);
@@ -143,7 +160,13 @@ struct Model {
     if (!six()) {
       if (k == 0) p = Control("ULOCKPCH", s[1]);
       if (k == 2) p = Control("LOCKPCHD", s[2]);
-      if (k == 5) p = Control("ULOCKPCH", s[0]);
+      if (k == 5 && id == 28) p = Control("ULOCKPCH", s[0]);
+      if (k == 1 && id == 262) p = Xsr();
+    } else if (id == 77 || id == 172) {
+      if (k == 0) p = Control("ULOCKPCH", s[3]);
+      if (k == 2) p = Control("LOCKPCHD", s[id == 77 ? 4 : 5]);
+      if (k == 1) p = Xsr();
+      if (k == 5) p[0] = 0xFE, p[1] = 0xFC, p[2] = 0x01, p[3] = 0x00;
     } else {
       if (k == 0) p = Control("ULOCKPCH", s[3]);
       if (k == 5) p = Control("ULOCKPCH", s[2]);
@@ -163,15 +186,17 @@ struct Model {
     if (g.page_words != 512) {
       const uint8_t large[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
       std::memcpy(sp, large, 8);
+      if (id == 77) ecc::hamming::GbbmPageEcc4(p.data(), sp + 8);
+      if (id == 172) ecc::hamming::XsrPageEcc3(p.data(), sp + 8);
       return;
     }
     if (g.width_bits == 16 && id == 33) return;
-    if (g.width_bits == 16 && six()) {
+    if (g.width_bits == 16 && id != 28) {
       sp[5] = sp[21] = 0xFE;
       return;
     }
     const bool prefix = k == 0 || k == 2 || k == 3;
-    const bool plain = k == 4 || (six() && (k == 5 || k == 6));
+    const bool plain = k == 4 || (tlq() && (k == 5 || k == 6)) || (id == 172 && k == 5);
     if (!prefix && !plain) return;
     uint8_t ecc[3];
     EccGen3(p.data(), false, ecc);
@@ -206,6 +231,30 @@ Bytes Head4(const Model& m, const Bytes& map) {
   return h;
 }
 
+// The 16-bit-word code of 262's slots, bit by bit: word w is
+// 256 * byte[2w] + byte[2w + 1]; LP(2k) / LP(2k + 1) the parity of the words
+// whose index has bit k clear / set, CP(2k) / CP(2k + 1) of the bit
+// positions with bit k clear / set; slot bytes 8, 9, 11 ~(LP15..LP8),
+// ~(LP7..LP0), ~(CP7..CP0), byte 10 what byte 11 held.
+void SectorCodes(const Model& m, Bytes& p) {
+  for (uint32_t j = 0; j < 4; ++j) {
+    uint32_t lp = 0, cp = 0;
+    for (uint32_t w = 0; w < 256; ++w) {
+      const uint32_t word = 256u * p[512 * j + 2 * w] + p[512 * j + 2 * w + 1];
+      for (uint32_t c = 0; c < 16; ++c) {
+        if (!((word >> c) & 1)) continue;
+        for (uint32_t k = 0; k < 8; ++k) lp ^= 1u << (2 * k + ((w >> k) & 1));
+        for (uint32_t k = 0; k < 4; ++k) cp ^= 1u << (2 * k + ((c >> k) & 1));
+      }
+    }
+    uint8_t* slot = &p[m.main() + 16 * j];
+    slot[10] = slot[11];
+    slot[8] = uint8_t(~(lp >> 8));
+    slot[9] = uint8_t(~lp);
+    slot[11] = uint8_t(~cp);
+  }
+}
+
 // What special block k's page `pg` must hold on the model's DUT.
 Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
   Bytes K[7];
@@ -213,6 +262,35 @@ Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
   const Bytes blank = m.Blank();
   const uint32_t words = m.g.page_words;
   auto image = [&](uint32_t blk, uint32_t page) { return Bytes(b.ImagePage(blk, page), b.ImagePage(blk, page) + m.g.page_bytes()); };
+  if (m.id == 262) {
+    if (words == 512 && m.g.width_bits == 8) {
+      if (k == 0) return pg < 2 ? K[0] : pg < 4 ? blank : K[3];
+      if (k == 2) return pg < 2 ? K[2] : pg < 4 ? K[1] : K[4];
+      return blank;
+    }
+    if (words == 512) {
+      auto dbl = [&](const Bytes& x) { return Assembled(m, blank, {{&x, 0}, {&x, 0}}, {{&x, 0}, {&x, 16}}); };
+      if (k == 0) return pg == 0 ? dbl(K[0]) : pg == 1 ? blank : pg < 4 ? dbl(K[3]) : blank;
+      if (k == 2) return pg == 0 ? dbl(K[2]) : pg == 1 ? dbl(K[1]) : pg < 4 ? dbl(K[4]) : blank;
+      return blank;
+    }
+    if (pg > 1 || k == 1) return blank;
+    Bytes mark = blank;  // sector M and slot N
+    mark[4] = 0x01, mark[5] = 0xF8, mark[6] = 0x00, mark[7] = 0x00;
+    mark[m.main() + 4] = 0xFE;
+    const Bytes h3 = Head4(m, K[3]), h4 = Head4(m, K[4]);
+    Bytes p;
+    if (k == 0 && pg == 0) p = Assembled(m, blank, {{&K[0], 0}, {&K[0], 0}, {&mark, 0}, {&mark, 0}},
+                                         {{&K[0], 0}, {&K[0], 0}, {&mark, 0}, {&mark, 0}});
+    if (k == 0 && pg == 1) p = Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
+                                         {{&K[3], 0}, {&K[3], 0}, {&K[3], 0}, {&K[3], 0}});
+    if (k == 2 && pg == 0) p = Assembled(m, blank, {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}},
+                                         {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
+    if (k == 2 && pg == 1) p = Assembled(m, blank, {{&K[4], 0}, {&K[4], 0}, {&h4, 0}, {&h4, 0}},
+                                         {{&K[4], 0}, {&K[4], 0}, {&K[4], 0}, {&K[4], 0}});
+    SectorCodes(m, p);
+    return p;
+  }
   if (!m.six()) {
     if (words == 512) {
       if (k == 0) return pg < 2 ? K[0] : pg < 4 ? blank : K[3];
@@ -243,6 +321,19 @@ Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
     if (k == 2) return pg == 0 ? dbl(K[0]) : pg == 1 ? blank : pg < 4 ? dbl(K[3]) : blank;
     if (k == 4) return pg == 0 ? dbl(K[2]) : pg == 1 ? dbl(K[1]) : pg < 4 ? dbl(K[4]) : blank;
     return blank;
+  }
+  if ((m.id == 77 || m.id == 172) && words != 512) {
+    if (pg > 1 || (k != 2 && k != 4)) return blank;
+    const Bytes h3 = m.id == 77 ? Head4(m, K[3]) : K[5], h4 = m.id == 77 ? Head4(m, K[4]) : K[5];
+    const Bytes& t3 = m.id == 77 ? K[3] : K[5];
+    const Bytes& t4 = m.id == 77 ? K[4] : K[5];
+    if (k == 2 && pg == 0) return Assembled(m, blank, {{&K[0], 0}, {&K[0], 0}}, {{&K[0], 0}, {&K[0], 0}});
+    if (k == 2) return Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
+                                 {{&K[3], 0}, {&K[3], 0}, {&t3, 0}, {&t3, 0}});
+    if (pg == 0) return Assembled(m, blank, {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}},
+                                  {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
+    return Assembled(m, blank, {{&K[4], 0}, {&K[4], 0}, {&h4, 0}, {&h4, 0}},
+                     {{&K[4], 0}, {&K[4], 0}, {&t4, 0}, {&t4, 0}});
   }
   // Four sectors, each slot from its sector's page with the complemented
   // code of the sector in bytes 8-10.
@@ -278,7 +369,10 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, Gbbm2Layout,
     ::testing::Values(Case{33, k512x8}, Case{33, k512x16}, Case{33, k1024x16}, Case{28, k512x8},
                       Case{28, k512x16}, Case{28, k1024x16}, Case{28, k2048x8}, Case{95, k512x8},
-                      Case{95, k512x16}, Case{95, k1024x16}, Case{95, k2048x8}, Case{112, k2048x8}),
+                      Case{95, k512x16}, Case{95, k1024x16}, Case{95, k2048x8}, Case{112, k2048x8},
+                      Case{77, k512x8}, Case{77, k512x16}, Case{77, k1024x16}, Case{77, k2048x8},
+                      Case{262, k512x8}, Case{262, k512x16}, Case{262, k1024x16}, Case{172, k512x8},
+                      Case{172, k512x16}, Case{172, k1024x16}, Case{172, k2048x8}),
     [](const ::testing::TestParamInfo<Case>& i) {
       std::string g = i.param.g.label;
       for (char& c : g)
@@ -293,19 +387,26 @@ TEST_P(Gbbm2Layout, SpecialBlocksReplacementsAndPagesPerSocket) {
   b.Build(c.id);
   for (int d = 0; d < 4; ++d) b.SetBadBlocks(d, kBad[d]);
   ASSERT_FALSE(b.PowerUp().stop);
-  const bool six = c.id == 95 || c.id == 112;
+  const bool six = Model{c.id, c.g, 0}.six();
   const uint32_t n = six ? 6 : 3;
-  EXPECT_EQ(b.scheme()->NumBlocksProgGet(), kD + n);
-  EXPECT_EQ(b.scheme()->NumBlocksReadGet(), kD + (c.id == 28 ? 3 : 0));
+  // 172 keeps logical and device blocks alike: D is the RBA start.
+  const uint32_t D = c.id == 172 ? kRba : kD, uba = c.id == 172 ? 0 : 2, floor = c.id == 172 ? 8 : 2;
+  EXPECT_EQ(b.scheme()->NumBlocksProgGet(), D + n);
+  const bool readsSpecials = c.id == 28 || c.id == 77 || c.id == 172;
+  EXPECT_EQ(b.scheme()->NumBlocksReadGet(), D + (readsSpecials ? n : 0));
   for (int d = 0; d < 4; ++d) {
-    const Walk& w = six ? kSix[d] : kThree[d];
-    for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(b.Phys(d, kD + k), w.special[k]) << "DUT " << d << " k " << k;
+    const Walk& w = Model{c.id, c.g, d}.w();
+    for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(b.Phys(d, D + k), w.special[k]) << "DUT " << d << " k " << k;
     for (auto [bad, to] : w.repl) {
-      if (bad >= 2 && bad < kRba) {
-        EXPECT_EQ(b.Phys(d, bad - 2), to) << "DUT " << d << " block " << bad;
+      if (bad >= floor && bad < kRba) {
+        EXPECT_EQ(b.Phys(d, bad - uba), to) << "DUT " << d << " block " << bad;
       }
     }
-    EXPECT_EQ(b.Phys(d, 0), 2u);
+    EXPECT_EQ(b.Phys(d, 0), uba);
+  }
+  // The boot loader of 172 skips DUT 2's bad block 1.
+  if (c.id == 172) {
+    EXPECT_EQ(b.Phys(2, 2), 3u);
   }
   b.Program();
   for (int d = 0; d < 4; ++d) {
@@ -320,13 +421,17 @@ TEST_P(Gbbm2Layout, SpecialBlocksReplacementsAndPagesPerSocket) {
       }
     // Image data around a replaced block: the replacement holds it.
     for (auto [bad, to] : w.repl) {
-      if (bad >= 2 && bad < kRba) b.ExpectBlocksAt({{d, bad - 2, to}});
+      if (bad >= floor && bad < kRba) b.ExpectBlocksAt({{d, bad - uba, to}});
     }
   }
-  b.ExpectBlocksAt({{bbmtest::kEveryDut, 0, 2}, {bbmtest::kEveryDut, 45, 47}});
+  b.ExpectBlocksAt({{bbmtest::kEveryDut, 0, uba}, {bbmtest::kEveryDut, 45, 45 + uba}});
   EXPECT_TRUE(b.Verify().empty());
-  // Nothing below the UBA start and no block the scheme does not name.
-  b.ExpectBlocksBlank({{bbmtest::kEveryDut, 0}, {0, 60}});
+  // Nothing below the UBA start (172: in the boot loader's padding) and no
+  // block the scheme does not name.
+  if (c.id == 172)
+    b.ExpectBlocksBlank({{0, 3}, {0, 7}, {3, 5}, {0, 60}});
+  else
+    b.ExpectBlocksBlank({{bbmtest::kEveryDut, 0}, {0, 60}});
 }
 
 // The control and map pages of one socket on the 16-bit device when the
@@ -596,6 +701,134 @@ TEST(Gbbm22Tlq, PartitionAndInformationFeatures) {
   EXPECT_EQ(s->KindPage(1, 0)[16], 0xFF);
   EXPECT_EQ(s->KindPage(6, 0)[8], 0xFF);
   EXPECT_EQ(s->KindPage(6, 0)[511], 0xFF);
+}
+
+// ---- 77, 262, 172: the partition features ----
+
+TEST(Gbbm2Partitions, FeatureListCountAndUnits) {
+  struct Row {
+    const char* what;
+    std::function<void(SchemeBench&)> edit;
+    uint32_t id;
+    std::vector<std::string> lines;  // "" : no partition line at all
+    std::vector<uint32_t> entries;   // ID, Attribute, Start, Length per entry
+  };
+  auto all31 = [](SchemeBench& b, uint32_t start) {
+    for (int p = 1; p <= 31; ++p)
+      for (const char* f : {" ID", " Attribute", " Start", " Length"})
+        b.SetFeature("Partition " + std::to_string(p) + f, std::string(f) == " Start" ? start : 1);
+  };
+  const Row rows[] = {
+      {"partition 3 missing",
+       [](SchemeBench& b) { b.SetFeature("Partition 2 Start", 100); },
+       77,
+       {"Partition info number is 2 \n",
+        "Last partition info = 2, ID =   22, Attribute = 2002, Start =   64, m_Length =   1C, \n"},
+       {0x11, 0x1001, 0, 20, 0x22, 0x2002, 100, 28}},
+      {"no partition at all", [](SchemeBench& b) { b.host().features.erase("Partition 1 ID"); }, 262,
+       {"Partition info number is 0 \n",
+        "Last partition info = 0, ID =    0, Attribute =    0, Start =    0, m_Length =    0, \n"},
+       {0, 0, 0, 0}},
+      {"no partition at block 0: one cleared entry more",
+       [](SchemeBench& b) { b.SetFeature("Partition 1 Start", 5); }, 77, {},
+       {0x11, 0x1001, 5, 20, 0x22, 0x2002, 20, 28, 0, 0, 0, 0}},
+      {"byte units: blocks of 8 x 2048 bytes",
+       [](SchemeBench& b) {
+         b.SetFeature("Partition Table Format start size", 1);
+         b.SetFeature("Partition 2 Start", 32768);
+         b.SetFeature("Partition 2 Length", 3 * 16384 + 16383);
+       },
+       77, {}, {0x11, 0x1001, 0, 0, 0x22, 0x2002, 2, 3}},
+      {"172 counts the partitions read", [](SchemeBench& b) { b.SetFeature("Partition 1 Start", 5); }, 172, {},
+       {0x11, 0x1001, 5, 20, 0x22, 0x2002, 20, 28}},
+      {"all 31", [&](SchemeBench& b) { all31(b, 0); }, 77, {""}, {1, 1, 0, 1}},
+  };
+  for (const Row& r : rows) {
+    SchemeBench b(k2048x8, 64);
+    Features(b, r.id);
+    r.edit(b);
+    b.Build(r.id);
+    for (const std::string& l : r.lines) {
+      if (l.empty())
+        EXPECT_FALSE(testsupport::LogHas(b.host(), "Partition info number")) << r.what;
+      else
+        EXPECT_TRUE(Logged(b.host(), l)) << r.what << ": " << l;
+    }
+    ASSERT_FALSE(b.PowerUp().stop) << r.what;
+    const uint8_t* page = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme())->KindPage(1, 0);
+    const uint32_t n = uint32_t(r.entries.size() / 4);
+    if (r.lines.size() == 1) continue;  // 31 entries: the count only
+    Bytes want(16 * n);
+    for (size_t i = 0; i < r.entries.size(); ++i) Le(want, 4 * i, r.entries[i], 4);
+    EXPECT_EQ(page[12], n) << r.what;
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), page + 16)) << r.what;
+    EXPECT_EQ(page[16 + 16 * n], r.id == 262 ? 0x00 : 0xFF) << r.what;
+  }
+  // 31 partitions none of which starts at block 0 need 32 entries.
+  SchemeBench b(k2048x8, 64);
+  Features(b, 77);
+  all31(b, 7);
+  const auto e = ErrorOf([&] { b.Build(77); });
+  EXPECT_EQ(e.code, 553u);
+  EXPECT_EQ(e.msg, "Partition entries exceed 31");
+}
+
+// The sector code of 262's marker sector: 0xFF with the word 0x01F8.
+TEST(GbbmXsr, MarkerSectorCode) {
+  SchemeBench b(k1024x16, 64);
+  Features(b, 262);
+  b.Build(262);
+  ASSERT_FALSE(b.PowerUp().stop);
+  b.Program();
+  b.ExpectPageBytes(0, 48, 0, 1024 + 4, {0x01, 0xF8, 0x00, 0x00});
+  b.ExpectPageBytes(0, 48, 0, 2048 + 32, {0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x30});
+}
+
+// ---- 172: the boot-loader area and its checks ----
+
+TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
+  struct Row {
+    const char* feature;
+    uint32_t value;
+    const char* msg;
+  };
+  const Row rows[] = {
+      {"BootCode SizeBlock", 8, "bootloader block size overlaps with XSR area"},
+      {"Unlocked area: Start block", 7, "Start of second partition is below UBA start"},
+      {"Unlocked area: Start block", 48, "Start of second partition overlaps with RBA area"},
+      {"RBA area: Start block", 50, "RBA area exceeds device size."},
+      {"RBA area: Start block", 40, "RBA area is not at the end of the device"},
+      {"image blocks", 60, "Image blks differ from RBA area: Start block + RBA area: Number of blocks"},
+      {"RBA area: Number of blocks", 5, "RBA area: Number of blocks is below 6"},
+  };
+  for (const Row& r : rows) {
+    SchemeBench b(k2048x8, 64);
+    Features(b, 172);
+    if (std::string(r.feature) == "image blocks")
+      b.params().img_blocks = r.value;
+    else
+      b.SetFeature(r.feature, r.value);
+    const auto e = ErrorOf([&] { b.Build(172); });
+    EXPECT_EQ(e.code, 553u) << r.msg;
+    EXPECT_EQ(e.msg, r.msg);
+  }
+  SchemeBench b(k2048x8, 64);
+  Features(b, 172);
+  b.SetFeature("BootCode SizeBlock", 6);
+  b.Build(172);
+  EXPECT_TRUE(Logged(b.host(), "m_usRBAStartNo=48, m_usRBABlkAmount=16 m_dwBootLoaderBlks = 6"));
+  EXPECT_EQ(b.host().disabled[1], (std::set<uint32_t>{6, 7, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63}));
+  // Three bad blocks below block 8 and two blocks of padding.
+  b.SetBadBlocks(1, {1, 2, 3});
+  b.SetBadBlocks(2, {1, 2});
+  ASSERT_FALSE(b.PowerUp().stop);
+  EXPECT_TRUE(Logged(b.host(),
+                     "There are too many bad blocks in BootLoader Area on the device need:3 blocks of padding on DUT3 \n"));
+  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].mask, 0x2);
+  EXPECT_EQ(b.Phys(2, 1), 3u);
+  EXPECT_EQ(b.Phys(2, 5), 7u);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "schemes/ftl/BBMgr_ADI_XSR.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ose.h"
+
+BB_SCHEME_CLASS("XSR with ADI solution", BBMgr_ADI_XSR, 172)
+
+using namespace gbbm2;
+
+namespace {
+
+const uint8_t kVersion[4] = {0x00, 0x00, 0x01, 0x00};
+
+}  // namespace
+
+BBMgr_ADI_XSR::BBMgr_ADI_XSR(BB_SCHEME_CTOR_PARAMS)
+    : Gbbm2Core(kRules, BB_SCHEME_CTOR_ARGS),
+      m_DevWidthBits(dev_width_bits),
+      m_parts{},
+      m_partition_num(0),
+      m_dwBootLoaderBlks(0),
+      m_pBootLoaderName("BootCode SizeBlock") {}
+
+void BBMgr_ADI_XSR::Initialize() {
+  ose::dbgprintf("BBMgr_ADI_XSR::Initialize\n");
+  ReadPartitionList(m_parts, false);
+  m_partition_num = m_parts.count;
+  InitBase();
+  Feature("RBA area: Start block", &m_usRBAStartNo, __LINE__);
+  Feature("RBA area: Number of blocks", &m_usRBABlkAmount, __LINE__);
+  Feature(m_pBootLoaderName, &m_dwBootLoaderBlks, __LINE__);
+  EvtLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d", int(m_usRBAStartNo),
+              int(m_usRBABlkAmount), int(m_dwBootLoaderBlks));
+  EvtLogPostf("m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
+  const uint64_t rbaEnd = uint64_t(m_usRBAStartNo) + m_usRBABlkAmount;
+  if (m_img_blocks > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "Image blks exceed device blks");
+  if (rbaEnd > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "RBA area exceeds device size.");
+  if (m_UnlockedAreaStartBlk < kXsrStart)
+    FailHere(ERR_CONFIG, __LINE__, "Start of second partition is below UBA start");
+  if (m_UnlockedAreaStartBlk >= m_usRBAStartNo)
+    FailHere(ERR_CONFIG, __LINE__, "Start of second partition overlaps with RBA area");
+  if (m_dwBootLoaderBlks >= kXsrStart) FailHere(ERR_CONFIG, __LINE__, "bootloader block size overlaps with XSR area");
+  // Translation serves the special blocks at the RBA start, pages at D and
+  // the LPCB blocks from the device end: the three must be one place.
+  if (rbaEnd != m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "RBA area is not at the end of the device");
+  if (m_img_blocks != rbaEnd)
+    FailHere(ERR_CONFIG, __LINE__, "Image blks differ from RBA area: Start block + RBA area: Number of blocks");
+  m_DataBlkAmount = m_img_blocks - m_usRBABlkAmount;
+  for (uint32_t b = m_dwBootLoaderBlks; b < kXsrStart; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
+  for (uint32_t b = m_usRBAStartNo; b < m_usRBAStartNo + 6; ++b) m_flashapi_p->BlockEnableSet(1, b, true);
+  for (uint32_t b = m_usRBAStartNo + 6; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
+  m_flashapi_p->BlockEnableCommit();
+}
+
+bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
+  ose::dbgprintf("BBMgr_ADI_XSR::Initialize\n");
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  bool stop = false;
+  for (int s = 0; s < 4; ++s) {
+    uint32_t below = 0;
+    for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
+      if (m_bad_blk_list[s][i].block < kXsrStart) ++below;
+    if (below <= kXsrStart - m_dwBootLoaderBlks) continue;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n",
+                  int(below), int(SocketNumChange(uint32_t(s) + 1)));
+    m_flashapi_p->EvtLogPost(line);
+    if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
+  }
+  return stop ? true : PCBBufferGenerate();
+}
+
+void BBMgr_ADI_XSR::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
+  if (log > NumBlocksProgGet()) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (log < kXsrStart) {
+    // The boot loader skips the bad blocks from block 1 on.
+    for (int s = 0; s < 4; ++s) {
+      uint64_t start = 0, p = log;
+      for (;;) {
+        uint32_t k = 0;
+        for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+          const uint32_t b = m_bad_blk_list[s][i].block;
+          if (b >= 1 && b >= start && b <= p) ++k;
+        }
+        if (k == 0) break;
+        start = p + 1;
+        p += k;
+      }
+      phys[s] = uint32_t(p);
+    }
+    return;
+  }
+  if (log >= m_usRBAStartNo) {
+    const uint32_t k = log - m_usRBAStartNo;
+    if (k >= 6) FailHere(ERR_INDEX, __LINE__, nullptr);
+    for (int s = 0; s < 4; ++s) phys[s] = SpecialBlock(k, s);
+    return;
+  }
+  if (log >= m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "effective block number exceeds device size");
+  for (int s = 0; s < 4; ++s) {
+    phys[s] = log;
+    for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
+      if (m_bad_blk_list[s][i].block == log) {
+        phys[s] = m_bad_blk_list[s][i].second;
+        break;
+      }
+  }
+}
+
+void BBMgr_ADI_XSR::PrepareGeneration() { FillPartitionEntries(m_parts, m_partition_num); }
+
+void BBMgr_ADI_XSR::BuildKind(int s, uint32_t kind, uint8_t* page) {
+  if (kind == 1) {
+    WritePartitionPage(page, kXsrPartiSig, kVersion, m_partition_num);
+    return;
+  }
+  if (kind == 5) {
+    std::memcpy(page, kRules.maps[0].header, 4);
+    return;
+  }
+  Gbbm2Core::BuildKind(s, kind, page);
+}
+
+namespace {
+
+constexpr uint8_t B = kBlank;
+
+// Page 1 of the UPCB and LPCB blocks: the map twice, the empty map twice.
+const PageRow kSectors[] = {
+    {2, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
+    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Src(5), Src(5)},
+     {Src(3), Src(3), Src(5), Src(5)}},
+    {4, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(2), Src(2), Src(1), Src(1)},
+     {Src(2), Src(2), Src(1), Src(1)}},
+    {4, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Src(5), Src(5)},
+     {Src(4), Src(4), Src(5), Src(5)}},
+};
+
+}  // namespace
+
+Layout BBMgr_ADI_XSR::PageLayout() { return SixBlockLayout({kSectors, 4}); }

@@ -1,0 +1,118 @@
+#include "schemes/ftl/BBMgr_Samsung_GBBM2_XSR.h"
+
+#include <cstring>
+
+#include "bbm/codec/HammingCodes.h"
+#include "platform/ose.h"
+
+BB_SCHEME_CLASS("Samsung GBBM2 XSR", BBMgr_Samsung_GBBM2_XSR, 262)
+
+using namespace gbbm2;
+
+namespace {
+
+const uint8_t kPartiSig[8] = {'P', 'A', 'R', 'T', 'I', 0, 0, 0};
+
+}  // namespace
+
+BBMgr_Samsung_GBBM2_XSR::BBMgr_Samsung_GBBM2_XSR(BB_SCHEME_CTOR_PARAMS)
+    : Gbbm2Core(kRules, BB_SCHEME_CTOR_ARGS), m_DevWidthBits(dev_width_bits), m_parts{}, m_partition_num(0) {
+  ose::dbgprintf("BBMgr_Samsung_GBBM2_XSR::ctor\n");
+}
+
+void BBMgr_Samsung_GBBM2_XSR::ReadLeadingFeatures() {
+  ose::dbgprintf("OK1\n");
+  ReadPartitionList(m_parts, true);
+  m_partition_num = EntriesByStartRule(m_parts);
+  ose::dbgprintf("m_partition_num = %d\n", int(m_partition_num));
+  ose::dbgprintf("OK1\n");
+}
+
+void BBMgr_Samsung_GBBM2_XSR::PrepareGeneration() { FillPartitionEntries(m_parts, m_partition_num); }
+
+// The partition page: main area 0x00 under the entries, spare 0xFF.
+void BBMgr_Samsung_GBBM2_XSR::ClearKind(uint32_t kind, uint8_t* page) {
+  Gbbm2Core::ClearKind(kind, page);
+  if (kind == 1) std::memset(page, 0x00, m_mainBytes);
+}
+
+void BBMgr_Samsung_GBBM2_XSR::BuildKind(int s, uint32_t kind, uint8_t* page) {
+  if (kind == 1) {
+    ClearKind(1, page);
+    WritePartitionPage(page, kPartiSig, kXsrPartiVersion, m_partition_num);
+    return;
+  }
+  Gbbm2Core::BuildKind(s, kind, page);
+}
+
+void BBMgr_Samsung_GBBM2_XSR::AfterAssemble(int, const PageRow& row, uint8_t* page) {
+  // Only the four-sector pages of 1024-word pages carry the sector code.
+  if (m_page_size != 1024 || m_mainBytes != 2048) return;
+  // Page 0 of the UPCB block: sectors 2-3 are 0xFF with the word 0x01F8 at
+  // bytes 4-5, their slots 0xFF with 0xFE at byte 4.
+  if (row.k == 0 && row.first == 0) {
+    for (uint32_t i = 2; i < 4; ++i) {
+      uint8_t* sector = page + 512 * i;
+      std::memset(sector, 0xFF, 512);
+      const uint8_t mark[4] = {0x01, 0xF8, 0x00, 0x00};
+      std::memcpy(sector + 4, mark, 4);
+      uint8_t* slot = page + m_mainBytes + 16 * i;
+      std::memset(slot, 0xFF, 16);
+      slot[4] = 0xFE;
+    }
+  }
+  // The code of each sector goes into its slot: over the main bytes with the
+  // 16-bit halves of every 32-bit group exchanged, bytes 8, 9 and 11 of the
+  // slot, byte 10 taking what byte 11 held.
+  uint8_t copy[2048];
+  for (uint32_t i = 0; i < 2048; i += 4) {
+    copy[i] = page[i + 2], copy[i + 1] = page[i + 3];
+    copy[i + 2] = page[i], copy[i + 3] = page[i + 1];
+  }
+  for (uint32_t j = 0; j < 4; ++j) {
+    uint8_t ecc[3];
+    ECC_GenM(ecc, copy + 512 * j, 0);
+    uint8_t* slot = page + m_mainBytes + 16 * j;
+    slot[10] = slot[11];
+    slot[8] = ecc[1];
+    slot[9] = ecc[0];
+    slot[11] = ecc[2];
+  }
+}
+
+namespace {
+
+constexpr uint8_t B = kBlank;
+
+const PageRow kSmall8[] = {
+    {0, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
+    {0, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
+    {2, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
+    {2, 2, 3, Serve::kWhole, 1, Base::kBlank, {}, {}},
+    {2, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
+};
+const PageRow kSmall16[] = {
+    Doubled(0, 0, 0, 0), Doubled(0, 2, 3, 3), Doubled(2, 0, 0, 2), Doubled(2, 1, 1, 1), Doubled(2, 2, 3, 4),
+};
+// Sectors 2-3 of page 0 of the UPCB block are laid on by AfterAssemble.
+const PageRow kSectors[] = {
+    {0, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
+    {0, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
+     {Src(3), Src(3), Src(3), Src(3)}},
+    {2, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(2), Src(2), Src(1), Src(1)},
+     {Src(2), Src(2), Src(1), Src(1)}},
+    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Head(4), Head(4)},
+     {Src(4), Src(4), Src(4), Src(4)}},
+};
+
+}  // namespace
+
+Layout BBMgr_Samsung_GBBM2_XSR::PageLayout() {
+  if (m_page_size == 512) return m_dev_word_size == 1 ? Layout{kSmall8, 5} : Layout{kSmall16, 5};
+  if (m_page_size == 1024) {
+    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    return {kSectors, 4};
+  }
+  if (m_page_size == 2048) FailHere(ERR_ALGORITHM, __LINE__, "Under development.");
+  PageSizeFail(__LINE__);
+}

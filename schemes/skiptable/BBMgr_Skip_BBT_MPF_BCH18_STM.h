@@ -1,0 +1,19 @@
+// Scheme "Skip BBT MPF BCH18 STM" (id 319): the job's partitions with the
+// gaps without data disabled, partition 0 keeping six good blocks in a row,
+// and per socket a main and a mirror table block on the two highest good
+// blocks: page 0 the two-bit table, the last page the "STM NAND Tools"
+// signature page, both in BCH-18 sectors; read back from programmed
+// devices.  Pages of 2048 + 64 bytes only.
+#pragma once
+#include "schemes/skiptable/StmTable.h"
+
+class BBMgr_Skip_BBT_MPF_BCH18_STM : public StmTable<BBMgr_Skip_BBT_MPF_BCH18_STM> {
+ public:
+  using StmTable::StmTable;
+  ~BBMgr_Skip_BBT_MPF_BCH18_STM() override;
+  static constexpr const char* kFile = "BBMgr_Skip_BBT_MPF_BCH18_STM.cpp";
+  static constexpr stm::StmRules kStm = {
+      stm::Layout::kSignedPages, "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!", true,
+      8};
+  static constexpr qmp::QmpMapRules kMapRules = stm::kMap;
+};

@@ -1,0 +1,13 @@
+// Scheme "Skip QJ BBT MPF BCH8" (id 314): the V2 partitions alone: no
+// geometry check, no work space, no table blocks, no read-back.
+#pragma once
+#include "schemes/skiptable/QjTable.h"
+
+class BBMgr_Skip_QJ_BBT_MPF_BCH8 : public QjTable<BBMgr_Skip_QJ_BBT_MPF_BCH8> {
+ public:
+  using QjTable::QjTable;
+  ~BBMgr_Skip_QJ_BBT_MPF_BCH8() override;
+  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_BCH8.cpp";
+  static constexpr qj::QjRules kQj = qj::kBch8;
+  static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
+};

@@ -1,0 +1,13 @@
+// Scheme "Skip QJ BBT MPF V2 2PBBT" (id 303): V2 with the table in pages 0
+// and 1 only; pages 2 and above come from the image.
+#pragma once
+#include "schemes/skiptable/QjTable.h"
+
+class BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT : public QjTable<BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT> {
+ public:
+  using QjTable::QjTable;
+  ~BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT() override;
+  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT.cpp";
+  static constexpr qj::QjRules kQj = qj::kV2_2PBBT;
+  static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
+};

@@ -1,0 +1,18 @@
+#include "schemes/skiptable/QjTable.h"
+
+namespace qj {
+
+const char* const kAttributeNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Attribute");
+
+void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t listed) {
+  page[0] = 'B';
+  page[1] = 'B';
+  page[2] = 'T';
+  page[8] = mirror ? 0x01 : 0x00;
+  for (int i = 0; i < 4; ++i) {
+    page[12 + i] = uint8_t(lengthWord >> (8 * i));
+    page[16 + i] = uint8_t(listed >> (8 * i));
+  }
+}
+
+}  // namespace qj
