@@ -31,11 +31,6 @@ void Bch4M13(const uint8_t* data, uint8_t* check) {
                 kHighFirstMsb);
 }
 
-void Bch4M13P201B(const uint8_t* data, uint32_t len, uint8_t* check) {
-  static const RemainderEngine engine(bch_generator(13, 0x201B, 4));
-  engine.encode(data, len, {BitOrder::MsbFirst, false}, check, kBch4M13P201BCheckBytes, kHighFirstMsb);
-}
-
 void Bch4M14(const uint8_t* data, uint8_t* check) {
   static const RemainderEngine engine(bch_generator(14, 0x5803, 4));
   engine.encode(data, kBch4M14DataBytes, {BitOrder::MsbFirst, false}, check, kBch4M14CheckBytes,

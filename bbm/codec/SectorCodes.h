@@ -36,14 +36,6 @@ constexpr uint32_t kBch4M13DataBytes = 512;
 constexpr uint32_t kBch4M13CheckBytes = 8;
 void Bch4M13(const uint8_t* data, uint8_t* check);
 
-// Binary BCH, t = 4, over GF(2^13) with x^13 + x^4 + x^3 + x + 1 (0x201B):
-// `len` bytes most significant bit first (bit 7 of byte 0 = highest power),
-// the 52 check bits x^52 m(x) mod g(x) highest first from bit 7 of check
-// byte 0, left-aligned: the low nibble of byte 6 is 0.  Not complemented.
-// 7 check bytes; 512 bytes of 0xFF give D7 EC 33 C6 69 53 80.
-constexpr uint32_t kBch4M13P201BCheckBytes = 7;
-void Bch4M13P201B(const uint8_t* data, uint32_t len, uint8_t* check);
-
 // Binary BCH, t = 4, over GF(2^14) with x^14 + x^12 + x^11 + x + 1 (0x5803):
 // 521 bytes (a 512-byte sector and nine bytes behind it) most significant
 // bit first, the 56 check bits highest first.  7 check bytes.

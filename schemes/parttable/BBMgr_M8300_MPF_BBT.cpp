@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "bbm/codec/SectorCodes.h"
+#include "bbm/codec/TableCodes.h"
 #include "platform/ose.h"
 #include "schemes/parttable/FlashBBT.h"
 
@@ -30,7 +30,7 @@ BBMgr_M8300_MPF_BBT::~BBMgr_M8300_MPF_BBT() {
 }
 
 void BBMgr_M8300_MPF_BBT::CalculateECC(uint8_t* ecc, const uint8_t* data, uint32_t len) {
-  ecc::sector::Bch4M13P201B(data, len, ecc);
+  ecc::table::Bch4Code7(data, len, ecc);
 }
 
 void BBMgr_M8300_MPF_BBT::SwapEndianBuff(uint8_t* p, uint32_t len) { fbbt::SwapEndianBuff(p, len); }

@@ -4,7 +4,7 @@
 // logical block: page 0 a signature page, the same on every socket, page 1
 // the socket's bad-block page.  Both are written in the controller's sector
 // layout: four sectors of 512 data bytes, each followed by its 7-byte BCH-4
-// code (bbm/codec/SectorCodes.h, Bch4M13P201B), then 29 free spare bytes
+// code (bbm/codec/TableCodes.h, Bch4Code7), then 29 free spare bytes
 // and their own code.
 //
 // The bad-block page holds two bytes per block for blocks 0 .. 1023

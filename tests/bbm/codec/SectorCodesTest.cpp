@@ -111,8 +111,6 @@ const Code kCodes[] = {
      true},
     {"Bch4M13", ecc::sector::Bch4M13, 512, 8, "03 81 A1 0B DA 2D 8F", 52, false},
     {"Bch4M14", ecc::sector::Bch4M14, 521, 7, "B9 8B 3A 06 37 5B 75", 56, false},
-    {"Bch4M13P201B", [](const uint8_t* d, uint8_t* c) { ecc::sector::Bch4M13P201B(d, 512, c); }, 512, 7,
-     "04 52 30 43 AB 86 AB", 52, false},
 };
 
 Bytes Encode(const Code& c, const Bytes& data) {
@@ -141,34 +139,8 @@ TEST(SectorCodes, KnownAnswers) {
       {kCodes[2], Fill(512, 0x00), "00 00 00 00 00 00 00 00"},
       {kCodes[2], bit0of511, "38 1A 10 BD A2 D8 F0 00"},
       {kCodes[3], zolta, "EE 94 23 4B A3 78 19"},
-      {kCodes[4], Fill(512, 0xFF), "D7 EC 33 C6 69 53 80"},
-      {kCodes[4], Fill(512, 0x00), "00 00 00 00 00 00 00"},
   };
   for (const Case& c : cases) EXPECT_EQ(Encode(c.code, c.data), Hex(c.check)) << c.code.name << " " << c.check;
-}
-
-// The BCH-4 over 0x201B takes any length: short messages and the 29 spare
-// bytes of a table page, against the known answers and the serial model.
-TEST(SectorCodes, Bch4M13P201BOfAnyLength) {
-  const Bytes gen = Hex("04 52 30 43 AB 86 AB");
-  struct Case {
-    Bytes data;
-    const char* check;
-  } cases[] = {
-      {Bytes{'a', 'b', 'c'}, "86 94 10 26 25 40 C0"},
-      {Fill(29, 0xFF), "13 42 A4 88 A1 01 D0"},
-  };
-  for (const Case& c : cases) {
-    Bytes out(7, 0xAA);
-    ecc::sector::Bch4M13P201B(c.data.data(), uint32_t(c.data.size()), out.data());
-    EXPECT_EQ(out, Hex(c.check)) << c.check;
-  }
-  for (uint32_t len : {1u, 7u, 29u, 519u, 2048u}) {
-    const Bytes data = Random(len, len);
-    Bytes out(7, 0xAA);
-    ecc::sector::Bch4M13P201B(data.data(), len, out.data());
-    EXPECT_EQ(out, SerialBch(data, gen, 52, false, 7)) << len;
-  }
 }
 
 TEST(SectorCodes, MatchBitSerialModelsOnRandomSectors) {

@@ -5,7 +5,7 @@
 // block on the table block and the refusals.
 #include <gtest/gtest.h>
 
-#include "bbm/codec/SectorCodes.h"
+#include "bbm/codec/TableCodes.h"
 #include "schemes/parttable/BBMgr_M8300_MPF_BBT.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
@@ -31,8 +31,8 @@ using Bytes = std::vector<uint8_t>;
 // sectors at 519 k + 512, the free spare's at 2105.
 uint32_t At(uint32_t i) { return i + 7 * (i / 512); }
 void Codes(Page& p) {
-  for (uint32_t k = 0; k < 4; ++k) ecc::sector::Bch4M13P201B(&p[519 * k], 512, &p[519 * k + 512]);
-  ecc::sector::Bch4M13P201B(&p[2076], 29, &p[2105]);
+  for (uint32_t k = 0; k < 4; ++k) ecc::table::Bch4Code7(&p[519 * k], 512, &p[519 * k + 512]);
+  ecc::table::Bch4Code7(&p[2076], 29, &p[2105]);
 }
 Page SignaturePage() {
   Page p(2112, 0xFF);
