@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ inline std::set<uint32_t> Range(uint32_t first, uint32_t last) {
   std::set<uint32_t> r;
   for (uint32_t b = first; b <= last; ++b) r.insert(b);
   return r;
+}
+
+// n pseudo-random bytes, the same for the same seed on every machine.
+inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = uint8_t(rng() >> 24);
+  return v;
 }
 
 }  // namespace testsupport

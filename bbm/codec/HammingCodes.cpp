@@ -140,6 +140,14 @@ void XsrPageEcc3(const uint8_t* data, uint8_t* ecc) {
   Pack(&s, kXsrPage, ecc);
 }
 
+uint16_t HeaderFragmentCode(const uint8_t* data, uint32_t len) {
+  if (len % 4 != 0) throw std::invalid_argument("HeaderFragmentCode: length not a multiple of 4");
+  const Stream st = StreamOf(Accumulate(data, len, {Unit::Byte, 0}));
+  const uint32_t code = st.Cols(0xE3) | st.Cols(0x9A) << 1 | st.Cols(0x57) << 2 | st.Cols(0x2D) << 3 |
+                        st.line << 4;
+  return uint16_t(code);
+}
+
 }  // namespace hamming
 }  // namespace ecc
 

@@ -60,6 +60,13 @@ void XsrPageEcc3(const uint8_t* data, uint8_t* ecc);
 // of those with it set (LPj_1), j = 0 .. 12.
 uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);
 
+// The 16-bit fragment code of the header-copy pages, over `len` bytes (a
+// multiple of 4, at most 65536): with x_k the parity of bit k over all bytes,
+// bit 0 x0^x1^x5^x6^x7, bit 1 x1^x3^x4^x7, bit 2 x0^x1^x2^x4^x6, bit 3
+// x0^x2^x3^x5, bits 4-15 the low 12 bits of the XOR of the indices of the
+// bytes of odd parity.  The schemes' mphalnand_ECCCalculate calls it.
+uint16_t HeaderFragmentCode(const uint8_t* data, uint32_t len);
+
 // The MTK sector code: 4 bytes over 512 bytes, not complemented.  With Ck0 /
 // Ck1 the column parities of the bit numbers whose bit k is 0 / 1 (k = 0..2)
 // and Rk0 / Rk1 the line parities of the byte indices whose bit k is 0 / 1
