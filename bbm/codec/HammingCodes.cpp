@@ -71,6 +71,40 @@ constexpr ByteSpec kDclEcc[4] = {
     Not(Lsb(L0(9), L1(9), L0(10), L1(10), L0(11), L1(11), L0(12), L1(12))),
 };
 
+// BitPairs256: A = P0_1 .. P10_1, B = P0_0 .. P10_0.
+constexpr ByteSpec kBitPairs256[4] = {
+    Lsb(A1(0), A1(1), A1(2), A1(3), A1(4), A1(5), A1(6), A1(7)),
+    Lsb(A1(8), A1(9), A1(10), Z(), Z(), Z(), Z(), Z()),
+    Lsb(A0(0), A0(1), A0(2), A0(3), A0(4), A0(5), A0(6), A0(7)),
+    Lsb(A0(8), A0(9), A0(10), Z(), Z(), Z(), Z(), Z()),
+};
+
+// BitPairs512 by bus width, complemented; each pair Pk0 then Pk1.
+constexpr ByteSpec kBitPairs512x8[3] = {
+    Not(Lsb(A0(5), A1(5), A0(6), A1(6), A0(7), A1(7), A0(8), A1(8))),
+    Not(Lsb(A0(9), A1(9), A0(10), A1(10), A0(11), A1(11), A0(0), A1(0))),
+    Not(Lsb(A0(1), A1(1), A0(2), A1(2), A0(3), A1(3), A0(4), A1(4))),
+};
+constexpr ByteSpec kBitPairs512x16[3] = {
+    Not(Lsb(A0(6), A1(6), A0(7), A1(7), A0(8), A1(8), A0(9), A1(9))),
+    Not(Lsb(A0(10), A1(10), A0(11), A1(11), A0(0), A1(0), A0(1), A1(1))),
+    Not(Lsb(A0(2), A1(2), A0(3), A1(3), A0(4), A1(4), A0(5), A1(5))),
+};
+
+// AddressPairs512 as four bytes of a little-endian word.
+constexpr ByteSpec kAddressPairs[4] = {
+    Lsb(A1(0), A1(1), A1(2), A1(3), A1(4), A1(5), A1(6), A1(7)),
+    Lsb(A1(8), A1(9), A1(10), A1(11), Z(), Z(), Z(), Z()),
+    Lsb(A0(0), A0(1), A0(2), A0(3), A0(4), A0(5), A0(6), A0(7)),
+    Lsb(A0(8), A0(9), A0(10), A0(11), Z(), Z(), Z(), Z()),
+};
+
+constexpr ByteSpec kAddressParity3[3] = {
+    Not(Msb(A1(6), A0(6), A1(5), A0(5), A1(4), A0(4), A1(3), A0(3))),
+    Not(Msb(A1(10), A0(10), A1(9), A0(9), A1(8), A0(8), A1(7), A0(7))),
+    Not(Msb(A1(2), A0(2), A1(1), A0(1), A1(0), A0(0), A1(11), A0(11))),
+};
+
 // MTK sector code: Ck0 = C0(k), Ck1 = C1(k), Rk0 = L0(k), Rk1 = L1(k).
 constexpr ByteSpec kMtkSector[4] = {
     Lsb(C0(0), C0(1), C0(2), L0(0), L0(1), L0(2), L0(3), L0(4)),
@@ -109,6 +143,29 @@ uint32_t DclEccGenerate(const uint8_t* data, uint32_t count) {
   return PackWord(&s, kDclEcc);
 }
 
+void BitPairs256(const uint8_t* chunk, uint8_t code[4]) {
+  const Stream s = StreamOf(Accumulate(chunk, 256, {Unit::Byte, 0}));
+  Pack(&s, kBitPairs256, code);
+}
+
+void BitPairs512(const uint8_t* data, uint8_t ecc[3], bool wideBus) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  if (wideBus)
+    Pack(&s, kBitPairs512x16, ecc);
+  else
+    Pack(&s, kBitPairs512x8, ecc);
+}
+
+uint32_t AddressPairs512(const uint8_t* data) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  return PackWord(&s, kAddressPairs);
+}
+
+void AddressParity3(const uint8_t* data, uint8_t ecc[3]) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
+  Pack(&s, kAddressParity3, ecc);
+}
+
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
   Compute256Of(data, 1, ecc);
   Compute256Of(data + 256, 1, ecc + 3);
@@ -138,6 +195,19 @@ void GbbmPageEcc4(const uint8_t* data, uint8_t* ecc) {
 void XsrPageEcc3(const uint8_t* data, uint8_t* ecc) {
   const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, 0}));
   Pack(&s, kXsrPage, ecc);
+}
+
+namespace {
+constexpr ByteSpec kHamming3Byte[3] = {
+    Lsb(A0(0), A0(1), A0(2), A0(3), A0(4), A0(5), A0(6), A0(7)),
+    Lsb(A1(0), A1(1), A1(2), A1(3), A1(4), A1(5), A1(6), A1(7)),
+    Lsb(A0(8), A0(9), A0(10), A0(11), A1(8), A1(9), A1(10), A1(11)),
+};
+}  // namespace
+
+void Hamming3Byte(const uint8_t* data, uint8_t* ecc, uint8_t width) {
+  const Stream s = StreamOf(Accumulate(data, 512, {Unit::Byte, uint8_t(width == 2 ? 1 : 0)}));
+  Pack(&s, kHamming3Byte, ecc);
 }
 
 uint16_t HeaderFragmentCode(const uint8_t* data, uint32_t len) {

@@ -60,6 +60,33 @@ void XsrPageEcc3(const uint8_t* data, uint8_t* ecc);
 // of those with it set (LPj_1), j = 0 .. 12.
 uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);
 
+// Bit-pair parities by bit position.  Bit q (0 = least significant) of data
+// byte i has the position p = 8 i + q; Pk1 is the XOR of the bits whose p
+// has bit k set, Pk0 of those whose p has bit k clear.
+
+// 4 bytes over one 256-byte chunk (k = 0..10), not complemented: the words
+// A = sum Pk1 2^k and B = sum Pk0 2^k, each 16-bit little-endian, A first.
+void BitPairs256(const uint8_t* chunk, uint8_t code[4]);
+
+// 3 bytes over 512 bytes (k = 0..11), every parity complemented, placed by
+// the bus width (byte.bit of Pk1, Pk0; Pk0 the lower bit of each pair):
+//   8-bit:  k = 0 at 1.7/1.6, k = 1..4 at 2.1/2.0 .. 2.7/2.6,
+//           k = 5..8 at 0.1/0.0 .. 0.7/0.6, k = 9..11 at 1.1/1.0 .. 1.5/1.4
+//   16-bit: k = 0, 1 at 1.5/1.4, 1.7/1.6, k = 2..5 at 2.1/2.0 .. 2.7/2.6,
+//           k = 6..9 at 0.1/0.0 .. 0.7/0.6, k = 10, 11 at 1.1/1.0, 1.3/1.2
+// All-0x00 and all-0xFF data give FF FF FF.
+void BitPairs512(const uint8_t* data, uint8_t ecc[3], bool wideBus);
+
+// Over 512 bytes (k = 0..11): the XOR of the bit positions of the 1 bits in
+// bits 0-11 (Pk1) and of their complements in bits 16-27 (Pk0), not
+// complemented.  All-zero data gives 0.
+uint32_t AddressPairs512(const uint8_t* data);
+
+// 3 bytes over 512 bytes, every parity complemented, listed bit 7 first:
+// byte 0 P6_1 P6_0 P5_1 P5_0 P4_1 P4_0 P3_1 P3_0, byte 1 P10 .. P7, byte 2
+// P2 P1 P0 P11.  All-0x00 and all-0xFF data give FF FF FF.
+void AddressParity3(const uint8_t* data, uint8_t ecc[3]);
+
 // The 16-bit fragment code of the header-copy pages, over `len` bytes (a
 // multiple of 4, at most 65536): with x_k the parity of bit k over all bytes,
 // bit 0 x0^x1^x5^x6^x7, bit 1 x1^x3^x4^x7, bit 2 x0^x1^x2^x4^x6, bit 3
@@ -86,6 +113,14 @@ void make_ecc_256_ECC2(uint8_t* ecc3, const uint8_t* data256);
 // ~R11 ~R21, a one bit and a zero bit (R30 covers all eight bytes, R31
 // none).  Eight erased bytes give 7F 7F.
 void make_ecc_8_ECC2(uint8_t* ecc2, const uint8_t* data8);
+
+// The 3-byte code of the table pages over 512 bytes: every data bit has
+// the 12-bit address 8 * i + bit, i the byte's index (its index XOR 1 when
+// width is 2, a 16-bit device); bit k of ecc[0] / ecc[1] is the XOR of the
+// bits whose address bit k is 0 / 1 (k = 0..7), bits 0-3 / 4-7 of ecc[2]
+// those whose address bit 8 + k is 0 / 1 (k = 0..3).  Not complemented.
+// The schemes' ECC_Hamming_3BYTE calls it.
+void Hamming3Byte(const uint8_t* data, uint8_t* ecc, uint8_t width);
 
 }  // namespace hamming
 }  // namespace ecc

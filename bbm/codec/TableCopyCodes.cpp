@@ -41,5 +41,16 @@ void Rs10Sector(const uint8_t* data, uint8_t out[kRs10SectorBytes]) {
   for (int j = 0; j < 8; ++j) w.put(par[j], 10, BitOrder::LsbFirst);
 }
 
+void Rs10Sys520(const uint8_t* data, uint8_t out[kRs10Sys520Bytes]) {
+  static const ReedSolomon rs(10, 0x409, 0, 1, 6);
+  uint16_t sym[kRs10Sys520Data];
+  for (size_t i = 0; i < kRs10Sys520Data; ++i) sym[i] = uint16_t(bit_reverse(data[i], 10));
+  uint16_t par[6];
+  rs.encode(sym, kRs10Sys520Data, par);
+  BitWriter w(out, kRs10Sys520Bytes, BitOrder::MsbFirst);
+  w.skip(4);
+  for (int k = 5; k >= 0; --k) w.put(par[k], 10, BitOrder::LsbFirst);
+}
+
 }  // namespace table
 }  // namespace ecc

@@ -7,6 +7,7 @@
 //   ecc::table::Bch4Lsb13(fragment, 528, par);   // 52 bits in 8 bytes
 //   uint8_t rs[10];
 //   ecc::table::Rs10Sector(sector, rs);          // 8 symbols in 80 bits
+//   ecc::table::Rs10Sys520(sector, par);         // 6 symbols in 60 bits
 //
 // Nothing here keeps state between calls; the results are the same bytes on
 // every machine.
@@ -37,6 +38,17 @@ void Bch4Lsb13(const uint8_t* data, size_t len, uint8_t out[kBch4Lsb13Bytes]);
 constexpr size_t kRs10SectorData = 512;
 constexpr size_t kRs10SectorBytes = 10;
 void Rs10Sector(const uint8_t* data, uint8_t out[kRs10SectorBytes]);
+
+// The Reed-Solomon parity of a 520-byte system-block sector: GF(2^10) with
+// x^10 + x^3 + 1, roots alpha^0 .. alpha^5; each byte is a symbol, its bits
+// reversed into the symbol's top eight (byte bit i = symbol bit 9 - i, bits
+// 1 and 0 zero), the first byte the highest coefficient.  The six parity
+// symbols r0 (of x^5) .. r5 (of x^0) go out as a 60-bit stream, r0 bit 0
+// first, each symbol from its bit 0 up, filling the 8 bytes from the most
+// significant bit down behind four zero bits.
+constexpr size_t kRs10Sys520Data = 520;
+constexpr size_t kRs10Sys520Bytes = 8;
+void Rs10Sys520(const uint8_t* data, uint8_t out[kRs10Sys520Bytes]);
 
 }  // namespace table
 }  // namespace ecc

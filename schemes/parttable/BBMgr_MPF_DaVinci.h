@@ -28,9 +28,9 @@ class BBMgr_MPF_DaVinci : public GmpfPartitionMap<BBMgr_MPF_DaVinci, DaVinciStat
     r.params = gmpf::Params::kKernelBlockAndDebug;
     r.table = gmpf::TablePartition::kNone;
     r.search = gmpf::TableSearch::kNone;
-    r.identity_partitions = 2;
-    r.identity_not_enough = "Not enough good blocks in partition %d on DUT%d \n";
-    r.identity_bad =
+    r.in_place.whole_below = 2;
+    r.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
+    r.in_place.ignored =
         gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 2);
     r.mapped = gmpf::Mapped::kNotUsedWhenDetailed;
     r.page.which = gmpf::TablePage::kNoTable;
@@ -47,4 +47,6 @@ class BBMgr_MPF_DaVinci : public GmpfPartitionMap<BBMgr_MPF_DaVinci, DaVinciStat
                    ImagePageInfo& info) override;
   // The blank check leaves out the sockets that get no page.
   bool BBMDisturbBlankCheck() override { return true; }
+  // Partitions 1 and 2 map in place.
+  uint32_t InPlacePartitions() const { return 2; }
 };

@@ -39,10 +39,10 @@
 //   - the parameters it reads before its banner, the banner, a floor on the
 //     debug level, whether it reads the debug level again at each pass;
 //   - the page geometry its fixed fields need (refused otherwise);
-//   - the partition checks (four, or three without the length check) and
-//     their wording, fixed or formatted parameter names;
-//   - the first partitions laid one to one (bad blocks not skipped), with
-//     their own shortage line;
+//   - the partition checks (four, or three without the length check), their
+//     wording and lines, fixed or formatted parameter names;
+//   - partitions kept in place (InPlace: a boot area whose bad blocks keep
+//     their place) and the failure rule of the first partitions;
 //   - the table partition: chosen by "BBT Enabled", always the last used
 //     partition, or none; its blocks in the program list from its end, its
 //     start, or its four top blocks; and the table-block search: the table
@@ -62,6 +62,9 @@
 //   TableCheckBytes(page, blk)  the check bytes of a finished table page
 //   TableSelfCheck(page, blk)   a check of the member's code before the
 //                               table bytes are set (KnownAnswerCheck)
+//   PartitionExtraRead(p)       a parameter more per partition, after Length
+//   InPlacePartitions()         how many of the first partitions map in place
+//   MapsBuilt()                 work after the maps of each power-up
 // The flash-table page itself (pairs, signatures, the walk) is
 // schemes/parttable/FlashBBT.h, shared with the schemes outside the family.
 #pragma once
@@ -124,7 +127,7 @@ enum class TableSearch : uint8_t {
   kReservedTop,  // main and mirror on the first two good blocks of the top four
   kNone,
 };
-enum class Prints : uint8_t { kAlways, kWhenDebug, kNever };
+enum class Prints : uint8_t { kAlways, kWhenDebug, kDetailed /* debug level above 1 */, kNever };
 enum class Mapped : uint8_t {
   kWithNotUsed,          // "--> Not used" for a bad block mapped to itself
   kNotUsedWhenDetailed,  // that line only above debug level 1, else nothing
@@ -215,6 +218,20 @@ struct ReadBack {
   Line enabling = Line::None();
 };
 
+// Partitions kept in place (a boot area the target reads at fixed blocks):
+// the member's InPlacePartitions() names how many of the first partitions
+// map every block to itself, bad or not (the member leaves a bad one
+// unprogrammed on its socket); the others skip their bad blocks.
+struct InPlace {
+  // Partitions below whole_below fail a socket only when every block is
+  // bad, with this line (partition index, socket label).
+  uint32_t whole_below = 0;
+  const char* not_enough_good = nullptr;
+  // Per bad block of an in-place partition: (socket label, partition, list
+  // position + 1, block, block, End).
+  Line ignored = Line::None();
+};
+
 struct PreProgram {
   uint32_t count = 0;        // GetNumBlocksPreProg
   bool per_index = false;    // block m_dev_blocks - 1 - i (else m_dev_blocks - 1)
@@ -232,22 +249,17 @@ struct FamilyRules {
   Geometry geometry;
   Checks checks = Checks::kFour;
   const char* length_msg = "Partition length exceeds partition size.";
+  bool check_lines = false;      // a "Partition Table Error: ..." line before each refusal but the overlap
   bool formatted_names = false;  // names formatted at each read (the arrays stay unset)
   TablePartition table = TablePartition::kByBbtEnabled;
   TableEnable enable = TableEnable::kFromEnd;
   TableSearch search = TableSearch::kTopDown;
   const char* not_enough = "Not enough blocks in partition %d on DUT%d \n";
-  // The first `identity_partitions` partitions map one to one: a socket
-  // fails one of them only when every block is bad (`identity_not_enough`),
-  // and each listed bad block inside is posted with `identity_bad` (socket
-  // label, partition, list cursor after it, logical block, its block, End).
-  uint32_t identity_partitions = 0;
-  const char* identity_not_enough = nullptr;
-  Line identity_bad = Line::None();
   const char* too_many = "Too many bad (%d) blocks in partition %d on DUT%d";
   const char* end_assert = "assert failed: endPart<m_dev_blocks";
   Prints prints = Prints::kAlways;
   Mapped mapped = Mapped::kWithNotUsed;
+  InPlace in_place;
   bool warn_unwritten_table = false;  // post a line when the table block is not enabled
   fbbt::MarkRules marks = fbbt::MarkRules::kFamily;
   PreProgram preprog;
@@ -380,11 +392,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     TablePartitionCheck();
     ProgramListSet();
     MapsAlloc();
-    if (!this->m_pSpecialBBmark) {
-      this->m_pSpecialBBmark = static_cast<uint16_t*>(Alloc(2 * fbbt::kSpecialMarkEntries));
-      fbbt::SpecialMarkTable64(this->m_pSpecialBBmark, r.marks, this->m_dev_word_size,
-                               this->m_page_size, this->m_flashapi_p, File());
-    }
+    SpecialMarkTableBuild();
   }
 
   // ---- power-up ----
@@ -392,8 +400,10 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     const gmpf::FamilyRules& r = Rules();
     if (BBMgr_Qualcomm::BadBlocksReadNotify()) return true;
     MapBlocks();
+    self().MapsBuilt();
     if (r.reread_debug) DebugRead();
-    if (r.prints == gmpf::Prints::kNever || (r.prints == gmpf::Prints::kWhenDebug && DebugLevel() == 0))
+    if (r.prints == gmpf::Prints::kNever || (r.prints == gmpf::Prints::kWhenDebug && DebugLevel() == 0) ||
+        (r.prints == gmpf::Prints::kDetailed && DebugLevel() <= 1))
       return false;
     const uint32_t active = ActiveDUTMaskGet();
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s)
@@ -423,19 +433,20 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
         const uint32_t inside = qmp::BadBlocksInside(bad.data(), n, start, end);
         this->m_dwPartitionBadBlocks[s][p] = inside;
-        const bool identity = uint32_t(p) < r.identity_partitions;
-        if (identity ? inside >= this->m_dwDevicePartitionSize[p]
-                     : inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p])
-          qmp::ShortageReport(this->m_flashapi_p, identity ? r.identity_not_enough : r.not_enough,
-                              uint32_t(p), s);
+        if (uint32_t(p) < r.in_place.whole_below) {
+          if (inside >= this->m_dwDevicePartitionSize[p])
+            qmp::ShortageReport(this->m_flashapi_p, r.in_place.not_enough_good, uint32_t(p), s);
+        } else if (inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p]) {
+          qmp::ShortageReport(this->m_flashapi_p, r.not_enough, uint32_t(p), s);
+        }
         if (p == table && r.search != gmpf::TableSearch::kMainOnly) {
           TableBlocksMap(s, p, bad.data(), n);
           continue;
         }
         if (end >= dev) AssertFail(__LINE__, r.end_assert);
         if (int32_t(start) < 0) AssertFail(__LINE__, "assert failed: logBlock>=0");
-        if (identity) {
-          IdentityBadLines(s, p, bad.data(), n);
+        if (uint32_t(p) < self().InPlacePartitions()) {
+          InPlaceLines(s, p, bad.data(), n);
           continue;
         }
         qmp::PartitionWalk(map, dev, bad.data(), n, start, end, true);
@@ -609,6 +620,25 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   // Default hooks.
   void TableCheckBytes(uint8_t*, uint32_t) {}
   void TableSelfCheck(uint8_t*, uint32_t) {}
+  void PartitionExtraRead(unsigned) {}                 // after partition p's Length
+  uint32_t InPlacePartitions() const { return 0; }     // the first partitions mapped in place
+  void MapsBuilt() {}                                  // after the maps of a power-up
+
+  // The line of every bad block inside in-place partition p.
+  void InPlaceLines(int s, int32_t p, const uint32_t* bad, uint32_t n) {
+    const gmpf::Line& l = Rules().in_place.ignored;
+    const uint32_t start = this->m_dwDevicePartitionStartBlock[p], end = this->m_dwDevicePartitionEndBlock[p];
+    for (uint32_t i = 0; i < n; ++i)
+      if (bad[i] >= start && bad[i] <= end)
+        Post(l, SocketLabel(s), int(p), int(i + 1), int(bad[i]), int(bad[i]), int(end));
+  }
+
+  void SpecialMarkTableBuild() {
+    if (this->m_pSpecialBBmark) return;
+    this->m_pSpecialBBmark = static_cast<uint16_t*>(Alloc(2 * fbbt::kSpecialMarkEntries));
+    fbbt::SpecialMarkTable64(this->m_pSpecialBBmark, Rules().marks, this->m_dev_word_size, this->m_page_size,
+                             this->m_flashapi_p, File());
+  }
 
   uint32_t DebugLevel() {
     if constexpr (Derived::kGmpf.debug == gmpf::Debug::kMember) return self().alg_debug;
@@ -750,13 +780,28 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       this->SFValueGetPrivate(startName, &start, __LINE__, File());
       this->SFValueGetPrivate(endName, &end, __LINE__, File());
       this->SFValueGetPrivate(lengthName, &length, __LINE__, File());
+      self().PartitionExtraRead(p);
       this->m_dwDevicePartitionSize[p] = end - start + 1;
       const uint32_t prevEnd = p > 0 ? this->m_dwDevicePartitionEndBlock[p - 1] : 0;
       if (r.checks == gmpf::Checks::kFour) {
         if (end != qmp::kUnused) {
-          if (end > dev) Error(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
-          if (end < start) Error(ERR_CONFIG, __LINE__, "Partition Start address exceeds end address.");
-          if (this->m_dwDevicePartitionSize[p] < length) Error(ERR_CONFIG, __LINE__, r.length_msg);
+          // The member's line before each refusal (none for the overlap).
+          const auto line = [&](const char* fmt) { return gmpf::Line::Log(r.check_lines ? fmt : nullptr); };
+          if (end > dev) {
+            Post(line("Partition Table Error: Partition End Address exceeds device size %x  %d %d "), p,
+                 int(dev), int(end));
+            Error(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
+          }
+          if (end < start) {
+            Post(line("Partition Table Error: Partition Start address exceeds end address %x  %d %d %d"), p,
+                 int(dev), int(start), int(end));
+            Error(ERR_CONFIG, __LINE__, "Partition Start address exceeds end address.");
+          }
+          if (this->m_dwDevicePartitionSize[p] < length) {
+            Post(line("Partition Table Error: Partition length exceeds partition size %x  %d %d %d"), p,
+                 int(dev), int(start), int(end));
+            Error(ERR_CONFIG, __LINE__, r.length_msg);
+          }
           if (p > 0 && start <= prevEnd) Error(ERR_CONFIG, __LINE__, "Partition overlap.");
         }
       } else {
@@ -832,19 +877,6 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         Post(gmpf::Line::Log("GMPF_NFC_IMX_ECC- BB-table block %d is not programmed (partition %d): "
                              "no BB-table is written"),
              int(dev - 1), int(table) + 1);
-    }
-  }
-
-  // The listed bad blocks of a partition laid one to one: the map keeps
-  // every block (the identity), the list cursor steps over each.
-  void IdentityBadLines(int s, int32_t p, const uint32_t* bad, uint32_t n) {
-    const uint32_t start = this->m_dwDevicePartitionStartBlock[p];
-    const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
-    uint32_t i = 0;
-    while (i < n && bad[i] < start) ++i;
-    for (; i < n && bad[i] <= end;) {
-      const uint32_t b = bad[i++];
-      Post(Rules().identity_bad, SocketLabel(s), int(p), int(i), int(b), int(b), int(end));
     }
   }
 

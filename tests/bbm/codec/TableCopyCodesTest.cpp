@@ -96,6 +96,39 @@ std::vector<uint8_t> Rs10Model(const std::vector<uint8_t>& d) {
   return out;
 }
 
+// The system-block parity as defined: the generator (x + 1)(x + alpha) ..
+// (x + alpha^5), the six registers fed the bit-reversed bytes, the 60 bits
+// packed behind four zero bits.
+std::vector<uint8_t> Sys520Model(const std::vector<uint8_t>& d) {
+  std::vector<uint32_t> pw(1023);
+  pw[0] = 1;
+  for (int i = 1; i < 1023; ++i) pw[size_t(i)] = GfMul(pw[size_t(i - 1)], 2);
+  std::vector<uint32_t> g{1};  // g[k] = coefficient of x^k
+  for (int i = 0; i < 6; ++i) {
+    std::vector<uint32_t> n(g.size() + 1, 0);
+    for (size_t k = 0; k < g.size(); ++k) {
+      n[k + 1] ^= g[k];
+      n[k] ^= GfMul(g[k], pw[size_t(i)]);
+    }
+    g = n;
+  }
+  uint32_t r[6] = {};
+  for (uint8_t byte : d) {
+    uint32_t sym = 0;
+    for (int i = 0; i < 8; ++i) sym |= uint32_t((byte >> i) & 1u) << (9 - i);
+    const uint32_t f = sym ^ r[0];
+    for (int k = 0; k < 5; ++k) r[k] = r[k + 1] ^ GfMul(f, g[size_t(5 - k)]);
+    r[5] = GfMul(f, g[0]);
+  }
+  std::vector<uint8_t> out(8, 0);
+  int pos = 4;
+  for (int k = 0; k < 6; ++k)
+    for (int b = 0; b < 10; ++b, ++pos)
+      if ((r[k] >> b) & 1u) out[size_t(pos / 8)] |= uint8_t(0x80u >> (pos % 8));
+  return out;
+}
+
+
 }  // namespace
 
 TEST(HeaderFragmentCode, KnownAnswersAndModel) {
@@ -143,5 +176,23 @@ TEST(TableCopyCodes, Rs10SectorKnownAnswersAndModel) {
     const auto r = RandomBytes(512, seed);
     ecc::table::Rs10Sector(r.data(), out);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 10), Rs10Model(r)) << seed;
+  }
+}
+
+TEST(TableCopyCodes, Rs10Sys520KnownAnswersAndModel) {
+  uint8_t out[8];
+  std::vector<uint8_t> d(520, 0xFF);
+  ecc::table::Rs10Sys520(d.data(), out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0x0A, 0xDD, 0xC5, 0xF4, 0x61, 0x41, 0xF2, 0xCB}));
+  std::fill(d.begin(), d.end(), 0);
+  ecc::table::Rs10Sys520(d.data(), out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(8, 0));
+  d[519] = 0x01;
+  ecc::table::Rs10Sys520(d.data(), out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0x0E, 0x74, 0x22, 0x2A, 0x44, 0x94, 0xFA, 0x60}));
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    const auto r = RandomBytes(520, seed);
+    ecc::table::Rs10Sys520(r.data(), out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 8), Sys520Model(r)) << seed;
   }
 }

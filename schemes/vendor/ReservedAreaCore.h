@@ -1,0 +1,124 @@
+// The reserved-area family: user blocks at their own numbers (277: one
+// block up), a reserved-block area (RBA) at the top whose blocks, counted
+// down from a top candidate, replace the bad user blocks, a per-socket block
+// map, and a bad-block table written into page 0 of two table copies (277:
+// of block 0) in the format of the class.
+//
+// A class sets its numbers in its own Initialize (the members below, then
+// Setup()) and declares what differs as a Rules record:
+//   file, dtor        the source file errors name; the destructor's line
+//   format            the table page: kCorbeli (81 7E, count, 16-bit
+//                     little-endian pairs, 3-byte code at spare 6..8),
+//                     kBchM14 / kBchM13 (big-endian words 8192A5A7, count,
+//                     next candidate, pairs; BCH-4 parity per 512-byte
+//                     sector at spare 16i + 9), kRsSectors (the same words
+//                     little-endian with 8192A5A6, in 528-byte sectors with
+//                     Reed-Solomon parity)
+//   copies            where the two table copies go: kFixed (dev - 2 on
+//                     2048 and 4096 blocks, else 1022, and the block
+//                     after), kLowestHighest (the lowest good block from the
+//                     first table block, the highest good one below the RBA),
+//                     kFirstAboveBelow (the first good block from T up, from
+//                     the second table block down), kBlockZero (block 0)
+//   count             dwBadBlkCnt: the replacements made, or the listed
+//                     blocks below m_count_below; bad candidates passed in
+//                     both
+//   other_pages       the table blocks' other pages: the image, a zero page
+//                     or the blank sector page
+//   block0_line       a listed block 0 posts "0 block is bad block on DUT%d \n"
+//   shift_one         logical v goes to physical v + 1 (logical 0 to 0)
+// and the numbers: m_walk_top (first candidate), m_walk_lowest (lowest
+// candidate a replacement may take), m_replace_below (list entries below it
+// are replaced), m_table_below (entries below it are in the table),
+// m_count_below, m_num_prog (NumBlocksProgGet).
+#pragma once
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace rba {
+
+enum class Format { kCorbeli, kBchM14, kBchM13, kRsSectors };
+enum class Copies { kFixed, kLowestHighest, kFirstAboveBelow, kBlockZero };
+enum class Count { kReplaced, kListedBelow };
+enum class OtherPages { kImage, kZeroPage, kBlankSectors };
+
+struct Rules {
+  const char* file;
+  const char* dtor;
+  Format format;
+  Copies copies;
+  Count count;
+  OtherPages other_pages;
+  bool block0_line;
+  bool shift_one;
+};
+
+// dwBadBlkCnt and its companions, per socket.
+struct BadBlkInfo {
+  uint32_t magic;
+  uint32_t dwBadBlkCnt;
+  uint32_t dwReDirectBlkIdx;
+};
+
+class ReservedAreaCore : public BadBlockMgr {
+ public:
+  ReservedAreaCore(const Rules& rules, BB_SCHEME_CTOR_PARAMS);
+  void BlockNumTranslate(uint32_t log, uint32_t phys[4]) override;
+  uint32_t NumBlocksProgGet() override { return m_num_prog; }
+  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                   ImagePageInfo& info) override;
+  bool BadBlocksReadNotify() override;
+  ~ReservedAreaCore() override;
+
+  // Replacements, counts, maps and table copies of every socket; true =
+  // the host answered stop to a socket report.
+  bool MapBlocks();
+  // Every socket's table page.
+  void BMPBufferGenerate();
+  // The table page's spare parity (kBch*, kCorbeli) from its main area.
+  void SetSpareAreaValues(uint8_t* page, uint8_t* spare) const;
+
+  uint32_t m_usRBAStart;
+  uint32_t m_usRBASize;
+  uint32_t m_usUBAStart;
+  uint32_t m_last_user_blk;
+  uint8_t* m_table_p[4];
+  BadBlkInfo m_stBadBlkInfo[4];
+  uint32_t* m_dwBlockMap[4];
+  uint32_t m_bbt_blk[2];
+  uint8_t* m_zero_page_p;  // the table blocks' other pages (kZeroPage, kBlankSectors)
+
+ protected:
+  // After the numbers: the limit, the framework's Initialize, the buffers,
+  // the geometry checks of the format.
+  void Setup();
+  // The checks of BadBlocksReadNotify on the lists (the framework's unless
+  // a class has its own); true = stop.
+  virtual bool ListChecks() { return BadBlockMgr::BadBlocksReadNotify(); }
+  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const { Fail(code, line, m_rules.file, msg); }
+  void PostTotals() const;
+  bool Listed(int s, uint32_t blk) const;
+  // Reports socket s with a line; true when the host answers stop.
+  bool Refuse(int s, const char* line);
+
+  uint32_t m_walk_top;
+  uint32_t m_walk_lowest;
+  uint32_t m_replace_below;
+  uint32_t m_table_below;
+  uint32_t m_count_below;
+  uint32_t m_num_prog;
+  uint32_t m_copy[4][2];  // per socket: the physical table copies
+
+ private:
+  void* HostBuffer(uint32_t bytes);
+  bool IsTablePage(uint32_t blk, uint32_t page) const;
+  bool IsTableBlock(uint32_t blk) const;
+  uint32_t Sectors() const { return m_mainarea_sz_bytes / 512; }
+  void SectorParity(uint8_t* page) const;
+  const Rules& m_rules;
+  uint32_t* m_repl[4];  // per socket: replacement of each list entry (0: none)
+};
+
+}  // namespace rba
