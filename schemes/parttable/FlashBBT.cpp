@@ -52,6 +52,26 @@ void Flexmemcpy(BadBlockMgr& scheme, uint8_t* dst, uint8_t* src, uint32_t n, uin
   scheme.BadBlockMgr::BBTable_Flexmemcpy(dst, src, n, width);
 }
 
+bool TableCollisionReport(FlashProgAPI* host, const uint32_t* starts, const uint32_t* lengths,
+                          uint32_t partitions, const uint32_t* map, uint32_t firstTable,
+                          const uint32_t* tableBlocks, uint32_t nTable, int s) {
+  for (uint32_t p = 0; p < partitions; ++p) {
+    if (starts[p] == 0xFFFFFFFFu) continue;
+    const uint64_t dataEnd = std::min<uint64_t>(uint64_t(starts[p]) + lengths[p], firstTable);
+    for (uint64_t n = starts[p]; n < dataEnd; ++n) {
+      const uint32_t phys = map[n];
+      if (std::find(tableBlocks, tableBlocks + nTable, phys) == tableBlocks + nTable) continue;
+      char line[100];
+      std::snprintf(line, sizeof line, "BB-Table block %d holds data of partition %d on SKT %d \n", int(phys),
+                    int(p), int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)));
+      host->EvtLogPost(line);
+      host->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
+      return true;
+    }
+  }
+  return false;
+}
+
 void MixedDevicesRefuse(FlashProgAPI* host, uint32_t activeMask, const uint32_t foundBlk[4],
                         int32_t foundIndex) {
   if (foundIndex == -1) return;

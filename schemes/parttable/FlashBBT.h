@@ -87,6 +87,17 @@ void Flexmemcpy(BadBlockMgr& scheme, uint8_t* dst, uint8_t* src, uint32_t n, uin
 void MixedDevicesRefuse(FlashProgAPI* host, uint32_t activeMask, const uint32_t foundBlk[4],
                         int32_t foundIndex);
 
+// A data block on a table block: the data blocks of the used partitions
+// (Start .. Start + Length - 1 of partition p, while below firstTable, the
+// first logical table block) whose entry in socket s's map is one of the
+// socket's physical table blocks.  The first one found is posted as
+// "BB-Table block %d holds data of partition %d on SKT %d \n" (the table
+// block, the 0-based partition, the socket's label) and the socket reported
+// (DEV_OP_ACCESS, 1 << s, 0, 1); answers whether one was.
+bool TableCollisionReport(FlashProgAPI* host, const uint32_t* starts, const uint32_t* lengths,
+                          uint32_t partitions, const uint32_t* map, uint32_t firstTable,
+                          const uint32_t* tableBlocks, uint32_t nTable, int s);
+
 // ---------------------------------------------------------------------------
 // The special bad-block-mark table of 64 entries (spare positions 0 .. 62,
 // entry 63 the end code).

@@ -28,7 +28,8 @@
 //
 // The family's state (max_partitions, m_bbt_enabled with
 // Params::kBbtEnabledAndDebug, m_int_ecc_start_block with
-// Params::kDebugAndEccStart, alg_debug unless Debug::kNone, buf0) comes from
+// Params::kDebugAndEccStart, m_kernel_block with Params::kKernelBlockAndDebug,
+// alg_debug unless Debug::kNone, buf0) comes from
 // the second template argument, gmpf::ObjectState unless the member keeps
 // it otherwise (statics where the class keeps it class-wide).
 //
@@ -102,6 +103,7 @@ enum class Params : uint8_t {
   kNone,
   kBbtEnabledAndDebug,  // "BBT Enabled" (m_bbt_enabled, 0 when missing), "Debug Messages in Eventlog"
   kDebugAndEccStart,    // "Debug Messages in Eventlog", "Internal ECC Starting Block #" (m_int_ecc_start_block)
+  kKernelBlockAndDebug, // "Kernel Block #" (m_kernel_block, 50 when missing), "Debug Messages in Eventlog"
 };
 enum class Debug : uint8_t { kMember, kNone };  // the class has alg_debug, or no debug level
 enum class Checks : uint8_t {
@@ -126,7 +128,12 @@ enum class TableSearch : uint8_t {
   kNone,
 };
 enum class Prints : uint8_t { kAlways, kWhenDebug, kDetailed /* debug level above 1 */, kNever };
-enum class Mapped : uint8_t { kWithNotUsed, kPlain, kNone };
+enum class Mapped : uint8_t {
+  kWithNotUsed,          // "--> Not used" for a bad block mapped to itself
+  kNotUsedWhenDetailed,  // that line only above debug level 1, else nothing
+  kPlain,
+  kNone,
+};
 
 // The page geometry a member's fixed fields need.
 struct Geometry {
@@ -154,7 +161,9 @@ struct TablePage {
     kAll,        // every socket
     kAllBlank,   // every socket gets a buffer; inactive ones an erased page
   };
-  enum Base : uint8_t { kErased, kImageTemplate };
+  // kImagePage: the image page whole, no signature written (the image
+  // carries what the table page needs besides the pairs).
+  enum Base : uint8_t { kErased, kImageTemplate, kImagePage };
   enum Swap : uint8_t { kAlways, kUnlessOptionFlag8 };
 
   Which which = kMainAndMirror;
@@ -575,11 +584,14 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
          int(this->m_dwDevicePartitionLength[p]), int(this->m_dwPartitionBadBlocks[s][p]));
   }
   void PrintMappedBlocks(int s) {
-    const bool notUsed = Rules().mapped == gmpf::Mapped::kWithNotUsed;
+    const gmpf::Mapped m = Rules().mapped;
+    const bool notUsed = m == gmpf::Mapped::kWithNotUsed ||
+                         (m == gmpf::Mapped::kNotUsedWhenDetailed && DebugLevel() > 1);
     for (uint32_t i = 0; i < this->m_bad_blk_listed[s]; ++i) {
       const uint32_t b = this->m_bad_blk_list[s][i].block;
       if (b >= this->m_dev_blocks) continue;
       const uint32_t to = this->m_dwBlockMap[s][b];
+      if (m == gmpf::Mapped::kNotUsedWhenDetailed && !notUsed && to == b) continue;
       if (notUsed && to == b)
         Post(gmpf::Line::Log("SKT:%d, Blocks mapped %d --> Not used"), SocketLabel(s), int(b));
       else
@@ -642,6 +654,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   uint32_t FlagValue() {
     if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug) return self().m_bbt_enabled;
     if constexpr (Derived::kGmpf.params == gmpf::Params::kDebugAndEccStart) return self().m_int_ecc_start_block;
+    if constexpr (Derived::kGmpf.params == gmpf::Params::kKernelBlockAndDebug) return self().m_kernel_block;
     return 0;
   }
   int32_t MaxPartitions() { return int32_t(self().max_partitions); }
@@ -704,6 +717,10 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug) {
       uint32_t v = 0;
       self().m_bbt_enabled = h->SFValueGet("BBT Enabled", &v) ? v : 0;
+    }
+    if constexpr (Derived::kGmpf.params == gmpf::Params::kKernelBlockAndDebug) {
+      uint32_t v = 50;
+      self().m_kernel_block = h->SFValueGet("Kernel Block #", &v) ? v : 50;
     }
     if constexpr (Derived::kGmpf.params != gmpf::Params::kNone) {
       self().alg_debug = 1;
@@ -975,6 +992,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       if (t.base == gmpf::TablePage::kImageTemplate) {
         std::memcpy(P, image, bytes);
         std::memset(P, 0xFF, q);
+      } else if (t.base == gmpf::TablePage::kImagePage) {
+        std::memcpy(P, image, bytes);
       } else {
         std::memset(P, 0xFF, bytes);
       }
@@ -984,7 +1003,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         bufs[s] = P;
         continue;
       }
-      fbbt::SignatureWrite(P, q, isMirror, t.ff_after);
+      if (t.base != gmpf::TablePage::kImagePage) fbbt::SignatureWrite(P, q, isMirror, t.ff_after);
       const uint8_t* known = isMirror ? t.known_mirror : t.known_main;
       if (known) std::memcpy(P + q + 7, known, 9);
       self().TableSelfCheck(P, blk);

@@ -4,9 +4,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "bbm/codec/NfcSectorCode.h"
 #include "tests/bbm/SchemeBench.h"
@@ -174,6 +177,28 @@ inline bbmtest::Page Template() {
   const uint8_t sig[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
   std::copy(sig, sig + 6, p.begin());
   return p;
+}
+
+// Factory bad blocks of every DUT.
+inline void SetBadPerDut(bbmtest::SchemeBench& b, const std::set<uint32_t> bad[4]) {
+  for (int d = 0; d < 4; ++d) b.SetBadBlocks(d, std::vector<uint32_t>(bad[d].begin(), bad[d].end()));
+}
+
+// Main and mirror table of every DUT d: the top two logical blocks on
+// physical mainAt[d] and mirrorAt[d], whose pages 0 equal want(d, mirror).
+inline void ExpectTableCopies(bbmtest::SchemeBench& b, const uint32_t mainAt[4], const uint32_t mirrorAt[4],
+                              const std::function<bbmtest::Page(int, bool)>& want) {
+  const uint32_t top = b.geo().dev_blocks - 1;
+  for (int d = 0; d < 4; ++d) {
+    SCOPED_TRACE(testing::Message() << "DUT " << d);
+    EXPECT_EQ(b.Phys(d, top), mainAt[d]);
+    EXPECT_EQ(b.Phys(d, top - 1), mirrorAt[d]);
+    const bbmtest::Page* main = b.DevicePage(d, mainAt[d], 0);
+    const bbmtest::Page* mirror = b.DevicePage(d, mirrorAt[d], 0);
+    ASSERT_TRUE(main && mirror);
+    EXPECT_EQ(*main, want(d, false));
+    EXPECT_EQ(*mirror, want(d, true));
+  }
 }
 
 }  // namespace gmpftest

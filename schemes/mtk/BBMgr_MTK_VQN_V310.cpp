@@ -1,0 +1,545 @@
+#include "schemes/mtk/BBMgr_MTK_VQN_V310.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "bbm/codec/MtkSectorCode.h"
+#include "platform/LM_Phapi.h"
+#include "platform/ose.h"
+#include "schemes/mtk/MtkPages.h"
+
+BB_SCHEME_CLASS("MTK VQN/PX4/RM8 Style V310", BBMgr_MTK_VQN_V310, 232)
+
+using mtk::GetLe32;
+using mtk::PutLe32;
+
+namespace {
+const char kFile[] = "BBMgr_MTK_VQN_V310.cpp";
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kFlagTable = 1u << 0, kFlagFirstFs = 1u << 2, kFlagUImage = 1u << 4, kFlagTableAtPage1 = 1u << 5,
+                   kFlagTableLast = 1u << 6, kFlagBImage = 1u << 7;
+constexpr uint32_t kSector = 528, kSectorData = 512, kSectorSpare = 16;
+constexpr uint32_t kMaxRemarkPattern = 512;  // bytes 512..513 hold the BI word
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+}  // namespace
+
+const char* const BBMgr_MTK_VQN_V310::REMARK_PATTERN = "REMARKED BLOCK";
+
+BBMgr_MTK_VQN_V310::BBMgr_MTK_VQN_V310(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
+      m_goodBi(0x1234),
+      m_header{},
+      m_codeImageCnt(0),
+      m_uImageIdx(kNone),
+      m_fsImageCnt(0),
+      m_bootRegionStart{},
+      m_bootRegionEnd{},
+      m_lastBootIdx{},
+      m_firstCodeIdx{},
+      m_lastCbrIdx{},
+      m_normalCBRBlockCount(0) {
+  ose::dbgprintf("BBMgr_MTK_VQN_V310: ctor\n");
+}
+
+BBMgr_MTK_VQN_V310::~BBMgr_MTK_VQN_V310() { ose::dbgprintf("BBMgr_MTK_VQN_V310: dtor\n"); }
+
+uint32_t BBMgr_MTK_VQN_V310::NumBlocksProgGet() {
+  return m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
+}
+
+void BBMgr_MTK_VQN_V310::ImFileError(int line) const { Fail(ERR_CONFIG, line, kFile, "IM File Error.\n"); }
+
+void BBMgr_MTK_VQN_V310::EnableBlocks(uint32_t a, uint32_t b) {
+  for (uint32_t k = a; k < b; ++k) m_flashapi_p->BlockEnableSet(1, k, true);
+}
+void BBMgr_MTK_VQN_V310::DisableBlocks(uint32_t a, uint32_t b) {
+  for (uint32_t k = a; k < b; ++k) m_flashapi_p->BlockEnableSet(1, k, false);
+}
+
+void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly) {
+  const uint64_t blockBytes = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
+  if (offset >= uint64_t(m_dev_blocks) * blockBytes || dst == nullptr || size == 0) {
+    ose::dbgprintf("offset %d pbuf 0x%X size %d\n", int(offset), unsigned(uintptr_t(dst)), int(size));
+    Fail(ERR_CONFIG, __LINE__, kFile, "Invalid parameter for GetImageData.\n");
+  }
+  uint32_t done = 0;
+  while (done < size) {
+    uint32_t n = size - done;
+    if (mainOnly) {
+      const uint32_t inPage = uint32_t(offset % m_page_sz_bytes);
+      if (inPage >= m_mainarea_sz_bytes) {  // an offset inside the spare bytes
+        offset += m_page_sz_bytes - inPage;
+        continue;
+      }
+      n = std::min(n, m_mainarea_sz_bytes - inPage);
+    }
+    uint8_t* p = dst + done;
+    if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(uint32_t(offset), &p, n) != n)
+      Fail(ERR_CONFIG, __LINE__, kFile, "Size unmatch.\n");
+    done += n;
+    offset += n;
+  }
+  // Into the device's byte order; the fields are then read little-endian.
+  if (m_dev_word_size == 2) mtk::SwapPairs(dst, size & ~1u);
+}
+
+void BBMgr_MTK_VQN_V310::Initialize() {
+  BadBlockMgr::Initialize();
+  const uint32_t usable = NumBlocksProgGet();
+  DisableBlocks(0, usable);
+
+  uint32_t detection = 0;
+  if (m_flashapi_p->SFValueGet("bad block detection", &detection) && detection != 0)
+    Fail(ERR_CONFIG, __LINE__, kFile,
+         "BBMgr_MTK_VQN_V310: the read-back of programmed devices (bad block detection) is not supported.");
+  const uint32_t main = m_mainarea_sz_bytes;
+  if (main == 0 || main % kSectorData != 0 || m_spare_sz_bytes != main / kSectorData * kSectorSpare)
+    Fail(ERR_CONFIG, __LINE__, kFile, "BBMgr_MTK_VQN_V310: the page is not made of 528-byte sectors.");
+
+  // The IM file header.
+  uint8_t* h = m_header;
+  GetImageData(0, h, sizeof m_header, true);
+  const uint32_t pageSize = Le16(h), blockSize = Le16(h + 2), ioWidth = h[8];
+  const uint32_t featureSet = h[9] | h[10] << 8 | h[11] << 16, fdmVer = Le16(h + 12), eccVer = Le16(h + 14),
+                 imexVer = GetLe32(h + 16);
+  ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() pageSize %d fdmVer %d \n", int(pageSize), int(fdmVer));
+  if (featureSet != 0 || fdmVer != 0x0500 || eccVer != 3 || imexVer != 1) {
+    ose::dbgprintf("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n", featureSet,
+                   fdmVer, eccVer, imexVer);
+    Fail(ERR_CONFIG, __LINE__, kFile, "IM File is not supported");
+  }
+  if (blockSize != main * m_pages_per_blk / 1024 || pageSize != main || ioWidth != m_dev_width_bits) {
+    ose::dbgprintf("IM File is unmatch with device. blockSize 0x%X pageSize 0x%X ioWidth 0x%X\n", blockSize,
+                   pageSize, ioWidth);
+    Fail(ERR_CONFIG, __LINE__, kFile, "IM File is unmatch with device");
+  }
+
+  // The lists: every entry's blocks inside the blocks the scheme maps, none
+  // on block 0 (the remark block), reserves no larger than the device.
+  const uint64_t imageBytes = uint64_t(m_dev_blocks) * m_pages_per_blk * m_page_sz_bytes;
+  auto readList = [&](uint32_t offset, uint32_t count, std::vector<TImage>& list) {
+    list.assign(std::max<uint32_t>(count, 1), TImage{0, 0, 0, 0});
+    if (count == 0) return;
+    if (offset >= imageBytes) ImFileError(__LINE__);
+    std::vector<uint8_t> raw(size_t(count) * 16);
+    GetImageData(offset, raw.data(), uint32_t(raw.size()), true);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* e = raw.data() + 16 * i;
+      list[i] = TImage{GetLe32(e), GetLe32(e + 4), GetLe32(e + 8), GetLe32(e + 12)};
+    }
+  };
+  const uint32_t bootCount = Le16(h + 44), imageCount = Le16(h + 46);
+  readList(GetLe32(h + 32), bootCount, m_bootList);
+  readList(GetLe32(h + 36), imageCount, mImage);
+  if (bootCount == 0) m_bootList.clear();
+  if (imageCount == 0) mImage.clear();
+  m_codeImageCnt = imageCount;
+  for (uint32_t i = 0; i < imageCount; ++i)
+    if (mImage[i].flags & kFlagFirstFs) {
+      m_codeImageCnt = i;
+      break;
+    }
+  m_fsImageCnt = imageCount - m_codeImageCnt;
+  ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() m_codeImageCnt %d m_fsImageCnt %d \n", int(m_codeImageCnt),
+                 int(m_fsImageCnt));
+  // The BRLYT page's records of the boot entries after the first.
+  if (bootCount > 1 && 36 + 20ull * (bootCount - 2) > main) ImFileError(__LINE__);
+  if (m_codeImageCnt > 1 && 16ull * (m_codeImageCnt - 1) + 44 > main) ImFileError(__LINE__);
+
+  // The control list.
+  uint8_t word[4];
+  const uint32_t ctrlOffset = GetLe32(h + 40);
+  if (ctrlOffset >= imageBytes) ImFileError(__LINE__);
+  GetImageData(ctrlOffset, word, 4, true);
+  const uint32_t ctrlCount = GetLe32(word);
+  if (ctrlCount > m_dev_blocks) ImFileError(__LINE__);
+  m_ctrlInfo.assign(ctrlCount, 0);
+  if (ctrlCount > 0) {
+    std::vector<uint8_t> raw(size_t(ctrlCount) * 4);
+    GetImageData(ctrlOffset + 4, raw.data(), uint32_t(raw.size()), true);
+    for (uint32_t i = 0; i < ctrlCount; ++i) {
+      m_ctrlInfo[i] = GetLe32(raw.data() + 4 * i);
+      if (m_ctrlInfo[i] >= m_dev_blocks) ImFileError(__LINE__);
+    }
+  }
+  ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() m_ctrlInfo.size %d \n", int(ctrlCount));
+
+  if (m_fsImageCnt > 0)
+    Fail(ERR_CONFIG, __LINE__, kFile, "BBMgr_MTK_VQN_V310: file-system images are not supported.");
+  if (m_codeImageCnt > 0) InitCodeData();
+
+  auto checkArea = [&](const TImage& e) {
+    if (e.count == 0) return;
+    if (e.first == 0 || uint64_t(e.first) + e.count > usable || e.reserve > m_dev_blocks) ImFileError(__LINE__);
+  };
+  for (const TImage& e : m_bootList) checkArea(e);
+  for (uint32_t c = 0; c < m_codeImageCnt; ++c) checkArea(mImage[c]);
+
+  for (int s = 0; s < 4; ++s) {
+    m_dwBlockMap[s].assign(m_dev_blocks, kNone);
+    m_dwCtrlIndex[s].assign(m_dev_blocks, kNone);
+    m_badFlag[s].assign(m_dev_blocks, 0);
+    m_page_buf[s].assign(m_page_sz_bytes, 0xFF);
+    m_bootRemap[s].assign(std::max<size_t>(m_bootList.size(), 1), Remap{0, 0, 0});
+    m_codeRemap[s].assign(std::max<uint32_t>(m_codeImageCnt, 1), Remap{0, 0, 0});
+  }
+  for (const TImage& e : m_bootList) EnableBlocks(e.first, e.first + e.count);
+  for (uint32_t c = 0; c < m_codeImageCnt; ++c) EnableBlocks(mImage[c].first, mImage[c].first + mImage[c].count);
+
+  if (m_flashapi_p->BlockEnableGet(1, 0)) Fail(ERR_CONFIG, __LINE__, kFile, "DummyBlk shouldn't be programmed!");
+  EnableBlocks(0, 1);
+  m_flashapi_p->BlockEnableCommit();
+
+  m_scratchPage.assign(m_page_sz_bytes, 0xFF);
+  m_outPage.assign(m_page_sz_bytes, 0xFF);
+  char* text = nullptr;
+  if (m_flashapi_p->SFStringGet("MTK: Rmark pattern", &text) && text != nullptr) {
+    ose::dbgprintf("MTK: Rmark pattern: %s\n", text);
+    m_remarkPattern = text;
+    m_flashapi_p->MemFree(text);  // the host's copy of the text
+    if (m_remarkPattern.size() > kMaxRemarkPattern)
+      Fail(ERR_CONFIG, __LINE__, kFile, "MTK: Rmark pattern is longer than 512 bytes.");
+  } else {
+    m_remarkPattern = REMARK_PATTERN;
+  }
+  uint32_t bi = 0;
+  if (m_flashapi_p->SFValueGet("MTK: Rmark pattern BI", &bi)) {
+    ose::dbgprintf("MTK: Rmark pattern BI: 0x%X\n", bi);
+    m_goodBi = uint16_t(bi);
+  }
+}
+
+void BBMgr_MTK_VQN_V310::InitCodeData() {
+  const uint32_t last = m_codeImageCnt - 1;
+  for (uint32_t i = 0; i < m_codeImageCnt; ++i) {
+    if ((mImage[i].flags & kFlagBImage) && i != last)
+      Fail(ERR_CONFIG, __LINE__, kFile, "B-Image is not the last code image");
+    if (mImage[i].flags & kFlagUImage) {
+      if (!(mImage[last].flags & kFlagBImage)) Fail(ERR_CONFIG, __LINE__, kFile, "U-Image is not the last code image");
+      m_uImageIdx = i;
+    }
+  }
+  TImage& cbr = mImage[0];
+  if (cbr.first >= m_dev_blocks) ImFileError(__LINE__);
+  uint8_t word[4];
+  GetImageData(uint64_t(cbr.first) * m_pages_per_blk * m_page_sz_bytes + 20, word, 4, true);
+  m_normalCBRBlockCount = GetLe32(word);
+  ose::dbgprintf("BBMgr_MTK_VQN_V310::InitCodeData() m_normalCBRBlockCount %d\n", int(m_normalCBRBlockCount));
+  if (m_normalCBRBlockCount > m_dev_blocks) ImFileError(__LINE__);
+  cbr.reserve = cbr.count;
+  cbr.count = 2 * m_normalCBRBlockCount;
+}
+
+void BBMgr_MTK_VQN_V310::NewDevicesNotify() {
+  BadBlockMgr::NewDevicesNotify();
+  for (int s = 0; s < 4; ++s) {
+    std::fill(m_dwBlockMap[s].begin(), m_dwBlockMap[s].end(), kNone);
+    std::fill(m_dwCtrlIndex[s].begin(), m_dwCtrlIndex[s].end(), kNone);
+    std::fill(m_page_buf[s].begin(), m_page_buf[s].end(), 0xFF);
+    std::fill(m_badFlag[s].begin(), m_badFlag[s].end(), 0);
+  }
+}
+
+bool BBMgr_MTK_VQN_V310::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  for (int s = 0; s < 4; ++s) {
+    for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+      const uint32_t b = m_bad_blk_list[s][i].block;
+      if (b < m_dev_blocks) m_badFlag[s][b] = 1;
+    }
+    if (!MakeLastGoodBlockTable(s) || !MakeBootRemapTable(s) || !MakeCodeRemapTable(s)) return true;
+  }
+  return false;
+}
+
+bool BBMgr_MTK_VQN_V310::MakeLastGoodBlockTable(int s) {
+  for (uint32_t b = m_dev_blocks; b-- > 0;)
+    if (!m_badFlag[s][b]) {
+      m_badFlag[s][b] = 1;
+      m_dwBlockMap[s][0] = b;
+      return true;
+    }
+  return m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
+}
+
+bool BBMgr_MTK_VQN_V310::BadBlockOverNum(int s, const TImage& e) {
+  if (e.reserve == 0) return true;
+  uint32_t bad = 0;
+  for (uint64_t b = e.first; b < uint64_t(e.first) + e.count && b < m_dev_blocks; ++b) bad += m_badFlag[s][b];
+  if (bad <= e.reserve) return true;
+  EvtLogPostf("Not enough blocks on SKT %d \n", int(SocketNumChange(uint32_t(s) + 1)));
+  return false;
+}
+
+bool BBMgr_MTK_VQN_V310::NotEnough(int s) {
+  EvtLogPostf("Not enough blocks on SKT %d \n", int(SocketNumChange(uint32_t(s) + 1)));
+  return m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
+}
+
+bool BBMgr_MTK_VQN_V310::MakeBootRemapTable(int s) {
+  const uint64_t pages = m_pages_per_blk;
+  const uint32_t size = uint32_t(m_ctrlInfo.size());
+  std::vector<uint32_t>& map = m_dwBlockMap[s];
+  std::vector<uint32_t>& ctrl = m_dwCtrlIndex[s];
+  uint64_t j = 0;
+  for (size_t i = 0; i < m_bootList.size(); ++i) {
+    const TImage& e = m_bootList[i];
+    if (!BadBlockOverNum(s, e))
+      return m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
+    const uint64_t first = j;
+    for (uint32_t k = e.first; k < e.first + e.count; ++k) {
+      if (i == 0) {
+        while (j < m_dev_blocks && m_badFlag[s][j]) ++j;
+        if (j >= m_dev_blocks) return NotEnough(s);
+        map[k] = uint32_t(j);
+      } else {
+        while (j < size && Flagged(s, uint32_t(j))) ++j;
+        if (j >= size) return NotEnough(s);
+        map[k] = m_ctrlInfo[j];
+      }
+      ctrl[k] = uint32_t(j);
+      ++j;
+    }
+    if (i == 0 && size > 0 && e.count > 0) {
+      const uint32_t lastPhys = map[e.first + e.count - 1];
+      for (uint32_t p = 0; p < size; ++p)
+        if (m_ctrlInfo[p] == lastPhys) {
+          j = p + 1;
+          break;
+        }
+    }
+    Remap& r = m_bootRemap[s][i];
+    r.start = (i == 0 ? e.first : (e.count > 0 ? ctrl[e.first] : first)) * pages;
+    r.last = j * pages - 1;
+    r.limit = e.reserve != 0 ? r.start + uint64_t(e.reserve) * pages : j * pages;
+    // An area past its reserve would share blocks with the next one.
+    if (j * pages > r.limit) return NotEnough(s);
+    j = r.limit / pages;
+  }
+  if (m_bootList.empty()) {
+    m_bootRegionStart[s] = m_bootRegionEnd[s] = 0;
+  } else {
+    m_bootRegionEnd[s] = m_bootRemap[s][m_bootList.size() - 1].limit;
+    // With one boot entry the region has no second start: its end stands in.
+    m_bootRegionStart[s] = m_bootList.size() > 1 ? m_bootRemap[s][1].start : m_bootRegionEnd[s];
+  }
+  return true;
+}
+
+bool BBMgr_MTK_VQN_V310::MakeCodeRemapTable(int s) {
+  if (m_codeImageCnt == 0) return true;
+  const uint64_t pages = m_pages_per_blk;
+  const uint32_t size = uint32_t(m_ctrlInfo.size());
+  std::vector<uint32_t>& map = m_dwBlockMap[s];
+  std::vector<uint32_t>& ctrl = m_dwCtrlIndex[s];
+  const uint64_t i0 = m_bootRegionEnd[s] / pages;
+  if (mImage[0].reserve == 0 || mImage[0].count == 0) Fail(ERR_CONFIG, __LINE__, kFile, "Invalid mImage[0] blocks");
+  m_lastBootIdx[s] = uint32_t(i0 - 1);
+  m_firstCodeIdx[s] = uint32_t(i0);
+  m_lastCbrIdx[s] = uint32_t(i0 + mImage[0].reserve - 1);
+  uint64_t j = i0;
+  for (uint32_t c = 0; c < m_codeImageCnt; ++c) {
+    const TImage& e = mImage[c];
+    if (!BadBlockOverNum(s, e))
+      return m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
+    uint64_t a = j + 2ull * m_normalCBRBlockCount;
+    for (uint32_t k = e.first; k < e.first + e.count; ++k) {
+      if (c == 0) {
+        if (j < size && !Flagged(s, uint32_t(j))) {
+          map[k] = m_ctrlInfo[j];
+        } else {
+          while (a < size && Flagged(s, uint32_t(a))) ++a;
+          if (a >= size) return NotEnough(s);
+          map[k] = m_ctrlInfo[a];
+          ++a;
+        }
+      } else {
+        while (j < size && Flagged(s, uint32_t(j))) ++j;
+        if (j >= size) return NotEnough(s);
+        map[k] = m_ctrlInfo[j];
+      }
+      ctrl[k] = uint32_t(j);
+      ++j;
+    }
+    if ((e.flags & kFlagTableLast) && e.count > 1)
+      for (uint32_t k = e.first + 1; k < e.first + e.count; ++k) {
+        std::swap(map[k], map[e.first]);
+        std::swap(ctrl[k], ctrl[e.first]);
+      }
+    Remap& r = m_codeRemap[s][c];
+    if (c == 0) {
+      r.start = uint64_t(m_firstCodeIdx[s]) * pages;
+      j = a;
+    } else {
+      r.start = m_codeRemap[s][c - 1].limit + 1;
+    }
+    r.last = j * pages - 1;
+    r.limit = e.reserve != 0 ? r.start + uint64_t(e.reserve) * pages - 1 : j * pages - 1;
+    // An area past its reserve (the CBR's replacements included) would
+    // share blocks with the next one.
+    if (r.last > r.limit) return NotEnough(s);
+    j = (r.limit + 1) / pages;
+  }
+  return true;
+}
+
+void BBMgr_MTK_VQN_V310::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
+  const uint32_t active = ::ActiveDUTMaskGet();
+  for (int s = 0; s < 4; ++s) {
+    phys[s] = logBlk < m_dwBlockMap[s].size() ? m_dwBlockMap[s][logBlk] : kNone;
+    if (phys[s] < m_dev_blocks) continue;
+    ose::dbgprintf("unused %d blk has called\n", int(logBlk));
+    // Programming it would put a second logical block on the last block.
+    if ((active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk)) {
+      char msg[96];
+      std::snprintf(msg, sizeof msg, "Logical block %u has no physical block on DUT%u.", logBlk,
+                    SocketNumChange(uint32_t(s) + 1));
+      Fail(ERR_CONFIG, __LINE__, kFile, msg);
+    }
+    phys[s] = m_dev_blocks - 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void BBMgr_MTK_VQN_V310::ConvertFormat(uint8_t* dst, const uint8_t* src) const {
+  const uint32_t sectors = m_page_sz_bytes / kSector;
+  for (uint32_t i = 0; i < sectors; ++i) {
+    std::memcpy(dst + kSector * i, src + kSectorData * i, kSectorData);
+    std::memcpy(dst + kSector * i + kSectorData, src + m_mainarea_sz_bytes + kSectorSpare * i, kSectorSpare);
+  }
+}
+
+void BBMgr_MTK_VQN_V310::make_ecc_512_4bit_v31(uint8_t* sector) { ecc::mtk::Bch4Sector(sector); }
+
+void BBMgr_MTK_VQN_V310::ParityPage(uint8_t* page) const {
+  const bool wide = m_dev_word_size == 2;
+  if (wide) mtk::SwapPairs(page, m_page_sz_bytes);
+  for (uint32_t i = 0; i < m_page_sz_bytes / kSector; ++i) make_ecc_512_4bit_v31(page + kSector * i);
+  if (wide) mtk::SwapPairs(page, m_page_sz_bytes);
+}
+
+void BBMgr_MTK_VQN_V310::BrlytPage(int s, uint8_t* main) const {
+  PutLe32(main + 12, uint32_t(m_bootRegionStart[s]));
+  PutLe32(main + 16, uint32_t(m_bootRegionEnd[s]));
+  for (size_t i = 1; i < m_bootList.size(); ++i) {
+    uint8_t* rec = main + 20 + 20 * (i - 1);
+    PutLe32(rec + 8, uint32_t(m_bootRemap[s][i].start));
+    PutLe32(rec + 12, uint32_t(m_bootRemap[s][i].limit));
+  }
+}
+
+void BBMgr_MTK_VQN_V310::ListPage(int s, uint8_t* main) const {
+  PutLe32(main + 20, m_lastBootIdx[s]);
+  PutLe32(main + 24, m_firstCodeIdx[s]);
+  PutLe32(main + 28, m_lastCbrIdx[s]);
+  uint32_t n = m_codeImageCnt;
+  if (n > 0 && (mImage[n - 1].flags & kFlagBImage)) --n;
+  for (uint32_t c = 1; c < n; ++c) {
+    if (mImage[c].flags & kFlagUImage) continue;
+    PutLe32(main + 16 * c + 36, uint32_t(m_codeRemap[s][c].start));
+    PutLe32(main + 16 * c + 40, uint32_t(m_codeRemap[s][c].limit));
+  }
+}
+
+void BBMgr_MTK_VQN_V310::SpacePage(int s, uint8_t* main) const {
+  const uint64_t pages = m_pages_per_blk;
+  for (uint32_t c = 1; c <= 20 && c < m_codeImageCnt; ++c) {
+    if (mImage[c].flags & (kFlagUImage | kFlagBImage)) continue;
+    const Remap& r = m_codeRemap[s][c];
+    uint8_t* rec = main + (c <= 10 ? 8 + 12 * (c - 1) : 144 + 12 * (c - 11));
+    const uint32_t first = uint32_t(r.start / pages), last = uint32_t(r.last / pages);
+    PutLe32(rec, first);
+    PutLe32(rec + 4, last);
+    PutLe32(rec + 8, mImage[c].reserve != 0 ? first + mImage[c].reserve - 1 : last);
+  }
+  auto ends = [&](uint32_t c, uint8_t* at) {
+    const bool has = c > 0 && c < m_codeImageCnt;
+    PutLe32(at, has ? uint32_t(m_codeRemap[s][c].start / pages) : kNone);
+    PutLe32(at + 4, has ? uint32_t(m_codeRemap[s][c].last / pages) : kNone);
+  };
+  ends(m_uImageIdx, main + 128);
+  const uint32_t lastCode = m_codeImageCnt - 1;
+  ends(m_codeImageCnt > 1 && (mImage[lastCode].flags & kFlagBImage) ? lastCode : kNone, main + 136);
+  uint32_t sum = 0;
+  for (int w = 0; w < 67; ++w) sum += GetLe32(main + 4 * w);
+  PutLe32(main + 268, sum);
+}
+
+bool BBMgr_MTK_VQN_V310::BlockTablePage(int s, const TImage& c, uint32_t page, uint8_t* main) const {
+  if (c.flags & kFlagTableAtPage1) {
+    if (page == 0) return false;
+    --page;
+  }
+  // The table lists the image's blocks after its first one.
+  const uint64_t entries = c.count > 0 ? c.count - 1 : 0, n = m_mainarea_sz_bytes / 4;
+  const uint64_t from = n * page;
+  if (from >= entries) return false;
+  for (uint64_t t = from; t < std::min(entries, from + n); ++t)
+    PutLe32(main + 4 * (t - from), m_dwCtrlIndex[s][c.first + 1 + t]);
+  return true;
+}
+
+bool BBMgr_MTK_VQN_V310::RewritePage(int s, uint32_t blk, uint32_t page, uint8_t* main) {
+  if (!m_bootList.empty() && m_bootList[0].count != 0 && blk == m_bootList[0].first) {
+    if (page != 1) return false;
+    BrlytPage(s, main);
+    return true;
+  }
+  if (!mImage.empty() && m_codeImageCnt > 0 && mImage[0].count != 0 && blk == mImage[0].first) {
+    switch (page) {
+      case 0: PutLe32(main + 64, m_firstCodeIdx[s]); return true;
+      case 2: ListPage(s, main); return true;
+      case 3: SpacePage(s, main); return true;
+      default: return false;
+    }
+  }
+  for (uint32_t c = 1; c < m_codeImageCnt; ++c)
+    if ((mImage[c].flags & (kFlagTable | kFlagTableLast)) && mImage[c].count != 0 && mImage[c].first == blk)
+      return BlockTablePage(s, mImage[c], page, main);
+  return false;
+}
+
+void BBMgr_MTK_VQN_V310::RemarkPage(uint32_t page, uint8_t* out) const {
+  std::memset(out, 0xFF, m_page_sz_bytes);
+  if (page != 0) return;
+  std::memcpy(out, m_remarkPattern.data(), m_remarkPattern.size());
+  out[BI_OFFSET] = uint8_t(m_goodBi);
+  out[BI_OFFSET + 1] = uint8_t(m_goodBi >> 8);
+  if (m_dev_word_size == 2) mtk::SwapPairs(out, m_page_sz_bytes);
+}
+
+void BBMgr_MTK_VQN_V310::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                                     ImagePageInfo& info) {
+  BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
+  if (blk == 0) {
+    RemarkPage(page, m_outPage.data());
+    mode = DM_IMAGE_PAGE;
+    for (int s = 0; s < 4; ++s) bufs[s] = m_outPage.data();
+    return;
+  }
+  const uint8_t* image = bufs[0];
+  if (image == nullptr) return;
+  const bool wide = m_dev_word_size == 2;
+  bool rewritten = false;
+  for (int s = 0; s < 4; ++s) {
+    std::memcpy(m_scratchPage.data(), image, m_page_sz_bytes);
+    if (wide) mtk::SwapPairs(m_scratchPage.data(), m_page_sz_bytes);
+    const bool mine = RewritePage(s, blk, page, m_scratchPage.data());
+    if (!mine) break;  // the same page for every socket
+    rewritten = true;
+    if (wide) mtk::SwapPairs(m_scratchPage.data(), m_page_sz_bytes);
+    ConvertFormat(m_page_buf[s].data(), m_scratchPage.data());
+    ParityPage(m_page_buf[s].data());
+  }
+  if (rewritten) {
+    mode = DM_SOCKET_BUFFERS;
+    for (int s = 0; s < 4; ++s) bufs[s] = m_page_buf[s].data();
+    return;
+  }
+  ConvertFormat(m_outPage.data(), image);
+  mode = DM_IMAGE_PAGE;
+  for (int s = 0; s < 4; ++s) bufs[s] = m_outPage.data();
+}

@@ -1,0 +1,93 @@
+// Scheme "MTK VQN/PX4/RM8 Style V310": the layout comes from the IM file
+// header at the start of the image (boot list, image list, control list of
+// physical blocks), not from job parameters.  Per socket, boot entry 0 lands
+// on the device's good blocks from block 0, the other boot entries and the
+// code images on the good blocks of the control list in its order; the CBR
+// area (image entry 0) keeps its positions and takes replacements from
+// behind its normal copies.  The scheme rewrites the BRLYT page, the CBR,
+// list and space pages and the code images' block tables; logical block 0
+// (the IM file block) becomes the remark block on the device's last good
+// block.  Every page goes out in the controller's 528-byte sector format
+// (512 data bytes, then 16 spare bytes), and every rewritten page gets the
+// BCH-4 parity of each sector (bbm/codec/MtkSectorCode.h).
+//
+// Numbers in pages are little-endian in the device's byte order; on a
+// 16-bit device a page buffer holds each byte pair swapped (mtk::SwapPairs).
+// Not built yet (refused with error 553): file-system images and the
+// read-back of programmed devices ("bad block detection").
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "schemes/partition/BBMgr_Qualcomm.h"
+
+class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
+ public:
+  BBMgr_MTK_VQN_V310(BB_SCHEME_CTOR_PARAMS);
+  ~BBMgr_MTK_VQN_V310() override;
+
+  void Initialize() override;
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override;
+  uint32_t NumBlocksProgGet() override;
+  void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                   ImagePageInfo& info) override;
+  void NewDevicesNotify() override;
+  bool BadBlocksReadNotify() override;
+
+  // One image entry: first logical block, blocks, flags, reserve.
+  struct TImage {
+    uint32_t first, count, flags, reserve;
+  };
+  // A placed area in pages: start, limit, last.
+  struct Remap {
+    uint64_t start, limit, last;
+  };
+
+  // The 528-byte sector format of a whole page (src in the image's layout).
+  void ConvertFormat(uint8_t* dst, const uint8_t* src) const;
+  // The BCH-4 parity of one 528-byte sector, in place.
+  static void make_ecc_512_4bit_v31(uint8_t* sector);
+
+  static const char* const REMARK_PATTERN;
+  static constexpr uint16_t kGoodBiErased = 0xFFFF;
+  static constexpr uint32_t BI_OFFSET = 512;
+
+  uint16_t m_goodBi;  // the remark block's BI word (GOOD_BI[1])
+  std::string m_remarkPattern;
+  std::vector<uint32_t> m_dwBlockMap[4];    // logical -> physical
+  std::vector<uint32_t> m_dwCtrlIndex[4];   // logical -> control-list position
+  std::vector<uint8_t> m_badFlag[4];        // physical: 1 = bad or taken
+  std::vector<uint8_t> m_page_buf[4], m_scratchPage, m_outPage;
+  uint8_t m_header[48];
+  std::vector<TImage> m_bootList, mImage;
+  uint32_t m_codeImageCnt, m_uImageIdx, m_fsImageCnt;
+  std::vector<uint32_t> m_ctrlInfo;  // phyBlkIdx
+  std::vector<Remap> m_bootRemap[4], m_codeRemap[4];
+  uint64_t m_bootRegionStart[4], m_bootRegionEnd[4];
+  uint32_t m_lastBootIdx[4], m_firstCodeIdx[4], m_lastCbrIdx[4];
+  uint32_t m_normalCBRBlockCount;
+
+ private:
+  void GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly);
+  void InitCodeData();
+  void EnableBlocks(uint32_t a, uint32_t b);
+  void DisableBlocks(uint32_t a, uint32_t b);
+  [[noreturn]] void ImFileError(int line) const;
+  bool BadBlockOverNum(int s, const TImage& e);
+  bool NotEnough(int s);
+  bool MakeLastGoodBlockTable(int s);
+  bool MakeBootRemapTable(int s);
+  bool MakeCodeRemapTable(int s);
+  bool Flagged(int s, uint32_t pos) const { return m_badFlag[s][m_ctrlInfo[pos]] != 0; }
+  // Rewrites socket s's copy of the image page (main data, device order);
+  // false when the page is not one the scheme writes.
+  bool RewritePage(int s, uint32_t blk, uint32_t page, uint8_t* main);
+  void BrlytPage(int s, uint8_t* main) const;
+  void ListPage(int s, uint8_t* main) const;
+  void SpacePage(int s, uint8_t* main) const;
+  bool BlockTablePage(int s, const TImage& c, uint32_t page, uint8_t* main) const;
+  void ParityPage(uint8_t* page) const;
+  void RemarkPage(uint32_t page, uint8_t* out) const;
+};

@@ -1,0 +1,126 @@
+// "MTK VQN/PX4/RM8 Style V310" (232) in a whole job: an IM file with two
+// boot entries, the CBR area and one code image with a block table, onto
+// sockets with different bad blocks, programmed and verified; the job leaves
+// the IM file block out of its program list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bbm/codec/MtkSectorCode.h"
+#include "tests/schemes/SchemeJob.h"
+
+using namespace schemejob;
+
+namespace {
+
+void Le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The image page in the 528-byte sector format, with parity when rewritten.
+std::vector<uint8_t> Sectors(const std::vector<uint8_t>& page, bool parity) {
+  std::vector<uint8_t> out(page.size());
+  for (uint32_t i = 0; i < 4; ++i) {
+    std::memcpy(&out[528 * i], &page[512 * i], 512);
+    std::memcpy(&out[528 * i + 512], &page[2048 + 16 * i], 16);
+    if (parity) ecc::mtk::Bch4Sector(&out[528 * i]);
+  }
+  return out;
+}
+
+TEST(MtkVqnV310Job, ProgramsAndVerifiesPerSocket) {
+  const std::string dir = jobtest::TempDir("mtkvqnv310");
+  const std::string image = jobtest::WriteImage(dir, 8);
+  // Boot entries at 1 (2 blocks, reserve 3) and 3; the CBR area at 4 (four
+  // positions, one normal CBR block: blocks 4..5); code image 1 at 6 (2
+  // blocks, a block table); the control list names blocks 10..29.
+  std::vector<uint8_t> header(2048, 0);
+  header[0] = 0x00, header[1] = 0x08;  // page size 2048
+  header[2] = 128;                     // block size in KiB
+  header[8] = 8;
+  header[12] = 0x00, header[13] = 0x05;
+  header[14] = 3;
+  header[16] = 1;
+  Le32(&header[32], 64);
+  Le32(&header[36], 128);
+  Le32(&header[40], 256);
+  header[44] = 2;
+  header[46] = 2;
+  const uint32_t boot[2][4] = {{1, 2, 0, 3}, {3, 1, 0, 0}}, images[2][4] = {{4, 4, 0, 0}, {6, 2, 1, 0}};
+  for (int i = 0; i < 2; ++i)
+    for (int w = 0; w < 4; ++w) {
+      Le32(&header[64 + 16 * i + 4 * w], boot[i][w]);
+      Le32(&header[128 + 16 * i + 4 * w], images[i][w]);
+    }
+  Le32(&header[256], 20);
+  for (uint32_t p = 0; p < 20; ++p) Le32(&header[260 + 4 * p], 10 + p);
+  uint8_t cbr[4];
+  Le32(cbr, 1);
+  {
+    std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+    f.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    f.seekp(std::streamoff(4 * kBlock + 20));
+    f.write(reinterpret_cast<const char*>(cbr), 4);
+    // In the sector format main byte 2000 lands on the page's bad-block
+    // mark, which the algorithm finds erased in every image page.
+    for (uint32_t pg = 0; pg < 8 * kPages; ++pg) {
+      f.seekp(std::streamoff(pg * kPage + 2000));
+      f.put(char(0xFF));
+    }
+  }
+  const KeptJob k = RunKept(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+program_blocks = [[1, 7]]
+[features]
+"Bad block handling type" = 232
+[socket.2]
+bad_blocks = [1, 15, 4095]
+)");
+  const nandjob::RunResult& r = k.result;
+  ASSERT_TRUE(r.ran) << r.error;
+  ASSERT_EQ(r.operations.size(), 2u);
+  for (const nandjob::OperationResult& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
+  for (const nandjob::SocketResult& sr : r.sockets) EXPECT_FALSE(sr.failed) << "socket " << sr.socket;
+  std::vector<uint8_t> file(8 * kBlock);
+  {
+    std::ifstream f(image, std::ios::binary);
+    f.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+  }
+  auto imagePage = [&](uint32_t b, uint32_t p) {
+    const uint8_t* at = file.data() + b * kBlock + p * kPage;
+    return std::vector<uint8_t>(at, at + kPage);
+  };
+  for (int s = 1; s <= 4; ++s) {
+    const bool two = s == 2;
+    // Boot entry 0 from physical 0 (socket 2: past block 1), entry 1 at
+    // position 4 (block 14) after entry 0's reserve; the CBR at positions
+    // 5..6 (socket 2: block 15 replaced from position 7), code image 1 at
+    // positions 9..10 after the CBR area's four.
+    const uint32_t at[8] = {two ? 4094u : 4095u, 0, two ? 2u : 1u, 14, two ? 17u : 15u, 16, 19, 20};
+    for (uint32_t b : {2u, 3u, 5u, 7u})
+      for (uint32_t p : {0u, 1u, kPages - 1})
+        EXPECT_EQ(k.Page(s, at[b], p), Sectors(imagePage(b, p), false)) << "socket " << s << " block " << b;
+    std::vector<uint8_t> brlyt = imagePage(1, 1);
+    Le32(&brlyt[12], 4 * 64);  // entry 1's start page
+    Le32(&brlyt[16], 5 * 64);  // the boot region's end
+    Le32(&brlyt[28], 4 * 64);
+    Le32(&brlyt[32], 5 * 64);
+    EXPECT_EQ(k.Page(s, at[1], 1), Sectors(brlyt, true)) << "socket " << s;
+    std::vector<uint8_t> cbrPage = imagePage(4, 0);
+    Le32(&cbrPage[64], 5);
+    EXPECT_EQ(k.Page(s, at[4], 0), Sectors(cbrPage, true)) << "socket " << s;
+    std::vector<uint8_t> table = imagePage(6, 0);
+    Le32(&table[0], 10);  // position of block 7
+    EXPECT_EQ(k.Page(s, at[6], 0), Sectors(table, true)) << "socket " << s;
+    const std::vector<uint8_t> remark = k.Page(s, at[0], 0);
+    EXPECT_EQ(std::string(remark.begin(), remark.begin() + 14), "REMARKED BLOCK") << "socket " << s;
+    EXPECT_EQ(remark[512], 0x34);
+    EXPECT_EQ(remark[513], 0x12);
+  }
+}
+
+}  // namespace
