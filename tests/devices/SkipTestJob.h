@@ -70,18 +70,25 @@ struct Job {
   std::unique_ptr<nandjob::Runner> runner;
   nandjob::RunResult result;
   sim::SimNand& Chip(int socket) { return runner->programmer().chip(4 - socket); }
+  const sim::SimNand& Chip(int socket) const { return runner->programmer().chip(4 - socket); }
   // Socket 1..4's page as its chip holds it.
-  std::vector<uint8_t> Page(int socket, uint32_t block, uint32_t page) {
+  std::vector<uint8_t> Page(int socket, uint32_t block, uint32_t page) const {
     return Chip(socket).raw_page(block * Chip(socket).geometry().pages_per_block + page);
   }
+  bool Programmed(int socket, uint32_t block, uint32_t page) const {
+    return Chip(socket).is_programmed(block * Chip(socket).geometry().pages_per_block + page);
+  }
+  const nandjob::SocketResult& Socket(int socket) const { return result.sockets[socket - 1]; }
 };
 
 // Runs the job in `text` (paths relative to dir) on the chips and device
-// definition of shape s, the devices kept for the checks.
-inline Job RunJob(const std::string& dir, const Shape& s, const std::string& text) {
+// definition of shape s, the devices kept for the checks; outputs in
+// dir/out when `out` is set.
+inline Job RunJob(const std::string& dir, const Shape& s, const std::string& text, bool out = false) {
   Job j;
   nandjob::RunOptions opt;
   opt.chip_geometry = skipdevice::Chips(s);
+  if (out) opt.out_dir = dir + "/out";
   LmAlgSetCreator(skipdevice::CreatorOf(s));
   j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
   j.result = j.runner->Run();
@@ -92,10 +99,11 @@ inline Job RunJob(const std::string& dir, const Shape& s, const std::string& tex
 // Every operation passed and no socket failed (the event log is shown
 // when not).
 inline void ExpectPassed(const nandjob::RunResult& r) {
+  const bool before = ::testing::Test::HasFailure();
   ASSERT_TRUE(r.ran) << r.error;
   for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
   for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << "socket " << s.socket;
-  if (::testing::Test::HasFailure())
+  if (!before && ::testing::Test::HasFailure())
     for (const auto& l : r.event_log) ADD_FAILURE() << l;
 }
 

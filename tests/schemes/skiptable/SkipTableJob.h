@@ -8,20 +8,18 @@
 
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
-#include "loadmodule/lm_alg.h"
 #include "tests/devices/SkipTestDevices.h"
+#include "tests/devices/SkipTestJob.h"
 #include "tests/tools/JobTestSupport.h"
 
 namespace tablejob {
 
 using skipdevice::Shape;
 
-inline uint32_t PageBytes(const Shape& s) { return s.data + s.spare; }
+using skipjob::PageBytes;
 
 // Image page: data bytes naming block and page, spare 0xFF.
 inline std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p) {
@@ -55,52 +53,11 @@ inline void WriteMarkedDump(const std::string& path, const Shape& s, const std::
       .write(reinterpret_cast<const char*>(dump.data()), std::streamsize(dump.size()));
 }
 
-struct Job {
-  std::unique_ptr<nandjob::Runner> runner;
-  nandjob::RunResult result;
-  // Socket 1..4's page as its chip holds it.
-  std::vector<uint8_t> Page(int socket, uint32_t block, uint32_t page) const {
-    const sim::SimNand& chip = runner->programmer().chip(4 - socket);
-    return chip.raw_page(block * chip.geometry().pages_per_block + page);
-  }
-  bool Programmed(int socket, uint32_t block, uint32_t page) const {
-    const sim::SimNand& chip = runner->programmer().chip(4 - socket);
-    return chip.is_programmed(block * chip.geometry().pages_per_block + page);
-  }
-  const nandjob::SocketResult& Socket(int socket) const { return result.sockets[socket - 1]; }
-};
-
-// Runs `text` (paths relative to dir) on chips of shape s; outputs in
-// dir/out when `out` is set.
-inline Job RunJob(const std::string& dir, const Shape& s, const std::string& text, bool out = false) {
-  Job j;
-  nandjob::RunOptions opt;
-  opt.chip_geometry = skipdevice::Chips(s);
-  if (out) opt.out_dir = dir + "/out";
-  LmAlgSetCreator(skipdevice::CreatorOf(s));
-  j.runner.reset(new nandjob::Runner(nandjob::ParseJobText(text, dir), opt));
-  j.result = j.runner->Run();
-  LmAlgSetCreator(AlgoCreate);
-  return j;
-}
-
-// Every operation ran and passed, no socket failed.
-inline void ExpectPassed(const nandjob::RunResult& r) {
-  const bool before = ::testing::Test::HasFailure();
-  ASSERT_TRUE(r.ran) << r.error;
-  for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
-  for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << "socket " << s.socket;
-  if (!before && ::testing::Test::HasFailure())
-    for (const auto& l : r.event_log) ADD_FAILURE() << l;
-}
-
-// The job's text up to its features (program and verify, windows of 8
-// blocks); `top` holds more top-level keys, `more` more features.
-inline std::string Head(uint32_t id, const std::string& more = "", const std::string& top = "") {
-  return "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 8\n" + top +
-         "[features]\n\"Bad block handling type\" = " + std::to_string(id) + "\n\"BB: max allowed\" = 8\n" +
-         more;
-}
+// The job run, its checks and its text's head are the skip devices' own.
+using skipjob::ExpectPassed;
+using skipjob::Head;
+using skipjob::Job;
+using skipjob::RunJob;
 
 // "QMP Partition n Start/End/Length/Attribute" lines, rows first, 16 in all.
 struct Row {
