@@ -77,7 +77,7 @@ class BBMgr_NewPLK : public QmpPartitionMap<BBMgr_NewPLK, BBMgr_Qualcomm, 16> {
   uint8_t* m_bbt_page_p[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
   uint8_t m_table_found = 0;
   uint8_t* m_BadBlockInfo_p = nullptr;
-  uint8_t* m_read_buf_p[MAX_SOCKET_NUM] = {nullptr, nullptr, nullp  uint8_t* m_read_buf_p[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
+  uint8_t* m_read_buf_p[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
   char m_msg[100] = {};
   const char* m_pszPartitionAttributeName[16] = {};
 
