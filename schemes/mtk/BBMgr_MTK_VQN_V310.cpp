@@ -254,8 +254,10 @@ void BBMgr_MTK_VQN_V310::InitFSData() {
       uint8_t raw[mtk::kRegionTableAt];
       GetImageData(h * bb, raw, sizeof raw, false);
       const mtk::RegionHeader r = mtk::RegionHeaderFrom(raw);
-      // The per-group values sit in the table's last 16 bytes.
-      if (mtk::RegionHeaderFault(r, m_dev_blocks, bb) != nullptr || r.mapping_table_size < 16)
+      // The per-group values sit in the table's last 16 bytes; a reserve
+      // among the data entries would put two blocks on one.
+      if (mtk::RegionHeaderFault(r, m_dev_blocks, bb) != nullptr || r.mapping_table_size < 16 ||
+          r.RvdBlkStartAddr < r.DataBlknum)
         ImFileError(__LINE__);
       const uint64_t regionEnd = h + r.HeaderBlkNum + MapBlocks(r) + r.DataBlknum;
       if (regionEnd > end) ImFileError(__LINE__);

@@ -462,6 +462,7 @@ TEST(MtkVqnV310, FsImageValuesRefused) {
       {"no table", [](Fs& f) { f.regions[1].physCount = 0x10000; }, {}},
       {"data past the table", [](Fs& f) { f.regions[1].dataBlks = 5; }, {}},
       {"reserve past the table", [](Fs& f) { f.regions[1].rsvStart = 5; }, {}},
+      {"reserve among the data", [](Fs& f) { f.regions[0].rsvStart = 2; }, {}},
       {"table under 16 bytes", [](Fs& f) { f.regions[1].tableSize = 14; }, {}},
       {"table past the image", [](Fs& f) { f.regions[1].tableSize = 0xFFFFFFFFu; }, {}},
       {"header blocks past the image", [](Fs& f) { f.regions[0].headerBlks = 0xFFFFFFF0u; }, {}},
