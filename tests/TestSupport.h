@@ -2,6 +2,7 @@
 // raised, the event-log lines, the socket failures.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -66,6 +67,24 @@ inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
   for (auto& b : v) b = uint8_t(rng() >> 24);
   return v;
+}
+// The same from the low byte of each draw (another sequence for the seed).
+inline std::vector<uint8_t> RandomLowBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = uint8_t(rng());
+  return v;
+}
+
+// n bytes in hexadecimal, "00 1F ...", for failure messages.
+inline std::string Hex(const uint8_t* p, size_t n) {
+  std::string s;
+  char buf[4];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
+    s += buf;
+  }
+  return s;
 }
 
 }  // namespace testsupport

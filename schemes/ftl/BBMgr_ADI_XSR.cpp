@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/ose.h"
 
@@ -16,10 +17,7 @@ const uint8_t kVersion[4] = {0x00, 0x00, 0x01, 0x00};
 }  // namespace
 
 BBMgr_ADI_XSR::BBMgr_ADI_XSR(BB_SCHEME_CTOR_PARAMS)
-    : Gbbm2Core(kRules, BB_SCHEME_CTOR_ARGS),
-      m_DevWidthBits(dev_width_bits),
-      m_parts{},
-      m_partition_num(0),
+    : Gbbm2PartitionPage(kRules, kXsrPartiSig, kVersion, BB_SCHEME_CTOR_ARGS),
       m_dwBootLoaderBlks(0),
       m_pBootLoaderName("BootCode SizeBlock") {}
 
@@ -110,35 +108,25 @@ void BBMgr_ADI_XSR::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
   }
 }
 
-void BBMgr_ADI_XSR::PrepareGeneration() { FillPartitionEntries(m_parts, m_partition_num); }
-
 void BBMgr_ADI_XSR::BuildKind(int s, uint32_t kind, uint8_t* page) {
-  if (kind == 1) {
-    WritePartitionPage(page, kXsrPartiSig, kVersion, m_partition_num);
-    return;
-  }
   if (kind == 5) {
     std::memcpy(page, kRules.maps[0].header, 4);
     return;
   }
-  Gbbm2Core::BuildKind(s, kind, page);
+  Gbbm2PartitionPage::BuildKind(s, kind, page);
 }
 
 namespace {
 
-constexpr uint8_t B = kBlank;
-
 // Page 1 of the UPCB and LPCB blocks: the map twice, the empty map twice.
-const PageRow kSectors[] = {
-    {2, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
-    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Src(5), Src(5)},
-     {Src(3), Src(3), Src(5), Src(5)}},
-    {4, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(2), Src(2), Src(1), Src(1)},
-     {Src(2), Src(2), Src(1), Src(1)}},
-    {4, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Src(5), Src(5)},
-     {Src(4), Src(4), Src(5), Src(5)}},
-};
+constexpr SectorRows EmptyMapSectors() {
+  SectorRows r = MapSectorRows(2, 4);
+  for (PageRow* row : {&r.rows[1], &r.rows[3]})
+    for (int i : {2, 3}) row->sec[i] = row->slot[i] = Src(5);
+  return r;
+}
+constexpr SectorRows kSectors = EmptyMapSectors();
 
 }  // namespace
 
-Layout BBMgr_ADI_XSR::PageLayout() { return SixBlockLayout({kSectors, 4}); }
+Layout BBMgr_ADI_XSR::PageLayout() { return SixBlockLayout({kSectors.rows, 4}); }

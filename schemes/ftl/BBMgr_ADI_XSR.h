@@ -4,9 +4,9 @@
 // RBA, with the six GBBM v2.2 special blocks, an XSRPARTI page and an empty
 // map page.
 #pragma once
-#include "schemes/ftl/Gbbm2Core.h"
+#include "schemes/ftl/Gbbm2PartitionPage.h"
 
-class BBMgr_ADI_XSR : public gbbm2::Gbbm2Core {
+class BBMgr_ADI_XSR : public gbbm2::Gbbm2PartitionPage {
  public:
   BBMgr_ADI_XSR(BB_SCHEME_CTOR_PARAMS);
   void Initialize() override;
@@ -23,14 +23,10 @@ class BBMgr_ADI_XSR : public gbbm2::Gbbm2Core {
       {{0, "ULOCKPCH", 3}, {2, "LOCKPCHD", 5}, {-1, "", 0}},
       {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x01, 0x00}}}};
 
-  uint8_t m_DevWidthBits;
-  gbbm2::PartitionList m_parts;
-  uint32_t m_partition_num;
   uint32_t m_dwBootLoaderBlks;
   const char* m_pBootLoaderName;
 
  protected:
-  void PrepareGeneration() override;
   void BuildKind(int s, uint32_t kind, uint8_t* page) override;
   gbbm2::Layout PageLayout() override;
 };

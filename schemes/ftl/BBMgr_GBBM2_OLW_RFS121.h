@@ -2,9 +2,9 @@
 // the XSRPARTI page built from the numbered partition features and a 4-byte
 // page code in the large-page spare bytes.
 #pragma once
-#include "schemes/ftl/Gbbm2Core.h"
+#include "schemes/ftl/Gbbm2PartitionPage.h"
 
-class BBMgr_GBBM2_OLW_RFS121 : public gbbm2::Gbbm2Core {
+class BBMgr_GBBM2_OLW_RFS121 : public gbbm2::Gbbm2PartitionPage {
  public:
   BBMgr_GBBM2_OLW_RFS121(BB_SCHEME_CTOR_PARAMS);
 
@@ -15,13 +15,7 @@ class BBMgr_GBBM2_OLW_RFS121 : public gbbm2::Gbbm2Core {
       {{0, "ULOCKPCH", 3}, {2, "LOCKPCHD", 4}, {-1, "", 0}},
       {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x01, 0x00}}}};
 
-  uint8_t m_DevWidthBits;
-  gbbm2::PartitionList m_parts;
-  uint32_t m_partition_num;
-
  protected:
   void ReadLeadingFeatures() override;
-  void PrepareGeneration() override;
-  void BuildKind(int s, uint32_t kind, uint8_t* page) override;
   gbbm2::Layout PageLayout() override;
 };

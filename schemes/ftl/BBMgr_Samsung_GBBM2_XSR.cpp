@@ -16,19 +16,15 @@ const uint8_t kPartiSig[8] = {'P', 'A', 'R', 'T', 'I', 0, 0, 0};
 }  // namespace
 
 BBMgr_Samsung_GBBM2_XSR::BBMgr_Samsung_GBBM2_XSR(BB_SCHEME_CTOR_PARAMS)
-    : Gbbm2Core(kRules, BB_SCHEME_CTOR_ARGS), m_DevWidthBits(dev_width_bits), m_parts{}, m_partition_num(0) {
+    : Gbbm2PartitionPage(kRules, kPartiSig, kXsrPartiVersion, BB_SCHEME_CTOR_ARGS) {
   ose::dbgprintf("BBMgr_Samsung_GBBM2_XSR::ctor\n");
 }
 
 void BBMgr_Samsung_GBBM2_XSR::ReadLeadingFeatures() {
   ose::dbgprintf("OK1\n");
-  ReadPartitionList(m_parts, true);
-  m_partition_num = EntriesByStartRule(m_parts);
-  ose::dbgprintf("m_partition_num = %d\n", int(m_partition_num));
+  ReadPartitions(true);
   ose::dbgprintf("OK1\n");
 }
-
-void BBMgr_Samsung_GBBM2_XSR::PrepareGeneration() { FillPartitionEntries(m_parts, m_partition_num); }
 
 // The partition page: main area 0x00 under the entries, spare 0xFF.
 void BBMgr_Samsung_GBBM2_XSR::ClearKind(uint32_t kind, uint8_t* page) {
@@ -37,12 +33,8 @@ void BBMgr_Samsung_GBBM2_XSR::ClearKind(uint32_t kind, uint8_t* page) {
 }
 
 void BBMgr_Samsung_GBBM2_XSR::BuildKind(int s, uint32_t kind, uint8_t* page) {
-  if (kind == 1) {
-    ClearKind(1, page);
-    WritePartitionPage(page, kPartiSig, kXsrPartiVersion, m_partition_num);
-    return;
-  }
-  Gbbm2Core::BuildKind(s, kind, page);
+  if (kind == kPartitionKind) ClearKind(kind, page);
+  Gbbm2PartitionPage::BuildKind(s, kind, page);
 }
 
 void BBMgr_Samsung_GBBM2_XSR::AfterAssemble(int, const PageRow& row, uint8_t* page) {
@@ -82,8 +74,6 @@ void BBMgr_Samsung_GBBM2_XSR::AfterAssemble(int, const PageRow& row, uint8_t* pa
 
 namespace {
 
-constexpr uint8_t B = kBlank;
-
 const PageRow kSmall8[] = {
     {0, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
     {0, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
@@ -95,15 +85,7 @@ const PageRow kSmall16[] = {
     Doubled(0, 0, 0, 0), Doubled(0, 2, 3, 3), Doubled(2, 0, 0, 2), Doubled(2, 1, 1, 1), Doubled(2, 2, 3, 4),
 };
 // Sectors 2-3 of page 0 of the UPCB block are laid on by AfterAssemble.
-const PageRow kSectors[] = {
-    {0, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
-    {0, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
-     {Src(3), Src(3), Src(3), Src(3)}},
-    {2, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(2), Src(2), Src(1), Src(1)},
-     {Src(2), Src(2), Src(1), Src(1)}},
-    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Head(4), Head(4)},
-     {Src(4), Src(4), Src(4), Src(4)}},
-};
+constexpr SectorRows kSectors = MapSectorRows(0, 2);
 
 }  // namespace
 
@@ -111,7 +93,7 @@ Layout BBMgr_Samsung_GBBM2_XSR::PageLayout() {
   if (m_page_size == 512) return m_dev_word_size == 1 ? Layout{kSmall8, 5} : Layout{kSmall16, 5};
   if (m_page_size == 1024) {
     if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
-    return {kSectors, 4};
+    return {kSectors.rows, 4};
   }
   if (m_page_size == 2048) FailHere(ERR_ALGORITHM, __LINE__, "Under development.");
   PageSizeFail(__LINE__);

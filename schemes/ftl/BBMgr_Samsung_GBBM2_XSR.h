@@ -2,9 +2,9 @@
 // page in the LPCB block, its own LBMP header and, on 1024-word pages, a
 // 16-bit-word code per sector in the spare slots.
 #pragma once
-#include "schemes/ftl/Gbbm2Core.h"
+#include "schemes/ftl/Gbbm2PartitionPage.h"
 
-class BBMgr_Samsung_GBBM2_XSR : public gbbm2::Gbbm2Core {
+class BBMgr_Samsung_GBBM2_XSR : public gbbm2::Gbbm2PartitionPage {
  public:
   BBMgr_Samsung_GBBM2_XSR(BB_SCHEME_CTOR_PARAMS);
 
@@ -15,13 +15,8 @@ class BBMgr_Samsung_GBBM2_XSR : public gbbm2::Gbbm2Core {
       {{0, "ULOCKPCH", 1}, {2, "LOCKPCHD", 2}, {-1, "", 0}},
       {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x00, 0x00}}}};
 
-  uint8_t m_DevWidthBits;
-  gbbm2::PartitionList m_parts;
-  uint32_t m_partition_num;
-
  protected:
   void ReadLeadingFeatures() override;
-  void PrepareGeneration() override;
   void ClearKind(uint32_t kind, uint8_t* page) override;
   void BuildKind(int s, uint32_t kind, uint8_t* page) override;
   gbbm2::Layout PageLayout() override;

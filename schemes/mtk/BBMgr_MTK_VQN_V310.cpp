@@ -57,7 +57,7 @@ void BBMgr_MTK_VQN_V310::DisableBlocks(uint32_t a, uint32_t b) {
   for (uint32_t k = a; k < b; ++k) m_flashapi_p->BlockEnableSet(1, k, false);
 }
 
-void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly) {
+void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly, bool swap) {
   const uint64_t blockBytes = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
   if (offset >= uint64_t(m_dev_blocks) * blockBytes || dst == nullptr || size == 0) {
     ose::dbgprintf("offset %d pbuf 0x%X size %d\n", int(offset), unsigned(uintptr_t(dst)), int(size));
@@ -81,18 +81,15 @@ void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t si
     offset += n;
   }
   // Into the device's byte order; the fields are then read little-endian.
-  if (m_dev_word_size == 2) mtk::SwapPairs(dst, size & ~1u);
+  if (swap && m_dev_word_size == 2) mtk::SwapPairs(dst, size & ~1u);
 }
 
 void BBMgr_MTK_VQN_V310::Initialize() {
   BadBlockMgr::Initialize();
+  m_biNotErased.assign(m_dev_blocks, 0);
+  m_biNotRemark.assign(m_dev_blocks, 0);
   const uint32_t usable = NumBlocksProgGet();
   DisableBlocks(0, usable);
-
-  uint32_t detection = 0;
-  if (m_flashapi_p->SFValueGet("bad block detection", &detection) && detection != 0)
-    Fail(ERR_CONFIG, __LINE__, kFile,
-         "BBMgr_MTK_VQN_V310: the read-back of programmed devices (bad block detection) is not supported.");
   const uint32_t main = m_mainarea_sz_bytes;
   if (main == 0 || main % kSectorData != 0 || m_spare_sz_bytes != main / kSectorData * kSectorSpare)
     Fail(ERR_CONFIG, __LINE__, kFile, "BBMgr_MTK_VQN_V310: the page is not made of 528-byte sectors.");
@@ -165,9 +162,8 @@ void BBMgr_MTK_VQN_V310::Initialize() {
   }
   ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() m_ctrlInfo.size %d \n", int(ctrlCount));
 
-  if (m_fsImageCnt > 0)
-    Fail(ERR_CONFIG, __LINE__, kFile, "BBMgr_MTK_VQN_V310: file-system images are not supported.");
   if (m_codeImageCnt > 0) InitCodeData();
+  if (m_fsImageCnt > 0) InitFSData();
 
   auto checkArea = [&](const TImage& e) {
     if (e.count == 0) return;
@@ -183,6 +179,7 @@ void BBMgr_MTK_VQN_V310::Initialize() {
     m_page_buf[s].assign(m_page_sz_bytes, 0xFF);
     m_bootRemap[s].assign(std::max<size_t>(m_bootList.size(), 1), Remap{0, 0, 0});
     m_codeRemap[s].assign(std::max<uint32_t>(m_codeImageCnt, 1), Remap{0, 0, 0});
+    m_mapTblBytes[s].assign(m_dev_blocks, 0);
   }
   for (const TImage& e : m_bootList) EnableBlocks(e.first, e.first + e.count);
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) EnableBlocks(mImage[c].first, mImage[c].first + mImage[c].count);
@@ -231,6 +228,129 @@ void BBMgr_MTK_VQN_V310::InitCodeData() {
   cbr.count = 2 * m_normalCBRBlockCount;
 }
 
+uint32_t BBMgr_MTK_VQN_V310::MapBlocks(const mtk::RegionHeader& h) const {
+  const uint64_t blockMain = uint64_t(m_mainarea_sz_bytes) * m_pages_per_blk;
+  return uint32_t((uint64_t(h.mapping_table_size) + blockMain - 1) / blockMain);
+}
+
+// The FS images' regions: every header and table checked against the
+// device, its image entry and its own table before anything uses it.
+void BBMgr_MTK_VQN_V310::InitFSData() {
+  ose::dbgprintf("BBMgr_MTK_VQN_V310::InitFSData() Start\n");
+  if (m_fsImageCnt == 0 || m_codeImageCnt >= mImage.size())
+    Fail(ERR_CONFIG, __LINE__, kFile, "There is no need to make FS.\n");
+  const uint32_t usable = NumBlocksProgGet();
+  const uint64_t bb = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
+  m_regionHdr.assign(m_fsImageCnt, {});
+  m_regionFirst.assign(m_fsImageCnt, {});
+  m_regionTbl.assign(m_fsImageCnt, {});
+  m_regionCnt.assign(m_fsImageCnt, 0);
+  for (uint32_t f = 0; f < m_fsImageCnt; ++f) {
+    const TImage& img = mImage[m_codeImageCnt + f];
+    if (img.count == 0) continue;
+    if (img.first == 0 || uint64_t(img.first) + img.count > usable) ImFileError(__LINE__);
+    const uint64_t end = uint64_t(img.first) + img.count;
+    for (uint64_t h = img.first; h < end;) {
+      uint8_t raw[mtk::kRegionTableAt];
+      GetImageData(h * bb, raw, sizeof raw, false);
+      const mtk::RegionHeader r = mtk::RegionHeaderFrom(raw);
+      // The per-group values sit in the table's last 16 bytes; a reserve
+      // among the data entries would put two blocks on one.
+      if (mtk::RegionHeaderFault(r, m_dev_blocks, bb) != nullptr || r.mapping_table_size < 16 ||
+          r.RvdBlkStartAddr < r.DataBlknum)
+        ImFileError(__LINE__);
+      const uint64_t regionEnd = h + r.HeaderBlkNum + MapBlocks(r) + r.DataBlknum;
+      if (regionEnd > end) ImFileError(__LINE__);
+      std::vector<uint8_t> t(4 * size_t(r.PhysicalBlkNum));
+      GetImageData(h * bb + mtk::kRegionTableAt, t.data(), uint32_t(t.size()), false);
+      std::vector<uint32_t> table(r.PhysicalBlkNum);
+      for (uint32_t x = 0; x < r.PhysicalBlkNum; ++x) {
+        table[x] = GetLe32(t.data() + 4 * x);
+        if (!mtk::RegionEntryFits(table[x], r, m_dev_blocks)) ImFileError(__LINE__);
+      }
+      EnableBlocks(uint32_t(h + r.HeaderBlkNum), uint32_t(regionEnd));
+      m_regionHdr[f].push_back(r);
+      m_regionFirst[f].push_back(uint32_t(h));
+      m_regionTbl[f].push_back(std::move(table));
+      h = regionEnd;
+    }
+    m_regionCnt[f] = uint32_t(m_regionHdr[f].size());
+  }
+  for (int s = 0; s < 4; ++s) {
+    m_mapTblBuf[s].assign(m_fsImageCnt, {});
+    for (uint32_t f = 0; f < m_fsImageCnt; ++f)
+      for (const mtk::RegionHeader& r : m_regionHdr[f]) {
+        const uint64_t pages = (uint64_t(r.mapping_table_size) + m_mainarea_sz_bytes - 1) / m_mainarea_sz_bytes;
+        m_mapTblBuf[s][f].emplace_back(size_t(pages) * m_page_sz_bytes, 0);
+      }
+  }
+}
+
+void BBMgr_MTK_VQN_V310::PutTableValue(std::vector<uint8_t>& buf, uint64_t at, uint32_t v) const {
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) Fail(ERR_CONFIG, __LINE__, kFile, "Unsupported data width.\n");
+  const uint64_t main = m_mainarea_sz_bytes, capacity = buf.size() / m_page_sz_bytes * main;
+  if (at + 2 > capacity) ImFileError(__LINE__);
+  // Little-endian in the device's byte order; a 16-bit device's buffer holds
+  // each byte pair swapped (the unit's high byte at the even offset).
+  for (uint64_t i = 0; i < 2; ++i) {
+    const uint64_t t = at + i;
+    uint64_t o = t / main * m_page_sz_bytes + t % main;
+    if (m_dev_word_size == 2) o ^= 1;
+    buf[size_t(o)] = uint8_t(v >> (8 * i));
+  }
+}
+
+bool BBMgr_MTK_VQN_V310::MakeFSRemapTable(int s) {
+  if (m_fsImageCnt == 0) return true;
+  ose::dbgprintf("BBMgr_MTK_VQN_V310::MakeFSRemapTable() dut %d Start...\n", s);
+  const uint64_t bb = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
+  const uint64_t blockMain = uint64_t(m_mainarea_sz_bytes) * m_pages_per_blk;
+  std::vector<uint32_t>& map = m_dwBlockMap[s];
+  auto bad = [&](uint32_t entry) { return m_badFlag[s][entry >> 8] != 0; };
+  for (uint32_t f = 0; f < m_fsImageCnt; ++f)
+    for (uint32_t r = 0; r < m_regionCnt[f]; ++r) {
+      const mtk::RegionHeader& h = m_regionHdr[f][r];
+      const std::vector<uint32_t>& tbl = m_regionTbl[f][r];
+      std::vector<uint8_t>& buf = m_mapTblBuf[s][f][r];
+      const uint32_t M = MapBlocks(h), N = h.PhysicalBlkNum;
+      const uint64_t e = uint64_t(m_regionFirst[f][r]) + h.HeaderBlkNum;  // the first map block
+      GetImageData(e * bb, buf.data(), uint32_t(buf.size()), false, false);
+      std::vector<uint32_t> rsv(h.GroupNum, h.RvdBlkStartAddr);
+      bool remapped = false;
+      for (uint32_t k = 0; k < h.DataBlknum; ++k) {
+        const uint32_t v = tbl[k], g = v & 0xFF;
+        if (!bad(v)) {
+          map[e + M + k] = v >> 8;
+          continue;
+        }
+        uint32_t& x = rsv[g];
+        while (x < N && ((tbl[x] & 0xFF) != g || bad(tbl[x]))) ++x;
+        if (x >= N) return NotEnough(s);
+        map[e + M + k] = tbl[x] >> 8;
+        // The table holds eight per-group values.
+        if (g >= 8) ImFileError(__LINE__);
+        const uint32_t T = x / h.GroupNum;
+        PutTableValue(buf, 2ull * k, T);
+        PutTableValue(buf, uint64_t(h.mapping_table_size) - 16 + 2 * g, T + 1);
+        ++x;
+        remapped = true;
+      }
+      if (remapped)
+        for (uint32_t l = 0; l < M; ++l)
+          m_mapTblBytes[s][e + l] = uint32_t(std::min<uint64_t>(blockMain, h.mapping_table_size - l * blockMain));
+      // The map blocks: the good group-0 entries from the table's top down,
+      // above the group-0 reserve in use.
+      int64_t x = int64_t(N) - 1;
+      for (uint32_t l = 0; l < M; ++l) {
+        while (x >= int64_t(rsv[0]) && ((tbl[size_t(x)] & 0xFF) != 0 || bad(tbl[size_t(x)]))) --x;
+        if (x < int64_t(rsv[0])) return NotEnough(s);
+        map[e + l] = tbl[size_t(x)] >> 8;
+        --x;
+      }
+    }
+  return true;
+}
+
 void BBMgr_MTK_VQN_V310::NewDevicesNotify() {
   BadBlockMgr::NewDevicesNotify();
   for (int s = 0; s < 4; ++s) {
@@ -238,6 +358,7 @@ void BBMgr_MTK_VQN_V310::NewDevicesNotify() {
     std::fill(m_dwCtrlIndex[s].begin(), m_dwCtrlIndex[s].end(), kNone);
     std::fill(m_page_buf[s].begin(), m_page_buf[s].end(), 0xFF);
     std::fill(m_badFlag[s].begin(), m_badFlag[s].end(), 0);
+    std::fill(m_mapTblBytes[s].begin(), m_mapTblBytes[s].end(), 0);
   }
 }
 
@@ -248,7 +369,8 @@ bool BBMgr_MTK_VQN_V310::BadBlocksReadNotify() {
       const uint32_t b = m_bad_blk_list[s][i].block;
       if (b < m_dev_blocks) m_badFlag[s][b] = 1;
     }
-    if (!MakeLastGoodBlockTable(s) || !MakeBootRemapTable(s) || !MakeCodeRemapTable(s)) return true;
+    if (!MakeLastGoodBlockTable(s) || !MakeBootRemapTable(s) || !MakeCodeRemapTable(s) || !MakeFSRemapTable(s))
+      return true;
   }
   return false;
 }
@@ -511,6 +633,24 @@ void BBMgr_MTK_VQN_V310::RemarkPage(uint32_t page, uint8_t* out) const {
   if (m_dev_word_size == 2) mtk::SwapPairs(out, m_page_sz_bytes);
 }
 
+const uint8_t* BBMgr_MTK_VQN_V310::MapTablePage(int s, uint32_t blk, uint32_t page) const {
+  if (m_fsImageCnt == 0 || blk >= m_mapTblBytes[s].size()) return nullptr;
+  const uint64_t main = m_mainarea_sz_bytes;
+  if (page >= (m_mapTblBytes[s][blk] + main - 1) / main) return nullptr;
+  for (uint32_t f = 0; f < m_fsImageCnt; ++f)
+    for (uint32_t r = 0; r < m_regionCnt[f]; ++r) {
+      const uint64_t e = uint64_t(m_regionFirst[f][r]) + m_regionHdr[f][r].HeaderBlkNum;
+      if (blk < e || blk >= e + MapBlocks(m_regionHdr[f][r])) continue;
+      const std::vector<uint8_t>& buf = m_mapTblBuf[s][f][r];
+      const uint64_t at = ((blk - e) * m_pages_per_blk + page) * m_page_sz_bytes;
+      if (at + m_page_sz_bytes <= buf.size()) return buf.data() + at;
+      ose::dbgprintf("PageDataGet disk %d region %d\n", int(f), int(r));
+      Fail(ERR_CONFIG, __LINE__, kFile, "Algo logic error!.\n");
+    }
+  ose::dbgprintf("PageDataGet disk %d region %d\n", -1, -1);
+  Fail(ERR_CONFIG, __LINE__, kFile, "Algo logic error!.\n");
+}
+
 void BBMgr_MTK_VQN_V310::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                      ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
@@ -523,23 +663,98 @@ void BBMgr_MTK_VQN_V310::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
   const uint8_t* image = bufs[0];
   if (image == nullptr) return;
   const bool wide = m_dev_word_size == 2;
-  bool rewritten = false;
+  // The sockets whose page differs from the image's go out with fresh parity.
+  uint8_t rewritten = 0;
   for (int s = 0; s < 4; ++s) {
-    std::memcpy(m_scratchPage.data(), image, m_page_sz_bytes);
-    if (wide) mtk::SwapPairs(m_scratchPage.data(), m_page_sz_bytes);
-    const bool mine = RewritePage(s, blk, page, m_scratchPage.data());
-    if (!mine) break;  // the same page for every socket
-    rewritten = true;
-    if (wide) mtk::SwapPairs(m_scratchPage.data(), m_page_sz_bytes);
-    ConvertFormat(m_page_buf[s].data(), m_scratchPage.data());
+    const uint8_t* src = MapTablePage(s, blk, page);
+    if (src == nullptr) {
+      std::memcpy(m_scratchPage.data(), image, m_page_sz_bytes);
+      if (wide) mtk::SwapPairs(m_scratchPage.data(), m_page_sz_bytes);
+      if (!RewritePage(s, blk, page, m_scratchPage.data())) continue;
+      if (wide) mtk::SwapPairs(m_scratchPage.data(), m_page_sz_bytes);
+      src = m_scratchPage.data();
+    }
+    ConvertFormat(m_page_buf[s].data(), src);
     ParityPage(m_page_buf[s].data());
+    rewritten = uint8_t(rewritten | (1u << s));
   }
-  if (rewritten) {
+  if (rewritten != 0) {
     mode = DM_SOCKET_BUFFERS;
-    for (int s = 0; s < 4; ++s) bufs[s] = m_page_buf[s].data();
+    for (int s = 0; s < 4; ++s) {
+      if (!(rewritten & (1u << s))) ConvertFormat(m_page_buf[s].data(), image);
+      bufs[s] = m_page_buf[s].data();
+    }
     return;
   }
   ConvertFormat(m_outPage.data(), image);
   mode = DM_IMAGE_PAGE;
   for (int s = 0; s < 4; ++s) bufs[s] = m_outPage.data();
+}
+
+// ---------------------------------------------------------------------------
+// Read-back of programmed devices
+
+int BBMgr_MTK_VQN_V310::BB_MarkQueryPage(int i, int, int& page, uint16_t* values, uint16_t* masks) {
+  page = i / 2;
+  const uint16_t v = (i % 2) != 0 ? m_goodBi : kGoodBiErased;
+  if (m_dev_width_bits == 8) {
+    BBUnitSet(values, BI_OFFSET, uint16_t(v & 0xFF));
+    BBUnitSet(values, BI_OFFSET + 1, uint16_t(v >> 8));
+    BBUnitSet(masks, BI_OFFSET, 0xFF00);
+    BBUnitSet(masks, BI_OFFSET + 1, 0xFF00);
+  } else if (m_dev_width_bits == 16) {
+    BBUnitSet(values, BI_OFFSET / 2, v);
+    BBUnitSet(masks, BI_OFFSET / 2, 0);
+  } else {
+    Fail(ERR_CONFIG, __LINE__, kFile, "Unsupported data width");
+  }
+  return 1;
+}
+
+int BBMgr_MTK_VQN_V310::BB_MarkAnalyzePageResult(int i, int blk, uint16_t* result) {
+  if (blk < 0 || uint32_t(blk) >= m_dev_blocks || uint32_t(blk) >= m_biNotErased.size())
+    Fail(ERR_CONFIG, __LINE__, kFile, "Parament Error");
+  uint8_t r = 0;
+  if (m_dev_width_bits == 8)
+    r = uint8_t(BBUnitGet(result, BI_OFFSET) & BBUnitGet(result, BI_OFFSET + 1));
+  else if (m_dev_width_bits == 16)
+    r = uint8_t(BBUnitGet(result, BI_OFFSET / 2));
+  else
+    Fail(ERR_CONFIG, __LINE__, kFile, "Unsupported data width");
+  ((i % 2) == 0 ? m_biNotErased : m_biNotRemark)[uint32_t(blk)] = r;
+  return r;
+}
+
+bool BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo(uint8_t* info) {
+  uint8_t fresh = 0, reprogrammed = 0, failed = 0;
+  for (int s = 0; s < 4; ++s) {
+    if (m_flashapi_p->SocketStateGet(4 - s) != 1) {
+      ose::dbgprintf("Socket %d is not active !\n", 4 - s);
+      continue;
+    }
+    const uint8_t bit = uint8_t(1u << s);
+    bool found = false;
+    // The last block that reads either word tells the device's state.
+    for (uint32_t b = m_dev_blocks; b-- > 0 && !found;) {
+      if (!(m_biNotErased[b] & bit)) {
+        fresh = uint8_t(fresh | bit);
+        found = true;
+      } else if (!(m_biNotRemark[b] & bit)) {
+        m_biNotErased[b] = uint8_t(m_biNotErased[b] & ~bit);  // the remark block is good
+        reprogrammed = uint8_t(reprogrammed | bit);
+        found = true;
+      }
+    }
+    if (!found) {
+      EvtLogPostf("BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket %d\n", 4 - s);
+      failed = uint8_t(failed | bit);
+    }
+  }
+  if (fresh != 0 && reprogrammed != 0) {
+    EvtLogPostf("BYTE %d will to disable re-program ones\n", int(reprogrammed));
+    m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_PROGRAM, reprogrammed, 0, 1);
+  }
+  if (fresh != 0 || failed != 0) return false;
+  std::memcpy(info, m_biNotErased.data(), m_dev_blocks);
+  return true;
 }

@@ -11,15 +11,29 @@
 // (512 data bytes, then 16 spare bytes), and every rewritten page gets the
 // BCH-4 parity of each sector (bbm/codec/MtkSectorCode.h).
 //
+// File-system images (image entries from the first with flag bit 2 on) are
+// made of regions, each a header (with its region block table) in image
+// blocks that are not programmed, the region's map blocks and its data
+// blocks.  Per socket a data block lands on its table entry's block, or on
+// the next good reserve entry of its group; the socket's copy of the
+// region's mapping table then names the reserve used, and its map blocks
+// carry that copy with fresh parity.  The map blocks take the good group-0
+// entries from the table's top down.
+//
+// Read-back ("bad block detection"): page 0 of every block is compared at
+// byte 512 with the erased word 0xFFFF and with the remark block's word; a
+// device whose last block that reads either reads the remark word was
+// programmed by this scheme before, and its erased-word map is taken as
+// its bad blocks.
+//
 // Numbers in pages are little-endian in the device's byte order; on a
 // 16-bit device a page buffer holds each byte pair swapped (mtk::SwapPairs).
-// Not built yet (refused with error 553): file-system images and the
-// read-back of programmed devices ("bad block detection").
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "schemes/mtk/MtkVqn.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 
 class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
@@ -35,6 +49,11 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
                    ImagePageInfo& info) override;
   void NewDevicesNotify() override;
   bool BadBlocksReadNotify() override;
+  int BB_QueryStyle() override { return BBMARK_PAGECHECK; }
+  int BB_MarkQueryPage(int i, int blk, int& page, uint16_t* values, uint16_t* masks) override;
+  int BB_MarkAnalyzePageResult(int i, int blk, uint16_t* result) override;
+  int BB_MarkGetNumPages(int) override { return 2; }
+  bool BB_GetBadBlockInfo(uint8_t* info) override;
 
   // One image entry: first logical block, blocks, flags, reserve.
   struct TImage {
@@ -68,10 +87,34 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   uint64_t m_bootRegionStart[4], m_bootRegionEnd[4];
   uint32_t m_lastBootIdx[4], m_firstCodeIdx[4], m_lastCbrIdx[4];
   uint32_t m_normalCBRBlockCount;
+  // Read-back, one byte per block: the DUTs whose BI word is not erased,
+  // resp. not the remark block's.
+  std::vector<uint8_t> m_biNotErased, m_biNotRemark;
+  // Per FS image and region: the header, its first image block, its block
+  // table; per socket the region's mapping table as whole image pages.
+  std::vector<std::vector<mtk::RegionHeader>> m_regionHdr;
+  std::vector<std::vector<uint32_t>> m_regionFirst;
+  std::vector<std::vector<std::vector<uint32_t>>> m_regionTbl;
+  std::vector<std::vector<std::vector<uint8_t>>> m_mapTblBuf[4];
+  std::vector<uint32_t> m_regionCnt;
+  // Per socket and logical block: the mapping-table bytes a map block
+  // carries from the socket's own copy (0: the image's pages).
+  std::vector<uint32_t> m_mapTblBytes[4];
 
  private:
-  void GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly);
+  // swap: into the device's byte order on a 16-bit device.
+  void GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly, bool swap = true);
   void InitCodeData();
+  void InitFSData();
+  // The map blocks of a region: ceil(mapping_table_size / block main bytes).
+  uint32_t MapBlocks(const mtk::RegionHeader& h) const;
+  bool MakeFSRemapTable(int s);
+  // Writes a 16-bit mapping-table value at table byte `at` (main bytes
+  // counted) of a socket's copy.
+  void PutTableValue(std::vector<uint8_t>& buf, uint64_t at, uint32_t v) const;
+  // Socket s's own mapping-table page for page `page` of logical block blk;
+  // null when the image's page goes out.
+  const uint8_t* MapTablePage(int s, uint32_t blk, uint32_t page) const;
   void EnableBlocks(uint32_t a, uint32_t b);
   void DisableBlocks(uint32_t a, uint32_t b);
   [[noreturn]] void ImFileError(int line) const;

@@ -17,7 +17,6 @@ constexpr uint32_t kMaxPartitions = 16;
 constexpr uint32_t kExHeaderBytes = 128;
 constexpr uint32_t kBootSlices = 8, kBootSliceBytes = 64, kBootEntryAt = 50, kBootExAt = 24;
 constexpr uint32_t kFreeBeforePart3 = 5;  // good blocks left free before partition 3 (mode 1)
-constexpr uint32_t kRegionTableAt = 48;
 constexpr uint32_t kGroupValues = 8;      // per-group values in a mapping table's last 16 bytes
 constexpr uint32_t kAttrMFlash = 1u << 0, kAttrResb = 1u << 1, kAttrFs = 1u << 2, kAttrFirst = 1u << 3,
                    kAttrUImage = 1u << 4, kAttrTablePage1 = 1u << 5;
@@ -329,13 +328,7 @@ void VqnCore::Disk(uint32_t d, uint64_t& start, uint64_t& blocks) const {
   }
 }
 
-RegionHeader VqnCore::RegionRead(uint64_t L, uint64_t diskEnd) {
-  const uint64_t bb = uint64_t(m_page_sz_bytes) * m_pages_per_blk;
-  uint8_t h[kRegionTableAt];
-  uint8_t* p = h;
-  if (L * bb > 0xFFFFFFFFull || m_flashapi_p->ImageBufGet(uint32_t(L * bb), &p, sizeof h) != sizeof h)
-    FieldError("HeaderBlkNum");
-  if (m_dev_word_size == 2) SwapPairs(h, sizeof h);
+RegionHeader RegionHeaderFrom(const uint8_t* h) {
   RegionHeader r;
   r.HeaderBlkNum = GetLe32(h + 0);
   r.GroupNum = GetLe32(h + 4);
@@ -344,13 +337,28 @@ RegionHeader VqnCore::RegionRead(uint64_t L, uint64_t diskEnd) {
   r.RvdBlkStartAddr = GetLe32(h + 20);
   r.RvdBlkStartLogAddr = GetLe32(h + 24);
   r.mapping_table_size = GetLe32(h + 28);
+  return r;
+}
+
+const char* RegionHeaderFault(const RegionHeader& r, uint64_t devBlocks, uint64_t blockBytes) {
+  if (r.GroupNum == 0 || r.GroupNum > 0xFF) return "GroupNum";
+  if (r.PhysicalBlkNum == 0 || r.PhysicalBlkNum > devBlocks || kRegionTableAt + 4ull * r.PhysicalBlkNum > blockBytes)
+    return "PhysicalBlkNum";
+  if (r.DataBlknum > r.PhysicalBlkNum) return "DataBlknum";
+  if (r.RvdBlkStartAddr > r.PhysicalBlkNum) return "RvdBlkStartAddr";
+  return nullptr;
+}
+
+RegionHeader VqnCore::RegionRead(uint64_t L, uint64_t diskEnd) {
+  const uint64_t bb = uint64_t(m_page_sz_bytes) * m_pages_per_blk;
+  uint8_t h[kRegionTableAt];
+  uint8_t* p = h;
+  if (L * bb > 0xFFFFFFFFull || m_flashapi_p->ImageBufGet(uint32_t(L * bb), &p, sizeof h) != sizeof h)
+    FieldError("HeaderBlkNum");
+  if (m_dev_word_size == 2) SwapPairs(h, sizeof h);
+  const RegionHeader r = RegionHeaderFrom(h);
+  if (const char* field = RegionHeaderFault(r, m_dev_blocks, bb)) FieldError(field);
   const uint64_t end = std::min<uint64_t>(diskEnd, m_dev_blocks);
-  if (r.GroupNum == 0 || r.GroupNum > 0xFF) FieldError("GroupNum");
-  if (r.PhysicalBlkNum == 0 || r.PhysicalBlkNum > m_dev_blocks ||
-      kRegionTableAt + 4ull * r.PhysicalBlkNum > bb)
-    FieldError("PhysicalBlkNum");
-  if (r.DataBlknum > r.PhysicalBlkNum) FieldError("DataBlknum");
-  if (r.RvdBlkStartAddr > r.PhysicalBlkNum) FieldError("RvdBlkStartAddr");
   if (L + r.HeaderBlkNum + 1 > end) FieldError("HeaderBlkNum");
   if (L + r.HeaderBlkNum + 1 + r.DataBlknum > end) FieldError("DataBlknum");
   if (r.mapping_table_size < 16 || r.mapping_table_size > uint64_t(m_pages_per_blk) * m_mainarea_sz_bytes)
@@ -361,7 +369,7 @@ RegionHeader VqnCore::RegionRead(uint64_t L, uint64_t diskEnd) {
 uint32_t VqnCore::RegionEntry(uint64_t L, const RegionHeader& h, uint32_t x) {
   const uint64_t bb = uint64_t(m_page_sz_bytes) * m_pages_per_blk;
   const uint32_t e = ImageWord(L * bb + kRegionTableAt + 4ull * x, "PhysicalBlkNum");
-  if ((e >> 8) >= m_dev_blocks || (e & 0xFF) >= h.GroupNum) FieldError("region table entry");
+  if (!RegionEntryFits(e, h, m_dev_blocks)) FieldError("region table entry");
   return e;
 }
 

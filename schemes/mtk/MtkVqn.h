@@ -55,6 +55,23 @@ struct LogicalRemapBlk {
   uint32_t log_blk_num, mapping_table_size;
 };
 
+// Offset of the region block table in the region's first image block.
+constexpr uint32_t kRegionTableAt = 48;
+// The header's fields from its first 32 bytes in the device's byte order
+// (little-endian words).
+RegionHeader RegionHeaderFrom(const uint8_t* h);
+// The first field of a region header that a device of devBlocks blocks, an
+// image block of blockBytes bytes (the table follows the header in the
+// region's first block) or the header's own table cannot hold; null when
+// every field fits.  The region's extent and its mapping table are the
+// scheme's to check.
+const char* RegionHeaderFault(const RegionHeader& r, uint64_t devBlocks, uint64_t blockBytes);
+// Whether a region table entry names a device block and one of the
+// region's groups.
+inline bool RegionEntryFits(uint32_t e, const RegionHeader& r, uint64_t devBlocks) {
+  return (e >> 8) < devBlocks && (e & 0xFF) < r.GroupNum;
+}
+
 class VqnCore : public BBMgr_Qualcomm {
  public:
   VqnCore(const VqnRules& rules, BB_SCHEME_CTOR_PARAMS);

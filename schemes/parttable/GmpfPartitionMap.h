@@ -747,7 +747,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       if (q < 512 || q + 10 > 527 || q + 10 >= this->m_page_sz_bytes || dev > 4 * q) ok = false;
     }
     if (ok) return;
-    char msg[200];
+    // Room for the longest class name and the longest `needs` text whole.
+    char msg[320];
     std::snprintf(msg, sizeof msg,
                   "%s does not take %u blocks of %u + %u-byte pages: its table page needs %s.",
                   Rules().class_name, unsigned(dev), unsigned(mainB), unsigned(spareB),

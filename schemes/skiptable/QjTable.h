@@ -55,6 +55,7 @@
 #include "schemes/partition/QmpPartitionMap.h"
 #include "schemes/parttable/FlashBBT.h"
 #include "schemes/skiptable/Bch18Routines.h"
+#include "schemes/skiptable/SkipTableCore.h"
 #include "schemes/skiptable/TablePlacement.h"
 
 namespace qj {
@@ -116,15 +117,8 @@ constexpr qmp::QmpMapRules kMpfMap = qmp::QmpMapRules()
 constexpr qmp::QmpMapRules kV2Map =
     kMpfMap.Check(qmp::TableCheck::kLayout).List(qmp::ProgramList::NoDataGaps(true, true));
 
-// "QMP Partition 1 Attribute" .. "QMP Partition 16 Attribute".
-extern const char* const kAttributeNames[16];
-
 constexpr uint32_t kMinWorkSpace = 0x8400;  // 4 sockets x 4 pages of 2112 bytes
 constexpr uint32_t kMarkOffset = 48;        // spare byte of the bad-block mark
-constexpr const char* kWorkSpaceShort = "Work Space not large enough, check Database !!!";
-constexpr const char* kMapNoMemory = "No engoht memory for m_dwBlockMap\n";
-constexpr const char* kOnePage =
-    "Current only support BBT 1 page,Device block is %d, page main area size is %d\n";
 
 // Writes the header fields of one copy (the page's zero run already there).
 void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t listed);
@@ -132,23 +126,18 @@ void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t liste
 }  // namespace qj
 
 template <class Derived>
-class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptable::Bch18Routines {
-  using Map = QmpPartitionMap<Derived, BBMgr_Skip, 16>;
+class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch18Routines {
+  using Core = skiptable::SkipTableCore<Derived>;
 
  public:
-  QjTable(BB_SCHEME_CTOR_PARAMS) : Map(BB_SCHEME_CTOR_ARGS) {
-    m_dwPageMainBytes = this->m_page_size * this->m_dev_word_size;
-    m_dwPageSpareBytes = this->m_spare_size * this->m_dev_word_size;
-    m_dwPageBytes = m_dwPageMainBytes + m_dwPageSpareBytes;
+  using Core::m_bbt_found_blk, Core::m_bbt_found_index, Core::m_bMainSigFound, Core::m_bMirrorSigFound,
+      Core::m_dwPageBytes, Core::m_dwPageMainBytes, Core::m_mark_info_p, Core::m_msg_buf, Core::m_pWorkSpace;
+
+  QjTable(BB_SCHEME_CTOR_PARAMS) : Core(BB_SCHEME_CTOR_ARGS) {
     if (Qj().geometry) {
       if (this->m_page_size != 2048) Error(ERR_CONFIG, __LINE__, "Not supported NAND GEOMETRY ");
       this->m_bb_mark_offset = qj::kMarkOffset;
     }
-  }
-
-  ~QjTable() override {
-    if (m_mark_info_p) this->m_flashapi_p->MemFree(m_mark_info_p);
-    m_mark_info_p = nullptr;
   }
 
   void Initialize() override {
@@ -162,20 +151,13 @@ class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptabl
       host->EvtLogPost(m_msg_buf);
     }
     if (Qj().mark_info && !m_mark_info_p)
-      m_mark_info_p = static_cast<uint8_t*>(Alloc(dev, ERR_CONFIG, "Malloc is not successful."));
-    // The bit table must fit one page's data area.
-    if (uint64_t(dev) * 2 / 8 > this->m_mainarea_sz_bytes) {
-      std::snprintf(m_msg_buf, sizeof m_msg_buf, qj::kOnePage, int(dev), int(this->m_mainarea_sz_bytes));
-      host->EvtLogPost(m_msg_buf);
-      Error(ERR_CONFIG, __LINE__, m_msg_buf);
-    }
+      m_mark_info_p = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
+    this->OnePageCheck();
     if (Qj().mapping == qj::Mapping::kPartitions) {
       this->PartitionTableRead();
       this->PartitionTableCheck();
     }
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-      if (!this->m_dwBlockMap[s])
-        this->m_dwBlockMap[s] = static_cast<uint32_t*>(Alloc(4 * dev, ERR_WORKSPACE, qj::kMapNoMemory));
+    this->MapsAlloc();
     ProgramListSet();
     if (Qj().work_space) {
       const uint32_t size = host->WorkSpaceGet(reinterpret_cast<void**>(&m_pWorkSpace));
@@ -185,17 +167,8 @@ class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptabl
         Error(ERR_WORKSPACE, __LINE__, msg);
       }
     }
-    std::memset(m_bMainSigFound, 0, sizeof m_bMainSigFound);
-    std::memset(m_bMirrorSigFound, 0, sizeof m_bMirrorSigFound);
+    this->SignaturesForget();
   }
-
-  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
-    if (logBlk >= this->m_dev_blocks || !this->m_dwBlockMap[0]) Error(ERR_INDEX, __LINE__, nullptr);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = this->m_dwBlockMap[s][logBlk];
-  }
-  using BBMgr_Skip::BlockNumTranslate;
-  uint32_t NumBlocksProgGet() override { return this->m_dev_blocks; }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
   void PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override {
@@ -237,10 +210,7 @@ class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptabl
   int BB_QueryStyle() override { return Qj().style; }
   int BB_InitialHandleBBMark() override {
     if (!Qj().read_back) return BBMgr_Skip::BB_InitialHandleBBMark();
-    m_bbt_found_index = -1;
-    if (m_mark_info_p) std::memset(m_mark_info_p, 0, this->m_dev_blocks);
-    std::memset(m_bMainSigFound, 0, sizeof m_bMainSigFound);
-    std::memset(m_bMirrorSigFound, 0, sizeof m_bMirrorSigFound);
+    this->ReadBackStart();
     return 1;
   }
   int BB_TableGetNumPages() override { return Qj().read_back ? 4 : 0; }
@@ -252,35 +222,24 @@ class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptabl
   }
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
     if (!Qj().read_back || i < 0 || i >= 4 || !m_mark_info_p) return 0;
-    const uint32_t active = ActiveDUTMaskGet();
-    std::vector<uint8_t> bytes(this->m_page_sz_bytes, 0xFF);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (!(active & (1u << s)) || m_bbt_found_blk[s] != 0 || pages[s] == nullptr) continue;
-      fbbt::Flexmemcpy(*this, bytes.data(), reinterpret_cast<uint8_t*>(pages[s]), 0, 0, File());
+    this->ReadBackPages(pages, ActiveDUTMaskGet(), [&](int s, const uint8_t* bytes) {
       if (i % 2 == 0) {
         if (bytes[0] == 0x42 && bytes[1] == 0x42 && bytes[2] == 0x54 && bytes[3] == 0x00)
           (i == 0 ? m_bMainSigFound : m_bMirrorSigFound)[s] = 1;
-        continue;
+        return;
       }
-      if (!(i == 1 ? m_bMainSigFound : m_bMirrorSigFound)[s]) continue;
-      TableMarksMerge(bytes.data(), s);
+      if (!(i == 1 ? m_bMainSigFound : m_bMirrorSigFound)[s]) return;
+      TableMarksMerge(bytes, s);
       m_bbt_found_blk[s] = this->m_dev_blocks - 1 - uint32_t(i) / 2;
       m_bbt_found_index = i;
-    }
+    });
     return 1;
   }
   bool BB_GetBadBlockInfo(uint8_t* info) override {
-    if (!Qj().read_back || info == nullptr || m_bbt_found_index == -1) return false;
-    fbbt::MixedDevicesRefuse(this->m_flashapi_p, ActiveDUTMaskGet(), m_bbt_found_blk, m_bbt_found_index);
-    std::memcpy(info, m_mark_info_p, this->m_dev_blocks);
-    return true;
+    return Qj().read_back && this->ReadBackResult(info);
   }
 
   // ---- own operations ----
-  // The partition's fourth parameter, read right after its length.
-  void PartitionReadMore(unsigned p) {
-    this->SFValueGetPrivate(qj::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, File());
-  }
   // One 16-bit code per 256 bytes of data into codes; the pointer behind
   // the last code.
   uint16_t* NAND_m_Ecc1Calculate(const uint8_t* data, uint16_t* codes, uint32_t bytes) {
@@ -295,33 +254,12 @@ class QjTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptabl
     return m_pWorkSpace ? m_pWorkSpace + (uint32_t(s) * 4 + k) * m_dwPageBytes : nullptr;
   }
 
-  // ---- members ----
-  uint32_t m_dwPageMainBytes = 0;
-  uint32_t m_dwPageSpareBytes = 0;
-  uint32_t m_dwPageBytes = 0;
-  uint8_t* m_pWorkSpace = nullptr;
+  // ---- members (the shared ones in SkipTableCore) ----
   uint32_t m_dwHardwareEcc = 0;
-  char m_msg_buf[100] = {};
-  uint8_t m_bMainSigFound[MAX_SOCKET_NUM] = {};
-  uint8_t m_bMirrorSigFound[MAX_SOCKET_NUM] = {};
-  uint8_t* m_mark_info_p = nullptr;
-  int32_t m_bbt_found_index = -1;
-  uint32_t m_bbt_found_blk[MAX_SOCKET_NUM] = {};
-  char m_msg_buf2[100] = {};
-  uint32_t m_dwDevicePartitionAttribute[16] = {};
 
  protected:
+  using Core::Alloc, Core::Error, Core::File;
   static constexpr const qj::QjRules& Qj() { return Derived::kQj; }
-  static const char* File() { return Derived::kFile; }
-
-  [[noreturn]] void Error(uint32_t code, int line, const char* msg) const {
-    this->Fail(code, line, File(), msg ? msg : "");
-  }
-  void* Alloc(uint32_t bytes, uint32_t code, const char* msg) {
-    void* p = this->m_flashapi_p->MemAlloc(bytes);
-    if (!p) Error(code, __LINE__, msg);
-    return p;
-  }
 
   // The work space holds four pages per socket.
   uint32_t WorkSpaceNeeded() const { return std::max<uint32_t>(qj::kMinWorkSpace, 16 * m_dwPageBytes); }

@@ -53,6 +53,7 @@
 #include "schemes/parttable/FlashBBT.h"
 #include "schemes/skiptable/Bch18Routines.h"
 #include "schemes/skiptable/QjTable.h"
+#include "schemes/skiptable/SkipTableCore.h"
 #include "schemes/skiptable/TablePlacement.h"
 
 namespace stm {
@@ -81,20 +82,20 @@ void SignaturePageBuild(uint8_t* page, uint32_t bytes, bool mirror);
 }  // namespace stm
 
 template <class Derived>
-class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptable::Bch18Routines {
-  using Map = QmpPartitionMap<Derived, BBMgr_Skip, 16>;
+class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch18Routines {
+  using Core = skiptable::SkipTableCore<Derived>;
 
  public:
-  StmTable(BB_SCHEME_CTOR_PARAMS) : Map(BB_SCHEME_CTOR_ARGS) {
-    m_dwPageMainBytes = this->m_dev_word_size * this->m_page_size;
-    m_dwPageSpareBytes = this->m_dev_word_size * this->m_spare_size;
-    m_dwPageBytes = m_dwPageMainBytes + m_dwPageSpareBytes;
+  using Core::m_bbt_found_blk, Core::m_bbt_found_index, Core::m_bMainSigFound, Core::m_bMirrorSigFound,
+      Core::m_dwPageBytes, Core::m_mark_info_p, Core::m_msg_buf, Core::m_pWorkSpace;
+
+  StmTable(BB_SCHEME_CTOR_PARAMS) : Core(BB_SCHEME_CTOR_ARGS) {
     m_dwBlockBytes = this->m_pages_per_blk * m_dwPageBytes;
   }
 
   ~StmTable() override {
     FlashProgAPI* host = this->m_flashapi_p;
-    for (uint8_t** p : {&m_mark_info_p, &m_pBlockHasData, &m_pMarkedPage}) {
+    for (uint8_t** p : {&m_pBlockHasData, &m_pMarkedPage}) {
       if (*p) host->MemFree(*p);
       *p = nullptr;
     }
@@ -107,11 +108,7 @@ class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptab
     if (!m_mark_info_p) m_mark_info_p = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
     if (Spare() && !m_pBlockHasData) m_pBlockHasData = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
     GeometryCheck();
-    if (uint64_t(dev) * 2 / 8 > this->m_mainarea_sz_bytes) {
-      std::snprintf(m_msg_buf, sizeof m_msg_buf, qj::kOnePage, int(dev), int(this->m_mainarea_sz_bytes));
-      host->EvtLogPost(m_msg_buf);
-      Error(ERR_CONFIG, __LINE__, m_msg_buf);
-    }
+    this->OnePageCheck();
     this->PartitionTableRead();
     this->PartitionTableCheck();
     if (Spare()) {
@@ -125,9 +122,7 @@ class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptab
       }
       m_dwSigOffset = this->m_mainarea_sz_bytes + spare;
     }
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-      if (!this->m_dwBlockMap[s])
-        this->m_dwBlockMap[s] = reinterpret_cast<uint32_t*>(Alloc(4 * dev, ERR_WORKSPACE, qj::kMapNoMemory));
+    this->MapsAlloc();
     this->NoDataBlocksDisable(Derived::kMapRules.list.tail_of_last_slot, Derived::kMapRules.list.commit_each);
     host->BlockEnableSet(1, dev - 1, true);
     host->BlockEnableSet(1, dev - 2, true);
@@ -143,17 +138,8 @@ class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptab
     }
     const uint32_t size = host->WorkSpaceGet(reinterpret_cast<void**>(&m_pWorkSpace));
     if (size < WorkSpaceRoom() || m_pWorkSpace == nullptr) Error(ERR_WORKSPACE, __LINE__, qj::kWorkSpaceShort);
-    std::memset(m_bMainSigFound, 0, sizeof m_bMainSigFound);
-    std::memset(m_bMirrorSigFound, 0, sizeof m_bMirrorSigFound);
+    this->SignaturesForget();
   }
-
-  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
-    if (logBlk >= this->m_dev_blocks || !this->m_dwBlockMap[0]) Error(ERR_INDEX, __LINE__, nullptr);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = this->m_dwBlockMap[s][logBlk];
-  }
-  using BBMgr_Skip::BlockNumTranslate;
-  uint32_t NumBlocksProgGet() override { return this->m_dev_blocks; }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
   void PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override {
@@ -213,10 +199,7 @@ class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptab
   // ---- read-back ----
   int BB_QueryStyle() override { return BadBlockMgr::BBMARK_TABLE; }
   int BB_InitialHandleBBMark() override {
-    m_bbt_found_index = -1;
-    if (m_mark_info_p) std::memset(m_mark_info_p, 0, this->m_dev_blocks);
-    std::memset(m_bMainSigFound, 0, sizeof m_bMainSigFound);
-    std::memset(m_bMirrorSigFound, 0, sizeof m_bMirrorSigFound);
+    this->ReadBackStart();
     return 1;
   }
   int BB_TableGetNumPages() override { return 8; }
@@ -234,39 +217,28 @@ class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptab
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
     if (i < 0 || uint32_t(i) >= Stm().readback_pages || !m_mark_info_p) return 0;
     const uint32_t active = ActiveDUTMaskGet() & 0xF;
-    std::vector<uint8_t> bytes(this->m_page_sz_bytes, 0xFF);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-      if (!(active & (1u << s)) || m_bbt_found_blk[s] != 0 || pages[s] == nullptr) continue;
-      fbbt::Flexmemcpy(*this, bytes.data(), reinterpret_cast<uint8_t*>(pages[s]), 0, 0, File());
+    this->ReadBackPages(pages, active, [&](int s, const uint8_t* bytes) {
       const bool sigPage = Spare() || i % 2 == 0;
       if (sigPage) {
-        const uint8_t* sig = bytes.data() + (Spare() ? m_dwSigOffset : 0);
+        const uint8_t* sig = bytes + (Spare() ? m_dwSigOffset : 0);
         if (std::memcmp(sig, fbbt::kMainPattern, 4) == 0) m_bMainSigFound[s] = 1;
         if (std::memcmp(sig, fbbt::kMirrorPattern, 4) == 0) m_bMirrorSigFound[s] = 1;
       }
       const bool tablePage = Spare() || i % 2 == 1;
-      if (!tablePage || !(m_bMainSigFound[s] || m_bMirrorSigFound[s])) continue;
-      fbbt::ForEachBadPair(bytes.data(), ReadLayout(), this->m_mainarea_sz_bytes, this->m_dev_blocks,
+      if (!tablePage || !(m_bMainSigFound[s] || m_bMirrorSigFound[s])) return;
+      fbbt::ForEachBadPair(bytes, ReadLayout(), this->m_mainarea_sz_bytes, this->m_dev_blocks,
                            [&](uint32_t b, uint32_t) {
                              m_mark_info_p[b] = uint8_t(m_mark_info_p[b] | (1u << s));
                              ose::dbgprintf("dut#%d found bb at block = #%d\n", s, int(b));
                            });
       m_bbt_found_blk[s] = this->m_dev_blocks - 1 - (Spare() ? uint32_t(i) : uint32_t(i) / 2);
       m_bbt_found_index = i;
-    }
+    });
     return active != 0 ? 1 : 0;
   }
-  bool BB_GetBadBlockInfo(uint8_t* info) override {
-    if (info == nullptr || m_bbt_found_index == -1) return false;
-    fbbt::MixedDevicesRefuse(this->m_flashapi_p, ActiveDUTMaskGet(), m_bbt_found_blk, m_bbt_found_index);
-    std::memcpy(info, m_mark_info_p, this->m_dev_blocks);
-    return true;
-  }
+  bool BB_GetBadBlockInfo(uint8_t* info) override { return this->ReadBackResult(info); }
 
   // ---- own operations ----
-  void PartitionReadMore(unsigned p) {
-    this->SFValueGetPrivate(qj::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, File());
-  }
   // Page `page` of socket s's main (or mirror) block image.
   uint8_t* ImagePage(int s, bool mirror, uint32_t page) const {
     if (!m_pWorkSpace || page >= this->m_pages_per_blk) return nullptr;
@@ -274,38 +246,17 @@ class StmTable : public QmpPartitionMap<Derived, BBMgr_Skip, 16>, public skiptab
   }
   uint8_t* MarkerPage() const { return m_pWorkSpace ? m_pWorkSpace + 8 * m_dwBlockBytes : nullptr; }
 
-  // ---- members ----
-  uint32_t m_dwPageMainBytes = 0;
-  uint32_t m_dwPageSpareBytes = 0;
-  uint32_t m_dwPageBytes = 0;
+  // ---- members (the shared ones in SkipTableCore) ----
   uint32_t m_dwBlockBytes = 0;
   uint32_t m_dwSigOffset = 0;
   uint8_t* m_pBlockHasData = nullptr;
-  uint8_t m_bMainSigFound[MAX_SOCKET_NUM] = {};
-  uint8_t m_bMirrorSigFound[MAX_SOCKET_NUM] = {};
-  uint8_t* m_mark_info_p = nullptr;
-  int32_t m_bbt_found_index = -1;
-  uint32_t m_bbt_found_blk[MAX_SOCKET_NUM] = {};
-  char m_msg_buf[100] = {};
-  char m_msg_buf2[100] = {};
-  uint32_t m_dwDevicePartitionAttribute[16] = {};
   uint32_t m_dwTableLoc[MAX_SOCKET_NUM] = {};
-  uint8_t* m_pWorkSpace = nullptr;
   uint8_t* m_pMarkedPage = nullptr;  // the marked copy of a data block's page 0
 
  protected:
+  using Core::Alloc, Core::Error, Core::File;
   static constexpr const stm::StmRules& Stm() { return Derived::kStm; }
   static constexpr bool Spare() { return Derived::kStm.layout == stm::Layout::kSpareSignature; }
-  static const char* File() { return Derived::kFile; }
-
-  [[noreturn]] void Error(uint32_t code, int line, const char* msg) const {
-    this->Fail(code, line, File(), msg ? msg : "");
-  }
-  uint8_t* Alloc(uint32_t bytes, uint32_t code, const char* msg) {
-    void* p = this->m_flashapi_p->MemAlloc(bytes);
-    if (!p) Error(code, __LINE__, msg);
-    return static_cast<uint8_t*>(p);
-  }
 
   // The room the scheme uses: eight block images, and the marker page.
   uint32_t WorkSpaceRoom() const { return 8 * m_dwBlockBytes + (Spare() ? m_dwPageBytes : 0); }

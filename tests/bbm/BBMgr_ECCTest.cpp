@@ -10,15 +10,11 @@
 #include "bbm/codec/EccToolkit.h"
 #include "platform/LM_Phapi.h"
 #include "sim/SimHost.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() & 0xFF);
-  return v;
-}
+using testsupport::RandomLowBytes;
 
 // Ak=v / Bk=v straight from their definition.
 int LineParity(const uint8_t* d, int n, int k, int v) {
@@ -68,7 +64,7 @@ TEST(EccGen3, ZerosAndOneSetBit) {
 
 TEST(EccGen3, EveryVariantFollowsTheParityTable) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
-    auto d = RandomBytes(512, seed);
+    auto d = RandomLowBytes(512, seed);
     if (seed == 40) d.assign(512, 0xFF);
     const auto ref = RefEcc3(d.data());
     EXPECT_EQ(Ecc3(d.data(), false), ref);
@@ -150,7 +146,7 @@ TEST(YaffsEcc, FollowsTheSpareLayout) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 16), RefYaffs(z.data(), z.data()));
   EXPECT_EQ(out[8] | out[9] | out[10] | out[11] | out[12] | out[13], 0);
   for (uint32_t seed = 1; seed <= 4; ++seed) {
-    const auto a = RandomBytes(256, seed), b = RandomBytes(256, seed + 100);
+    const auto a = RandomLowBytes(256, seed), b = RandomLowBytes(256, seed + 100);
     yaffs_ECCCalculate(a.data(), b.data(), out);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 16), RefYaffs(a.data(), b.data())) << seed;
   }
@@ -170,7 +166,7 @@ TEST(YaffsEcc, SingleBitsAtEveryByteIndexOfEitherStream) {
 
 TEST(YaffsEcc, StreamSplitMatchesTheBitRule) {
   for (uint32_t seed = 1; seed <= 4; ++seed) {
-    const auto raw = RandomBytes(512, seed);
+    const auto raw = RandomLowBytes(512, seed);
     uint16_t words[256];
     std::memcpy(words, raw.data(), 512);
     uint8_t a[256], b[256];
@@ -206,7 +202,7 @@ TEST(YaffsEcc, StreamSplitTakesWordsLowByteFirstInMemory) {
 
 TEST(YaffsEcc, OXA6BKeepsTheFixedBytes) {
   for (uint32_t seed = 1; seed <= 4; ++seed) {
-    const auto raw = RandomBytes(512, seed);
+    const auto raw = RandomLowBytes(512, seed);
     uint16_t words[256];
     std::memcpy(words, raw.data(), 512);
     uint8_t out[16], a[256], b[256];
@@ -292,7 +288,7 @@ TEST(BrcmBch, MatchesTheCellEncoder) {
   };
   uint32_t seed = 1;
   for (const C& c : cases) {
-    const auto data = RandomBytes(size_t(c.dataBytes), seed++);
+    const auto data = RandomLowBytes(size_t(c.dataBytes), seed++);
     std::vector<uint8_t> ecc(size_t(c.eccBytes), 0xEE);
     BRCM_bch(data.data(), ecc.data(), c.m, c.n, c.k, c.t, c.dataBytes, c.eccBytes);
     EXPECT_EQ(ecc, RefBrcm(data.data(), c.m, c.n, c.k, c.t, c.dataBytes, c.eccBytes)) << c.m << "/" << c.t;
@@ -303,7 +299,7 @@ TEST(BrcmBch, MatchesTheCellEncoder) {
 }
 
 TEST(BrcmBch, General528ByteCodewords) {
-  const auto data = RandomBytes(528, 42);
+  const auto data = RandomLowBytes(528, 42);
   uint8_t ecc[80], n = 0;
   BCH_ECC_General(data.data(), ecc, 4, &n);
   ASSERT_EQ(n, 7);

@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "bbm/codec/EccToolkit.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() & 0xFF);
-  return v;
-}
+using testsupport::RandomLowBytes;
 
 std::vector<uint8_t> Parity(const std::vector<uint8_t>& d) {
   std::vector<uint8_t> p(30);
@@ -52,7 +48,7 @@ TEST(BootRomBch, TablesAndGenerator) {
 
 TEST(BootRomBch, ZerosLinearityAndTheSlowEncoder) {
   EXPECT_EQ(Parity(std::vector<uint8_t>(2080, 0)), std::vector<uint8_t>(30, 0));
-  const auto a = RandomBytes(2080, 1), b = RandomBytes(2080, 2);
+  const auto a = RandomLowBytes(2080, 1), b = RandomLowBytes(2080, 2);
   std::vector<uint8_t> x(2080);
   for (size_t i = 0; i < x.size(); ++i) x[i] = a[i] ^ b[i];
   const auto pa = Parity(a), pb = Parity(b), px = Parity(x);
@@ -60,7 +56,7 @@ TEST(BootRomBch, ZerosLinearityAndTheSlowEncoder) {
   // The coefficient-per-int encoder of the class gives the same remainder.
   static BCH bch;
   for (uint32_t seed : {1u, 3u, 4u}) {
-    const auto d = RandomBytes(2080, seed);
+    const auto d = RandomLowBytes(2080, seed);
     const auto p = Parity(d);
     std::vector<int> msg(16880, 0), rem(240, 0);
     for (int i = 0; i < 2080; ++i)
@@ -76,7 +72,7 @@ TEST(BootRomBch, AppendedParityGivesZeroSyndromes) {
   ecc::GaloisField gf(15, 0x8003);
   std::vector<uint8_t> d(2080, 0);
   d[2079] = 0x80;  // x^240
-  for (const auto& data : {d, RandomBytes(2080, 9)}) {
+  for (const auto& data : {d, RandomLowBytes(2080, 9)}) {
     const auto p = Parity(data);
     const auto c = Codeword(data, p);
     for (int j = 1; j <= 32; ++j) EXPECT_EQ(ecc::poly_eval_binary(gf, c, j), 0u) << j;

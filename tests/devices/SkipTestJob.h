@@ -21,22 +21,25 @@ using skipdevice::Shape;
 
 inline uint32_t PageBytes(const Shape& s) { return s.data + s.spare; }
 
-// Image page: data bytes naming block and page, spare 0xFF.
-inline std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p) {
+// Image page: data bytes naming block and page (byte i of page p of block
+// b is b * kb + p * kp + i, then b and p over the first two), spare 0xFF.
+inline std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p, uint32_t kb = 7, uint32_t kp = 13) {
   std::vector<uint8_t> page(PageBytes(s), 0xFF);
-  for (uint32_t i = 0; i < s.data; ++i) page[i] = uint8_t((b * 7 + p * 13 + i) & 0xFF);
+  for (uint32_t i = 0; i < s.data; ++i) page[i] = uint8_t((b * kb + p * kp + i) & 0xFF);
   page[0] = uint8_t(b);
   page[1] = uint8_t(p);
   return page;
 }
 
-// Writes `blocks` image blocks; edit(b, p, page) may change a page.
+// Writes `blocks` image blocks of ImagePage(s, b, p, kb, kp); edit(b, p,
+// page) may change a page.
 inline void WriteImage(const std::string& dir, const Shape& s, uint32_t blocks,
-                       const std::function<void(uint32_t, uint32_t, std::vector<uint8_t>&)>& edit = nullptr) {
+                       const std::function<void(uint32_t, uint32_t, std::vector<uint8_t>&)>& edit = nullptr,
+                       uint32_t kb = 7, uint32_t kp = 13) {
   std::ofstream out(dir + "/image.bin", std::ios::binary);
   for (uint32_t b = 0; b < blocks; ++b)
     for (uint32_t p = 0; p < s.pages; ++p) {
-      auto page = ImagePage(s, b, p);
+      auto page = ImagePage(s, b, p, kb, kp);
       if (edit) edit(b, p, page);
       out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
     }

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "bbm/codec/HammingCodes.h"
+#include "tests/TestSupport.h"
 
 using namespace ecc::hamming;
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() >> 24);
-  return v;
-}
+using testsupport::RandomBytes;
 
 // Pk1 (bit k of one) and Pk0 (bit k of zero) over the set bits of the data.
 void PairsModel(const uint8_t* d, size_t bytes, int ks, uint32_t& one, uint32_t& zero) {

@@ -9,27 +9,14 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/TestSupport.h"
 
 using namespace ecc;
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() & 0xFF);
-  return v;
-}
-
-std::string Hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-    s += buf;
-  }
-  return s;
-}
+using testsupport::Hex;
+using testsupport::RandomLowBytes;
 
 // Bit-serial reference: x^r m(x) mod g(x), the message given as bits (first
 // bit highest), the result as coefficients (index = degree).
@@ -141,7 +128,7 @@ TEST(RemainderEngine, MatchesBitSerialDivisionForEveryPathAndOrder) {
     for (size_t len = 0; len <= 20; ++len) {
       for (BitOrder o : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
         for (bool cpl : {false, true}) {
-          const auto data = RandomBytes(len, uint32_t(seed++));
+          const auto data = RandomLowBytes(len, uint32_t(seed++));
           Remainder rem = eng.zero();
           eng.feed(rem, data.data(), data.size(), {o, cpl});
           const auto ref = SlowRemainder(Bits(data, o, cpl), g);
@@ -155,7 +142,7 @@ TEST(RemainderEngine, MatchesBitSerialDivisionForEveryPathAndOrder) {
 
 TEST(RemainderEngine, PartialBytesZerosAndSplitFeedsCompose) {
   RemainderEngine eng(bch_generator(13, 0x201B, 8));
-  const auto data = RandomBytes(100, 7);
+  const auto data = RandomLowBytes(100, 7);
   for (BitOrder o : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
     // feed_bits over 797 bits == the first 797 bits of the stream.
     Remainder a = eng.zero();
@@ -277,7 +264,7 @@ TEST(RemainderEngine, SchemeBlocksMatchBitSerialDivision) {
     for (size_t len : c.sizes)
       for (BitOrder o : {BitOrder::MsbFirst, BitOrder::LsbFirst}) {
         const bool cpl = (seed & 1) != 0;
-        const auto data = RandomBytes(len, seed++);
+        const auto data = RandomLowBytes(len, seed++);
         Remainder rem = eng.zero();
         eng.feed(rem, data.data(), data.size(), {o, cpl});
         const auto ref = SlowRemainder(Bits(data, o, cpl), eng.generator());
@@ -321,7 +308,7 @@ TEST(RemainderEngine, EveryPackingMatchesTheBitRule) {
     const RemainderEngine eng(g);
     for (int reg = 0; reg < 8; ++reg) {  // registers of random content
       Remainder rem = eng.zero();
-      const auto data = RandomBytes(size_t(r) / 8 + 9, seed++);
+      const auto data = RandomLowBytes(size_t(r) / 8 + 9, seed++);
       eng.feed(rem, data.data(), data.size());
       const size_t rb = size_t(r + 7) / 8;
       for (size_t nbytes : {size_t(0), size_t(1), size_t(r) / 8, rb, rb + 3})
@@ -347,7 +334,7 @@ TEST(RemainderEngine, EveryPackingMatchesTheBitRule) {
 // reflected generator of t = 4 over GF(2^13) with x^13+x^10+x^8+x^7+x^5+x^3+x^2+x+1.
 TEST(RemainderEngine, ReflectedRegisterFormOfBch4) {
   RemainderEngine eng(bch_generator(13, 0x25AF, 4));
-  const auto data = RandomBytes(520, 11);
+  const auto data = RandomLowBytes(520, 11);
   uint64_t R = 0;
   for (uint8_t b : data)
     for (int k = 0; k < 8; ++k) {
@@ -365,7 +352,7 @@ TEST(RemainderEngine, BchCodewordHasZeroSyndromes) {
   GaloisField gf(13, 0x201B);
   const BinPoly g = bch_generator(gf, 8);
   RemainderEngine eng(g);
-  const auto data = RandomBytes(512, 5);
+  const auto data = RandomLowBytes(512, 5);
   Remainder rem = eng.zero();
   eng.feed(rem, data.data(), data.size(), {BitOrder::LsbFirst, false});
   // c(x) = x^104 m(x) + r(x)
@@ -465,7 +452,7 @@ TEST(ReedSolomon, EveryRootCountMatchesLongDivision) {
         ASSERT_EQ(parts[size_t(j)], ref[size_t(j)]) << f.m << " roots " << n << " fed in pieces";
       }
       // Bytes as symbols.
-      const auto bytes = RandomBytes(512, seed++);
+      const auto bytes = RandomLowBytes(512, seed++);
       rs.encode_bytes(bytes.data(), bytes.size(), par.data());
       const auto refb = SlowRs(std::vector<uint32_t>(bytes.begin(), bytes.end()), rs.generator(), f.m, f.poly);
       for (int j = 0; j < n; ++j) ASSERT_EQ(par[size_t(j)], refb[size_t(j)]) << f.m << " bytes " << n;
@@ -679,7 +666,7 @@ TEST(Crc, MatchesTheBitModel) {
     specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) != 0, (w & 2) != 0, uint32_t(rng()) & mask});
     specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) == 0, (w & 2) == 0, uint32_t(rng()) & mask});
   }
-  const auto data = RandomBytes(2048, 12);
+  const auto data = RandomLowBytes(2048, 12);
   std::vector<size_t> lens = {60, 512, 2048};
   for (size_t n = 0; n <= 17; ++n) lens.push_back(n);
   for (const CrcSpec& c : specs) {

@@ -12,27 +12,14 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/TestSupport.h"
 
 using namespace ecc::hamming;
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() >> 24);
-  return v;
-}
-
-std::string Hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-    s += buf;
-  }
-  return s;
-}
+using testsupport::Hex;
+using testsupport::RandomBytes;
 
 int BitOf(uint32_t v, int k) { return int((v >> k) & 1u); }
 

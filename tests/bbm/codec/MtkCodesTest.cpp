@@ -12,25 +12,12 @@
 #include "bbm/codec/EccToolkit.h"
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/codec/MtkSectorCode.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
-std::vector<uint8_t> Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() >> 24);
-  return v;
-}
-
-std::string Hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-    s += buf;
-  }
-  return s;
-}
+using testsupport::Hex;
+using testsupport::RandomBytes;
 
 // Parities of n bytes bit by bit: C[k][v] over the bits whose number has
 // bit k equal to v, R[k][v] over the bytes whose index has bit k equal to v.
@@ -107,7 +94,7 @@ void RefBch4(uint8_t* sector) {
 
 TEST(MtkCodes, HammingCodesMatchTheirBitSerialModels) {
   for (uint32_t seed = 0; seed < 40; ++seed) {
-    const auto d = Random(512, seed * 17 + 3);
+    const auto d = RandomBytes(512, seed * 17 + 3);
     uint8_t got[4], want[4];
     ecc::hamming::GetECCVal(d.data(), got);
     RefSector(d.data(), want);
@@ -147,7 +134,7 @@ TEST(MtkCodes, Bch4GeneratorIsTheNarrowSenseCodeOfT4) {
 
 TEST(MtkCodes, Bch4MatchesTheShiftRegisterAndLeavesTheUncoveredBits) {
   for (uint32_t seed = 0; seed < 20; ++seed) {
-    auto s = Random(528, seed + 100);
+    auto s = RandomBytes(528, seed + 100);
     auto want = s;
     RefBch4(want.data());
     ecc::mtk::Bch4Sector(s.data());

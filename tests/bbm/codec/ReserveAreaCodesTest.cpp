@@ -11,17 +11,13 @@
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/codec/ReserveAreaCodes.h"
 #include "schemes/vendor/BBMgr_Dunvale_RBA.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testsupport::RandomBytes;
 
-Bytes Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes v(n);
-  for (auto& b : v) b = uint8_t(rng() >> 24);
-  return v;
-}
+using Bytes = std::vector<uint8_t>;
 
 // Bits of a hexadecimal generator, index = degree.
 std::vector<int> GenBits(const char* hex) {
@@ -109,7 +105,7 @@ Bytes Rs10Model(const Bytes& d518) {
 
 TEST(ReserveAreaCodes, MatchTheirModels) {
   for (uint32_t seed = 1; seed <= 3; ++seed) {
-    const Bytes d = Random(528, seed);
+    const Bytes d = RandomBytes(528, seed);
     Bytes out(10);
     ecc::rba::Bch4M14Spare(d.data(), out.data());
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), Bch14Model(Bytes(d.begin(), d.begin() + 521)));
@@ -149,7 +145,7 @@ void AddressModel(const Bytes& d, uint32_t& one, uint32_t& zero) {
 
 TEST(ReserveAreaCodes, DunvaleWordAndCrc) {
   for (uint32_t seed = 1; seed <= 3; ++seed) {
-    const Bytes d = Random(512, seed);
+    const Bytes d = RandomBytes(512, seed);
     uint32_t one, zero, word;
     uint8_t crc;
     AddressModel(d, one, zero);
@@ -181,7 +177,7 @@ TEST(ReserveAreaCodes, CorbeliThreeBytes) {
   const Place place[12] = {{2, 3, 2}, {2, 5, 4}, {2, 7, 6}, {0, 1, 0}, {0, 3, 2}, {0, 5, 4},
                            {0, 7, 6}, {1, 1, 0}, {1, 3, 2}, {1, 5, 4}, {1, 7, 6}, {2, 1, 0}};
   for (uint32_t seed = 1; seed <= 3; ++seed) {
-    const Bytes d = Random(512, seed);
+    const Bytes d = RandomBytes(512, seed);
     uint32_t one, zero;
     AddressModel(d, one, zero);
     Bytes want(3, 0);

@@ -9,19 +9,15 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/TestSupport.h"
 
 namespace {
+
+using testsupport::RandomLowBytes;
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes Fill(size_t n, uint8_t v) { return Bytes(n, v); }
-
-Bytes Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes v(n);
-  for (auto& b : v) b = uint8_t(rng());
-  return v;
-}
 
 Bytes Hex(const std::string& s) {
   Bytes out;
@@ -146,7 +142,7 @@ TEST(SectorCodes, KnownAnswers) {
 TEST(SectorCodes, MatchBitSerialModelsOnRandomSectors) {
   for (const Code& c : kCodes) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
-      const Bytes data = Random(c.data_bytes, seed * 77 + uint32_t(c.r));
+      const Bytes data = RandomLowBytes(c.data_bytes, seed * 77 + uint32_t(c.r));
       ASSERT_EQ(Encode(c, data), SerialBch(data, Hex(c.gen), c.r, c.lsb_first, c.check_bytes))
           << c.name << " seed " << seed;
     }
@@ -163,7 +159,7 @@ TEST(SectorCodes, MatchBitSerialModelsOnRandomSectors) {
 
 TEST(SectorCodes, ReflectedBch8IsTheFormatsShiftRegister) {
   for (uint32_t seed : {3u, 4u, 5u}) {
-    const Bytes data = Random(512, seed);
+    const Bytes data = RandomLowBytes(512, seed);
     EXPECT_EQ(Encode(kCodes[1], data), RegisterBch8Reflected(data)) << seed;
   }
   EXPECT_EQ(RegisterBch8Reflected(Fill(512, 0xFF)), Hex("08 75 8B 6F 48 36 A6 BC 16 61 58 DB 52"));
@@ -179,7 +175,7 @@ TEST(SectorCodes, HeaderCrcs) {
   std::copy(ec.begin(), ec.end(), hdr.begin());
   EXPECT_EQ(ecc::sector::Crc32Ubi(hdr.data(), 60), 0xF0EF3182u);
   for (uint32_t seed = 1; seed <= 4; ++seed) {
-    const Bytes d = Random(100 + seed * 37, seed);
+    const Bytes d = RandomLowBytes(100 + seed * 37, seed);
     EXPECT_EQ(ecc::sector::Crc16Header(d.data(), uint32_t(d.size())), SerialCrc16(d));
     EXPECT_EQ(ecc::sector::Crc32Ubi(d.data(), uint32_t(d.size())), SerialCrc32Ubi(d));
   }

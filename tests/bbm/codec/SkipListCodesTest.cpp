@@ -7,15 +7,11 @@
 #include <random>
 #include <set>
 #include <vector>
+#include "tests/TestSupport.h"
 
 namespace {
 
-std::vector<uint8_t> Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng());
-  return v;
-}
+using testsupport::RandomLowBytes;
 
 // ---- BCH-12 over GF(2^14): the generator from the minimal polynomials of
 // alpha, alpha^3 .. alpha^23, and the shift-register division of the
@@ -82,7 +78,7 @@ TEST(SkipListCodes, Bch12M14AgainstTheShiftRegister) {
   const std::vector<int> g = Generator();
   ASSERT_EQ(g.size(), 169u);
   std::vector<std::vector<uint8_t>> msgs = {std::vector<uint8_t>(1033, 0xFF), std::vector<uint8_t>(1033, 0),
-                                            Random(1033, 1), Random(1033, 2)};
+                                            RandomLowBytes(1033, 1), RandomLowBytes(1033, 2)};
   msgs[1][0] = 0x01;  // the highest power alone
   for (size_t m = 0; m < msgs.size(); ++m) {
     uint8_t want[21], got[21];
@@ -121,7 +117,7 @@ TEST(SkipListCodes, StorageLayerEcc256) {
   const std::vector<uint8_t> ff(256, 0xFF);
   EXPECT_EQ(ecc::hamming::StorageLayerEcc256(ff.data()), 0xFCFFFFu);
   for (uint32_t seed = 1; seed <= 4; ++seed) {
-    const auto r = Random(256, seed);
+    const auto r = RandomLowBytes(256, seed);
     EXPECT_EQ(ecc::hamming::StorageLayerEcc256(r.data()), StorageModel(r.data())) << seed;
   }
   // Each single bit gives its own code.
@@ -160,7 +156,7 @@ TEST(SkipListCodes, Crc32Mpeg2Direct) {
   EXPECT_EQ(ecc::crc::Crc32Mpeg2Direct(page.data(), page.size()), 0xC56225A0u);
   EXPECT_EQ(CrcModel(page.data(), page.size()), 0xC56225A0u);
   for (size_t len : {5u, 7u, 512u, 4096u}) {
-    const auto r = Random(len, uint32_t(len));
+    const auto r = RandomLowBytes(len, uint32_t(len));
     EXPECT_EQ(ecc::crc::Crc32Mpeg2Direct(r.data(), len), CrcModel(r.data(), len)) << len;
   }
   EXPECT_THROW(ecc::crc::Crc32Mpeg2Direct(abcd, 3), std::invalid_argument);

@@ -10,27 +10,14 @@
 #include <vector>
 
 #include "bbm/codec/TableCodes.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
+using testsupport::Hex;
+using testsupport::RandomLowBytes;
+
 using namespace ecc::table;
-
-std::vector<uint8_t> Random(size_t n, uint32_t seed) {
-  std::mt19937 r(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(r());
-  return v;
-}
-
-std::string Hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char b[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
-    s += b;
-  }
-  return s;
-}
 
 // ---- reference field and generator ----
 
@@ -138,7 +125,7 @@ TEST(TableCodes, Bch18KnownAnswersAndReference) {
     EXPECT_EQ(Hex(e, 32), c.ecc);
   }
   for (uint32_t seed = 1; seed <= 3; ++seed) {
-    const auto d = Random(1024, seed);
+    const auto d = RandomLowBytes(1024, seed);
     uint8_t e[32];
     Bch18Sector(d.data(), e);
     const auto want = Pack(LfsrHighFirst(Bch18Generator(0), BitsLsbFirst(d.data(), 1024)), 32, true);
@@ -148,7 +135,7 @@ TEST(TableCodes, Bch18KnownAnswersAndReference) {
 }
 
 TEST(TableCodes, Bch18IsLinearAndSeesEverySingleBit) {
-  const auto a = Random(1024, 7), b = Random(1024, 8);
+  const auto a = RandomLowBytes(1024, 7), b = RandomLowBytes(1024, 8);
   std::vector<uint8_t> x(1024);
   for (size_t i = 0; i < 1024; ++i) x[i] = uint8_t(a[i] ^ b[i]);
   uint8_t ea[32], eb[32], ex[32];
@@ -168,7 +155,7 @@ TEST(TableCodes, Bch18IsLinearAndSeesEverySingleBit) {
 }
 
 TEST(TableCodes, Bch18BitArrayEncoderBothSelectors) {
-  const auto d = Random(1024, 11);
+  const auto d = RandomLowBytes(1024, 11);
   std::vector<uint8_t> bits(8192), back(1024);
   BitsExpand(d.data(), bits.data(), 1024);
   BitsContract(bits.data(), back.data(), 1024);
@@ -208,7 +195,7 @@ TEST(TableCodes, Bch4SevenBytes) {
     ASSERT_EQ(Bch4Code7(d.data(), uint32_t(d.size()), code), 0);
     EXPECT_EQ(Hex(code, 7), c.code);
   }
-  const auto d = Random(520, 3);
+  const auto d = RandomLowBytes(520, 3);
   uint8_t code[7];
   Bch4Code7(d.data(), 520, code);
   const auto want = Pack(LfsrHighFirst(g, BitsMsbFirst(d.data(), 520)), 7, false);
@@ -232,7 +219,7 @@ TEST(TableCodes, Bch12TwentyBytes) {
   Bch12Sector(zero.data(), p);
   EXPECT_EQ(Hex(p, 20), Hex(std::vector<uint8_t>(20, 0).data(), 20));
   // The register of the definition: f = b ^ r155; r0 = g0 f; rj = r(j-1) ^ gj f.
-  const auto d = Random(518, 5);
+  const auto d = RandomLowBytes(518, 5);
   std::vector<uint8_t> r(156, 0);
   for (uint8_t b : BitsMsbFirst(d.data(), 518)) {
     const uint8_t f = uint8_t(b ^ r[155]);
@@ -312,7 +299,7 @@ TEST(TableCodes, TableBchKnownAnswersReferenceAndRefusals) {
   EXPECT_EQ(Hex(out, 16), "9C D3 A4 F7 6B B6 CD C8 80 0E C8 FA 47 00 00 00");
   ASSERT_EQ(TableBch(8, 4096, 0, ff.data(), out), 16);
   EXPECT_EQ(Hex(out, 13), "08 75 8B 6F 48 36 A6 BC 16 61 58 DB 52");
-  const auto d = Random(1024, 9);
+  const auto d = RandomLowBytes(1024, 9);
   struct Case {
     int t;
     uint32_t nbits;
@@ -360,7 +347,7 @@ TEST(TableCodes, Hamming16KnownAnswersAndReference) {
   c[3] = 0x01;
   EXPECT_EQ(Hamming16(c.data()), 0xB018);
   for (uint32_t seed = 1; seed <= 20; ++seed) {
-    const auto r = Random(256, seed);
+    const auto r = RandomLowBytes(256, seed);
     EXPECT_EQ(Hamming16(r.data()), Hamming16Reference(r.data())) << seed;
   }
 }

@@ -7,15 +7,11 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
+#include "tests/TestSupport.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() >> 24);
-  return v;
-}
+using testsupport::RandomBytes;
 
 int Bit(uint32_t v, int k) { return int((v >> k) & 1u); }
 

@@ -96,7 +96,9 @@ bad_blocks = [1, 11]
       for (uint32_t p : {0u, kPages - 1})
         EXPECT_EQ(main(k.Page(s, at[b], p)), main(jobtest::ImagePage(b, p))) << "socket " << s << " block " << b;
     EXPECT_FALSE(k.Programmed(s, two ? 9 : 8, 0)) << "socket " << s << ": the gap is not programmed";
-    if (!two) EXPECT_FALSE(k.Programmed(s, 13, 0)) << "socket " << s << ": the placement table is not programmed";
+    if (!two) {
+      EXPECT_FALSE(k.Programmed(s, 13, 0)) << "socket " << s << ": the placement table is not programmed";
+    }
     // Boot header: blocks 1 and 2 (partition 0 has three), then zeros.
     const std::vector<uint8_t> boot = k.Page(s, 0, 0);
     for (uint32_t g = 0; g < 8; ++g)

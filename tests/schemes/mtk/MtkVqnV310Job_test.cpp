@@ -1,7 +1,8 @@
 // "MTK VQN/PX4/RM8 Style V310" (232) in a whole job: an IM file with two
 // boot entries, the CBR area and one code image with a block table, onto
-// sockets with different bad blocks, programmed and verified; the job leaves
-// the IM file block out of its program list.
+// sockets with different bad blocks, programmed and verified; an FS image
+// with the read-back asked for, on the small test device.  The jobs leave
+// the IM file block out of their program lists.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +11,17 @@
 #include <vector>
 
 #include "bbm/codec/MtkSectorCode.h"
+#include "tests/devices/SkipTestJob.h"
 #include "tests/schemes/SchemeJob.h"
 
 using namespace schemejob;
 
 namespace {
 
+void Le16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
 void Le32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -120,6 +126,88 @@ bad_blocks = [1, 15, 4095]
     EXPECT_EQ(std::string(remark.begin(), remark.begin() + 14), "REMARKED BLOCK") << "socket " << s;
     EXPECT_EQ(remark[512], 0x34);
     EXPECT_EQ(remark[513], 0x12);
+  }
+}
+
+}  // namespace
+
+// An FS image on the small 64-block device, the job asking for the
+// read-back (the fresh devices then go by their factory marks): boot entry
+// 0 at 1, the CBR area at 2, code image 1 at 4 and an FS image of one region
+// at 5 (header block 5, map block 6, data blocks 7 and 8; table entries 40
+// .. 44 in one group, the reserve from entry 2).  Socket 2 replaces data
+// block 7's bad block 40 from the reserve and writes its own table page;
+// socket 3 takes the map block below its bad top entry 44.
+namespace {
+
+TEST(MtkVqnV310Job, FsImageWithReadBack) {
+  using skipjob::ImagePage;
+  const skipdevice::Shape& dev = skipdevice::kSmall2K;
+  const std::string dir = jobtest::TempDir("mtkvqnv310fs");
+  auto edit = [](uint32_t b, uint32_t p, std::vector<uint8_t>& page) {
+    // Main byte 2000 goes to the page's factory-mark byte in the sector format.
+    page[2000] = 0xFF;
+    if (p != 0) return;
+    if (b == 0) {
+      std::fill(page.begin(), page.begin() + 2048, 0);
+      page[1] = 0x08;  // page size 2048
+      page[2] = 32;    // block size in KiB
+      page[8] = 8;
+      page[13] = 0x05;
+      page[14] = 3;
+      page[16] = 1;
+      Le32(&page[32], 64);
+      Le32(&page[36], 128);
+      Le32(&page[40], 256);
+      page[44] = 1;
+      page[46] = 3;
+      const uint32_t boot[4] = {1, 1, 0, 0}, images[3][4] = {{2, 2, 0, 0}, {4, 1, 0, 0}, {5, 4, 4, 0}};
+      for (int w = 0; w < 4; ++w) {
+        Le32(&page[64 + 4 * w], boot[w]);
+        for (int i = 0; i < 3; ++i) Le32(&page[128 + 16 * i + 4 * w], images[i][w]);
+      }
+      Le32(&page[256], 20);
+      for (uint32_t x = 0; x < 20; ++x) Le32(&page[260 + 4 * x], 10 + x);
+    }
+    if (b == 2) Le32(&page[20], 1);  // one normal CBR block
+    if (b == 5) {
+      const uint32_t header[8] = {1, 1, 5, 2, 0, 2, 0, 2048};
+      for (int w = 0; w < 8; ++w) Le32(&page[4 * w], header[w]);
+      for (uint32_t x = 0; x < 5; ++x) Le32(&page[48 + 4 * x], (40 + x) << 8);
+    }
+  };
+  skipjob::WriteImage(dir, dev, 9, edit);
+  // The bad blocks read 0x00 all over their first page, the BI word at
+  // byte 512 included, as the read-back at power-down needs.
+  for (const auto& sb : {std::pair<int, uint32_t>{2, 40}, {3, 44}})
+    skipjob::WriteDump(dir + "/s" + std::to_string(sb.first) + ".bin", dev,
+                       [&](uint32_t b, uint32_t p, std::vector<uint8_t>& page) {
+                         if (b == sb.second && p == 0) std::fill(page.begin(), page.end(), 0x00);
+                       });
+  skipjob::Job j = skipjob::RunJob(dir, dev,
+                 skipjob::Head(232, "\"bad block detection\" = 2\n", "program_blocks = [[1, 8]]\n",
+                      R"(["erase", "program", "verify"])") +
+                     "[socket.2]\nbad_blocks = [40]\ninitial = \"s2.bin\"\n[socket.3]\nbad_blocks = [44]\ninitial = \"s3.bin\"\n");
+  skipjob::ExpectPassed(j.result);
+  auto imagePage = [&](uint32_t b, uint32_t p) {
+    std::vector<uint8_t> page = ImagePage(dev, b, p);
+    edit(b, p, page);
+    return page;
+  };
+  for (int s = 1; s <= 4; ++s) {
+    const uint32_t map = s == 3 ? 43 : 44, data7 = s == 2 ? 42 : 40, data8 = 41;
+    for (uint32_t p : {0u, 1u, 15u}) {
+      EXPECT_EQ(j.Page(s, data7, p), Sectors(imagePage(7, p), false)) << "socket " << s << " page " << p;
+      EXPECT_EQ(j.Page(s, data8, p), Sectors(imagePage(8, p), false)) << "socket " << s << " page " << p;
+    }
+    std::vector<uint8_t> table = imagePage(6, 0);
+    if (s == 2) {
+      Le16(&table[2 * 0], 2);     // T = reserve entry 2 / one group
+      Le16(&table[2048 - 16], 3);  // the group's T + 1
+    }
+    EXPECT_EQ(j.Page(s, map, 0), Sectors(table, s == 2)) << "socket " << s;
+    EXPECT_EQ(j.Page(s, map, 1), Sectors(imagePage(6, 1), false)) << "socket " << s;
+    EXPECT_FALSE(j.Programmed(s, 5, 0)) << "socket " << s;  // nothing of the header block
   }
 }
 

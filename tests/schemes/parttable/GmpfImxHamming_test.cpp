@@ -149,7 +149,9 @@ TEST(GmpfImxHamming, PartitionChecksAndGeometry) {
     const auto e = ErrorOf([&] { b.Build(c.id); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.msg.substr(0, c.msg.size()), c.msg) << e.msg;
-    if (c.code) EXPECT_TRUE(b.host().disabled[1].empty() && b.host().pending[1].empty());
+    if (c.code) {
+      EXPECT_TRUE(b.host().disabled[1].empty() && b.host().pending[1].empty());
+    }
   }
 }
 

@@ -274,12 +274,15 @@ TEST(GmpfReference, InitializeRefusals) {
     for (const auto& f : c.features) b.SetFeature(f.first, f.second);
     const auto e = ErrorOf([&] { b.Build(c.id); });
     EXPECT_EQ(e.code, c.code);
-    if (c.msg.back() == '*')
+    if (c.msg.back() == '*') {
       EXPECT_EQ(e.msg.substr(0, c.msg.size() - 1), c.msg.substr(0, c.msg.size() - 1)) << e.msg;
-    else
+    } else {
       EXPECT_EQ(e.msg, c.msg);
+    }
     // Geometry and partition refusals come before any program-list edit.
-    if (c.features.empty()) EXPECT_TRUE(b.host().disabled[1].empty() && b.host().pending[1].empty());
+    if (c.features.empty()) {
+      EXPECT_TRUE(b.host().disabled[1].empty() && b.host().pending[1].empty());
+    }
   }
 }
 

@@ -279,10 +279,15 @@ TEST(GmpfSectors, ATableMarkingItsOwnBlockBad) {
     EXPECT_TRUE(r.scheme_map);
     EXPECT_EQ(r.map[12], 0x1);
     EXPECT_EQ(r.map[61], 0x0);  // the table's own block is not a bad block
-    if (!c.line.empty()) EXPECT_TRUE(Logged(b.host(), c.line)) << testsupport::EventLog(b.host());
-    if (c.line.empty()) EXPECT_FALSE(b.LogHas("BBmark found"));
+    if (!c.line.empty()) {
+      EXPECT_TRUE(Logged(b.host(), c.line)) << testsupport::EventLog(b.host());
+    } else {
+      EXPECT_FALSE(b.LogHas("BBmark found"));
+    }
     EXPECT_EQ(b.host().disabled[0].count(c.target), c.lists == 1 ? 0u : 1u);
-    if (c.lists >= 0) EXPECT_EQ(b.host().disabled[1].count(c.target), c.lists == 0 ? 1u : 0u);
+    if (c.lists >= 0) {
+      EXPECT_EQ(b.host().disabled[1].count(c.target), c.lists == 0 ? 1u : 0u);
+    }
   }
 }
 

@@ -77,7 +77,9 @@ TEST(Vexa, TablePagesPerSocketOnTheHighestGoodBlocks) {
   // Without bad blocks: erased but for bytes 522 .. 539.
   const Page& d0 = *b.DevicePage(0, 4095, 0);
   for (size_t i = 0; i < d0.size(); ++i)
-    if (i < 522 || i >= 540) ASSERT_EQ(d0[i], 0xFF) << i;
+    if (i < 522 || i >= 540) {
+      ASSERT_EQ(d0[i], 0xFF) << i;
+    }
   // Page 1 of the table blocks keeps the image's (erased) page.
   EXPECT_FALSE(b.Programmed(0, 4095, 1) && b.DevicePage(0, 4095, 1) != nullptr);
   EXPECT_TRUE(b.Verify().empty());

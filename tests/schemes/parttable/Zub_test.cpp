@@ -184,7 +184,9 @@ TEST(Zub, Refusals) {
     const auto e = ErrorOf([&] { b.Build(300); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_NE(e.msg.find(c.msg), std::string::npos) << e.msg;
-    if (c.line) EXPECT_TRUE(Logged(b.host(), c.line));
+    if (c.line) {
+      EXPECT_TRUE(Logged(b.host(), c.line));
+    }
   }
 }
 

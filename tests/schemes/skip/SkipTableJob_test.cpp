@@ -35,7 +35,9 @@ TEST(SkipTableJob, MlcBlock0Pages) {
       for (uint32_t p = 0; p < kDev.pages; ++p) {
         const bool out = c.left_out.count(p) != 0;
         EXPECT_EQ(j.Chip(s).is_programmed(p), !out) << s << " " << p;
-        if (!out) EXPECT_EQ(j.Page(s, 0, p), ImagePage(kDev, 0, p)) << s << " " << p;
+        if (!out) {
+          EXPECT_EQ(j.Page(s, 0, p), ImagePage(kDev, 0, p)) << s << " " << p;
+        }
       }
     EXPECT_EQ(j.Page(2, 2, 0), ImagePage(kDev, 1, 0));
     EXPECT_EQ(j.Page(1, 1, 4), ImagePage(kDev, 1, 4));

@@ -21,25 +21,16 @@ using skipdevice::Shape;
 
 using skipjob::PageBytes;
 
-// Image page: data bytes naming block and page, spare 0xFF.
+// Image page: data bytes naming block and page, spare 0xFF (the skip
+// devices' page with its own pattern).
 inline std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p) {
-  std::vector<uint8_t> page(PageBytes(s), 0xFF);
-  for (uint32_t i = 0; i < s.data; ++i) page[i] = uint8_t((b * 5 + p * 11 + i) & 0xFF);
-  page[0] = uint8_t(b);
-  page[1] = uint8_t(p);
-  return page;
+  return skipjob::ImagePage(s, b, p, 5, 11);
 }
 
 // An image of `blocks` blocks; edit(b, p, page) may change a page.
 inline void WriteImage(const std::string& dir, const Shape& s, uint32_t blocks,
                        const std::function<void(uint32_t, uint32_t, std::vector<uint8_t>&)>& edit = nullptr) {
-  std::ofstream out(dir + "/image.bin", std::ios::binary);
-  for (uint32_t b = 0; b < blocks; ++b)
-    for (uint32_t p = 0; p < s.pages; ++p) {
-      auto page = ImagePage(s, b, p);
-      if (edit) edit(b, p, page);
-      out.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
-    }
+  skipjob::WriteImage(dir, s, blocks, edit, 5, 11);
 }
 
 // A device dump whose `bad` blocks carry 0x00 at spare byte `markAt` of
