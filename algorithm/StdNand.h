@@ -393,6 +393,9 @@ class StdNand : public FlashAlg64 {
   // and the sockets a block is checked on: -1 skip the block, 0 all
   // sockets, 1 only those the scheme programs (switched for the block).
   uint8_t* BlankCheckWindowGet(ImagePageInfo& rec);
+  // rec as a window of one sector over the module's own buffer [buf, buf +
+  // bytes), no image offset of its own (the other fields as they are).
+  static void OwnBufferWindow(ImagePageInfo& rec, uint8_t* buf, uint32_t bytes);
   // Programs one page by CPU on the selected sockets and checks its status
   // at once (the accelerated paths' pages built per socket).
   int PageProgramNow(uint32_t b, uint32_t* devBlock, uint32_t p, uint8_t* const* bufs, uint32_t words);
@@ -552,6 +555,10 @@ class StdNand : public FlashAlg64 {
   // Enters OTP sector k on the selected die for `cmd` (0x00 or 0x80).
   int OTPEnter(uint32_t k, uint8_t cmd, bool firstRead);
   uint64_t OTPSectorBytes(uint32_t k) const;
+  // OTP sector k's data in the window `info` (an error where the window
+  // does not hold all of it), its byte count, its device blocks and dies.
+  uint8_t* OTPSectorData(const ImagePageInfo& info, uint32_t k, uint64_t& bytes, uint32_t devBlock[4],
+                         uint32_t die[4]);
 
   // A Program_Std window ended without failure (0 while one runs).
   bool m_bProgStdCompleted = false;

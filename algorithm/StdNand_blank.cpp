@@ -34,15 +34,19 @@ uint8_t* StdNand::BlankCheckWindowGet(ImagePageInfo& rec) {
   uint8_t* pages = static_cast<uint8_t*>(Host()->MemAlloc(2 * m_PageBytes));
   if (pages == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
   std::memset(pages, 0xFF, 2 * m_PageBytes);
-  rec.beg_data_p = pages;
-  rec.end_data_p = pages + 2 * m_PageBytes - 1;
+  OwnBufferWindow(rec, pages, 2 * m_PageBytes);
+  return pages;
+}
+
+void StdNand::OwnBufferWindow(ImagePageInfo& rec, uint8_t* buf, uint32_t bytes) {
+  rec.beg_data_p = buf;
+  rec.end_data_p = buf + bytes - 1;
   rec.num_sectors = 1;
   rec.b15 = 1;
   rec.h16 = 1;
   rec.h18 = 1;
   rec.data_source = 1;
   rec.ms_offset_hi = rec.ms_offset_lo = 0xFFFFFFFFu;
-  return pages;
 }
 
 int StdNand::BlankCheckBlockSockets(uint32_t blk, ImagePageInfo& rec) {

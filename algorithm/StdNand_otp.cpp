@@ -52,6 +52,18 @@ uint8_t* OTPData(const ImagePageInfo& info, uint64_t first, uint64_t bytes, uint
 }
 }  // namespace
 
+uint8_t* StdNand::OTPSectorData(const ImagePageInfo& info, uint32_t k, uint64_t& bytes, uint32_t devBlock[4],
+                                uint32_t die[4]) {
+  const NAND_OTP_Sector& s = m_pOTPInfo->sectors[k];
+  uint64_t firstByte = 0;
+  bytes = 0;
+  BlockImageRange(s.image_sector, &firstByte, &bytes);
+  uint8_t* data = OTPData(info, firstByte, bytes, m_DataWidth);
+  if (data == nullptr) Fail(ERR_INDEX, __LINE__, "OTP sector outside the image window");
+  BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
+  return data;
+}
+
 // Runs `op` for each OTP sector the window and the host's program list
 // select (or, without a window, that the list enables or `force` takes);
 // stops at the first nonzero result.
@@ -80,13 +92,9 @@ int StdNand::ReadOTP(ImagePageInfo& info) {
   const bus::addr_t port = m_NandAPI_p->m_SingleSktData_p;
   return ForOTPSectors(m_pOTPInfo, h, &info, false, [&](uint32_t k) -> int {
     ose::dbgprintf("StdNand::ReadOTP() sector #%d\n", int(k));
-    const NAND_OTP_Sector& s = m_pOTPInfo->sectors[k];
-    uint64_t firstByte = 0, bytes = 0;
-    BlockImageRange(s.image_sector, &firstByte, &bytes);
-    uint8_t* data = OTPData(info, firstByte, bytes, m_DataWidth);
-    if (data == nullptr) Fail(ERR_INDEX, __LINE__, "OTP sector outside the image window");
+    uint64_t bytes = 0;
     uint32_t devBlock[4], die[4];
-    BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
+    uint8_t* data = OTPSectorData(info, k, bytes, devBlock, die);
     for (uint32_t d = 0; d < DieCount(); ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
       if (OTPEnter(k, 0x00, first) != 0) return kReadFail;
@@ -112,12 +120,9 @@ int StdNand::VerifyOTP(ImagePageInfo& info) {
   return ForOTPSectors(m_pOTPInfo, h, &info, false, [&](uint32_t k) -> int {
     ose::dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", int(k));
     const NAND_OTP_Sector& s = m_pOTPInfo->sectors[k];
-    uint64_t firstByte = 0, bytes = 0;
-    BlockImageRange(s.image_sector, &firstByte, &bytes);
-    const uint8_t* data = OTPData(info, firstByte, bytes, m_DataWidth);
-    if (data == nullptr) Fail(ERR_INDEX, __LINE__, "OTP sector outside the image window");
+    uint64_t bytes = 0;
     uint32_t devBlock[4], die[4];
-    BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
+    const uint8_t* data = OTPSectorData(info, k, bytes, devBlock, die);
     const uint32_t base = DeviceAddrCompute(s.dev_block, s.first_page) + s.column;
     for (uint32_t d = 0; d < DieCount(); ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
@@ -169,13 +174,9 @@ int StdNand::ProgramOTP(ImagePageInfo& info) {
   const uint32_t wb = m_DataWidth / 8;
   return ForOTPSectors(m_pOTPInfo, h, &info, false, [&](uint32_t k) -> int {
     ose::dbgprintf("StdNand::ProgramOTP() sector #%d\n", int(k));
-    const NAND_OTP_Sector& s = m_pOTPInfo->sectors[k];
-    uint64_t firstByte = 0, bytes = 0;
-    BlockImageRange(s.image_sector, &firstByte, &bytes);
-    const uint8_t* data = OTPData(info, firstByte, bytes, m_DataWidth);
-    if (data == nullptr) Fail(ERR_INDEX, __LINE__, "OTP sector outside the image window");
+    uint64_t bytes = 0;
     uint32_t devBlock[4], die[4];
-    BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
+    const uint8_t* data = OTPSectorData(info, k, bytes, devBlock, die);
     for (uint32_t d = 0; d < DieCount(); ++d) {
       if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
       if (OTPEnter(k, 0x80, false) != 0) return AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;

@@ -79,13 +79,7 @@ void StdNand::SetUpPrePowerUp() {
   }
   std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
   std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-  if (m_NandAPI_p->SpeedUpInstalled()) {
-    NAND_API_PARMS parms;
-    InitAPIParams(&parms);
-    m_NandAPI_p->SetFPGADefaults();
-    m_NandAPI_p->SM_InitNandParameters(&parms);
-  }
-  m_NandAPI_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+  InitSequencerAndPins();
   if (h->IsPinAvailable(m_pinSE)) h->PinSet(m_pinSE, 0, 0, 0);
   h->PinSet(kPinWriteProtect, 0, 0, 0);
   if (!KeepsPin179(m_parms_p->adapter_id)) h->PinSet(kPin179, 0, 0, 0);

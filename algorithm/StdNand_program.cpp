@@ -301,14 +301,7 @@ int StdNand::PreProgVeriBlocks() {
   if (buffer == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
   ImagePageInfo rec;
   std::memset(&rec, 0, sizeof rec);
-  rec.beg_data_p = buffer;
-  rec.end_data_p = buffer + blockBytes - 1;
-  rec.num_sectors = 1;
-  rec.b15 = 1;
-  rec.h16 = 1;
-  rec.h18 = 1;
-  rec.data_source = 1;
-  rec.ms_offset_hi = rec.ms_offset_lo = 0xFFFFFFFFu;
+  OwnBufferWindow(rec, buffer, blockBytes);
 
   int result = 0;
   for (uint32_t i = 0; i < m_bb_mgr_p->GetNumBlocksPreProg() && result == 0; ++i) {

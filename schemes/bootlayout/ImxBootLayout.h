@@ -303,7 +303,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   // ---- the checksum of the FCB and of the DBBT header ----
   void ComputeCheckSum(uint8_t* page, uint8_t* out, int start, int count) {
     const uint32_t sum = ~imxboot::Sum32(page + start, uint32_t(count));
-    imxboot::Le32Put(out, sum);
+    imxboot::PutLe32(out, sum);
     this->Post(gmpf::Line::Log("CheckSum32 : %4x %2x %2x %2x %2x ", 2), unsigned(sum), unsigned(out[0]),
                unsigned(out[1]), unsigned(out[2]), unsigned(out[3]));
     if (this->DebugLevel() <= 2) return;
@@ -661,7 +661,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   // ---- read-back ----
   void HeaderTake(int s, int i, uint32_t blk, const uint8_t* P) {
     const uint32_t count =
-        Boot().form == imxboot::DbbtForm::kChecksum ? imxboot::Le32Get(P + imxboot::kDbbtCountAt) : 0;
+        Boot().form == imxboot::DbbtForm::kChecksum ? imxboot::GetLe32(P + imxboot::kDbbtCountAt) : 0;
     if (i < 5)
       this->Post(gmpf::Line::Log("DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", 1), Label(s), i,
                  unsigned(imxboot::kDbbtCountAt), unsigned(count));
@@ -675,14 +675,14 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     const uint32_t bytes = this->m_page_sz_bytes;
     uint32_t count;
     if (Boot().form == imxboot::DbbtForm::kChecksum) {
-      count = imxboot::Le32Get(P + imxboot::kTableCountAt);
+      count = imxboot::GetLe32(P + imxboot::kTableCountAt);
       if (count != m_dbbt_count[s]) return;
     } else {
       bool erased = true;
       for (uint32_t b = 0; b < bytes && erased; ++b) erased = P[b] == 0xFF;
       // A table page of entries: byte 0 0x00 and bytes 10..13 zero.
-      if (!erased && (P[0] != 0x00 || imxboot::Le32Get(P + 10) != 0)) return;
-      count = erased ? 0 : imxboot::Le32Get(P + imxboot::kTableCountAt);
+      if (!erased && (P[0] != 0x00 || imxboot::GetLe32(P + 10) != 0)) return;
+      count = erased ? 0 : imxboot::GetLe32(P + imxboot::kTableCountAt);
     }
     this->Post(gmpf::Line::Log("DBBT-Table found in Dut: %d  indx: %d  BB Count: %x"), Label(s), i, unsigned(count));
     const uint32_t cap = imxboot::TableCapacity(bytes);

@@ -11,17 +11,6 @@ constexpr uint8_t kDbbt[4] = {0x44, 0x42, 0x42, 0x54};  // "DBBT"
 
 bool DbbtSignatureIs(const uint8_t* page) { return std::memcmp(page + kDbbtSignatureAt, kDbbt, 4) == 0; }
 
-uint32_t Le32Get(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Le32Put(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 uint32_t Sum32(const uint8_t* p, uint32_t count) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) sum += p[i];
@@ -36,14 +25,14 @@ uint32_t DbbtCount(const std::vector<uint32_t>& sortedBad, uint32_t lastBlk, uin
 
 void DbbtHeaderFields(uint8_t* page, DbbtForm form, uint32_t n, uint32_t mainBytes) {
   if (form == DbbtForm::kChecksum) {
-    Le32Put(page + kDbbtCountAt, n);
-    Le32Put(page + kDbbtPagesAt, 4 * n / 2048 + 1);
+    PutLe32(page + kDbbtCountAt, n);
+    PutLe32(page + kDbbtPagesAt, 4 * n / 2048 + 1);
     return;
   }
-  Le32Put(page + kDbbtChecksumAt, 0);
+  PutLe32(page + kDbbtChecksumAt, 0);
   const uint8_t version[4] = {0x00, 0x00, 0x00, 0x01};
   std::memcpy(page + kDbbtVersionAt, version, 4);
-  Le32Put(page + kDbbtPagesAt, mainBytes ? (4 * n + mainBytes - 1) / mainBytes : 0);
+  PutLe32(page + kDbbtPagesAt, mainBytes ? (4 * n + mainBytes - 1) / mainBytes : 0);
 }
 
 bool DbbtTableFill(uint8_t* page, uint32_t P, DbbtForm form, uint32_t markAt, const uint32_t* entries,
@@ -53,8 +42,8 @@ bool DbbtTableFill(uint8_t* page, uint32_t P, DbbtForm form, uint32_t markAt, co
   page[0] = 0x00;
   std::memset(page + 1, 0xFF, kMetaBytes - 1);
   if (markAt < P) page[markAt] = 0xFF;
-  Le32Put(page + 10, 0);
-  Le32Put(page + kTableCountAt, n);
+  PutLe32(page + 10, 0);
+  PutLe32(page + kTableCountAt, n);
   n = std::min(n, TableCapacity(P));
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t L = kTableEntriesAt + 4 * k;

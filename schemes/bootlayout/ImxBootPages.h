@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bbm/ByteOrder.h"
+
 namespace imxboot {
 
 // ---- the BCH page layout ----
@@ -89,8 +91,9 @@ constexpr uint32_t kTableDistance = 4;    // the table page, pages after the hea
 // "DBBT" at bytes 14..17.
 bool DbbtSignatureIs(const uint8_t* page);
 
-uint32_t Le32Get(const uint8_t* p);
-void Le32Put(uint8_t* p, uint32_t v);
+using byteorder::GetLe32;
+using byteorder::PutLe32;
+
 // The 32-bit sum of count unsigned bytes.
 uint32_t Sum32(const uint8_t* p, uint32_t count);
 

@@ -9,16 +9,14 @@ BBMgr_GBBM2::BBMgr_GBBM2(BB_SCHEME_CTOR_PARAMS)
 
 namespace {
 
-constexpr uint8_t B = kBlank, K = kKeep;
+constexpr uint8_t B = kBlank;
 
 // Four 512-byte sectors and four 16-byte slots.
 const PageRow kSectors[] = {
     {0, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
-    {0, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
-     {Src(3), Src(3), Src(3), Src(3)}},
-    {2, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(2), Src(2), K, K}, {Src(2), Src(2), K, K}},
-    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Head(4), Head(4)},
-     {Src(4), Src(4), Src(4), Src(4)}},
+    MapPageRow(0, 3),
+    OnImageRow(2, 2),
+    MapPageRow(2, 4),
 };
 
 }  // namespace

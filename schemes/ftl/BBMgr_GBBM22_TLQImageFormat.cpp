@@ -5,6 +5,7 @@
 #include <new>
 
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/ByteOrder.h"
 #include "platform/ose.h"
 
 BB_SCHEME_CLASS("GBBM v2.2 for TLQ Image Format", BBMgr_GBBM22_TLQImageFormat, 95)
@@ -13,9 +14,7 @@ using namespace gbbm2;
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using byteorder::PutLe32;
 
 // Text features copied into 252 bytes as far as they go.
 constexpr uint32_t kInfoField = 252;
@@ -71,10 +70,10 @@ void BBMgr_GBBM22_TLQImageFormat::ReadMoreFeatures() {
 void BBMgr_GBBM22_TLQImageFormat::PrepareGeneration() {
   for (uint32_t i = 0; i < m_NumOfPartEntry; ++i) {
     uint8_t* e = m_pPartEntries + 16 * i;
-    Put32(e, m_PartID[i]);
-    Put32(e + 4, m_PartAttr[i]);
-    Put32(e + 8, m_PartStart[i]);
-    Put32(e + 12, m_PartLength[i]);
+    PutLe32(e, m_PartID[i]);
+    PutLe32(e + 4, m_PartAttr[i]);
+    PutLe32(e + 8, m_PartStart[i]);
+    PutLe32(e + 12, m_PartLength[i]);
   }
 }
 
@@ -84,8 +83,8 @@ void BBMgr_GBBM22_TLQImageFormat::BuildKind(int s, uint32_t kind, uint8_t* page)
     return;
   }
   if (kind == 6) {
-    Put32(page, m_InfoID);
-    Put32(page + 4, m_InfoSize);
+    PutLe32(page, m_InfoID);
+    PutLe32(page + 4, m_InfoSize);
     std::memcpy(page + 8, m_InfoBytes, 504);
     return;
   }

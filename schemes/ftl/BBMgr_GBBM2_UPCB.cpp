@@ -73,15 +73,12 @@ constexpr uint8_t K = kKeep;
 // Page 0 of every special block: the image page with the control page in
 // sectors and slots 0-1; page 1: the map twice and two header sectors.
 const PageRow kSectors[] = {
-    {0, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(0), Src(0), K, K}, {Src(0), Src(0), K, K}},
-    {0, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
-     {Src(3), Src(3), Src(3), Src(3)}},
+    OnImageRow(0, 0),
+    MapPageRow(0, 3),
     {1, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(5), Src(5), K, K}, {Src(0), Src(0), K, K}},
-    {1, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
-     {Src(3), Src(3), Src(3), Src(3)}},
-    {2, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(2), Src(2), K, K}, {Src(2), Src(2), K, K}},
-    {2, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Head(4), Head(4)},
-     {Src(4), Src(4), Src(4), Src(4)}},
+    MapPageRow(1, 3),
+    OnImageRow(2, 2),
+    MapPageRow(2, 4),
 };
 
 }  // namespace

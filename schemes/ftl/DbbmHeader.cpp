@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/EccToolkit.h"
 #include "platform/ose.h"
 
@@ -11,14 +12,8 @@ namespace dbbm {
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 constexpr uint32_t kHeaderTag = 0x10000000u;  // remap entry of a header location: block + this
 constexpr uint32_t kBlockBits = 0x0FFFFFFFu;
@@ -156,32 +151,32 @@ void HeaderCore::BuildHeader(int s) {
   const uint32_t N = m_dev_blocks, RA = m_ReservedAreaBlocks, L = m_HeaderBytes;
   std::memset(h, 0xFF, L);
   std::memcpy(h, "dBBM5.00", 8);
-  Put32(h + 8, m_SerialNumber);
-  Put32(h + 12, 12);
-  Put16(h + 16, m_pages_per_blk);
+  PutLe32(h + 8, m_SerialNumber);
+  PutLe32(h + 12, 12);
+  PutLe16(h + 16, m_pages_per_blk);
   uint8_t shift = 1;
   while (shift < 31 && (1u << shift) < m_mainarea_sz_bytes) ++shift;
   h[18] = shift;
   h[19] = 0;
-  Put16(h + 20, RA);
-  Put16(h + 22, 0);
-  Put32(h + 24, N - RA);
-  Put32(h + 28, RA);
-  Put32(h + 32, 1);
-  Put32(h + 36, m_HeaderPhyBlockNext[s] & 0x00FFFFFFu);  // byte 39 stays 0
-  Put32(h + 40, 0);
-  Put32(h + 44, 0);
+  PutLe16(h + 20, RA);
+  PutLe16(h + 22, 0);
+  PutLe32(h + 24, N - RA);
+  PutLe32(h + 28, RA);
+  PutLe32(h + 32, 1);
+  PutLe32(h + 36, m_HeaderPhyBlockNext[s] & 0x00FFFFFFu);  // byte 39 stays 0
+  PutLe32(h + 40, 0);
+  PutLe32(h + 44, 0);
   // Remap entry i (1 .. RA) at 44 + 4i describes block N - i.
   auto entry = [&](uint32_t blk, uint32_t value) {
     const uint32_t i = N - blk;
-    if (blk < N && i >= 1 && i <= RA) Put32(h + 44 + 4 * i, value);
+    if (blk < N && i >= 1 && i <= RA) PutLe32(h + 44 + 4 * i, value);
   };
   const BadBlkTable* list = m_bad_blk_list[s];
   for (uint32_t j = 0; j < m_bad_blk_listed[s]; ++j) entry(list[j].second, list[j].block & kBlockBits);
   entry(m_HeaderPhyBlock[s], m_HeaderPhyBlock[s] + kHeaderTag);
   entry(m_HeaderPhyBlockNext[s], m_HeaderPhyBlockNext[s] + kHeaderTag);
   static const ecc::Crc crc(ecc::crc::kCrc32);
-  Put32(h + 44, crc.compute(h, L));
+  PutLe32(h + 44, crc.compute(h, L));
   if (m_dev_word_size == 2) BBMgr_SwapEndian(h, L, nullptr, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "bbm/BadBlockMarkTable.h"
+#include "bbm/ByteOrder.h"
 #include "platform/ose.h"
 
 namespace ffx3 {
@@ -13,14 +14,8 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 unsigned Ones(uint32_t v) {
   unsigned n = 0;
@@ -274,8 +269,8 @@ void BmpCore::WriteBmpPage(int s, int c, const HeaderFields& h, const uint32_t* 
   std::memcpy(p, kSignature, 8);
   uint32_t start = h.rba_start;
   InsertParityBit(start, 1, 31);
-  Put32(p + 8, start);
-  Put32(p + 16, start);
+  PutLe32(p + 8, start);
+  PutLe32(p + 16, start);
   uint16_t code;
   if (h.block_code_parity_32) {
     uint32_t v = h.block_code;
@@ -285,15 +280,15 @@ void BmpCore::WriteBmpPage(int s, int c, const HeaderFields& h, const uint32_t* 
     code = uint16_t(h.block_code);
     InsertParityBit(code, 1, 15);
   }
-  Put16(p + 12, code);
-  Put16(p + 20, code);
-  Put16(p + 14, c == 0 ? 0x0000 : 0xFFFF);
-  Put16(p + 22, m_mainarea_sz_bytes <= 512 ? 512 : 2048);
+  PutLe16(p + 12, code);
+  PutLe16(p + 20, code);
+  PutLe16(p + 14, c == 0 ? 0x0000 : 0xFFFF);
+  PutLe16(p + 22, m_mainarea_sz_bytes <= 512 ? 512 : 2048);
   uint16_t r = uint16_t(h.reserve);
   InsertParityBit(r, 1, 15);
-  Put16(p + 26, r);
-  Put16(p + 28, r);
-  for (uint32_t i = 0; i < MapEntries(); ++i) Put32(p + 32 + 4 * i, map[i]);
+  PutLe16(p + 26, r);
+  PutLe16(p + 28, r);
+  for (uint32_t i = 0; i < MapEntries(); ++i) PutLe32(p + 32 + 4 * i, map[i]);
   if (m_dev_word_size == 2) BBMgr_SwapEndian(p, m_PageBytes, nullptr, 16);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/HammingCodes.h"
 #include "platform/ose.h"
 
@@ -12,10 +13,8 @@ namespace gbbm2 {
 
 namespace {
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 const PageRow kThreeSmallRows[] = {
     {0, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
@@ -44,10 +43,6 @@ const PageRow kSixSmall8[] = {
 const PageRow kSixSmall16[] = {
     Doubled(2, 0, 0, 0), Doubled(2, 2, 3, 3), Doubled(4, 0, 0, 2), Doubled(4, 1, 1, 1), Doubled(4, 2, 3, 4),
 };
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -110,10 +105,10 @@ void Gbbm2Core::FillPartitionEntries(const PartitionList& p, uint32_t n) {
     uint32_t start = real ? p.start[e] : 0, length = real ? p.length[e] : 0;
     if (bytes != 0 && blockBytes != 0) start /= blockBytes, length /= blockBytes;
     uint8_t* out = m_pPartEntries + 16 * e;
-    Put32(out, real ? p.id[e] : 0);
-    Put32(out + 4, real ? p.attr[e] : 0);
-    Put32(out + 8, start);
-    Put32(out + 12, length);
+    PutLe32(out, real ? p.id[e] : 0);
+    PutLe32(out + 4, real ? p.attr[e] : 0);
+    PutLe32(out + 8, start);
+    PutLe32(out + 12, length);
   }
 }
 
@@ -122,7 +117,7 @@ void Gbbm2Core::WritePartitionPage(uint8_t* page, const uint8_t sig[8], const ui
   if (n > PartitionList::kMax) n = PartitionList::kMax;
   std::memcpy(page, sig, 8);
   std::memcpy(page + 8, version, 4);
-  Put32(page + 12, n);
+  PutLe32(page + 12, n);
   std::memcpy(page + 16, m_pPartEntries, 16 * n);
 }
 
@@ -389,8 +384,8 @@ void Gbbm2Core::BuildKind(int s, uint32_t kind, uint8_t* page) {
 
 void Gbbm2Core::BuildControl(const ControlRule& c, int s, uint8_t* page) const {
   std::memcpy(page, c.sig, 8);
-  Put16(page + 8, 1);
-  Put16(page + 10, SpecialBlock(c.field, s));
+  PutLe16(page + 8, 1);
+  PutLe16(page + 10, SpecialBlock(c.field, s));
   std::memset(page + 12, 0, 8);
 }
 
@@ -406,8 +401,8 @@ void Gbbm2Core::BuildMap(const MapRule& m, int s, uint8_t* page) const {
     const uint32_t sec = written / kMapEntriesPerSector;
     if (sec >= sectors) break;
     uint8_t* p = page + 512 * sec + 4 + 4 * (written % kMapEntriesPerSector);
-    Put16(p, e.block);
-    Put16(p + 2, e.second - m_usRBAStartNo);
+    PutLe16(p, e.block);
+    PutLe16(p + 2, e.second - m_usRBAStartNo);
     ++written;
   }
 }

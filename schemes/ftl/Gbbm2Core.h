@@ -135,24 +135,35 @@ constexpr PageRow Doubled(uint8_t k, uint16_t first, uint16_t last, uint8_t kind
           {Src(kind, 0), Src(kind, 1), kBlank, kBlank}};
 }
 
+// Page 1 of special block k assembled from map page `map`: its first
+// sector twice, then blank sectors headed by the map's first 4 bytes; its
+// slots throughout.
+constexpr PageRow MapPageRow(uint8_t k, uint8_t map) {
+  return {k, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(map), Src(map), Head(map), Head(map)},
+          {Src(map), Src(map), Src(map), Src(map)}};
+}
+// Page 0 of special block k assembled on the image page: generated page
+// `kind`'s first sector and slot twice, the image's other sectors and slots
+// kept.
+constexpr PageRow OnImageRow(uint8_t k, uint8_t kind) {
+  return {k, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(kind), Src(kind), kKeep, kKeep},
+          {Src(kind), Src(kind), kKeep, kKeep}};
+}
+
 // The assembled rows of 1024-word pages of 2048 + 64 bytes: page 0 of the
 // UPCB block `upcb` (the UPCB page's first sector twice, then blank), page 1
-// (the UBMP's first sector twice, then blank sectors with its header, its
-// slots throughout), page 0 of the LPCB block `lpcb` (the LPCB page's first
-// sector twice, then the partition page's), page 1 (as page 1 with the
-// LBMP).
+// with the UBMP, page 0 of the LPCB block `lpcb` (the LPCB page's first
+// sector twice, then the partition page's), page 1 with the LBMP.
 struct SectorRows {
   PageRow rows[4];
 };
 constexpr SectorRows MapSectorRows(uint8_t upcb, uint8_t lpcb) {
   return {{{upcb, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), kBlank, kBlank},
             {Src(0), Src(0), kBlank, kBlank}},
-           {upcb, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(3), Src(3), Head(3), Head(3)},
-            {Src(3), Src(3), Src(3), Src(3)}},
+           MapPageRow(upcb, 3),
            {lpcb, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(2), Src(2), Src(1), Src(1)},
             {Src(2), Src(2), Src(1), Src(1)}},
-           {lpcb, 1, 1, Serve::kAssembled, 0, Base::kBlank, {Src(4), Src(4), Head(4), Head(4)},
-            {Src(4), Src(4), Src(4), Src(4)}}}};
+           MapPageRow(lpcb, 4)}};
 }
 
 // The numbered partition features "Partition N ID", "... Attribute",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/SectorCodes.h"
 #include "platform/ose.h"
 #include "schemes/partition/QmpPartitionMap.h"
@@ -15,17 +16,9 @@ constexpr uint32_t kFixedPageBytes = 2112;
 constexpr uint32_t kFixedBlockBytes = 135168;  // 64 pages of 2112 bytes
 constexpr uint32_t kSeqAt = 24;                // in page 0 of a partition's first block
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
+using byteorder::GetLe32;
+using byteorder::PutBe32;
+using byteorder::PutLe32;
 
 // Each 4-byte group of n bytes reversed, into out.
 void SwapBuff(const uint8_t* in, uint8_t* out, uint32_t n) {
@@ -102,10 +95,10 @@ void UbiPartitionMap::HeaderRead() {
   if (!ok) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image Error: the image is too short for its partition table.");
   if (m_dev_word_size == 2)
     for (uint32_t i = 0; i + 1 < sizeof table; i += 2) std::swap(table[i], table[i + 1]);
-  m_num_partitions = Le32(count);
+  m_num_partitions = GetLe32(count);
   for (uint32_t n = 0; n < ubi::kEntries; ++n) {
     const uint8_t* e = table + 16 * n;
-    m_PartInfo[n] = ubi::PartInfo{Le32(e), Le32(e + 4), Le32(e + 8), Le32(e + 12)};
+    m_PartInfo[n] = ubi::PartInfo{GetLe32(e), GetLe32(e + 4), GetLe32(e + 8), GetLe32(e + 12)};
     IsUBIFS[n] = flags[n];
   }
 }

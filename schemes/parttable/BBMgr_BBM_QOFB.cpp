@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/EccToolkit.h"
 #include "platform/ose.h"
 #include "schemes/parttable/FlashBBT.h"
@@ -14,10 +15,9 @@ namespace {
 
 constexpr uint8_t kAfm[3] = {0x41, 0x46, 0x4D};  // "AFM"
 
-uint32_t WordLe(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void PutWordLe(uint8_t* p, uint32_t v) {
-  for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
+using byteorder::GetLe32;
+using byteorder::PutLe32;
+
 // Reverses the bytes of every 4-byte group of p[0 .. n-1].
 void Reverse4(uint8_t* p, uint32_t n) {
   for (uint32_t k = 0; k + 3 < n; k += 4) {
@@ -183,9 +183,9 @@ bool BBMgr_BBM_QOFB::GenerateBlockHead() {
       uint8_t* head = k == 0 ? m_kfs0_p[s] : m_kfs1_p[s];
       const uint32_t S = HeadStart(k);
       std::memset(head, 0, kHeadBytes);
-      PutWordLe(head, m_SwVersion);
-      for (uint32_t j = 0; j < m_TotalBlocks; ++j) PutWordLe(head + 4 + 4 * j, map[S + kHeadBlocks + j] - map[S]);
-      PutWordLe(head + kHeadBytes - 4, HeadCrc(head));
+      PutLe32(head, m_SwVersion);
+      for (uint32_t j = 0; j < m_TotalBlocks; ++j) PutLe32(head + 4 + 4 * j, map[S + kHeadBlocks + j] - map[S]);
+      PutLe32(head + kHeadBytes - 4, HeadCrc(head));
     }
   }
   return true;
@@ -198,10 +198,10 @@ const uint32_t* BBMgr_BBM_QOFB::crctab4QOFB() {
 
 uint32_t BBMgr_BBM_QOFB::HeadCrc(const uint8_t* head) {
   const uint32_t* T = crctab4QOFB();
-  uint32_t c = ~WordLe(head);
+  uint32_t c = ~GetLe32(head);
   for (uint32_t k = 1; k < kHeadWords - 1; ++k) {
     for (int r = 0; r < 4; ++r) c = T[c & 0xFF] ^ (c >> 8);
-    c ^= WordLe(head + 4 * k);
+    c ^= GetLe32(head + 4 * k);
   }
   return ~c;
 }

@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/ByteOrder.h"
 #include "platform/ose.h"
 
 BB_SCHEME_CLASS("BBM ZUB", BBMgr_BBM_ZUB, 300)
 
 namespace {
 
-void PutLe(uint8_t* p, uint32_t v, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) p[k] = uint8_t(v >> (8 * k));
-}
+using byteorder::PutLe;
 
 // Header values the target reads; their meaning is the target's.
 constexpr uint16_t kHeaderValues[3] = {50, 260, 60};

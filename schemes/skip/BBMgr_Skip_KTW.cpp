@@ -2,18 +2,15 @@
 
 #include <cstring>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/Hamming256Word.h"
 
 BB_SCHEME_CLASS("Skip with KTW", BBMgr_Skip_KTW, 84)
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using byteorder::GetLe32;
+using byteorder::PutLe32;
 
 }  // namespace
 
@@ -84,13 +81,13 @@ uint32_t BBMgr_Skip_KTW::make_ecc_256word(const uint16_t* words) {
 void BBMgr_Skip_KTW::HeaderRewrite(int s, uint8_t* page) {
   const BadBlkTable* list = m_bad_blk_list[s];
   const uint32_t listed = m_bad_blk_listed[s];
-  uint32_t v = Le32(page + kBlockField);
+  uint32_t v = GetLe32(page + kBlockField);
   for (uint32_t i = 0; i < listed && list[i].block <= v; ++i) ++v;
   PutLe32(page + kBlockField, v);
   PutLe32(page + kCountField, listed);
 
   uint32_t V[16];
-  for (uint32_t j = 0; j < 16; ++j) V[j] = Le32(page + VOffset(j));
+  for (uint32_t j = 0; j < 16; ++j) V[j] = GetLe32(page + VOffset(j));
   uint32_t r = 14;
   for (uint32_t j = 1; j <= 14; ++j)
     if (V[j] <= V[j - 1]) {

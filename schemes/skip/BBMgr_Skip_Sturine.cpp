@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/SkipListCodes.h"
 #include "platform/ose.h"
 #include "schemes/skip/SkipListPage.h"
@@ -12,13 +13,9 @@ BB_SCHEME_CLASS("Skip Sturine", BBMgr_Skip_Sturine, 39)
 namespace {
 constexpr const char* kNoMemory = "Malloc is not successful.";
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 // The marker words go out most significant byte first.
-void PutBe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
+using byteorder::PutBe32;
+using byteorder::PutLe32;
 }  // namespace
 
 BBMgr_Skip_Sturine::BBMgr_Skip_Sturine(BB_SCHEME_CTOR_PARAMS)

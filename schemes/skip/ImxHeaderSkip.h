@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/ByteOrder.h"
 #include "platform/ose.h"
 
 namespace imxskip {
@@ -33,8 +34,8 @@ constexpr uint32_t kRecords = 16;
 constexpr uint32_t kUnusedRecord = 255;
 constexpr uint8_t kHeaderSignature[4] = {0xB1, 0xB1, 0x0D, 0x40};
 
-uint32_t Le32(const uint8_t* p);
-void PutLe32(uint8_t* p, uint32_t v);
+using byteorder::GetLe32;
+using byteorder::PutLe32;
 
 // Socket s's physical block of logical block `top` (one of the device's
 // top blocks) by the downward walk: start at the block itself; while listed
@@ -182,8 +183,8 @@ class ImxHeaderSkip : public ImxSkipMaps<Derived> {
   }
   void RecordsRead() {
     for (uint32_t q = 0; q < imxskip::kRecords; ++q) {
-      m_dwRecordId[q] = imxskip::Le32(m_pWorkSpace + RecordOffset(q) + 4);
-      m_dwRecordBlock[q] = imxskip::Le32(m_pWorkSpace + RecordOffset(q) + 8);
+      m_dwRecordId[q] = imxskip::GetLe32(m_pWorkSpace + RecordOffset(q) + 4);
+      m_dwRecordBlock[q] = imxskip::GetLe32(m_pWorkSpace + RecordOffset(q) + 8);
       // The record's block indexes the maps.
       if (m_dwRecordId[q] != imxskip::kUnusedRecord && m_dwRecordBlock[q] >= m_dev_blocks) {
         char msg[120];

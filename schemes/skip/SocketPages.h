@@ -10,26 +10,15 @@
 #include <cstdint>
 
 #include "algorithm/FlashProgAPI.h"
+#include "bbm/ByteOrder.h"
 #include "platform/LM_Phapi.h"
 
 namespace socketpages {
 
 // Page fields with their byte order written out.
-inline void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-inline void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-inline uint32_t GetBe32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+using byteorder::GetBe32;
+using byteorder::PutBe32;
+using byteorder::PutLe32;
 
 // One host buffer of `bytes`; a null answer is error 553 naming `what`.
 void* Alloc(FlashProgAPI* host, uint32_t bytes, const char* what, const char* file, int line);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/TableCodes.h"
 #include "platform/ose.h"
 
@@ -16,10 +17,7 @@ constexpr uint32_t kSignatureAt = 512;  // 0xBB 0xBB in sector 0
 constexpr uint32_t kTableBytes = 2048;
 constexpr uint32_t kEntryBytes = 8;
 
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
+using byteorder::PutLe16;
 
 }  // namespace
 

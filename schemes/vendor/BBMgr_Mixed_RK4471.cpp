@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/ByteOrder.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -12,12 +13,7 @@ namespace {
 
 constexpr char kNoMemory[] = "No Enough memory allocated\n";
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using byteorder::PutLe32;
 
 uint32_t CeilDiv(uint32_t a, uint32_t b) { return b == 0 ? 0 : a / b + (a % b != 0); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/VflSectorCode.h"
 #include "platform/ose.h"
 
@@ -34,14 +35,9 @@ constexpr uint32_t kCxBank = 0, kCxSeries = 4, kCxZero134 = 134, kCxOnes136 = 13
 constexpr uint32_t kPairs = 4;
 constexpr uint32_t kBitmapBlocks = 256 * 64;  // one bit per 8 blocks
 
-void Le16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t Le16At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+using byteorder::GetLe16;
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 // Spare layouts of the main sizes the target knows: where the sector codes
 // start, how many, and where the spare's own code goes (its data: spare
@@ -286,15 +282,15 @@ void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, uint32_t b, const std::vector<
   auto isBad = [&](uint64_t u) { return Pb + u < N && bad[Pb + u] != 0; };
   // Rebuilt whole from this power-up's bad blocks.
   std::memset(c, 0xFF, kContextBytes);
-  Le32(c + kCxBank, b);
-  for (uint32_t i = 0; i < 10; ++i) Le16(c + kCxSeries + 2 * i, S(7) / m_dwPlanes + i);
-  Le16(c + kCxZero134, 0);
-  Le32(c + kCxOnes136, 0xFFFFFFFFu);
+  PutLe32(c + kCxBank, b);
+  for (uint32_t i = 0; i < 10; ++i) PutLe16(c + kCxSeries + 2 * i, S(7) / m_dwPlanes + i);
+  PutLe16(c + kCxZero134, 0);
+  PutLe32(c + kCxOnes136, 0xFFFFFFFFu);
   uint32_t count = 0;
   // Area 6: one entry per block.
   for (uint32_t u = S(6); u < S(7); ++u) {
     const bool isbad = isBad(u);
-    Le16(c + kCxTable + 2 * (u - S(6)), isbad ? 0xFFFF : 0);
+    PutLe16(c + kCxTable + 2 * (u - S(6)), isbad ? 0xFFFF : 0);
     count += isbad;
   }
   // The bad blocks of areas 4 and 7 from entry 0 on, bank-relative.
@@ -302,7 +298,7 @@ void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, uint32_t b, const std::vector<
   auto listBad = [&](uint64_t u) {
     if (!isBad(u)) return;
     if (k == kTableEntries) Fail(ERR_CONFIG, __LINE__, LM_FILE, "More than 800 entries for the VFL block table");
-    Le16(c + kCxTable + 2 * k++, uint32_t(u));
+    PutLe16(c + kCxTable + 2 * k++, uint32_t(u));
     c[kCxBitmap + u / 64] &= uint8_t(~(0x80u >> ((u / 8) & 7)));
     ++count;
   };
@@ -321,11 +317,11 @@ void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, uint32_t b, const std::vector<
       index = (p + 3) & 3;
       break;
     }
-  Le32(c + kCxIndex, index);
-  Le16(c + kCxBankBad, count);
-  Le16(c + kCxZero146, 0);
-  Le16(c + kCxZero148, 0);
-  Le16(c + kCxBad, m_dwPlanes == 2 ? (count + 1) / 2 : count);
+  PutLe32(c + kCxIndex, index);
+  PutLe16(c + kCxBankBad, count);
+  PutLe16(c + kCxZero146, 0);
+  PutLe16(c + kCxZero148, 0);
+  PutLe16(c + kCxBad, m_dwPlanes == 2 ? (count + 1) / 2 : count);
 }
 
 void BBMgr_SAMSUNG_Pocketmory::MapSet(int s, uint64_t log, uint32_t phys) {
@@ -345,7 +341,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapReplaced(int s, int area, const std::vector<ui
           // Its table entry, by its bank-relative number.
           const uint8_t* c = m_vfl_cxt_p[s][b];
           uint32_t k = 0;
-          while (k < m_dwTableBad[s][b] && Le16At(c + kCxTable + 2 * k) != (v & 0xFFFF)) ++k;
+          while (k < m_dwTableBad[s][b] && GetLe16(c + kCxTable + 2 * k) != (v & 0xFFFF)) ++k;
           // Its reserve block, when that is good.
           if (k < m_dwTableBad[s][b]) P = uint64_t(S(6)) + Pb + k;
           if (k == m_dwTableBad[s][b] || P >= m_dev_blocks || bad[P]) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bbm/BBMgr_ECC.h"
+#include "bbm/ByteOrder.h"
 #include "platform/ose.h"
 
 // The only scheme whose factory bad-block mark is not at the device's own
@@ -15,10 +16,8 @@ namespace {
 constexpr uint32_t kEccAt = 8;  // spare bytes 8, 9, 10 of every BBFI page
 constexpr uint16_t kGood = 0xFFFF;
 
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
+using byteorder::PutLe16;
+
 }  // namespace
 
 BBMgr_SamMS::BBMgr_SamMS(BB_SCHEME_CTOR_PARAMS)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/TableCopyCodes.h"
 #include "platform/ose.h"
 
@@ -29,9 +30,7 @@ const char* const kBootSizeName = "Ulvaris_Skip: Boot and DMSS Size (in blocks)"
 const char* const kData1SizeName = "Ulvaris_Skip: Data 1 Size (in blocks)";
 const char* const kData2SizeName = "Ulvaris_Skip: Data 2 Size (in blocks)";
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
+using byteorder::PutLe32;
 
 }  // namespace
 

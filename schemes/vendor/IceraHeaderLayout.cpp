@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bbm/ByteOrder.h"
 #include "platform/ose.h"
 
 namespace {
@@ -21,9 +22,7 @@ const char* const SPNAMEs_FILESYSTEMPRTs_DATABLKs[IceraHeaderLayout::kPartitions
     "ICERA: Filesystem 5th Partition Blocks",
 };
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
+using byteorder::PutLe32;
 
 // The logical block base + k * step, or past every device when it would not
 // fit 32 bits (the skip walk then reports its range error).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/ByteOrder.h"
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/codec/ReserveAreaCodes.h"
 #include "platform/ose.h"
@@ -18,12 +19,8 @@ const char* const kTableArea = "Not enough blocks for bad block table area %d on
 const char* const kNoReserve = "Not enough good blocks in the reserved area on DUT%d \n";
 const char* const kTooLarge = "Bad block table does not fit its page on DUT%d \n";
 
-void PutBe(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-void PutLe(uint8_t* p, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using byteorder::PutBe32;
+using byteorder::PutLe;
 }  // namespace
 
 ReservedAreaCore::ReservedAreaCore(const Rules& rules, BB_SCHEME_CTOR_PARAMS)
@@ -269,7 +266,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
       if (rs)
         PutLe(image + at, v, 4);
       else
-        PutBe(image + at, v);
+        PutBe32(image + at, v);
     };
     put(0, info.magic);
     put(4, info.dwBadBlkCnt);

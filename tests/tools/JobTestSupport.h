@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,9 +20,38 @@ namespace jobtest {
 
 constexpr uint32_t kPage = 2112, kPages = 64, kBlock = kPage * kPages;
 
+// Removes the folders TempDir made for a test once that test has passed (a
+// failed test's folder stays for a look): job images and device dumps of
+// every checkout's runs would otherwise pile up in the temporary folder.
+class TempDirSweeper : public ::testing::EmptyTestEventListener {
+ public:
+  static void Keep(const std::string& dir) {
+    static const bool installed = [] {
+      ::testing::UnitTest::GetInstance()->listeners().Append(new TempDirSweeper);
+      return true;
+    }();
+    (void)installed;
+    Made().push_back(dir);
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result() != nullptr && info.result()->Passed())
+      for (const std::string& d : Made()) {
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+      }
+    Made().clear();
+  }
+
+ private:
+  static std::vector<std::string>& Made() {
+    static std::vector<std::string> dirs;
+    return dirs;
+  }
+};
+
 // A folder of this build's own (named after the folder the tests run in):
 // test runs of other checkouts on the same machine use the same test names
-// at the same time.
+// at the same time.  It goes when the test passes.
 inline std::string TempDir(const std::string& name) {
   char cwd[4096] = "";
   if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = 0;
@@ -30,6 +60,7 @@ inline std::string TempDir(const std::string& name) {
   std::string d = ::testing::TempDir() + "nandjob_" + tag + "_" + name + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
   nandjob::MakeDirs(d);
+  TempDirSweeper::Keep(d);
   return d;
 }
 
