@@ -77,6 +77,7 @@ std::vector<uint32_t> Low51(uint32_t a0, uint32_t a7, uint32_t firstGood193) {
 // sets 1 and 2 without bad blocks.
 std::vector<uint32_t> Sets51(const std::array<uint32_t, 4>& set0) {
   std::vector<uint32_t> v;
+  v.reserve(18);
   AddSet(v, 2572, set0[0], set0[1], set0[2], set0[3]);
   AddSet(v, 2970, 2970, 2972, 3038, 3039);
   AddSet(v, 3368, 3368, 3370, 3436, 3437);
