@@ -11,14 +11,6 @@ BB_SCHEME_REGISTRATION("Skip MPF WRLX", "BBMgr_Skip_MPF_WRLX", 237, (&SchemeCons
 
 namespace {
 
-const char* const kAttributeNames[16] = {
-    "QMP Partition 1 Attribute",  "QMP Partition 2 Attribute",  "QMP Partition 3 Attribute",
-    "QMP Partition 4 Attribute",  "QMP Partition 5 Attribute",  "QMP Partition 6 Attribute",
-    "QMP Partition 7 Attribute",  "QMP Partition 8 Attribute",  "QMP Partition 9 Attribute",
-    "QMP Partition 10 Attribute", "QMP Partition 11 Attribute", "QMP Partition 12 Attribute",
-    "QMP Partition 13 Attribute", "QMP Partition 14 Attribute", "QMP Partition 15 Attribute",
-    "QMP Partition 16 Attribute"};
-
 constexpr uint8_t kListMagic[4] = {0xBA, 0xDD, 0xB1, 0x0C};
 constexpr uint8_t kStatMagic[4] = {'S', 'T', 'A', 'T'};
 
@@ -33,8 +25,8 @@ BBMgr_MPF_WLRX::BBMgr_MPF_WLRX(BB_SCHEME_CTOR_PARAMS)
 BBMgr_MPF_WLRX::~BBMgr_MPF_WLRX() { ose::dbgprintf("BBMgr_MPF_WLRX: dtor\n"); }
 
 void BBMgr_MPF_WLRX::PartitionReadMore(unsigned p) {
-  m_pszPartitionAttributeName[p] = kAttributeNames[p];
-  SFValueGetPrivate(kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, LM_FILE);
+  m_pszPartitionAttributeName[p] = qmp::kAttributeNames[p];
+  SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, LM_FILE);
 }
 
 void BBMgr_MPF_WLRX::Initialize() {

@@ -2,8 +2,6 @@
 
 namespace qj {
 
-const char* const kAttributeNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Attribute");
-
 void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t listed) {
   page[0] = 'B';
   page[1] = 'B';

@@ -20,9 +20,6 @@
 // The wording both families post.
 namespace qj {
 
-// "QMP Partition 1 Attribute" .. "QMP Partition 16 Attribute".
-extern const char* const kAttributeNames[16];
-
 constexpr const char* kWorkSpaceShort = "Work Space not large enough, check Database !!!";
 constexpr const char* kMapNoMemory = "No engoht memory for m_dwBlockMap\n";
 constexpr const char* kOnePage =
@@ -58,7 +55,7 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
 
   // The partition's fourth parameter, read right after its length.
   void PartitionReadMore(unsigned p) {
-    this->SFValueGetPrivate(qj::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, File());
+    this->SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, File());
   }
 
   // ---- members ----
