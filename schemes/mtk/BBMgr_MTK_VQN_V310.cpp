@@ -450,16 +450,18 @@ bool BBMgr_MTK_VQN_V310::MakeBootRemapTable(int s) {
 }
 
 bool BBMgr_MTK_VQN_V310::MakeCodeRemapTable(int s) {
-  if (m_codeImageCnt == 0) return true;
   const uint64_t pages = m_pages_per_blk;
   const uint32_t size = uint32_t(m_ctrlInfo.size());
   std::vector<uint32_t>& map = m_dwBlockMap[s];
   std::vector<uint32_t>& ctrl = m_dwCtrlIndex[s];
   const uint64_t i0 = m_bootRegionEnd[s] / pages;
-  if (mImage[0].reserve == 0 || mImage[0].count == 0) Fail(ERR_CONFIG, __LINE__, kFile, "Invalid mImage[0] blocks");
+  // Image entry 0 is the CBR area, also when the list has no code image (an
+  // empty list reads as one zeroed entry).
+  const TImage cbr = mImage.empty() ? TImage{0, 0, 0, 0} : mImage[0];
+  if (cbr.reserve == 0 || cbr.count == 0) Fail(ERR_CONFIG, __LINE__, kFile, "Invalid mImage[0] blocks");
   m_lastBootIdx[s] = uint32_t(i0 - 1);
   m_firstCodeIdx[s] = uint32_t(i0);
-  m_lastCbrIdx[s] = uint32_t(i0 + mImage[0].reserve - 1);
+  m_lastCbrIdx[s] = uint32_t(i0 + cbr.reserve - 1);
   uint64_t j = i0;
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) {
     const TImage& e = mImage[c];

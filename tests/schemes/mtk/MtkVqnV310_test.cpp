@@ -97,7 +97,8 @@ void WriteIm(SchemeBench& b, const Im& im) {
   Le32(h + im.ctrlAt, im.ctrlCount != 0 ? im.ctrlCount : uint32_t(im.ctrl.size()));
   for (size_t i = 0; i < im.ctrl.size(); ++i) Le32(h + im.ctrlAt + 4 + 4 * i, im.ctrl[i]);
   PutDev(b, 0, 0, 0, page);
-  PutDev(b, im.images[0].first, 0, 20, Words({im.normalCbr}));
+  // The CBR area's normal block count, when image entry 0 is a code image.
+  if (!im.images.empty() && !(im.images[0].flags & 4)) PutDev(b, im.images[0].first, 0, 20, Words({im.normalCbr}));
 }
 
 void Make(SchemeBench& b, const Im& im = Im{}) {
@@ -488,6 +489,30 @@ TEST(MtkVqnV310, FsImageValuesRefused) {
     });
     EXPECT_EQ(e.code, 553u) << c.name;
     EXPECT_EQ(e.msg, "IM File Error.\n") << c.name;
+  }
+}
+
+TEST(MtkVqnV310, ImageListWithoutCbrAreaRefused) {
+  // Image entry 0 is the CBR area: an IM file without code images (no image
+  // entries at all, or an FS image first) has none, and its power-up stops.
+  struct Case {
+    const char* name;
+    std::function<void(Fs&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"no image entries", [](Fs& f) { f.im.images.clear(); }},
+      {"FS image first", [](Fs& f) { f.im.images = {{12, 10, 4, 0}}; }},
+  };
+  for (const Case& c : cases) {
+    SchemeBench b(Small(), kFsBlocks);
+    Fs fs;
+    c.edit(fs);
+    const sim::HostException e = ErrorOf([&] {
+      MakeFs(b, fs);
+      b.PowerUp();
+    });
+    EXPECT_EQ(e.code, 553u) << c.name;
+    EXPECT_EQ(e.msg, "Invalid mImage[0] blocks") << c.name;
   }
 }
 
