@@ -89,15 +89,10 @@ bool SimFpga::ce_high(int dut) const {
   return pin_high(ce_pin);
 }
 
-void SimFpga::prepare(int dut) const {
+void SimFpga::prepare_pins(int dut) const {
   SimNand* c = m_chips[dut];
   if (c == nullptr) return;
-  // The device's pins change only with a register write, a host pin or
-  // supply change, or another device in the socket.
-  const uint64_t e = sim::epoch();
-  Prepared& pr = m_prepared[dut];
-  if (pr.chip == c && pr.epoch == e) return;
-  pr = Prepared{c, e};
+  m_prepared[dut] = Prepared{c, sim::epoch()};
   const bool vcc = m_host == nullptr || m_host->vcc != 0;
   c->set_vcc(vcc);
   c->set_ce(!ce_high(dut));
@@ -295,12 +290,25 @@ void SimFpga::fast_finish() {
   f.pos = 0;
 }
 
+// The fast state, emptied for a new run (built in place: it is no run
+// until its kind is set).
+SimFpga::Fast& SimFpga::fast_reset() {
+  fast_end();
+  Fast& f = m_fast;
+  f.wide = f.uniform = f.erased = f.waiting = false;
+  f.n = f.all = f.empties = 0;
+  f.care = 0;
+  f.pos = f.end = 0;
+  f.until = 0;
+  return f;
+}
+
 // After a gang read the ordinary way: the reads that follow are served from
 // the page registers (or, while the devices show their status, from the
 // status they show until one of them changes).
 void SimFpga::fast_begin_gang_read() {
   if (!fast_allowed()) return;
-  Fast f;
+  Fast& f = fast_reset();
   const uint8_t mask = active_mask();
   bool status = false, data = false;
   uint32_t end = 0xFFFFFFFFu;
@@ -367,7 +375,6 @@ void SimFpga::fast_begin_gang_read() {
     for (int k = 1; k < f.n && f.uniform; ++k)
       f.uniform = f.src[k] == f.src[0] || std::memcmp(f.src[0], f.src[k], bytes) == 0;
   }
-  m_fast = f;
   fast_run_begin();
 }
 
@@ -375,7 +382,7 @@ void SimFpga::fast_begin_gang_read() {
 // straight into the page registers.
 void SimFpga::fast_begin_gang_write() {
   if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(7)) != 0) return;
-  Fast f;
+  Fast& f = fast_reset();
   const uint8_t mask = active_mask();
   uint32_t end = 0xFFFFFFFFu;
   for (int d = 0; d < 4; ++d) {
@@ -395,9 +402,8 @@ void SimFpga::fast_begin_gang_write() {
   if (f.n == 0 || end == 0 || end == 0xFFFFFFFFu) return;
   for (int k = 1; k < f.n; ++k)
     if (f.chip[k]->m_wide != f.wide) return;
-  f.kind = FastKind::GangWrite;
   f.end = end;
-  m_fast = f;
+  f.kind = FastKind::GangWrite;
   fast_run_begin();
 }
 
@@ -411,7 +417,7 @@ void SimFpga::fast_begin_single_read() {
   const uint32_t bpc = c->bytes_per_column();
   const uint32_t left = c->m_ptr < c->m_reg.size() ? uint32_t(c->m_reg.size() - c->m_ptr) / bpc : 0;
   if (left == 0) return;
-  Fast f;
+  Fast& f = fast_reset();
   f.n = 1;
   f.dut[0] = d;
   f.chip[0] = c;
@@ -419,7 +425,6 @@ void SimFpga::fast_begin_single_read() {
   f.src[0] = c->m_view + c->m_ptr;
   f.end = left;
   f.kind = FastKind::SingleRead;
-  m_fast = f;
   fast_run_begin();
 }
 

@@ -236,7 +236,14 @@ class SimFpga : public BusDevice {
   };
   bool pin_high(uint32_t pin) const;
   bool ce_high(int dut) const;
-  void prepare(int dut) const;
+  // Sets the device's pins (supply, CE, write protect) before a cycle.
+  // They change only with a register write, a host pin or supply change, or
+  // another device in the socket: the epoch moves with each.
+  void prepare(int dut) const {
+    const Prepared& pr = m_prepared[dut];
+    if (pr.chip != m_chips[dut] || pr.epoch != sim::epoch()) prepare_pins(dut);
+  }
+  void prepare_pins(int dut) const;
   Cycle write_kind() const;
   int ram_offset(bus::addr_t a) const;  // -1 when not RAM
   uint16_t gang_read();
@@ -271,6 +278,7 @@ class SimFpga : public BusDevice {
   }
   uint16_t fast_mismatch(uint32_t i) const;
   void fast_finish();
+  Fast& fast_reset();
   bool fast_allowed() const;
   void fast_begin_gang_read();
   void fast_begin_gang_write();

@@ -101,14 +101,6 @@ void SimNand::set_vcc(bool on) {
   m_vcc = on;
 }
 
-bool SimNand::busy() const { return stuck_busy || os::now_us() < m_busy_until; }
-
-uint8_t SimNand::status() const {
-  uint8_t s = m_wp ? 0 : ST_NOT_WP;
-  if (!busy()) s = uint8_t(s | ST_RDY | ST_ARDY | (m_fail ? ST_FAIL : 0));
-  return s;
-}
-
 void SimNand::start_busy(uint32_t us) { m_busy_until = os::now_us() + us; }
 
 // ---- cycles ----

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "sim/SimOS.h"
 #include "sim/SimPageStore.h"
 
 namespace sim {
@@ -107,8 +108,12 @@ class SimNand {
   // words data-out cycles; the bytes go to out in register order.
   void read_data_block(uint8_t* out, uint32_t words);
 
-  bool busy() const;
-  uint8_t status() const;
+  bool busy() const { return stuck_busy || os::now_us() < m_busy_until; }
+  uint8_t status() const {
+    uint8_t s = m_wp ? 0 : ST_NOT_WP;
+    if (!busy()) s = uint8_t(s | ST_RDY | ST_ARDY | (m_fail ? ST_FAIL : 0));
+    return s;
+  }
   // Simulated time at which the array operation under way ends.
   uint64_t busy_until() const { return m_busy_until; }
 

@@ -47,7 +47,6 @@ struct State {
   ose::PROCESS next_pid = 0x10001;
   std::string debug;
   bool echo = false;
-  std::atomic<uint64_t> clock_us{0};
   std::atomic<int> live{0};
 };
 
@@ -179,7 +178,7 @@ PROCESS current_process() {
   return t_self;
 }
 
-uint32_t clock() { return uint32_t(st().clock_us.load()); }
+uint32_t clock() { return uint32_t(sim::os::detail::clock_us.load()); }
 
 void dbgwrite(const char* text, size_t len) {
   auto& s = st();
@@ -202,6 +201,10 @@ void dbgprintf(const char* fmt, ...) {
 
 namespace sim {
 namespace os {
+
+namespace detail {
+std::atomic<uint64_t> clock_us{0};
+}  // namespace detail
 
 ose::PROCESS create_process(const std::string& name, std::function<void()> fn) {
   auto& s = st();
@@ -272,17 +275,12 @@ ose::SIGNAL* receive_for(const ose::SIGSELECT* sel, int timeout_ms) {
   return take_locked(lk, p, sel, timeout_ms);
 }
 
-uint64_t now_us() {
-  // A fast-path run of status polls adds its time when it ends.
-  const fastbus::Run& r = fastbus::g.run;
-  return st().clock_us.load() + uint64_t(r.pos) * r.us_per_cycle;
-}
 void advance_us(uint64_t us) {
   if (fastbus::g.run.us_per_cycle != 0) fast_run_end();
-  st().clock_us += us;
+  detail::clock_us += us;
 }
 void set_clock_us(uint64_t us) {
-  st().clock_us = us;
+  detail::clock_us = us;
   epoch_advance();  // busy devices may be ready, or busy again
 }
 

@@ -1,11 +1,13 @@
 // Control side of the simulated OS: processes as threads, the simulated
 // clock and the captured debug output.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/ose.h"
+#include "sim/SimFastBus.h"
 
 namespace sim {
 
@@ -26,9 +28,16 @@ std::string process_name(ose::PROCESS pid);
 // Receive with a time-out in wall milliseconds (for tests); null on time-out.
 ose::SIGNAL* receive_for(const ose::SIGSELECT* sel, int timeout_ms);
 
+namespace detail {
+extern std::atomic<uint64_t> clock_us;
+}  // namespace detail
 // Simulated time, microseconds since start, 64-bit; ose::clock() is its low
-// 32 bits.
-uint64_t now_us();
+// 32 bits.  Read on every device cycle, so inline; a fast-path run of status
+// polls adds its time when it ends.
+inline uint64_t now_us() {
+  const fastbus::Run& r = fastbus::g.run;
+  return detail::clock_us.load() + uint64_t(r.pos) * r.us_per_cycle;
+}
 void advance_us(uint64_t us);
 void set_clock_us(uint64_t us);
 
