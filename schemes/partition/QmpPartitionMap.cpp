@@ -8,6 +8,7 @@ namespace qmp {
 const char* const kStartNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Start");
 const char* const kEndNames[16] = QMP_PARTITION_NAMES("QMP Partition", "End");
 const char* const kLengthNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Length");
+const char* const kAttributeNames[16] = QMP_PARTITION_NAMES("QMP Partition", "Attribute");
 
 namespace {
 

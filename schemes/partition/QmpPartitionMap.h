@@ -75,6 +75,9 @@ constexpr uint32_t kUnmapped = 0xFFFFFFFFu;  // map entry of a block without dat
 extern const char* const kStartNames[16];
 extern const char* const kEndNames[16];
 extern const char* const kLengthNames[16];
+// "QMP Partition 1 Attribute" .. "QMP Partition 16 Attribute", for copies
+// that read an attribute per partition.
+extern const char* const kAttributeNames[16];
 
 // The two wordings of the line posted for a partition without room: the
 // 0-based partition index, then the socket's label.

@@ -50,18 +50,24 @@ void SignatureWrite(uint8_t* page, uint32_t q, bool mirror, uint32_t ffAfter);
 // The six bytes at q are the pattern, 0x01, 0xFF.
 bool SignatureIs(const uint8_t* page, uint32_t q, const uint8_t pattern[4]);
 
-// Calls bad(b) for every block b below devBlocks whose pair is 00, reading
-// the table bytes i while i < tableBytes and 4i < devBlocks; a table byte
-// of 0xFF is passed over.
+// Calls bad(b, i) for every block b below devBlocks whose pair reads
+// `pair` (00 in these tables; a writer with a code of its own names its
+// bad pair), reading the table bytes i while i < tableBytes and
+// 4i < devBlocks; a table byte of 0xFF is passed over.
 template <class F>
-void ForEachBadPair(const uint8_t* page, const EntryLayout& layout, uint32_t tableBytes,
-                    uint32_t devBlocks, F bad) {
+void ForEachPairReading(const uint8_t* page, const EntryLayout& layout, uint32_t tableBytes,
+                        uint32_t devBlocks, uint32_t pair, F bad) {
   for (uint32_t i = 0; i < tableBytes && 4ull * i < devBlocks; ++i) {
     const uint8_t v = page[layout.Offset(i)];
     if (v == 0xFF) continue;
     for (uint32_t j = 0; j < 4; ++j)
-      if (((v >> (2 * j)) & 3u) == 0 && 4 * i + j < devBlocks) bad(4 * i + j, i);
+      if (((v >> (2 * j)) & 3u) == pair && 4 * i + j < devBlocks) bad(4 * i + j, i);
   }
+}
+template <class F>
+void ForEachBadPair(const uint8_t* page, const EntryLayout& layout, uint32_t tableBytes,
+                    uint32_t devBlocks, F bad) {
+  ForEachPairReading(page, layout, tableBytes, devBlocks, 0, bad);
 }
 
 // The highest-good-block walk: up to `want` blocks that are not in the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm/BBSchemeTable.h"
 #include "tools/nandjob/Report.h"
 
 namespace {
@@ -110,6 +111,18 @@ TEST(SchemeListing, EveryFamilySchemeOnceUnderItsName) {
     ASSERT_EQ(std::distance(range.first, range.second), 1) << "scheme " << s.id << " \"" << s.name << "\"";
     EXPECT_EQ(range.first->second, s.name);
   }
+}
+
+// Every id of the registry table is built: each is listed once, 313 among
+// them under its name.
+TEST(SchemeListing, EveryRegisteredIdOnce) {
+  const auto listed = Listing();
+  EXPECT_EQ(BB_SCHEME_TABLE_ROWS, 180);
+  for (int i = 0; i < BB_SCHEME_TABLE_ROWS; ++i)
+    EXPECT_EQ(listed.count(BBSchemeTable[i].id), 1u) << "scheme " << BBSchemeTable[i].id;
+  const auto newPlk = listed.find(313);
+  ASSERT_NE(newPlk, listed.end());
+  EXPECT_EQ(newPlk->second, "NewPLK MP With BBT");
 }
 
 }  // namespace

@@ -201,4 +201,38 @@ inline void ExpectTableCopies(bbmtest::SchemeBench& b, const uint32_t mainAt[4],
   }
 }
 
+// The NewPLK table page's code of a 512-byte sector as it stores it (spare
+// chunk bytes 2..4): bit 2k and 2k + 1 of the first two bytes the parities
+// of the bytes whose index bit k (k = 0..7) is 0 and 1; the third index
+// bit 8's two, then the column parities of 0x55, 0xAA, 0x33, 0xCC, 0x0F,
+// 0xF0; every bit complemented.
+inline std::array<uint8_t, 3> NewPlkSectorCode(const uint8_t* d) {
+  const Parities p = ParitiesOf(d, 512);
+  std::array<uint8_t, 3> c{};
+  for (int k = 0; k < 4; ++k) {
+    c[0] = uint8_t(c[0] | p.lpn[k] << (2 * k) | p.lp[k] << (2 * k + 1));
+    c[1] = uint8_t(c[1] | p.lpn[k + 4] << (2 * k) | p.lp[k + 4] << (2 * k + 1));
+  }
+  c[2] = uint8_t(p.lpn[8] | p.lp[8] << 1 | p.cp1n << 2 | p.cp1 << 3 | p.cp2n << 4 | p.cp2 << 5 | p.cp4n << 6 |
+                 p.cp4 << 7);
+  for (uint8_t& v : c) v = uint8_t(~v);
+  return c;
+}
+
+// A NewPLK table page of 2048 + 64 bytes: pair 10 for each bad block, the
+// pattern at spare 8, the version at spare 12, each sector's code in its
+// 16-byte spare chunk at bytes 2..4.
+inline bbmtest::Page NewPlkTablePage(const std::set<uint32_t>& bad, bool mirror, uint8_t version) {
+  bbmtest::Page p(2112, 0xFF);
+  for (uint32_t b : bad) p[b / 4] = uint8_t(p[b / 4] & ~(1u << (2 * (b % 4))));
+  const char* pattern = mirror ? "1tbB" : "Bbt0";
+  std::copy(pattern, pattern + 4, p.begin() + 2056);
+  p[2060] = version;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto c = NewPlkSectorCode(&p[512 * i]);
+    std::copy(c.begin(), c.end(), p.begin() + 2048 + 16 * i + 2);
+  }
+  return p;
+}
+
 }  // namespace gmpftest

@@ -343,4 +343,38 @@ bad_blocks = [12]
   }
 }
 
+// 313: the top partition holds its data at its end, the two table blocks;
+// each socket's table page goes on page 0 of its two highest good blocks,
+// the other pages of those blocks stay erased; erase and blank check cover
+// the small device.
+TEST(PartTableJob, NewPlkTablePages) {
+  const std::string dir = TempDir("newplk313");
+  WriteImage(dir, 4, kSmall.pages);
+  std::string f = PartitionFeatures({{0, 9, 4}, {10, 63, 2}}) + "\"Version Number\" = 3\n";
+  for (int p = 1; p <= 16; ++p)
+    f += "\"QMP Partition " + std::to_string(p) + " Attribute\" = " + (p == 2 ? "0" : "4294967295") + "\n";
+  Job j = RunJob(dir, Header(313, 64, R"(["erase", "blankcheck", "program", "verify"])") + f + R"(
+[socket.1]
+bad_blocks = [63]
+[socket.3]
+bad_blocks = [2]
+)", &kSmall);
+  j.ExpectAllPassed();
+  EXPECT_TRUE(j.Logged("Bad blocking scheme = NewPLK MP With BBT"));
+  EXPECT_TRUE(MainIs(j.Page(3, 3, 1), ImagePage(2, 1)));
+  EXPECT_TRUE(MainIs(j.Page(2, 3, 1), ImagePage(3, 1)));
+  for (int s = 1; s <= 4; ++s) {
+    SCOPED_TRACE(s);
+    std::set<uint32_t> bad;
+    if (s == 1) bad = {63};
+    if (s == 3) bad = {2};
+    const uint32_t mainAt = s == 1 ? 62 : 63;
+    for (bool mirror : {false, true}) {
+      const uint32_t blk = mainAt - (mirror ? 1 : 0);
+      EXPECT_EQ(j.Page(s, blk, 0), gmpftest::NewPlkTablePage(bad, mirror, 3)) << blk;
+      EXPECT_FALSE(j.Programmed(s, blk, 1)) << blk;
+    }
+  }
+}
+
 }  // namespace
