@@ -97,6 +97,18 @@ struct KeptJob {
     const sim::SimNand& chip = runner->programmer().chip(4 - socket);
     return chip.raw_page(chip.row(b, p));
   }
+  // The first `blocks` blocks of socket 1..4 in the layout of a dump, held
+  // in memory (for the dump checks above).
+  std::vector<uint8_t> Dump(int socket, uint32_t blocks) const {
+    std::vector<uint8_t> dump;
+    dump.reserve(size_t(blocks) * kBlock);
+    for (uint32_t b = 0; b < blocks; ++b)
+      for (uint32_t p = 0; p < kPages; ++p) {
+        const std::vector<uint8_t> page = Page(socket, b, p);
+        dump.insert(dump.end(), page.begin(), page.end());
+      }
+    return dump;
+  }
   bool Programmed(int socket, uint32_t b, uint32_t p) const {
     const sim::SimNand& chip = runner->programmer().chip(4 - socket);
     return chip.is_programmed(chip.row(b, p));

@@ -27,9 +27,10 @@ struct Job {
   }
 };
 // Test devices: 256 blocks of 32 pages of 512 + 16 bytes, and this build's
-// page on 2048 blocks.
+// page on 2048 and on 32 blocks.
 constexpr skipdevice::Shape kSmallPage{256, 32, 512, 16, 8};
 constexpr skipdevice::Shape kHalfDevice{2048, 64, 2048, 64, 40};
+constexpr skipdevice::Shape kImxTemplateDevice{32, 64, 2048, 64, 8};
 
 Job RunJob(const std::string& dir, const std::string& text, const skipdevice::Shape* device = nullptr) {
   Job j;
@@ -130,22 +131,26 @@ TEST(GmpfJob, SectorMembersWriteTheirTablesOnEverySocket) {
   }
 }
 
-// The i.MX NFC Hamming members on a device of 2048 blocks (their table
-// page holds the pairs of 2048): 173 on its image's template page in the
-// last partition, 270 in two of the four reserved top blocks.
+// The i.MX NFC Hamming members: 270 on a device of 2048 blocks (its table
+// page holds the pairs of 2048, socket 2's bad last block in the pair
+// beside the signature) in two of the four reserved top blocks, reached
+// through the padding; 173 on its image's template page at the start of the
+// device's last block, which the image file has to reach: on a device of 32
+// blocks.
 TEST(GmpfJob, ImxHammingMembersOnHalfTheBlocks) {
-  const skipdevice::Shape& dev = kHalfDevice;
   struct Case {
     uint32_t id;
+    const skipdevice::Shape* dev;
     std::vector<schemejob::Partition> parts;
     uint32_t bad;                 // socket 2's bad block
     uint32_t main_at, mirror_at;  // socket 2's tables
   };
   // 173's table partition has no room for a bad block: socket 2's is
   // elsewhere.
-  for (const Case& c : {Case{173, {{0, 9, 4}, {2044, 2047, 4}}, 5, 2047, 0},
-                        Case{270, {{0, 9, 4}, {10, 2043, 4}}, 2047, 2046, 2045}}) {
+  for (const Case& c : {Case{173, &kImxTemplateDevice, {{0, 9, 4}, {28, 31, 4}}, 5, 31, 0},
+                        Case{270, &kHalfDevice, {{0, 9, 4}, {10, 2043, 4}}, 2047, 2046, 2045}}) {
     SCOPED_TRACE(c.id);
+    const uint32_t last = c.dev->blocks - 1;
     const std::string dir = TempDir("gmpf" + std::to_string(c.id));
     // The image: four data blocks and, for 173, the template page at the
     // start of the device's last block.
@@ -157,23 +162,23 @@ TEST(GmpfJob, ImxHammingMembersOnHalfTheBlocks) {
     if (c.id == 173) {
       std::ofstream out(dir + "/image.bin", std::ios::binary | std::ios::app);
       const std::vector<char> erased(kPage, char(0xFF));
-      for (uint32_t pg = 4 * kPages; pg < 2047 * kPages; ++pg) out.write(erased.data(), kPage);
+      for (uint32_t pg = 4 * kPages; pg < last * kPages; ++pg) out.write(erased.data(), kPage);
       out.write(reinterpret_cast<const char*>(tmpl.data()), kPage);
     }
     Job j = RunJob(dir, R"(
 image = "image.bin"
-pad_to_blocks = 2048
+pad_to_blocks = )" + std::to_string(c.dev->blocks) + R"(
 operations = ["program", "verify"]
 [features]
 "Bad block handling type" = )" + std::to_string(c.id) + "\n" + PartitionFeatures(c.parts) + R"(
 [socket.2]
 bad_blocks = [)" + std::to_string(c.bad) + R"(]
-)", &dev);
+)", c.dev);
     ASSERT_TRUE(j.result.ran) << j.result.error;
     for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
     for (int s : {1, 2}) {
       const std::set<uint32_t> bad = s == 2 ? std::set<uint32_t>{c.bad} : std::set<uint32_t>{};
-      const uint32_t mainAt = s == 2 ? c.main_at : 2047, mirrorAt = s == 2 ? c.mirror_at : 2046;
+      const uint32_t mainAt = s == 2 ? c.main_at : last, mirrorAt = s == 2 ? c.mirror_at : last - 1;
       for (bool mirror : {false, true}) {
         if (mirror && c.id == 173) continue;
         bbmtest::Page want = c.id == 173 ? tmpl : bbmtest::Page(kPage, 0xFF);

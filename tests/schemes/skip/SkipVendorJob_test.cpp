@@ -32,7 +32,8 @@ struct TalvorineJob {
 void RunTalvorineJob(const TalvorineJob& c) {
   const std::string dir = jobtest::TempDir("talvorine" + std::to_string(c.id));
   jobtest::WriteImage(dir, 3);
-  const nandjob::RunResult r = jobtest::RunText(dir, R"(
+  // The devices are looked at in place: dumps would hold 68 blocks a socket.
+  const KeptJob job = RunKept(dir, R"(
 image = "image.bin"
 operations = ["program"]
 pad_to_blocks = )" + std::to_string(c.pad_to) + R"(
@@ -46,12 +47,13 @@ bad_blocks = [66, 200]
 [socket.3]
 bad_blocks = [1]
 )");
+  const nandjob::RunResult& r = job.result;
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0);
   EXPECT_TRUE(jobtest::AnyHas(r.event_log, "Bad blocking scheme = Talvorine2"));
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
-    const auto dump = SocketDump(dir, socket);
+    const auto dump = job.Dump(socket, 68);
     const auto page = DumpPage(dump, 0, 0);
     EXPECT_EQ(std::string(page.begin(), page.begin() + 10), "Talvorine2");
     EXPECT_EQ(Bytes(page, 14, 4), (std::vector<uint8_t>{0x00, 0x82, 0x00, 0x00}));  // block 65
