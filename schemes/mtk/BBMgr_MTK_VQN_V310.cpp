@@ -510,19 +510,14 @@ bool BBMgr_MTK_VQN_V310::MakeCodeRemapTable(int s) {
 
 void BBMgr_MTK_VQN_V310::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   const uint32_t active = ::ActiveDUTMaskGet();
-  for (int s = 0; s < 4; ++s) {
-    phys[s] = logBlk < m_dwBlockMap[s].size() ? m_dwBlockMap[s][logBlk] : kNone;
-    if (phys[s] < m_dev_blocks) continue;
-    ose::dbgprintf("unused %d blk has called\n", int(logBlk));
-    // Programming it would put a second logical block on the last block.
-    if ((active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk)) {
-      char msg[96];
-      std::snprintf(msg, sizeof msg, "Logical block %u has no physical block on DUT%u.", logBlk,
-                    SocketNumChange(uint32_t(s) + 1));
-      Fail(ERR_CONFIG, __LINE__, kFile, msg);
-    }
-    phys[s] = m_dev_blocks - 1;
-  }
+  const int s = mtk::TranslateOrRefuse(
+      phys, m_dev_blocks,
+      [&](int s) { return logBlk < m_dwBlockMap[s].size() ? m_dwBlockMap[s][logBlk] : kNone; },
+      [&](int) { ose::dbgprintf("unused %d blk has called\n", int(logBlk)); },
+      // Programming it would put a second logical block on the last block.
+      [&](int s) { return (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
+  if (s >= 0)
+    Fail(ERR_CONFIG, __LINE__, kFile, mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
 // ---------------------------------------------------------------------------

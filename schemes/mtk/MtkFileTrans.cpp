@@ -148,19 +148,16 @@ void FileTransCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   const int* op = m_flashapi_p->CurrentOpGet();
   const bool reading = op != nullptr && *op == kOpRead;
   const uint32_t active = ::ActiveDUTMaskGet();
-  for (int s = 0; s < 4; ++s) {
-    phys[s] = Phys(s, logBlk);
-    if (phys[s] < m_dev_blocks) continue;
-    if (m_rules.debug) ose::dbgprintf("unused %d blk in %d has called\n", int(logBlk), s);
-    // Programming it would put a second logical block on the last block.
-    if (!reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk)) {
-      char msg[96];
-      std::snprintf(msg, sizeof msg, "Logical block %u has no physical block on DUT%u.", logBlk,
-                    SocketNumChange(uint32_t(s) + 1));
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, msg);
-    }
-    phys[s] = m_dev_blocks - 1;
-  }
+  const int s = mtk::TranslateOrRefuse(
+      phys, m_dev_blocks, [&](int s) { return Phys(s, logBlk); },
+      [&](int s) {
+        if (m_rules.debug) ose::dbgprintf("unused %d blk in %d has called\n", int(logBlk), s);
+      },
+      // Programming it would put a second logical block on the last block.
+      [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
+  if (s >= 0)
+    Fail(ERR_CONFIG, __LINE__, m_rules.file,
+         mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
 bool FileTransCore::BadBlocksReadNotify() {

@@ -1,5 +1,6 @@
 #include "schemes/mtk/MtkPages.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,12 @@ void SwapPairs(uint8_t* p, size_t n) {
     p[i] = p[i + 1];
     p[i + 1] = t;
   }
+}
+
+std::string UnmappedBlockMessage(uint32_t logBlk, uint32_t socketNum) {
+  char msg[96];
+  std::snprintf(msg, sizeof msg, "Logical block %u has no physical block on DUT%u.", logBlk, socketNum);
+  return msg;
 }
 
 // ---------------------------------------------------------------- spare

@@ -28,8 +28,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/ByteOrder.h"
 
 namespace mtk {
 
@@ -55,18 +57,33 @@ constexpr char kTagResb[] = "RESB";  // reserved
 // ---------------------------------------------------------------------------
 // Little-endian numbers
 
-inline void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline uint32_t GetLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using byteorder::GetLe32;
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 // Exchanges the bytes of every 16-bit unit (n even).
 void SwapPairs(uint8_t* p, size_t n);
+
+// A logical block's physical block on each socket: phys[s] = at(s) when that
+// lies inside the device (devBlocks blocks); else unused(s) is told and
+// phys[s] becomes the device's last block, unless programmed(s) says the
+// block would be programmed there, beside another logical block: then that
+// socket is returned at once, for the scheme to refuse the job.  -1 when no
+// socket needs refusing.
+template <class At, class Unused, class Programmed>
+int TranslateOrRefuse(uint32_t phys[4], uint32_t devBlocks, At at, Unused unused, Programmed programmed) {
+  for (int s = 0; s < 4; ++s) {
+    phys[s] = at(s);
+    if (phys[s] < devBlocks) continue;
+    unused(s);
+    if (programmed(s)) return s;
+    phys[s] = devBlocks - 1;
+  }
+  return -1;
+}
+
+// The refusal's text for logical block logBlk on the socket numbered
+// socketNum (as the host counts sockets).
+std::string UnmappedBlockMessage(uint32_t logBlk, uint32_t socketNum);
 
 // Hands every socket its own copy of the image page (pageBytes bytes) in
 // pageBufs[s], edited by edit(s, main) in the device's byte order.

@@ -424,19 +424,16 @@ void VqnCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   const int* op = m_flashapi_p->CurrentOpGet();
   const bool reading = op != nullptr && *op == kOpRead;
   const uint32_t active = ::ActiveDUTMaskGet();
-  for (int s = 0; s < 4; ++s) {
-    phys[s] = Phys(s, logBlk);
-    if (phys[s] < m_dev_blocks) continue;
-    if (s == 0) Trace("unused %d blk has called\n", int(logBlk));
-    // Programming it would put a second logical block on the last block.
-    if (!reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk)) {
-      char msg[96];
-      std::snprintf(msg, sizeof msg, "Logical block %u has no physical block on DUT%u.", logBlk,
-                    SocketNumChange(uint32_t(s) + 1));
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, msg);
-    }
-    phys[s] = m_dev_blocks - 1;
-  }
+  const int s = mtk::TranslateOrRefuse(
+      phys, m_dev_blocks, [&](int s) { return Phys(s, logBlk); },
+      [&](int s) {
+        if (s == 0) Trace("unused %d blk has called\n", int(logBlk));
+      },
+      // Programming it would put a second logical block on the last block.
+      [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
+  if (s >= 0)
+    Fail(ERR_CONFIG, __LINE__, m_rules.file,
+         mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
 bool VqnCore::BadBlocksReadNotify() {
