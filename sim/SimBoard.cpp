@@ -208,6 +208,11 @@ uint16_t read16(addr_t a) {
   return read16_other(a);
 }
 uint32_t read32(addr_t a) {
+  sim::fastbus::Run& r = g.run;
+  if (a == r.read32_addr && r.pos < r.end) {  // polls of a transfer under way
+    ++r.pos;
+    return r.value32;
+  }
   ++g.accesses;
   uint32_t v;
   if (g.fpga == nullptr || !g.fpga->fast_read32(a, v)) v = sim::Board::instance().decode_read(a, 4);

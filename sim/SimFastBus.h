@@ -4,8 +4,8 @@
 // intervenes (sim/SimFpga.h).  The commonest runs (gang reads compared
 // with the same bytes on every device, status polls of devices showing the
 // same status, single-socket reads, gang writes of 8-bit data,
-// compare-data writes) are served by the bus functions themselves from
-// `run`.  The simulated time a run's polls take is added to the clock when
+// compare-data writes, polls of the sequencer's control register while a
+// transfer runs) are served by the bus functions themselves from `run`.  The simulated time a run's polls take is added to the clock when
 // the run ends; until then the clock counts it in (os::now_us).
 #pragma once
 #include <cstdint>
@@ -19,6 +19,8 @@ namespace fastbus {
 struct Run {
   uint32_t read_addr;    // the data port a read run serves (0: none)
   uint32_t write_addr;   // the data port a write run serves (0: none)
+  uint32_t read32_addr;  // the 32-bit register a poll run serves (0: none)
+  uint32_t value32;      // ... and the value each poll shows
   uint32_t cmp_addr;     // the compare-data register (0: writes go the ordinary way)
   uint32_t pos, end;     // cycles served, cycles the page registers hold
   uint32_t quiet;        // gang read: below this cycle every byte matches the compare data

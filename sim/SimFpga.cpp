@@ -1,5 +1,6 @@
 #include "sim/SimFpga.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/SimHost.h"
@@ -12,7 +13,7 @@ namespace {
 uint32_t width_mask(int width) { return width == 4 ? 0xFFFFFFFFu : width == 2 ? 0xFFFFu : 0xFFu; }
 }  // namespace
 
-SimFpga::SimFpga() : m_ram(RAM_SIZE, 0) {
+SimFpga::SimFpga() : m_ram(RAM_SIZE + VZ_PAGE_RAM_SIZE, 0) {
   m_cmp_reg = &m_regs[map::FPGA_CMP_DATA];
   Board::instance().map_device(map::FPGA_WINDOW, 0x10000, this);
   Board::instance().map_device(map::SEQ_BASE, map::SEQ_SIZE, this);
@@ -247,7 +248,7 @@ bool SimFpga::fast_allowed() const {
 void SimFpga::fast_finish() {
   Fast& f = m_fast;
   fastbus::Run& r = fastbus::g.run;
-  if (r.read_addr != 0 || r.write_addr != 0) {
+  if (r.read_addr != 0 || r.write_addr != 0 || r.read32_addr != 0) {
     // The bus functions served these cycles and counted none of them; a
     // write run went to the first device only.
     f.pos = r.pos;
@@ -255,7 +256,7 @@ void SimFpga::fast_finish() {
       for (int k = 1; k < f.n; ++k) std::memcpy(f.dst[k], f.dst[0], r.pos);
     fastbus::g.accesses += r.pos;
     const uint64_t us = uint64_t(r.pos) * r.us_per_cycle;
-    r.read_addr = r.write_addr = 0;
+    r.read_addr = r.write_addr = r.read32_addr = 0;
     r.pos = r.end = r.quiet = 0;
     r.us_per_cycle = 0;
     if (us != 0) os::advance_us(us);  // the polls' time
@@ -284,6 +285,7 @@ void SimFpga::fast_finish() {
     case FastKind::GangWrite:
       for (int k = 0; k < f.n; ++k) f.chip[k]->m_ptr += moved;
       break;
+    case FastKind::ControlPoll:
     case FastKind::None:
       break;
   }
@@ -428,10 +430,32 @@ void SimFpga::fast_begin_single_read() {
   fast_run_begin();
 }
 
+// After a poll of the control register that showed a transfer running:
+// the bus functions serve the polls that still see it running, each taking
+// its time (a sequencer that never ends, a long run of them).
+void SimFpga::fast_begin_control_polls() {
+  if (fastbus::g.tracing || fastbus::g.cycle_by_cycle) return;
+  constexpr uint32_t kPollRun = 1u << 20;
+  uint64_t polls = kPollRun;
+  if (!m_seq.forever) {
+    const uint64_t now = os::now_us();
+    if (now >= m_seq.end_us) return;
+    polls = std::min<uint64_t>(polls, (m_seq.end_us - now + NandTiming::poll_us - 1) / NandTiming::poll_us);
+  }
+  Fast& f = fast_reset();
+  f.kind = FastKind::ControlPoll;
+  fastbus::Run& r = fastbus::g.run;
+  r.read32_addr = SM_CTRL;
+  r.value32 = m_regs.get(SM_CTRL);
+  r.pos = 0;
+  r.end = uint32_t(polls);
+  r.quiet = 0;
+  r.us_per_cycle = NandTiming::poll_us;
+}
+
 bool SimFpga::gang_read_direct(uint16_t& v) {
   if (!m_faults.empty()) return false;  // stuck bits: the board's way
   fast_end();
-  m_seq.waited = false;
   v = gang_read();
   fast_begin_gang_read();
   return true;
@@ -439,7 +463,6 @@ bool SimFpga::gang_read_direct(uint16_t& v) {
 
 bool SimFpga::gang_write_direct(uint16_t v) {
   fast_end();
-  m_seq.waited = false;
   gang_write(v);
   fast_begin_gang_write();
   return true;
@@ -507,8 +530,7 @@ void SimFpga::fast_run_begin() {
 
 int SimFpga::ram_offset(bus::addr_t a) const {
   if (a >= RAM_BASE && a < RAM_BASE + RAM_SIZE) return int(a - RAM_BASE);
-  if (a >= LOADER_WINDOW && a < LOADER_WINDOW + 0x8000)
-    return int(VZ_PAGE_RAM - RAM_BASE + (a - LOADER_WINDOW) % VZ_PAGE_RAM_SIZE);
+  if (a >= LOADER_WINDOW && a < LOADER_WINDOW + 0x8000) return int(LOADER_RAM + (a - LOADER_WINDOW) % VZ_PAGE_RAM_SIZE);
   return -1;
 }
 
@@ -540,10 +562,11 @@ void SimFpga::refresh_facilities() const {
   Facilities f;
   if ((v == 0xF110 || v == 0xF111) && rev >= 3) {
     f.sequencer = f.page_ram = f.addr_ram = true;
+    f.busy_wait = rev > 5;
     f.page_ram2 = rev >= 4;
     f.dut_ce = rev >= 5;
   } else if (v == 0xF116) {
-    f.sequencer = f.page_ram = f.addr_ram = f.biterr_table = true;
+    f.sequencer = f.busy_wait = f.page_ram = f.addr_ram = f.biterr_table = true;
     f.page_ram2 = rev >= 4;
     f.dut_ce = rev >= 5;
   } else if ((v == 0xF112 && rev >= 2) || v == 0xF117) {
@@ -613,7 +636,11 @@ SimFpga::RegSpec SimFpga::spec(bus::addr_t a) const {
     reg32(base, true);
   } else if (o >= 0x80 && o < 0xB4 && o - 0x9C >= 4) {
     const bus::addr_t b = base;
-    reg32(b, b == DUT_CE ? f.dut_ce : b == PAGE_BUF_START ? f.page_buffer : f.sequencer,
+    reg32(b,
+          b == DUT_CE           ? f.dut_ce
+          : b == PAGE_BUF_START ? f.page_buffer
+          : b == SM_BUSYWAIT    ? f.busy_wait
+                                : f.sequencer,
           b == SM_COMP_Q || b == SM_BITERR_STATUS);
   } else if ((o & ~3u) == 0x218 || o - 0x224 < 0x30) {
     const uint32_t k = o & ~3u;
@@ -659,7 +686,6 @@ uint32_t lanes_write(uint32_t value, int regw, bus::addr_t base, bus::addr_t a, 
 // ---- bus ----
 
 uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
-  m_seq.waited = false;
   const RegSpec r = spec(a);
   if (r.width == 0 || !r.present) return width_mask(width);  // nothing answers: the idle bus
   uint32_t v;
@@ -704,16 +730,8 @@ uint32_t SimFpga::read_register(bus::addr_t a, int width) {
       return v;
     }
     case SM_CTRL:
-      if (m_seq.running && !m_seq.forever) {
-        // The CPU polls until the transfer ends: the poll that sees it
-        // comes when it ends.
-        const uint64_t now = os::now_us();
-        if (now < m_seq.end_us) {
-          os::advance_us(m_seq.end_us - now);
-          m_seq.waited = true;
-        }
-        seq_publish();
-      }
+      // While the transfer runs it shows bit 0, and each read is a poll.
+      if (m_seq.running && seq_running()) os::advance_us(NandTiming::poll_us);
       return reg(a);
     case SM_COMP_Q:
     case SM_BITERR_STATUS:
@@ -726,8 +744,6 @@ uint32_t SimFpga::read_register(bus::addr_t a, int width) {
 
 void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
   v &= width_mask(width);
-  const bool waited = m_seq.waited;
-  m_seq.waited = false;
   const RegSpec r = spec(a);
   if (r.width == 0 || !r.present) {
     // Nothing takes the write: a start of an absent sequencer never
@@ -750,16 +766,44 @@ void SimFpga::bus_write(bus::addr_t a, int width, uint32_t v) {
       w = lanes_write(w, 4, r.base, a, width, v);
       write_register(r.base, 4, w);
     } else {
-      m_regs[r.base] = lanes_write(reg(r.base), r.width, r.base, a, width, v);
+      const uint32_t w = lanes_write(reg(r.base), r.width, r.base, a, width, v);
+      if (changes_fixed_bits(r.base, w)) return;
+      m_regs[r.base] = w;
       ++fastbus::g.epoch;
     }
     return;
   }
-  if (waited && a == SM_CTRL && (v & 0x700u) && !(v & 0x10000u)) {
-    ++refused.starts_while_running;  // started on a value that showed it running
-    return;
-  }
   write_register(a, width, v);
+}
+
+uint32_t SimFpga::bits_fixed_while_running(bus::addr_t a) {
+  switch (a) {
+    case SM_CONFIG:
+    case SM_COUNT:
+    case SM_SWITCH1:
+    case SM_SWITCH2:
+    case SM_SWITCH3:
+    case SM_PIN_SWITCH:
+    case PAGE_BUF_START:
+      return 0xFFFFFFFFu;
+    case SM_CTRL:
+      return 0x20000u;  // the data-input select
+    case MS_CTRL:
+      return 0xC0000000u;  // the loader's page-RAM multiplexer
+  }
+  return 0;
+}
+
+// A write that would change what the transfer under way runs by: refused
+// and counted.  (Starts and the reset are the control register's own.)
+bool SimFpga::changes_fixed_bits(bus::addr_t a, uint32_t v) {
+  if (!m_seq.running) return false;
+  const uint32_t fixed = bits_fixed_while_running(a);
+  if (fixed == 0 || ((reg(a) ^ v) & fixed) == 0) return false;
+  if (a == SM_CTRL && (v & 0x10700u) != 0) return false;
+  if (!seq_running()) return false;
+  ++refused.writes_in_flight;
+  return true;
 }
 
 void SimFpga::write_register(bus::addr_t a, int width, uint32_t v) {
@@ -773,6 +817,7 @@ void SimFpga::write_register(bus::addr_t a, int width, uint32_t v) {
     for (int i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * (width - 1 - i)));
     return;
   }
+  if (changes_fixed_bits(a, v)) return;
   switch (a) {
     case map::FPGA_GANG_PORT:
       gang_write(uint16_t(v));
@@ -791,6 +836,9 @@ void SimFpga::write_register(bus::addr_t a, int width, uint32_t v) {
         v &= ~0x7FFu;
         break;
       }
+      // The status bits (0-7) are the sequencer's.
+      seq_running();
+      v = (v & ~0xFFu) | (reg(a) & 0xFFu);
       if (v & 0x700u) {
         if (seq_running()) {
           ++refused.starts_while_running;  // the transfer under way goes on

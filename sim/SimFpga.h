@@ -49,13 +49,15 @@ class SimFpga : public BusDevice {
   static constexpr bus::addr_t SM_BUSYWAIT = B + 0xAC;
   static constexpr bus::addr_t PAGE_BUF_START = B + 0xB0;
   // RAMs: page RAM, address RAM, second page RAM, bit-error table, and the
-  // page-buffer RAM of the page-buffer FPGA, which the loader window
-  // (B + 0x24000, addresses modulo its size) shows as well.
+  // page-buffer FPGA's page RAM (the CPU's page buffers).  Its mass-storage
+  // loader fills a page RAM of its own, which the CPU reads through the
+  // loader window (B + 0x24000, addresses modulo its size).
   static constexpr bus::addr_t RAM_BASE = B + 0x10000;
   static constexpr uint32_t RAM_SIZE = 0xC800;
   static constexpr bus::addr_t PAGE_RAM = B + 0x10000;
   static constexpr bus::addr_t ADDR_RAM = B + 0x12000;
   static constexpr bus::addr_t PAGE_RAM2 = B + 0x14000;
+  static constexpr uint32_t PAGE_RAM_SIZE = 0x2000;  // each of the two page RAMs
   static constexpr bus::addr_t BITERR_TABLE = B + 0x16000;
   static constexpr bus::addr_t VZ_PAGE_RAM = B + 0x18000;
   static constexpr uint32_t VZ_PAGE_RAM_SIZE = 0x4800;
@@ -105,15 +107,16 @@ class SimFpga : public BusDevice {
 
   // ---- facilities ----
   // What this FPGA has, by its version and revision: the sequencer (its
-  // registers and the busy-poll delay), the page RAM, the address RAM, the
-  // second page RAM (revision 4 and later), the bit-error table, DUT-
-  // specific CE lines (revision 5 and later), the page-buffer FPGA's page
-  // RAM, start register and mass-storage loader.  An absent facility's
-  // registers and RAM read as the bus's idle value (all ones) and take no
-  // writes; a start of an absent sequencer never completes, nor does a load
-  // of an absent loader (its status shows busy).
+  // registers), the busy-poll delay register (0xF110/0xF111 after revision
+  // 5, 0xF116), the page RAM, the address RAM, the second page RAM
+  // (revision 4 and later), the bit-error table, DUT-specific CE lines
+  // (revision 5 and later), the page-buffer FPGA's page RAM, start register
+  // and mass-storage loader.  An absent facility's registers and RAM read as
+  // the bus's idle value (all ones) and take no writes; a start of an absent
+  // sequencer never completes, nor does a load of an absent loader (its
+  // status shows busy).
   struct Facilities {
-    bool sequencer = false, page_ram = false, addr_ram = false, page_ram2 = false;
+    bool sequencer = false, busy_wait = false, page_ram = false, addr_ram = false, page_ram2 = false;
     bool biterr_table = false, dut_ce = false, page_buffer = false;
   };
   Facilities facilities() const;
@@ -122,16 +125,19 @@ class SimFpga : public BusDevice {
   struct Refusals {
     uint32_t absent_sequencer = 0;     // writes to the control register of a sequencer the FPGA lacks
     uint32_t misrouted_starts = 0;     // pins not routed to the sequencer as its path sets them
-    uint32_t starts_while_running = 0; // a new start before the transfer ended (or on a
-                                       // control value read while it ran)
-    uint32_t writes_in_flight = 0;     // CPU writes into the buffer or address set in use
+    uint32_t starts_while_running = 0; // a new start before the transfer ended
+    uint32_t writes_in_flight = 0;     // writes into what the transfer under way uses: the CPU's
+                                       // into its page buffer or address set, the loader's into
+                                       // the page it reads, changes of the registers it runs by
     uint32_t cycles_while_running = 0; // CPU socket cycles while the sequencer drives the sockets
     uint32_t read_only_writes = 0;     // writes to result, version, per-DUT read registers, counter
     uint32_t width_faults = 0;         // access of another width than the register's, or inside it
     uint32_t width_code_starts = 0;    // start with a width code other than 8- or 16-bit
+    uint32_t address_cycle_starts = 0; // start with other than 3, 4 or 5 address cycles
+    uint32_t buffer_value_starts = 0;  // second buffer named with a value this FPGA has not
     uint32_t total() const {
       return absent_sequencer + misrouted_starts + starts_while_running + writes_in_flight + cycles_while_running +
-             read_only_writes + width_faults + width_code_starts;
+             read_only_writes + width_faults + width_code_starts + address_cycle_starts + buffer_value_starts;
     }
   } refused;
   // Every wrong use, the CPU cycles dropped while routed included.
@@ -154,7 +160,8 @@ class SimFpga : public BusDevice {
   // every active DUT times out; any switch mask set takes the pins from the
   // CPU, whose socket cycles are then dropped and counted).  The page moves
   // to or from the devices in bulk; the busy waits are computed from the
-  // devices' array times, as polling them every poll_us would end.
+  // devices' array times, as polling them every poll_us after the delay of
+  // the busy-poll delay register (48 MHz clocks) would end.
   //   program 0x100: 80h, address set, data from the page buffer, 10h, busy
   //     wait, status: FAIL -> that DUT's bit in SM_COMP_Q; with interleaved
   //     verify (configuration 0x20) the page is read back (00h, address,
@@ -162,17 +169,26 @@ class SimFpga : public BusDevice {
   //     registers.
   //   compare 0x200/0x400: 00h, address, 30h (configuration bit 4), busy
   //     wait, read and compare with the page buffer under the compare mask.
-  // The address set and the buffer are chosen by bit 29 of the count
-  // register: buffer 1 lies bits 16-28 words into the second page RAM (the
-  // page RAM before revision 4); on the page-buffer FPGA the page-buffer
-  // start register places the data.  The transfer runs for its simulated
-  // time: the results (control status bits, compare result, bit-error
-  // status and table) appear when it ends; a read of the control register
-  // while it runs waits for its end (the CPU's poll loop takes no simulated
-  // time of its own).  Meanwhile a new start, and CPU writes into the buffer
-  // or the address set it uses, are refused and counted; so is a start
-  // written right after the read that waited (a read-modify-write of a
-  // control value that showed the transfer running).
+  // The configuration gives the width code (3: 8-bit, 4: 16-bit) and 3, 4
+  // or 5 address cycles; a start with anything else is refused (every
+  // active DUT times out).  Bit 29 of the count register selects the second
+  // buffer and address set 1; bits 16-28 and 30 then give the buffer's
+  // place in bus words: before revision 4 an offset into the page RAM (not
+  // 0), from revision 4 the second page RAM, at 0x4000 (8-bit) or 0x1000
+  // (16-bit) plus the offset into it; a value outside the RAM that holds
+  // buffer 1 refuses the start the same way.  On the page-buffer FPGA the
+  // page-buffer start register places the data (in bus words, modulo the
+  // page RAM), in the CPU's page RAM with the data-input select (control bit
+  // 0x20000) set, in the loader's page RAM without it.
+  // The transfer runs for its simulated time: the results (control status
+  // bits, compare result, bit-error status and table) appear when it ends.
+  // Until then the control register shows bit 0 (running), and each read of
+  // it is a poll of poll_us.  Meanwhile a new start, writes into the page
+  // buffer or the address set the transfer uses (the CPU's, or the
+  // loader's into the page it reads) and changes of the registers it runs
+  // by (switch masks, pin switch, configuration, count, page-buffer start,
+  // data-input select, the loader's page-RAM multiplexer) are refused and
+  // counted.
   struct SeqOp {
     char kind;  // 'P' program, 'C' compare
     int addr_set;
@@ -252,7 +268,7 @@ class SimFpga : public BusDevice {
   void single_write(uint16_t v);
 
   // Fast data path.
-  enum class FastKind : uint8_t { None, GangRead, GangStatus, GangWrite, SingleRead };
+  enum class FastKind : uint8_t { None, GangRead, GangStatus, GangWrite, SingleRead, ControlPoll };
   struct Fast {
     FastKind kind = FastKind::None;
     bool wide = false;
@@ -284,6 +300,7 @@ class SimFpga : public BusDevice {
   void fast_begin_gang_write();
   void fast_begin_single_read();
   void fast_run_begin();  // the bus functions' run, when the fast state allows it
+  void fast_begin_control_polls();  // the polls of the control register until the transfer ends
   // A gang-port cycle outside a run, as the board's decoding would give it
   // (command and address cycles, status polls, the first cycle of a run).
   bool gang_read_direct(uint16_t& v);
@@ -321,10 +338,28 @@ class SimFpga : public BusDevice {
   bool seq_in_flight(uint32_t o) const {
     return o - m_seq.buf_lo < m_seq.buf_len || o - m_seq.buf2_lo < m_seq.buf2_len || o - m_seq.set_lo < 0x14;
   }
+  // The len RAM bytes from o (m_ram offsets) hold some of the running
+  // transfer's page.
+  bool seq_page_overlaps(uint32_t o, uint32_t len) const {
+    auto meets = [&](uint32_t lo, uint32_t n) { return n != 0 && len != 0 && o < lo + n && lo < o + len; };
+    return meets(m_seq.buf_lo, m_seq.buf_len) || meets(m_seq.buf2_lo, m_seq.buf2_len);
+  }
+  // The bits of a register the running transfer runs by: they keep their
+  // value until it ends (0: none).
+  static uint32_t bits_fixed_while_running(bus::addr_t a);
+  bool changes_fixed_bits(bus::addr_t a, uint32_t v);
   void seq_start(uint32_t ctrl);
   bool seq_wait_ready(int dut);
   void seq_address(uint8_t duts, int set);
-  uint32_t seq_buffer_offset() const;
+  // The start of the page RAM that wraps (the page-buffer FPGA's two) and
+  // holds m_ram offset o; 0 when o lies in no such RAM.
+  static uint32_t ring_of(uint32_t o) {
+    constexpr uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
+    return o - vz < VZ_PAGE_RAM_SIZE ? vz : o - LOADER_RAM < VZ_PAGE_RAM_SIZE ? LOADER_RAM : 0;
+  }
+  // The m_ram offset of the transfer's page buffer; false when the count
+  // register names a second buffer this FPGA does not have.
+  bool seq_buffer_offset(bool wide, uint32_t& base) const;
   void seq_page(uint32_t base, uint32_t count, bool wide, std::vector<uint8_t>& out) const;
   uint8_t seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, uint32_t count);
   void loader_start(uint32_t ctrl);
@@ -336,7 +371,6 @@ class SimFpga : public BusDevice {
   struct Transfer {
     bool running = false;
     bool forever = false;           // the sequencer never ends (seq_hang)
-    bool waited = false;            // the last access read the control register while it ran
     uint64_t end_us = 0;
     uint32_t status = 0;            // control bits 4-7: timed-out DUTs
     uint32_t comp_q = 0, biterr = 0;
@@ -353,6 +387,9 @@ class SimFpga : public BusDevice {
   };
   mutable Prepared m_prepared[4] = {};
   Fast m_fast;
+  // The bus's RAMs (RAM_SIZE bytes from RAM_BASE), then the loader's page
+  // RAM (VZ_PAGE_RAM_SIZE bytes from LOADER_RAM).
+  static constexpr uint32_t LOADER_RAM = RAM_SIZE;
   std::vector<uint8_t> m_ram;
   std::vector<uint8_t> m_seq_buf;  // the sequencer's page in the devices' byte order
   static constexpr uint32_t kStatusRun = 512;  // status polls one run serves at most
@@ -460,6 +497,16 @@ inline bool SimFpga::fast_reg_write16(bus::addr_t a, uint16_t v) {
 inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
   if (a == NAND_CTRL && m_faults.empty()) {
     v = m_regs.get(a);
+    return true;
+  }
+  if (a == SM_CTRL && m_seq.running && m_faults.empty()) {
+    // A poll of a transfer under way shows it running; one that has ended
+    // shows its results the ordinary way.
+    if (!m_seq.forever && os::now_us() >= m_seq.end_us) return false;
+    fast_end();
+    os::advance_us(NandTiming::poll_us);
+    v = m_regs.get(a);
+    fast_begin_control_polls();
     return true;
   }
   const uint32_t o = a - RAM_BASE;

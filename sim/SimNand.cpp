@@ -95,6 +95,7 @@ void SimNand::set_vcc(bool on) {
     std::fill(std::begin(m_features), std::end(m_features), uint8_t(0));
     m_fail = false;
     m_busy_until = 0;
+    m_page_read = PageRead::None;
     std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
     reg_to_own();
   }
@@ -125,6 +126,12 @@ void SimNand::command(uint8_t c) {
     ++stats.busy_violations;
     return;
   }
+  // A second confirm goes back to the page read last only after a status
+  // poll, with nothing but the read command since.
+  if (c == CMD_STATUS && m_page_read == PageRead::Done)
+    m_page_read = PageRead::Polled;
+  else if (c != CMD_STATUS && c != CMD_READ && c != CMD_READ_CONFIRM)
+    m_page_read = PageRead::None;
   switch (c) {
     case CMD_RESET:
       ++stats.resets;
@@ -147,12 +154,18 @@ void SimNand::command(uint8_t c) {
       break;
     case CMD_READ_CONFIRM:
       if (m_setup == Setup::Read) {
-        // No address cycles read the latched row again.
-        if (m_naddr == 0 || m_naddr == m_geo.address_cycles) {
+        if (m_naddr == m_geo.address_cycles) {
           array_read();
+          m_page_read = PageRead::Done;
+        } else if (m_naddr == 0 && m_page_read == PageRead::Polled) {
+          // The confirm repeated after the status poll of a page read (as
+          // some devices need it): the data of that page again, from the
+          // column set.
         } else {
+          // Wrong address cycles, or none: no page is read.
           address_fault();
           m_view = m_erased;
+          m_page_read = PageRead::None;
         }
       }
       m_setup = Setup::None;

@@ -151,7 +151,8 @@ class SimNand {
   struct Stats {
     uint32_t commands = 0, reads = 0, programs = 0, erases = 0, resets = 0;
     // A row beyond the device, or a command given another number of
-    // address cycles than the device takes (its data go nowhere).
+    // address cycles than the device takes (its data go nowhere; a page
+    // read with none reads no page).
     uint32_t addressing_faults = 0;
     uint32_t ignored_cycles = 0;      // while CE high or VCC off
     uint32_t busy_violations = 0;     // commands other than status/reset while busy
@@ -229,6 +230,10 @@ class SimNand {
   uint32_t m_feat_ptr = 0;
   bool m_fail = false;
   uint64_t m_busy_until = 0;
+  // The page read last (00h, its address cycles, 30h): done, then polled
+  // for status (70h).
+  enum class PageRead : uint8_t { None, Done, Polled };
+  PageRead m_page_read = PageRead::None;
 };
 
 }  // namespace sim

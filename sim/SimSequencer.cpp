@@ -33,21 +33,34 @@ bool SimFpga::is_page_buffer_fpga() const {
   return v == 0xF112 || v == 0xF117;
 }
 
-// Byte offset of the page buffer of the transfer in m_ram: buffer 0 at the
-// start of the page RAM; buffer 1 (bit 29 of the count register) bits 16-28
-// of the count register words into the second page RAM, or into the page
-// RAM before revision 4.  The page-buffer FPGA takes the page-buffer start
-// register.
-uint32_t SimFpga::seq_buffer_offset() const {
-  const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
+// The m_ram offset of the transfer's page buffer.  Buffer 0 is the start of
+// the page RAM.  Bit 29 of the count register names buffer 1, placed by
+// bits 16-28 and 30 in bus words: before revision 4 an offset into the page
+// RAM, from revision 4 the second page RAM, which starts at 0x4000 (8-bit)
+// or 0x1000 (16-bit).  The page-buffer FPGA takes the page-buffer start
+// register (in bus words, modulo its page RAMs), in the CPU's page RAM or,
+// without the data-input select, in the loader's.
+bool SimFpga::seq_buffer_offset(bool wide, uint32_t& base) const {
+  const uint32_t w = wide ? 2 : 1;
   if (is_page_buffer_fpga()) {
-    const uint32_t start = reg(PAGE_BUF_START) * (wide ? 2 : 1);
-    return uint32_t(VZ_PAGE_RAM - RAM_BASE) + start % VZ_PAGE_RAM_SIZE;
+    const uint32_t start = (reg(PAGE_BUF_START) * w) % VZ_PAGE_RAM_SIZE;
+    const bool cpu = (reg(SM_CTRL) & 0x20000u) != 0;
+    base = (cpu ? uint32_t(VZ_PAGE_RAM - RAM_BASE) : LOADER_RAM) + start;
+    return true;
   }
   const uint32_t count = reg(SM_COUNT);
-  if (!(count & 0x20000000u)) return uint32_t(PAGE_RAM - RAM_BASE);
-  const uint32_t offset = ((count >> 16) & 0x1FFF) * (wide ? 2 : 1);
-  return uint32_t((facilities().page_ram2 ? PAGE_RAM2 : PAGE_RAM) - RAM_BASE) + offset;
+  base = uint32_t(PAGE_RAM - RAM_BASE);
+  if (!(count & 0x20000000u)) return true;
+  const uint32_t v = ((count >> 16) & 0x1FFFu) | ((count >> 16) & 0xC000u);
+  if (facilities().page_ram2) {
+    const uint32_t first = wide ? 0x1000u : 0x4000u;
+    if (v < first || (v - first) * w >= PAGE_RAM_SIZE) return false;
+    base = uint32_t(PAGE_RAM2 - RAM_BASE) + (v - first) * w;
+    return true;
+  }
+  if (v == 0 || v * w >= PAGE_RAM_SIZE) return false;
+  base += v * w;
+  return true;
 }
 
 // The sockets' pins reach the sequencer with the switch masks, the pin
@@ -70,8 +83,10 @@ bool SimFpga::seq_routed() const {
            (cle_pin == 189 ? 0x0C000000u : 0);
   }
   if (reg(SM_SWITCH2) != mask2 || reg(SM_SWITCH3) != mask3 || reg(SM_PIN_SWITCH) != pins) return false;
-  if (is_page_buffer_fpga()) return ((reg(MS_CTRL) >> 30) & 3) == 2;  // data from either input
-  return (reg(SM_CTRL) & 0x20000u) != 0;  // data from the page buffers
+  // The page-buffer FPGA takes its data from either page RAM (the data-input
+  // select); the others only from the CPU's page buffers.
+  if (is_page_buffer_fpga()) return ((reg(MS_CTRL) >> 30) & 3) == 2;
+  return (reg(SM_CTRL) & 0x20000u) != 0;
 }
 
 // True while a transfer runs; one whose time is over shows its results.
@@ -97,23 +112,23 @@ void SimFpga::seq_publish() {
 // The count words of the page buffer at m_ram offset base, in the byte
 // order the devices' page registers hold them (a 16-bit word's low byte
 // first; the page RAM holds its high byte first).  The page-buffer FPGA's
-// page RAM wraps; past the end of the other RAMs the bus reads 0.
+// page RAMs wrap; past the end of the other RAMs the bus reads 0.
 void SimFpga::seq_page(uint32_t base, uint32_t count, bool wide, std::vector<uint8_t>& out) const {
   const uint32_t bytes = count * (wide ? 2 : 1);
   out.resize(bytes);
-  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
+  const uint32_t ring = ring_of(base);
   for (uint32_t i = 0; i < bytes;) {
     uint32_t o, run;
-    if (base >= vz) {
-      o = vz + (base - vz + i) % VZ_PAGE_RAM_SIZE;
-      run = std::min(bytes - i, vz + VZ_PAGE_RAM_SIZE - o);
+    if (ring != 0) {
+      o = ring + (base - ring + i) % VZ_PAGE_RAM_SIZE;
+      run = std::min(bytes - i, ring + VZ_PAGE_RAM_SIZE - o);
     } else {
       o = base + i;
-      if (o >= m_ram.size()) {
+      if (o >= RAM_SIZE) {
         std::fill(out.begin() + i, out.end(), uint8_t(0));
         break;
       }
-      run = std::min<uint32_t>(bytes - i, uint32_t(m_ram.size()) - o);
+      run = std::min<uint32_t>(bytes - i, RAM_SIZE - o);
     }
     std::memcpy(out.data() + i, &m_ram[o], run);
     i += run;
@@ -152,8 +167,8 @@ bool SimFpga::seq_wait_ready(int dut) {
 }
 
 void SimFpga::seq_address(uint8_t duts, int set) {
-  const int cycles = int(reg(SM_CONFIG) & 7);
-  for (int w = 0; w < cycles && w < 5; ++w) {
+  const int cycles = int(reg(SM_CONFIG) & 7);  // 3, 4 or 5: the start refuses others
+  for (int w = 0; w < cycles; ++w) {
     const size_t o = size_t(ADDR_RAM - RAM_BASE) + size_t(0x20 * set + 4 * w);
     const uint32_t word = uint32_t(m_ram[o]) << 24 | uint32_t(m_ram[o + 1]) << 16 |
                           uint32_t(m_ram[o + 2]) << 8 | uint32_t(m_ram[o + 3]);
@@ -249,7 +264,17 @@ void SimFpga::seq_start(uint32_t ctrl) {
   const bool program = (ctrl & 0x100u) != 0;
   ctrl &= ~0x7FFu;  // start bits are taken; status bits follow
   const uint32_t count = reg(SM_COUNT) & 0xFFFF;
-  const uint32_t base = seq_buffer_offset();
+  const uint32_t cfg = reg(SM_CONFIG);
+  const uint32_t code = (cfg >> 8) & 7;
+  const bool wide = code == 4;
+  const uint32_t cycles = cfg & 7;
+  uint32_t base = 0;
+  // A configuration or a second buffer the sequencer does not have: it
+  // refuses the start, and every active DUT times out.
+  uint32_t* refusal = code != 3 && code != 4          ? &refused.width_code_starts
+                      : cycles < 3 || cycles > 5      ? &refused.address_cycle_starts
+                      : !seq_buffer_offset(wide, base) ? &refused.buffer_value_starts
+                                                       : nullptr;
   // Bit 29 of the count register selects the second buffer, and with it
   // address set 1, on every FPGA.  On the page-buffer FPGA the start
   // register only places the data in the page RAM: a streamed page can
@@ -257,11 +282,8 @@ void SimFpga::seq_start(uint32_t ctrl) {
   const int set = (reg(SM_COUNT) & 0x20000000u) ? 1 : 0;
   const uint8_t active = active_mask();
   seq_log.push_back(SeqOp{program ? 'P' : 'C', set, base, count, active});
-  const uint32_t cfg = reg(SM_CONFIG);
-  const uint32_t code = (cfg >> 8) & 7;
-  if (code != 3 && code != 4) {
-    // Neither 8- nor 16-bit: the sequencer refuses; every DUT times out.
-    ++refused.width_code_starts;
+  if (refusal != nullptr) {
+    ++*refusal;
     m_regs[SM_CTRL] = ctrl | (uint32_t(active) << 4);
     return;
   }
@@ -272,16 +294,15 @@ void SimFpga::seq_start(uint32_t ctrl) {
     m_regs[SM_CTRL] = ctrl | 1u;
     return;
   }
-  const bool wide = code == 4;
   seq_page(base, count, wide, m_seq_buf);
   // The RAM bytes the transfer reads: its page and its address set.
   const uint32_t bytes = count * (wide ? 2 : 1);
-  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
-  if (base >= vz) {
-    const uint32_t first = std::min(bytes, vz + VZ_PAGE_RAM_SIZE - base);
+  const uint32_t ring = ring_of(base);
+  if (ring != 0) {
+    const uint32_t first = std::min(bytes, ring + VZ_PAGE_RAM_SIZE - base);
     m_seq.buf_lo = base;
     m_seq.buf_len = first;
-    m_seq.buf2_lo = vz;
+    m_seq.buf2_lo = ring;
     m_seq.buf2_len = std::min(bytes - first, VZ_PAGE_RAM_SIZE);
   } else {
     m_seq.buf_lo = base;
@@ -300,7 +321,10 @@ void SimFpga::seq_start(uint32_t ctrl) {
     uint16_t v[4] = {c, c, c, c};
     cycle_write(reach, Cycle::Command, v);
   };
+  // The delay before the busy poll, in 48 MHz clocks.
+  const uint64_t delay_us = facilities().busy_wait ? (uint64_t(reg(SM_BUSYWAIT)) + 47) / 48 : 0;
   auto wait = [&]() {
+    if (delay_us != 0) os::advance_us(delay_us);
     for (int d = 0; d < 4; ++d)
       if (((reach >> d) & 1) && !seq_wait_ready(d)) timedOut = uint8_t(timedOut | (1u << d));
     reach = uint8_t(reach & ~timedOut);
@@ -358,13 +382,20 @@ uint32_t SimFpga::loader_status() {
   return v;
 }
 
+// The loader's writes into its page RAM, 512-byte unit by unit; a unit
+// holding some of the page the sequencer reads is refused.
 void SimFpga::loader_write(const uint8_t* data, uint32_t len, uint32_t addr) {
-  const uint32_t vz = uint32_t(VZ_PAGE_RAM - RAM_BASE);
-  for (uint32_t i = 0; i < len;) {
-    const uint32_t o = (addr + i) % VZ_PAGE_RAM_SIZE;
-    const uint32_t run = std::min(len - i, VZ_PAGE_RAM_SIZE - o);
-    std::memcpy(&m_ram[vz + o], data + i, run);
-    i += run;
+  for (uint32_t u = 0; u < len; u += 512) {
+    const uint32_t n = std::min<uint32_t>(512, len - u);
+    const uint32_t o = (addr + u) % VZ_PAGE_RAM_SIZE;
+    const uint32_t first = std::min(n, VZ_PAGE_RAM_SIZE - o);
+    if (m_seq.running && (seq_page_overlaps(LOADER_RAM + o, first) || seq_page_overlaps(LOADER_RAM, n - first)) &&
+        seq_running()) {
+      ++refused.writes_in_flight;
+      continue;
+    }
+    std::memcpy(&m_ram[LOADER_RAM + o], data + u, first);
+    std::memcpy(&m_ram[LOADER_RAM], data + u + first, n - first);
   }
 }
 

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "algorithm/StdNand.h"
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
 #include "platform/LM_Phapi.h"
 #include "sim/SimProgrammer.h"
 #include "tests/TestSupport.h"
 #include "tests/algorithm/ImageScheme.h"
+#include "tests/devices/SkipTestDevices.h"
 
 class ImageOpsTest : public ::testing::Test {
  protected:
@@ -27,10 +31,26 @@ class ImageOpsTest : public ::testing::Test {
   QuarnAlgorithm* view = nullptr;
   StdNand* alg = nullptr;
   std::set<uint32_t> bad[4];  // factory bad blocks per DUT
+  bool wide = false;          // the device is this build's on a 16-bit bus
 
   void SetUp() override {
     LM_Phapi::LMRegisterAPI(&host);
     host.features["Bad block handling type"] = 1;
+  }
+  void TearDown() override {
+    if (wide) LmAlgSetCreator(AlgoCreate);
+  }
+
+  // The device definition and the chips of the 16-bit device (before
+  // Start): the same pages, of 1024 + 32 words.
+  void UseWideDevice() {
+    wide = true;
+    LmAlgSetCreator(skipdevice::CreatorOf(skipdevice::kWide16));
+    auto store = std::make_shared<sim::PageStore>();
+    for (int d = 0; d < 4; ++d) {
+      prog.chips[d] = std::make_unique<sim::SimNand>(skipdevice::Chips(skipdevice::kWide16), store);
+      fpga.attach_chip(d, prog.chips[d].get());
+    }
   }
 
   sim::SimNand& chip(int dut) { return prog.chip(dut); }
@@ -40,7 +60,7 @@ class ImageOpsTest : public ::testing::Test {
   }
 
   // Image bytes: a pattern per block, page and byte; the spare byte at the
-  // bad-block mark position stays 0xFF.
+  // bad-block mark position stays 0xFF (on a 16-bit device the mark word).
   static uint8_t Pattern(uint32_t block, uint32_t page, uint32_t byte) {
     if (byte == 2048) return 0xFF;
     return uint8_t((block * 37 + page * 11 + byte * 7 + (byte >> 8)) & 0xFF);
@@ -50,7 +70,7 @@ class ImageOpsTest : public ::testing::Test {
     for (uint32_t b = 0; b < blocks; ++b)
       for (uint32_t p = 0; p < kPages; ++p)
         for (uint32_t k = 0; k < kPageBytes; ++k)
-          host.image[(size_t(b) * kPages + p) * kPageBytes + k] = Pattern(b, p, k);
+          host.image[(size_t(b) * kPages + p) * kPageBytes + k] = wide && k == 2049 ? 0xFF : Pattern(b, p, k);
   }
   uint8_t* ImagePage(uint32_t block, uint32_t page) {
     return host.image.data() + (size_t(block) * kPages + page) * kPageBytes;
@@ -92,16 +112,24 @@ class ImageOpsTest : public ::testing::Test {
   }
   uint32_t Row(uint32_t block, uint32_t page = 0) const { return block * kPages + page; }
 
+  // The row of DUT d holds the image page `page` (kPageBytes from there):
+  // the image holds a 16-bit word's high byte first, the device its low
+  // byte.
+  bool ChipHolds(int d, uint32_t row, const uint8_t* page) {
+    const std::vector<uint8_t> got = chip(d).raw_page(row);
+    if (got.size() != kPageBytes) return false;
+    for (uint32_t k = 0; k < kPageBytes; ++k)
+      if (got[k] != page[wide ? k ^ 1u : k]) return false;
+    return true;
+  }
   // Every page of logical blocks [first, first + count) sits in its
   // physical block on every DUT, exactly as the image holds it.
   void ExpectChipsHold(uint32_t first, uint32_t count) {
     for (int d = 0; d < 4; ++d)
       for (uint32_t b = first; b < first + count; ++b)
-        for (uint32_t p = 0; p < kPages; ++p) {
-          const std::vector<uint8_t> got = chip(d).raw_page(Row(Phys(d, b), p));
-          ASSERT_TRUE(std::equal(got.begin(), got.end(), ImagePage(b, p)))
+        for (uint32_t p = 0; p < kPages; ++p)
+          ASSERT_TRUE(ChipHolds(d, Row(Phys(d, b), p), ImagePage(b, p)))
               << "DUT " << d << " block " << b << " page " << p;
-        }
   }
 
   static sim::HostException ErrorOf(const std::function<void()>& f) {

@@ -18,17 +18,42 @@ struct PathCase {
   uint8_t revision;
   bool streamed;
   const char* name;
+  bool wide = false;  // the 16-bit device
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+// The FPGA kinds of the path-differential tests, with the 8-bit and the
+// 16-bit device.
+const PathCase kAllPaths[] = {
+    PathCase{0x0100, 1, false, "Direct"},
+    PathCase{0xF110, 3, false, "SequencerRev3"},
+    PathCase{0xF111, 5, false, "SequencerRev5"},
+    PathCase{0xF116, 0, false, "SequencerBitErrTable"},
+    PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory"},
+    PathCase{0xF117, 0, true, "PageBufferStreamed"},
+    PathCase{0x0100, 1, false, "Direct16", true},
+    PathCase{0xF110, 3, false, "SequencerRev3_16", true},
+    PathCase{0xF111, 5, false, "SequencerRev5_16", true},
+    PathCase{0xF116, 0, false, "SequencerBitErrTable16", true},
+    PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory16", true},
+    PathCase{0xF117, 0, true, "PageBufferStreamed16", true},
+};
+std::string PathName(const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); }
 
 class AccelTest : public ImageOpsTest {
  protected:
   // The strict simulation refused nothing and counted no wrong use of the
-  // FPGA or the host (the CPU cycles dropped while routed included).
+  // FPGA or the host (the CPU cycles dropped while routed included), and
+  // no chip took a command while busy.
   void TearDown() override {
     EXPECT_EQ(fpga.faults(), 0u);
     EXPECT_EQ(host.refused.total(), 0u);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.busy_violations, 0u) << "DUT " << d;
     ImageOpsTest::TearDown();
+  }
+  // The path's device (before anything is set on the chips).
+  void UsePath(const PathCase& c) {
+    if (c.wide) UseWideDevice();
   }
   void StartOn(uint16_t version, uint8_t revision) {
     fpga.set_version(version, revision);
@@ -41,7 +66,13 @@ class AccelTest : public ImageOpsTest {
   }
 };
 
-class Paths : public AccelTest, public ::testing::WithParamInterface<PathCase> {};
+class Paths : public AccelTest, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  void SetUp() override {
+    AccelTest::SetUp();
+    UsePath(GetParam());
+  }
+};
 
 // The same job leaves the same chips on every path: bad blocks skipped per
 // socket, a block the host's program list disables left out (its bytes
@@ -83,13 +114,7 @@ TEST_P(Paths, SameJobSameChips) {
   EXPECT_EQ(host.live_allocations(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fpgas, Paths,
-    ::testing::Values(PathCase{0x0100, 1, false, "Direct"}, PathCase{0xF110, 3, false, "SequencerRev3"},
-                      PathCase{0xF116, 0, false, "SequencerBitErrTable"},
-                      PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory"},
-                      PathCase{0xF117, 0, true, "PageBufferStreamed"}),
-    [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fpgas, Paths, ::testing::ValuesIn(kAllPaths), PathName);
 
 // Sequencer path: a failing page, a flipped bit under interleaved verify,
 // a verify mismatch and a DUT timeout are reported per socket, one page
@@ -197,18 +222,11 @@ TEST_F(AccelTest, PageBufferFailureAbortAndRepositionedStream) {
   for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
 }
 
-
-// The FPGA kinds of the path-differential tests.
-const PathCase kAllPaths[] = {PathCase{0x0100, 1, false, "Direct"}, PathCase{0xF110, 3, false, "SequencerRev3"},
-                              PathCase{0xF116, 0, false, "SequencerBitErrTable"},
-                              PathCase{0xF117, 0, false, "PageBufferFpgaFromMemory"},
-                              PathCase{0xF117, 0, true, "PageBufferStreamed"}};
-std::string PathName(const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); }
-
 class PathsWithScheme : public AccelTest, public ::testing::WithParamInterface<PathCase> {
  protected:
   void SetUp() override {
     AccelTest::SetUp();
+    UsePath(GetParam());
     UseImageScheme(host.features);
     ImageScheme() = ImageSchemeConfig();
   }
@@ -262,8 +280,7 @@ TEST_P(PathsWithScheme, SocketsWithoutAPlaceForABlockSitItOut) {
     for (uint32_t b = 0; b < 3; ++b)
       for (uint32_t p : {0u, 31u, 63u}) {
         const bool held = d < 2 || b != 1;
-        const std::vector<uint8_t> got = chip(d).raw_page(Row(b, p));
-        EXPECT_EQ(std::equal(got.begin(), got.end(), ImagePage(b, p)), held) << d << " " << b << " " << p;
+        EXPECT_EQ(ChipHolds(d, Row(b, p), ImagePage(b, p)), held) << d << " " << b << " " << p;
       }
     EXPECT_EQ(chip(d).programmed_rows().size(), (d < 2 ? 3 : 2) * kPages) << d;
   }
@@ -458,6 +475,12 @@ void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 class Results : public AccelTest, public ::testing::WithParamInterface<std::tuple<ResultCase, PathCase>> {
  public:
   static uint32_t Addr(uint32_t b, uint32_t p) { return (b << 12) | p; }
+
+ protected:
+  void SetUp() override {
+    AccelTest::SetUp();
+    UsePath(std::get<1>(GetParam()));
+  }
 };
 
 // Bits flipped on read of DUT 1, block 1, page 5: one per byte.

@@ -24,8 +24,9 @@ QuarnAlgorithm* Create() {
   g_params.dev_blocks = g_params.img_blocks = s.blocks;
   g_params.pages_per_blk = s.pages;
   g_params.blk_bad_max = s.blk_bad_max;
-  g_params.page_size = s.data;
-  g_params.spare_size = s.spare;
+  g_parms.data_width = s.width;
+  g_params.page_size = s.data / (s.width / 8u);  // in bus words
+  g_params.spare_size = s.spare / (s.width / 8u);
   StdNand* a = StdNand::CreateObj(&g_parms, _pins, g_sects.data(), &g_params, 0, 0, 0, 0, 0, false);
   return a != nullptr ? a->QuarnView() : nullptr;
 }
@@ -37,6 +38,7 @@ sim::NandGeometry Chips(const Shape& s) {
   g.pages_per_block = s.pages;
   g.page_bytes = s.data;
   g.spare_bytes = s.spare;
+  g.bus_width = s.width;
   return g;
 }
 

@@ -1,7 +1,7 @@
-// Test device definitions for the skip schemes' jobs: this build's device
-// records with fewer blocks (and, for the 4 KiB-page layouts, pages of
-// 4096 + 224 bytes), so that schemes writing the device's top blocks run
-// whole jobs on small devices.
+// Test device definitions: this build's device records with fewer blocks
+// (and, for the 4 KiB-page layouts, pages of 4096 + 224 bytes), so that
+// the skip schemes writing the device's top blocks run whole jobs on small
+// devices; or on a 16-bit bus.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +17,7 @@ struct Shape {
   uint32_t data;   // bytes
   uint32_t spare;  // bytes
   uint32_t blk_bad_max;
+  uint8_t width = 8;  // bus width in bits
 };
 
 // 64 blocks of 16 pages of 2048 + 64 bytes, at most 8 bad blocks.
@@ -25,6 +26,11 @@ constexpr Shape kSmall2K{64, 16, 2048, 64, 8};
 constexpr Shape kSmall4K{64, 16, 4096, 224, 8};
 // 64 blocks of 16 pages of 2048 + 128 bytes, at most 8 bad blocks.
 constexpr Shape kSmall2K128{64, 16, 2048, 128, 8};
+// This build's device on a 16-bit bus: 4096 blocks of 64 pages of 1024 + 32
+// words.
+constexpr Shape kWide16{4096, 64, 2048, 64, 80, 16};
+// 64 blocks of 64 pages of 1024 + 32 words.
+constexpr Shape kSmallWide16{64, 64, 2048, 64, 8, 16};
 
 // The chips of a shape.
 sim::NandGeometry Chips(const Shape& s);

@@ -203,7 +203,7 @@ class Loader : public NandHw {
     for (size_t i = 0; i < host.image.size(); ++i) host.image[i] = uint8_t(i * 13 + (i >> 9));
     Init(0xF117, 0);
   }
-  uint8_t Ram(uint32_t addr) { return fpga.ram_byte(sim::SimFpga::VZ_PAGE_RAM + addr % 0x4800); }
+  uint8_t Ram(uint32_t addr) { return fpga.ram_byte(sim::SimFpga::LOADER_WINDOW + addr % 0x4800); }
 };
 
 TEST_F(Loader, PreloadSeekLoadsWrapAndWindowEnd) {

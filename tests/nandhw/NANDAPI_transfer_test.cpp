@@ -282,7 +282,8 @@ TEST_F(NandHw, BusyPollDelayUnsupportedOnOlderRevisions) {
   NAND_API_PARMS p = {2112, 5, 8, 0, 1, 10};
   sim::os::clear_debug_output();
   hw->SM_InitNandParameters(&p);
-  EXPECT_EQ(bus::read32(hw->m_SM_BUSYWAIT_REG), 0u);
+  EXPECT_EQ(bus::read32(hw->m_SM_BUSYWAIT_REG), 0xFFFFFFFFu);  // this FPGA has no such register
+  EXPECT_EQ(fpga.faults(), 0u);
   EXPECT_NE(sim::os::debug_output().find("*WARNNING, Delay before busy poll NOT supportted while uSdelayBusyPoll = #10!!!!!\n"),
             std::string::npos);
   EXPECT_EQ(hw->m_dwSecondBufCount, 0x4000u);

@@ -159,11 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
     // module of that day).  On the sequencer FPGAs the loader's control
     // register, which they lack, reads as the idle bus since: the module's
     // read-modify-writes of it carry other values, all else is the same.
+    // The sequencer's control register shows a transfer running since, each
+    // read of it a poll: the module's result polls are in the figures (the
+    // device time is the same, the transfers ending on a poll).
     ::testing::Values(PathCase{"Direct", 0x0100, 1, false, {10, 3406236, 0xed06a6c31848485full, 280170, 2}},
-                      PathCase{"Sequencer", 0xF111, 5, false, {9074569, 1763050, 0xef2254d261fa0f50ull, 280188, 2}},
-                      PathCase{"SequencerBitErrTable", 0xF116, 0, false, {4566920, 1763049, 0x944dd31f15593499ull, 280188, 2}},
-                      PathCase{"PageBufferFromMemory", 0xF117, 0, false, {10198263, 1763688, 0x40071cc03ceac7c5ull, 280188, 2}},
-                      PathCase{"PageBufferStreamed", 0xF117, 0, true, {10198263, 1603485, 0x82566f090d556754ull, 280188, 2}}),
+                      PathCase{"Sequencer", 0xF111, 5, false, {9074569, 1788074, 0x4fd5bc8887c80324ull, 280188, 2}},
+                      PathCase{"SequencerBitErrTable", 0xF116, 0, false, {4566920, 1788073, 0x1c7b9100138d95d5ull, 280188, 2}},
+                      PathCase{"PageBufferFromMemory", 0xF117, 0, false, {10198263, 1788712, 0xd99115d9d0988f81ull, 280188, 2}},
+                      PathCase{"PageBufferStreamed", 0xF117, 0, true, {10198263, 1628509, 0x9b933e770b453b7cull, 280188, 2}}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -103,7 +103,61 @@ Outcome Sequence(bool cycle_by_cycle) {
   return out;
 }
 
+// Two sequencer transfers, the control register polled through each with
+// other accesses between the polls: every value read, the clock and the
+// access count.
+struct Polls {
+  std::vector<uint32_t> values;
+  uint64_t now, accesses;
+  bool operator==(const Polls& o) const { return values == o.values && now == o.now && accesses == o.accesses; }
+};
+
+Polls PollTransfers(bool cycle_by_cycle) {
+  using sim::SimFpga;
+  sim::set_cycle_by_cycle(cycle_by_cycle);
+  sim::os::set_clock_us(0);
+  Polls out{};
+  {
+    sim::SimProgrammer prog;
+    prog.host.VccSet(330, true);
+    prog.host.PinSet(12, 1, 0, 0);
+    prog.fpga->set_version(0xF111, 5);
+    const uint64_t a0 = sim::Board::instance().accesses();
+    // The routing and configuration the access layer sets for this board.
+    bus::write32(SimFpga::SM_CONFIG, 0x315);
+    bus::write32(SimFpga::SM_SWITCH1, 0xFF);
+    bus::write32(SimFpga::SM_SWITCH2, 0x30000000u);
+    bus::write32(SimFpga::SM_SWITCH3, 0x3);
+    bus::write32(SimFpga::SM_PIN_SWITCH, 0x0E000000u);
+    for (uint32_t op : {0x100u, 0x200u}) {
+      bus::write32(SimFpga::ADDR_RAM + 8, 0x05050505u);  // row 5 on every DUT
+      bus::write32(SimFpga::SM_COUNT, 2112);
+      bus::write32(SimFpga::SM_CTRL, 0x20000u | op);
+      for (int i = 0; i < 160; ++i) {
+        out.values.push_back(bus::read32(SimFpga::SM_CTRL));
+        if (i == 20) out.values.push_back(bus::read32(SimFpga::SM_COMP_Q));
+        if (i == 40) bus::write32(SimFpga::PAGE_RAM2, uint32_t(i));  // the other buffer
+        if (i == 60) out.values.push_back(bus::read32(sim::map::SEQ_BASE));
+      }
+    }
+    out.now = sim::os::now_us();
+    out.accesses = sim::Board::instance().accesses() - a0;
+    EXPECT_EQ(prog.fpga->faults(), 0u);
+  }
+  sim::set_cycle_by_cycle(false);
+  return out;
+}
+
 }  // namespace
+
+TEST(FastPath, ControlPollsLeaveWhatCycleByCycleLeaves) {
+  const Polls ref = PollTransfers(true);
+  const Polls fast = PollTransfers(false);
+  EXPECT_TRUE(fast == ref);
+  // The program ran past the first 100 polls, the compare ended within them.
+  EXPECT_EQ(ref.values[100] & 0xFF, 0x01u);
+  EXPECT_EQ(ref.values.back() & 0xFF, 0x00u);
+}
 
 TEST(FastPath, RunsLeaveWhatCycleByCycleLeaves) {
   const Outcome ref = Sequence(true);

@@ -78,12 +78,16 @@ TEST_F(Fpga, SingleSocketPortAndOverride) {
   EXPECT_EQ(prog.chip(2).stats.commands, 1u);
 }
 
-TEST_F(Fpga, RamsAreBigEndianAndTheLoaderWindowShowsThePageBuffer) {
+TEST_F(Fpga, RamsAreBigEndianAndTheLoaderWindowShowsTheLoadersPageRam) {
   fpga.set_version(0xF117, 0);
   bus::write32(sim::SimFpga::VZ_PAGE_RAM + 8, 0x11223344u);
   EXPECT_EQ(fpga.ram_byte(sim::SimFpga::VZ_PAGE_RAM + 8), 0x11);
-  EXPECT_EQ(bus::read32(sim::SimFpga::LOADER_WINDOW + 8), 0x11223344u);
-  EXPECT_EQ(bus::read32(sim::SimFpga::LOADER_WINDOW + 0x4800 + 8), 0x11223344u);
+  // The loader's page RAM is another RAM, seen through its window modulo
+  // its size.
+  EXPECT_EQ(bus::read32(sim::SimFpga::LOADER_WINDOW + 8), 0u);
+  for (uint32_t i = 0; i < 4; ++i) fpga.set_ram_byte(sim::SimFpga::LOADER_WINDOW + 8 + i, uint8_t(0x55 + i));
+  EXPECT_EQ(bus::read32(sim::SimFpga::LOADER_WINDOW + 0x4800 + 8), 0x55565758u);
+  EXPECT_EQ(bus::read32(sim::SimFpga::VZ_PAGE_RAM + 8), 0x11223344u);
   fpga.set_version(0xF116, 0);
   fpga.inject_stuck_bits(sim::SimFpga::PAGE_RAM, 0xF, 0x5);
   bus::write32(sim::SimFpga::PAGE_RAM, 0);
