@@ -15,7 +15,7 @@ void BBMgr_ImageTest::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
                                   ImagePageInfo& info) {
   BBMgr_Skip::PageDataGet(blk, page, mode, bufs, info);
   const ImageSchemeConfig& c = ImageScheme();
-  if (!c.socket_buffers) return;
+  if (!c.socket_buffers && !(c.socket_page && c.socket_page(page))) return;
   mode = DM_SOCKET_BUFFERS;
   const uint8_t none = c.null_duts ? c.null_duts(blk) : 0;
   for (int d = 0; d < 4; ++d) {

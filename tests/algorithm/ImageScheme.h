@@ -15,6 +15,8 @@ struct ImageSchemeConfig {
   // Deliver each page as four socket buffers: the image page with the first
   // byte XORed with the DUT number + 1.
   bool socket_buffers = false;
+  // ... for the pages this says (socket_buffers off).
+  std::function<bool(uint32_t page)> socket_page;
   // DUTs that get no buffer for a block (socket buffers only).
   std::function<uint8_t(uint32_t blk)> null_duts;
   int page_budget = -1;   // ErrorBitsAllowedPerPage

@@ -394,6 +394,40 @@ TEST_P(PathsWithScheme, BlankCheckChecksOnlyTheSocketsTheSchemeProgramsInABlock)
   ExpectNoAddressingFault();
 }
 
+// Pages the scheme builds per socket go through the CPU between the
+// sequencer's image pages; each kind keeps its own results.  (A streamed
+// window cannot take pages built per socket from this scheme.)
+TEST_P(PathsWithScheme, ImagePagesAndPagesBuiltPerSocketAlternate) {
+  if (GetParam().streamed) GTEST_SKIP() << "the scheme builds no page per socket from the stream";
+  ImageScheme().socket_page = [](uint32_t p) { return p % 3 == 1; };
+  MakeImage(2);
+  host.dev_parm_strings[18] = std::to_string(2 * kBlockBytes);
+  StartOn(GetParam().version, GetParam().revision);
+  ImagePageInfo w = W(0, 2);
+  ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  for (int d = 0; d < 4; ++d)
+    for (uint32_t p : {0u, 1u, 2u, 4u, 63u}) {
+      std::vector<uint8_t> want(ImagePage(1, p), ImagePage(1, p) + kPageBytes);
+      if (p % 3 == 1) want[0] = uint8_t(want[0] ^ (d + 1));
+      EXPECT_TRUE(ChipHolds(d, Row(1, p), want.data())) << d << " " << p;
+    }
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
+  // A bit off on a page built per socket (DUT 2) and on the image page
+  // after it (DUT 1).
+  chip(2).flip_on_read(Row(1, 4), 100, 0x01);
+  chip(1).flip_on_read(Row(1, 5), 100, 0x01);
+  EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
+  const auto f = FailuresOf(Op::DEV_OP_VERIFY);
+  ASSERT_EQ(f.size(), 2u) << ::testing::PrintToString(host.failures);
+  EXPECT_EQ(f[0].mask, 0x4);
+  EXPECT_EQ(f[0].address, ((1u << 12) | 4) + (wide ? 50 : 100));  // with the word that differs
+  EXPECT_EQ(f[1].mask, 0x2);
+  EXPECT_EQ(f[1].address, (1u << 12) | 5);
+  ExpectNoAddressingFault();
+}
+
 INSTANTIATE_TEST_SUITE_P(Fpgas, PathsWithScheme, ::testing::ValuesIn(kAllPaths), PathName);
 
 // The page-buffer loader may hold its current buffer at the second half of

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
 #include "tools/nandjob/Job.h"
 #include "tools/nandjob/Report.h"
 #include "tools/nandjob/Runner.h"
 
+#include "tests/devices/SkipTestDevices.h"
 #include "tests/tools/JobTestSupport.h"
 
 using namespace jobtest;
@@ -94,6 +97,33 @@ bad_blocks = [2, 3]
   }
   ExpectBlockAt(first[2], 1, 1, "socket 3");
   ExpectBlockAt(first[2], 2, 4, "socket 3");
+}
+
+// A 16-bit device: every FPGA kind programs and reads back the image (the
+// sequencer's second page buffer and the page buffer's start in words).
+TEST(JobRunner, EveryFpgaKindProgramsAndReadsASixteenBitDevice) {
+  const std::string dir = TempDir("wide");
+  WriteImage(dir, 3);
+  const auto img = ReadFile(dir + "/image.bin");
+  nandjob::RunOptions opt;
+  opt.chip_geometry = skipdevice::Chips(skipdevice::kSmallWide16);
+  LmAlgSetCreator(skipdevice::CreatorOf(skipdevice::kSmallWide16));
+  for (const char* kind : {"standard", "accelerated", "pagebuffer"}) {
+    opt.out_dir = dir + "/out_" + kind;
+    const nandjob::RunResult r = RunText(dir, std::string("image = \"image.bin\"\nfpga = \"") + kind + R"("
+operations = ["program", "verify", "read"]
+[features]
+"Bad block handling type" = 1
+[socket.2]
+bad_blocks = [1]
+)", opt);
+    ASSERT_TRUE(r.ran) << kind << ": " << r.error;
+    EXPECT_EQ(r.exit_code(), 0) << kind;
+    const auto rd = ReadFile(opt.out_dir + "/read.bin");
+    ASSERT_GE(rd.size(), img.size()) << kind;
+    EXPECT_TRUE(std::equal(img.begin(), img.end(), rd.begin())) << kind;
+  }
+  LmAlgSetCreator(AlgoCreate);
 }
 
 TEST(JobRunner, PartitionSchemeKeepsEachPartitionsBlocksInside) {
