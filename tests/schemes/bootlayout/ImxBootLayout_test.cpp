@@ -65,11 +65,12 @@ struct Variant {
   Form form;
   const char* banner;
   const char* name;
+  uint32_t hp;  // the header's page in a DBBT block, the table 4 pages later
 };
 const Variant kVariants[] = {
-    {281, Form::kChecksum, "BBMgr_IMX28_BBT built on ", "Imx28"},
-    {326, Form::kChecksum, "BBMgr_IMX6/iMX28_BBT built on ", "Imx6"},
-    {325, Form::kVersion, "BBMgr_IMX28_BBT built on ", "SkipDbbtImx6"},
+    {281, Form::kChecksum, "BBMgr_IMX28_BBT built on ", "Imx28", 0},
+    {326, Form::kChecksum, "BBMgr_IMX6/iMX28_BBT built on ", "Imx6", 2},
+    {325, Form::kVersion, "BBMgr_IMX28_BBT built on ", "SkipDbbtImx6", 0},
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name << " (" << v.id << ")"; }
@@ -80,7 +81,10 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   const Variant& v = GetParam();
   Boot t;
   t.b.SetFeature("iMX DBBT Create?", 1);
-  t.b.SetFeature("iMX DBBT Starting Page #", 4 * 8);  // 326: block 4, page 0 (the others ignore it)
+  // 326: the template at image page 2 (block 0), the header on page 2 of
+  // every DBBT block; the others ignore the feature.
+  t.b.SetFeature("iMX DBBT Starting Page #", 2);
+  SetImagePage(t.b, 0, 2, t.tmpl);
   t.b.Build(v.id);
   // DUT 0: a DBBT block bad; DUT 1: a boot block and a firmware block; DUT 3
   // two firmware blocks; DUT 2 none.
@@ -94,8 +98,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
     const Page table = imxtest::TablePage(v.form, bad[d]);
     for (uint32_t blk = 4; blk < 8; ++blk) {
       if (d == 0 && blk == 5) continue;
-      EXPECT_EQ(t.At(d, blk, 0), header) << blk;
-      EXPECT_EQ(t.At(d, blk, 4), table) << blk;
+      EXPECT_EQ(t.At(d, blk, v.hp), header) << blk;
+      EXPECT_EQ(t.At(d, blk, v.hp + 4), table) << blk;
       t.b.ExpectPageIsImage(d, blk, 1, blk, 1);
     }
   }
@@ -106,8 +110,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   t.b.ExpectBlocksAt({{1, 10, 11}, {1, 9, 9}, {3, 9, 10}, {3, 10, 11}, {3, 11, 13}, {0, 15, 15}});
   EXPECT_TRUE(t.b.Verify().empty());
   // The fields as bytes.
-  const Page& h1 = t.At(1, 4, 0);
-  const Page& t1 = t.At(1, 4, 4);
+  const Page& h1 = t.At(1, 4, v.hp);
+  const Page& t1 = t.At(1, 4, v.hp + 4);
   EXPECT_EQ(Page(t1.begin() + 14, t1.begin() + 26), (Page{2, 0, 0, 0, 2, 0, 0, 0, 10, 0, 0, 0}));
   if (v.form == Form::kChecksum) {
     EXPECT_EQ(Page(h1.begin() + 22, h1.begin() + 30), (Page{2, 0, 0, 0, 1, 0, 0, 0}));
@@ -116,8 +120,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
     EXPECT_EQ(Page(h1.begin() + 10, h1.begin() + 30),
               (Page{0, 0, 0, 0, 'D', 'B', 'B', 'T', 0, 0, 0, 1, t.tmpl[22], t.tmpl[23], t.tmpl[24], t.tmpl[25], 1, 0,
                     0, 0}));
-    EXPECT_EQ(t.At(2, 4, 4), Page(imxtest::kP, 0xFF));
-    EXPECT_EQ(Page(t.At(2, 4, 0).begin() + 26, t.At(2, 4, 0).begin() + 30), (Page{0, 0, 0, 0}));
+    EXPECT_EQ(t.At(2, 4, v.hp + 4), Page(imxtest::kP, 0xFF));
+    EXPECT_EQ(Page(t.At(2, 4, v.hp).begin() + 26, t.At(2, 4, v.hp).begin() + 30), (Page{0, 0, 0, 0}));
   }
 
   const std::string fcb = "FCB  Blk:0 P:0 S:840 ";
@@ -127,7 +131,7 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   EXPECT_TRUE(Logged(t.b.host(), "BB found & ignored for Skt: 3 P: 0 i:1 LogB:    2 Map2:    2 EndP:    3"));
   EXPECT_TRUE(Logged(t.b.host(), "PageDataGet-Device bad block igored DUT 4 block: 5"));
   // The DBBT line once per power-up: the first socket's page.
-  const Page& h0 = t.At(0, 4, 0);
+  const Page& h0 = t.At(0, 4, v.hp);
   const auto e = imxtest::LastParity(h0);
   char line[120];
   std::snprintf(line, sizeof line,
