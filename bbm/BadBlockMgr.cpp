@@ -303,6 +303,27 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
   return provided;
 }
 
+uint32_t BadBlockMgr::ImageBlocksReached() const {
+  const uint64_t blockBytes = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
+  auto reached = [&](uint32_t b) {
+    const uint64_t offset = uint64_t(b) * blockBytes;
+    if (offset > 0xFFFFFFFFu) return true;
+    uint8_t byte = 0;
+    uint8_t* p = &byte;
+    return m_flashapi_p->ImageBufGet(uint32_t(offset), &p, 1) == 1;
+  };
+  // Blocks below lo are reached, blocks from hi on are not.
+  uint32_t lo = 0, hi = m_img_blocks;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (reached(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 // ---------------------------------------------------------------- pages
 
 uint32_t BadBlockMgr::NumWordsProgPerPageGet(uint32_t, uint32_t) {

@@ -161,6 +161,11 @@ class BadBlockMgr {
   // Checks the host's user-data size (device text 18) against maxBytes and
   // the die limits; returns the provided size.
   uint32_t UserDataSizeCheck(uint32_t maxBytes);
+  // The image blocks the host's image reaches, at most m_img_blocks (the
+  // device definition's, which a job's image may fall short of): a block
+  // counts when the host delivers its first byte.  A block whose offset
+  // lies past what ImageBufGet can address counts as reached.
+  uint32_t ImageBlocksReached() const;
   // Unit k of a read-back page buffer (high byte first in memory).
   static uint16_t BBUnitGet(const uint16_t* units, uint32_t k);
   static void BBUnitSet(uint16_t* units, uint32_t k, uint16_t value);
