@@ -52,9 +52,10 @@ const Case kCases[] = {
      [](uint32_t b) { return b != 2 && b != 5; }},
     {"marvell", 105, 12, PartitionFeatures({{2, 11, 6}}), ""},
     // Socket 3 fails at power-up (three bad blocks in the last partition)
-    // and receives nothing after; bad blocks of the others sit out.
+    // and receives nothing after; socket 1's bad boot block sits out, and
+    // socket 4's bad block pushes image block 15 past the partition's end.
     {"imx6", 326, 16, "\"iMX DBBT Create?\" = 0\n" + PartitionFeatures({{0, 3, 4}, {4, 7, 4}, {8, 15, 6}}),
-     "[socket.1]\nbad_blocks = [5]\n[socket.3]\nbad_blocks = [9, 10, 11]\n[socket.4]\nbad_blocks = [12]\n"},
+     "[socket.1]\nbad_blocks = [2]\n[socket.3]\nbad_blocks = [9, 10, 11]\n[socket.4]\nbad_blocks = [12]\n"},
 };
 
 class PageBufferJob : public testing::TestWithParam<Case> {};
