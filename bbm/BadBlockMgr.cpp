@@ -308,16 +308,15 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
 
 bool BadBlockMgr::HostImageHolds(uint64_t b) const {
   const uint64_t offset = b * m_pages_per_blk * m_page_sz_bytes;
-  if (offset > 0xFFFFFFFFu) return false;  // the host takes 32-bit offsets
+  if (offset > 0xFFFFFFFFu) return true;  // beyond what the host can be asked
   uint8_t byte = 0;
   uint8_t* p = &byte;
   return m_flashapi_p->ImageBufGet(uint32_t(offset), &p, 1) == 1;
 }
 
-uint32_t BadBlockMgr::HostImageBlocks() const {
-  // The smallest block the image does not hold, searched below a bound
-  // past the device and the image definition.
-  uint64_t lo = 0, hi = uint64_t(m_dev_blocks > m_img_blocks ? m_dev_blocks : m_img_blocks) + m_img_block_base + 1;
+uint32_t BadBlockMgr::HostBlocksReached(uint64_t limit) const {
+  // Blocks below lo are reached, blocks from hi on are not.
+  uint64_t lo = 0, hi = limit;
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
     if (HostImageHolds(mid))
@@ -335,9 +334,10 @@ bool BadBlockMgr::ImageReaches(uint32_t blk) const {
 
 void BadBlockMgr::ImageMustReach(uint32_t blk, const char* what, int line, const char* file) const {
   if (ImageReaches(blk)) return;
+  const uint64_t at = uint64_t(m_img_block_base) + blk;
   char msg[200];
   std::snprintf(msg, sizeof msg, "%s (logical block %u) lies beyond the image's %u blocks: the image must reach it",
-                what, unsigned(uint64_t(m_img_block_base) + blk), unsigned(HostImageBlocks()));
+                what, unsigned(at), unsigned(HostBlocksReached(at)));
   Fail(ERR_CONFIG, line, file, msg);
 }
 

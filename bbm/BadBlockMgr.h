@@ -164,6 +164,11 @@ class BadBlockMgr {
   // A composite's part: its logical block 0 is the host's image block
   // `first` (where the part's region starts); 0 for every other scheme.
   void ImageBlockBaseSet(uint32_t first) { m_img_block_base = first; }
+  // The image blocks the host's image reaches, at most m_img_blocks (the
+  // device definition's, which a job's image may fall short of): a block
+  // counts when the host delivers its first byte.  A block whose offset
+  // lies past what ImageBufGet can address counts as reached.
+  uint32_t ImageBlocksReached() const { return HostBlocksReached(m_img_blocks); }
   // Unit k of a read-back page buffer (high byte first in memory).
   static uint16_t BBUnitGet(const uint16_t* units, uint32_t k);
   static void BBUnitSet(uint16_t* units, uint32_t k, uint16_t value);
@@ -239,10 +244,10 @@ class BadBlockMgr {
   uint32_t m_img_block_base;
 
  private:
-  // Whether the host delivers the first byte of its image block b.
+  // Whether the host's image holds its block b (ImageBlocksReached).
   bool HostImageHolds(uint64_t b) const;
-  // The blocks the host's image covers.
-  uint32_t HostImageBlocks() const;
+  // The host's image blocks reached, searched below `limit`.
+  uint32_t HostBlocksReached(uint64_t limit) const;
   void ReleaseLists();
   bool SocketFail(int s, const char* msg);
 };
