@@ -46,6 +46,7 @@ void BBMgr_ADI_XSR::Initialize() {
   if (m_img_blocks != rbaEnd)
     FailHere(ERR_CONFIG, __LINE__, "Image blks differ from RBA area: Start block + RBA area: Number of blocks");
   m_DataBlkAmount = m_img_blocks - m_usRBABlkAmount;
+  SpecialsReachCheck();
   for (uint32_t b = m_dwBootLoaderBlks; b < kXsrStart; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
   for (uint32_t b = m_usRBAStartNo; b < m_usRBAStartNo + 6; ++b) m_flashapi_p->BlockEnableSet(1, b, true);
   for (uint32_t b = m_usRBAStartNo + 6; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);

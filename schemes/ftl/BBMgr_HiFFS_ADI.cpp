@@ -72,6 +72,7 @@ void BBMgr_ADI_HiFFS::Initialize() {
   if (m_img_blocks < uint64_t(m_dwRBASize) + kBootArea)
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks too few for the boot area and the RBA area");
   m_dwUserBlocks = m_img_blocks - m_dwRBASize;
+  ImageMustReach(m_dwUserBlocks + M - 1, "The last map block", __LINE__, LM_FILE);
 
   for (uint32_t b = m_dwBootCodeBlocks; b < kBootArea; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableCommit();

@@ -124,6 +124,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
       m_dwSigOffset = this->m_mainarea_sz_bytes + spare;
     }
     this->MapsAlloc();
+    this->ImageMustReach(dev - 1, "The main table block", __LINE__, File());
     this->NoDataBlocksDisable(Derived::kMapRules.list.tail_of_last_slot, Derived::kMapRules.list.commit_each);
     host->BlockEnableSet(1, dev - 1, true);
     host->BlockEnableSet(1, dev - 2, true);

@@ -58,6 +58,9 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
   m_pMonahansBBM->Initialize();
   m_pMonahansBBM->NewImageDataNotify();
   if (m_pFX41BBM == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "FX41 not contructed");
+  // The part's block-map copies are this scheme's logical blocks from the
+  // front area's end on.
+  m_pFX41BBM->ImageBlockBaseSet(m_dwMonahansBlocks);
   m_pFX41BBM->Initialize();
   m_pFX41BBM->NewImageDataNotify();
   m_flashapi_p->BlockEnableSet(1, FirstBmp(), true);

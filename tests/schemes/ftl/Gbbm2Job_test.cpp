@@ -73,6 +73,27 @@ TEST_P(Gbbm2Job, ProgramsImageReplacementsAndControlPages) {
   EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data(), "LOCKPCHD", 8), 0);
 }
 
+// The special blocks are logical blocks D .. D + n - 1 (D = 64 - 2 - 16):
+// an image ending before them is refused naming the last one; padded to it
+// the job runs.
+TEST(Gbbm2Job, ShortImageRefusedNamingTheLastSpecialBlock) {
+  struct Case {
+    uint32_t id;
+    uint32_t last;
+  };
+  for (const Case& c : {Case{28, 48}, Case{77, 51}, Case{172, 53}}) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = jobtest::TempDir("gbbm2short" + std::to_string(c.id));
+    WriteImage(dir, kSmall2K, 4);
+    const Job j = RunJob(dir, kSmall2K, Head(c.id, kFeatures));
+    EXPECT_EQ(j.result.exit_code(), 2);
+    EXPECT_TRUE(jobtest::Has(j.result.error, "module error 553")) << j.result.error;
+    EXPECT_TRUE(jobtest::Has(j.result.error, "The last special block (logical block " + std::to_string(c.last) +
+                                                 ") lies beyond the image's 4 blocks: the image must reach it"))
+        << j.result.error;
+  }
+}
+
 // 33 and 262 serve no 2 KB special pages: the job programs the data blocks
 // and ends at the first special block with the scheme's error.
 TEST(Gbbm2Job, ThreeBlockSchemesStopAtTheirSpecialBlocksOn2KPages) {

@@ -240,6 +240,7 @@ TEST(StmTable, RefusedJobs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(c.geo);
+    b.PadImage(c.geo.dev_blocks);  // the image reaches the table blocks
     Partitions(b, c.rows);
     if (c.spare_feature != ~0u) b.SetFeature("Spare area size in data file", c.spare_feature);
     b.host().workspace_size = c.workspace;
