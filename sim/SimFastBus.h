@@ -5,8 +5,9 @@
 // with the same bytes on every device, status polls of devices showing the
 // same status, single-socket reads, gang writes of 8-bit data,
 // compare-data writes, polls of the sequencer's control register while a
-// transfer runs) are served by the bus functions themselves from `run`.  The simulated time a run's polls take is added to the clock when
-// the run ends; until then the clock counts it in (os::now_us).
+// transfer runs) are served by the bus functions themselves from `run`.
+// The simulated time a run's polls take is added to the clock when the run
+// ends; until then the clock counts it in (os::now_us).
 #pragma once
 #include <cstdint>
 

@@ -172,7 +172,7 @@ class SimFpga : public BusDevice {
   // The configuration gives the width code (3: 8-bit, 4: 16-bit) and 3, 4
   // or 5 address cycles; a start with anything else is refused (every
   // active DUT times out).  Bit 29 of the count register selects the second
-  // buffer and address set 1; bits 16-28 and 30 then give the buffer's
+  // buffer and address set 1; bits 16-28 and 30-31 then give the buffer's
   // place in bus words: before revision 4 an offset into the page RAM (not
   // 0), from revision 4 the second page RAM, at 0x4000 (8-bit) or 0x1000
   // (16-bit) plus the offset into it; a value outside the RAM that holds

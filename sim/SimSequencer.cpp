@@ -35,7 +35,7 @@ bool SimFpga::is_page_buffer_fpga() const {
 
 // The m_ram offset of the transfer's page buffer.  Buffer 0 is the start of
 // the page RAM.  Bit 29 of the count register names buffer 1, placed by
-// bits 16-28 and 30 in bus words: before revision 4 an offset into the page
+// bits 16-28 and 30-31 in bus words: before revision 4 an offset into the page
 // RAM, from revision 4 the second page RAM, which starts at 0x4000 (8-bit)
 // or 0x1000 (16-bit).  The page-buffer FPGA takes the page-buffer start
 // register (in bus words, modulo its page RAMs), in the CPU's page RAM or,
