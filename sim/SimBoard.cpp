@@ -181,6 +181,13 @@ __attribute__((noinline)) uint16_t read16_other(addr_t a) {
   if (g.tracing) sim::Board::instance().record(false, 2, a, v);
   return v;
 }
+__attribute__((noinline)) uint32_t read32_other(addr_t a) {
+  ++g.accesses;
+  uint32_t v;
+  if (g.fpga == nullptr || !g.fpga->fast_read32(a, v)) v = sim::Board::instance().decode_read(a, 4);
+  if (g.tracing) sim::Board::instance().record(false, 4, a, v);
+  return v;
+}
 __attribute__((noinline)) void write16_other(addr_t a, uint16_t v) {
   ++g.accesses;
   if (g.tracing) sim::Board::instance().record(true, 2, a, v);
@@ -213,11 +220,12 @@ uint32_t read32(addr_t a) {
     ++r.pos;
     return r.value32;
   }
-  ++g.accesses;
   uint32_t v;
-  if (g.fpga == nullptr || !g.fpga->fast_read32(a, v)) v = sim::Board::instance().decode_read(a, 4);
-  if (g.tracing) sim::Board::instance().record(false, 4, a, v);
-  return v;
+  if (g.fpga != nullptr && !g.tracing && g.fpga->fast_read32(a, v)) {
+    ++g.accesses;
+    return v;
+  }
+  return read32_other(a);
 }
 void write8(addr_t a, uint8_t v) { sim::Board::instance().write(a, 1, v); }
 void write16(addr_t a, uint16_t v) {

@@ -430,6 +430,31 @@ void SimFpga::fast_begin_single_read() {
   fast_run_begin();
 }
 
+bool SimFpga::fast_read_block32(bus::addr_t a, uint32_t& v) {
+  const Facilities& f = (refresh_facilities(), m_fac);
+  switch (a) {
+    case SM_CTRL:
+      if (!f.sequencer) return false;
+      fast_end();
+      v = read_register(a, 4);
+      // A poll that showed the transfer running: those that follow, until
+      // it ends, are the bus functions'.
+      if (m_seq.running) fast_begin_control_polls();
+      return true;
+    case MS_CTRL:
+      if (!f.page_buffer) return false;
+      fast_end();
+      v = loader_status();
+      return true;
+    case MS_BRAM_ADDR:
+      if (!f.page_buffer) return false;
+      fast_end();
+      v = reg(a);
+      return true;
+  }
+  return false;
+}
+
 // After a poll of the control register that showed a transfer running:
 // the bus functions serve the polls that still see it running, each taking
 // its time (a sequencer that never ends, a long run of them).

@@ -232,6 +232,9 @@ class SimFpga : public BusDevice {
   bool fast_read16(bus::addr_t a, uint16_t& v);
   bool fast_write16(bus::addr_t a, uint16_t v);
   bool fast_read32(bus::addr_t a, uint32_t& v);
+  // The sequencer's control register and the loader's status and page-RAM
+  // address, polled in loops, without the board's decoding.
+  bool fast_read_block32(bus::addr_t a, uint32_t& v);
   bool fast_write32(bus::addr_t a, uint32_t v);
   // Plain registers the module reads and writes around every cycle (drive,
   // override, DUT control, mode and configuration registers, compare mask,
@@ -499,21 +502,13 @@ inline bool SimFpga::fast_read32(bus::addr_t a, uint32_t& v) {
     v = m_regs.get(a);
     return true;
   }
-  if (a == SM_CTRL && m_seq.running && m_faults.empty()) {
-    // A poll of a transfer under way shows it running; one that has ended
-    // shows its results the ordinary way.
-    if (!m_seq.forever && os::now_us() >= m_seq.end_us) return false;
-    fast_end();
-    os::advance_us(NandTiming::poll_us);
-    v = m_regs.get(a);
-    fast_begin_control_polls();
+  const uint32_t o = a - RAM_BASE;
+  if (o < RAM_SIZE - 3 && (o & 3) == 0 && m_faults.empty() && (m_ram_fast[o >> 10] & 1)) {
+    const uint8_t* p = &m_ram[o];
+    v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     return true;
   }
-  const uint32_t o = a - RAM_BASE;
-  if (o >= RAM_SIZE - 3 || (o & 3) != 0 || !m_faults.empty() || !(m_ram_fast[o >> 10] & 1)) return false;
-  const uint8_t* p = &m_ram[o];
-  v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  return true;
+  return a - SM_CTRL <= MS_BRAM_ADDR - SM_CTRL && m_faults.empty() && fast_read_block32(a, v);
 }
 
 inline bool SimFpga::fast_write32(bus::addr_t a, uint32_t v) {
