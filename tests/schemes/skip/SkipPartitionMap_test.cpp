@@ -55,7 +55,8 @@ TEST(SkipPartitionMap, MembersDescriptors) {
       {"66", BBMgr_SkipMPF::kRules, SkipMapRules()},
       {"120 OMAP", BBMgr_SkipMPF_OMAP::kRules,
        SkipMapRules().FirstKeepsNoData().OutsideKept().BootCopies().NoMarkTable()},
-      {"149 No OMAP", BBMgr_SkipMPF_No_OMAP::kRules, SkipMapRules().FirstKeepsNoData().OutsideKept().NoMarkTable()},
+      {"149 No OMAP", BBMgr_SkipMPF_No_OMAP::kRules,
+       SkipMapRules().FirstKeepsNoData().OutsideKept().NoMarkTable()},
       {"215 V21", BBMgr_SkipMPF_V21::kRules, SkipMapRules()},  // its pairs are its PairRun
   };
   for (const auto& row : rows) {
