@@ -70,7 +70,7 @@ VqnCore::~VqnCore() {
 }
 
 void VqnCore::Trace(const char* fmt, ...) const {
-  if (!m_rules.debug) return;
+  if (!m_rules.texts.debug) return;
   char line[256];
   va_list ap;
   va_start(ap, fmt);
@@ -82,7 +82,7 @@ void VqnCore::Trace(const char* fmt, ...) const {
 void VqnCore::FieldError(const char* field) {
   char msg[96];
   std::snprintf(msg, sizeof msg, "Image Error: %s out of range.", field);
-  Fail(ERR_CONFIG, __LINE__, m_rules.file, msg);
+  Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, msg);
 }
 
 uint32_t VqnCore::ImageWord(uint64_t offset, const char* field) {
@@ -168,7 +168,7 @@ void VqnCore::Initialize() {
   Trace("FMD Version = 0x%4X\n", m_fmd_version);
   // FDM 4 in feature mode 0 maps no code block at all.
   if (!Fdm5() && Mode() == 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "Feature set 0 maps no code block with FDM 4.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Feature set 0 maps no code block with FDM 4.");
   if (Mode() == 1) {
     const uint32_t ex = get("Ex-Header Block", 0);
     m_ex_header0 = uint16_t(ex);
@@ -184,7 +184,7 @@ void VqnCore::Initialize() {
     m_bFS = fs != kNotUsed;
     m_FS_Start_L = m_bFS ? fs : m_dev_blocks;
     if (m_bFS) {
-      if (fs > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
+      if (fs > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
       m_logical_blk_num = ImageWord(m_map_table_offset, "Map Table Offset");
       m_FS_Start_P = get("FielSystem Start Physical Block", 0);
       m_FS_Phys_Blks = get("FileSystem Physical number of Blocks", 0);
@@ -194,13 +194,13 @@ void VqnCore::Initialize() {
         if (uint64_t(m_FS_Start_L) + m_logical_blk_num + m_region_num > m_dev_blocks)
           FieldError("Map Table Offset");
         if (uint64_t(m_FS_Start_P) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
-          Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
+          Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
       }
     }
   }
   const uint32_t maxParts = get("Max Partitions", 0);
-  if (maxParts == 0) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Image Error: Number of Partitions set to 0.");
-  if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Max Partitions above 16.");
+  if (maxParts == 0) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Image Error: Number of Partitions set to 0.");
+  if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Max Partitions above 16.");
   m_num_code_partitions = InitialCodePartitions(maxParts);
   bool fsFound = false;
   for (uint32_t i = 0; i < maxParts; ++i) {
@@ -214,7 +214,7 @@ void VqnCore::Initialize() {
     m_dwPartitionAttribute[i] = part("Attribute");
     m_dwPartitionMaxblocks[i] = part("Max Blks");
     if (m_dwPartitionStartBlock[i] > m_dev_blocks && m_dwPartitionStartBlock[i] != kNotUsed)
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
+      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
     if (Mode() == 1 && !fsFound && (m_dwPartitionAttribute[i] & kAttrFs)) {
       fsFound = true;
       m_num_code_partitions = i;
@@ -232,7 +232,7 @@ void VqnCore::Initialize() {
     auto table = [&](uint32_t*& t) {
       if (t != nullptr) return;
       t = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-      if (t == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.file, "Cannot allocate the block map.");
+      if (t == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the block map.");
       std::memset(t, 0xFF, 4 * size_t(m_dev_blocks));
     };
     table(m_dwBlockMap[s]);
@@ -277,7 +277,7 @@ void VqnCore::Initialize() {
       if (Fdm5() && m_FSRemapRec[s] == nullptr) {
         m_FSRemapRec[s] =
             static_cast<FsRemapRec*>(m_flashapi_p->MemAlloc(uint32_t(sizeof(FsRemapRec)) * (m_blk_bad_max + 1)));
-        if (m_FSRemapRec[s] == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.file, "Cannot allocate the remap records.");
+        if (m_FSRemapRec[s] == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the remap records.");
         std::memset(m_FSRemapRec[s], 0xFF, sizeof(FsRemapRec) * (m_blk_bad_max + 1));
       }
       if (!Fdm5() && m_BadBlksInRegion[s] == nullptr) m_BadBlksInRegion[s] = new uint32_t[m_region_num + 1u]();
@@ -311,7 +311,7 @@ void VqnCore::ExHeaderAlloc() {
 void VqnCore::ImageKindsCheck() {
   for (uint32_t i = 0; i + 1 < m_num_code_partitions; ++i)
     if (m_dwPartitionAttribute[i] & kAttrUImage)
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, "U-Image is not the last code image");
+      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "U-Image is not the last code image");
 }
 
 // ---------------------------------------------------------------- FDM 5 regions
@@ -384,7 +384,7 @@ void VqnCore::MakeFSData() {
       Trace("m_region_num = %d \n", int(count));
       if (m_logical_remap_blk == nullptr && count > 0) {
         m_logical_remap_blk = static_cast<LogicalRemapBlk*>(m_flashapi_p->MemAlloc(8 * count));
-        if (m_logical_remap_blk == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.file, "Cannot allocate the regions.");
+        if (m_logical_remap_blk == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the regions.");
         std::memset(m_logical_remap_blk, 0xFF, 8 * size_t(count));
       }
     }
@@ -434,7 +434,7 @@ void VqnCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.file,
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file,
          mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
@@ -559,7 +559,7 @@ bool VqnCore::MapFs4(int s) {
   auto value = [&](uint32_t j) { return GetPhyBlkForFS(m_map_table_offset + 4, j); };
   auto walk = [&](uint32_t v, uint32_t start) { return SkipWalkSocket(s, v, start); };
   Fdm4Trace trace;
-  if (m_rules.debug)
+  if (m_rules.texts.debug)
     trace = [s](Fdm4Event ev, uint32_t a, uint32_t b, uint32_t c) {
       switch (ev) {
         case Fdm4Event::kBadInRegion: ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b)); break;
@@ -614,7 +614,7 @@ bool VqnCore::FMD5MapBlocks() {
       if (t >= m_dev_blocks) {
         char msg[96];
         std::snprintf(msg, sizeof msg, "Image Error: the block table holds no block %u.", last0);
-        Fail(ERR_CONFIG, __LINE__, m_rules.file, msg);
+        Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, msg);
       }
       ++t;
       Trace("remap_idx = %d, m_dwPartitionStartBlock[1] = %d, fs_start_blk = %d \n", int(t),
@@ -720,12 +720,12 @@ bool VqnCore::MapFs5(int s, uint32_t& h) {
 
 void VqnCore::SetSpareAreaValues(const uint8_t* main, uint8_t* spare, bool fsPage, int value) {
   if (!SpareValues(Layout(), main, spare, fsPage, uint32_t(value)))
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
 }
 
 void VqnCore::SetSpareAreaValues_Ver2(const uint8_t* main, uint8_t* spare, bool fsPage) {
   if (!SpareValuesVer2(Layout(), main, spare, fsPage))
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
 }
 
 void VqnCore::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value) {

@@ -28,9 +28,27 @@
 
 namespace mtk {
 
+// How a member differs; a default-made descriptor is "MTK VQN/PX4/RM8
+// Style"'s (BBMgr_MTK_VQN).  The members share every on-flash format (a
+// revision's format differences are its hooks, below "What a revision
+// changes"), so the descriptor holds only their texts.
 struct VqnRules {
-  const char* file;  // source file named by errors
-  bool debug;        // the debug lines
+  struct Texts {
+    const char* file = "BBMgr_MTK_VQN.cpp";  // source file named by errors
+    bool debug = true;                       // the debug lines
+  };
+  Texts texts;
+
+  constexpr VqnRules File(const char* name) const {
+    VqnRules r = *this;
+    r.texts.file = name;
+    return r;
+  }
+  constexpr VqnRules NoDebugLines() const {
+    VqnRules r = *this;
+    r.texts.debug = false;
+    return r;
+  }
 };
 
 // An FDM 5 region header (the first 32 bytes of the region's first image
