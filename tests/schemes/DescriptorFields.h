@@ -63,7 +63,9 @@ class Fields {
     return Add(name, std::to_string(v), true, name + "=" + std::to_string(v));
   }
   // A flag or an enumerator of the texts part.
-  Fields& TextValue(const std::string& name, const std::string& v) { return Add(name, v, true, name + "=" + v); }
+  Fields& TextValue(const std::string& name, const std::string& v) {
+    return Add(name, v, true, name + "=" + v);
+  }
   template <class E>
   Fields& TextEnum(const std::string& name, E v, std::initializer_list<const char*> names) {
     const auto i = static_cast<size_t>(v);

@@ -47,7 +47,9 @@ const char* Flag(bool b) { return b ? "true" : "false"; }
 
 desctest::Fields List(const gmpf::FamilyRules& r) {
   desctest::Fields f;
-  const auto line = [&f](const std::string& n, const gmpf::Line& l) { f.Line(n, l.fmt, l.level, l.debug_out); };
+  const auto line = [&f](const std::string& n, const gmpf::Line& l) {
+    f.Line(n, l.fmt, l.level, l.debug_out);
+  };
   const gmpf::FamilyRules::Format& o = r.format;
   f.Enum("params", o.params, {"kNone", "kBbtEnabledAndDebug", "kDebugAndEccStart", "kKernelBlockAndDebug"});
   f.Value("geometry", GeometryText(o.geometry));
