@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX28_BBT.h"
@@ -12,6 +11,7 @@
 #include "schemes/bootlayout/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/MemberTable.h"
 #include "tests/schemes/bootlayout/ImxBootTestSupport.h"
 
 using bbmtest::Geometry;
@@ -797,25 +797,20 @@ TEST(ImxBoot6Skip, FlagsBelongToTheObject) {
 }
 
 std::string Describe(const imxboot::BootRules& r) {
+  using membertable::Field;
   const imxboot::BootFormat& f = r.format;
-  auto text = [](const char* t) { return std::string(t ? t : "(none)"); };
-  return "form=" + std::to_string(int(f.form)) + "\nfcb=" + std::to_string(int(f.fcb)) +
-         "\nplacement=" + std::to_string(int(f.placement)) + "\nreadback=" + std::to_string(int(f.readback)) +
-         "\nclass_name=" + text(r.texts.class_name) + "\nbanner=" + text(r.texts.banner) +
-         "\nquery_level=" + std::to_string(r.texts.query_level) +
-         "\nentry_level=" + std::to_string(r.texts.entry_level) + "\n";
+  return Field("form", uint64_t(f.form)) + Field("fcb", uint64_t(f.fcb)) +
+         Field("placement", uint64_t(f.placement)) + Field("readback", uint64_t(f.readback)) +
+         Field("class_name", r.texts.class_name) +
+         Field("banner", r.texts.banner) + Field("query_level", r.texts.query_level) +
+         Field("entry_level", r.texts.entry_level);
 }
 
 // How the members differ: each one's boot descriptor is the default-made one
 // (281's format) with these fields changed, and no other.
 TEST(ImxBoot, MembersDescriptors) {
   using imxboot::BootRules;
-  struct Member {
-    uint32_t id;
-    const BootRules& rules;
-    std::function<void(BootRules&)> change;
-  };
-  const Member members[] = {
+  const std::vector<membertable::Member<BootRules>> members = {
       {281, BBMgr_GMPF_NFC_IMX28_BBT::kBoot,
        [](BootRules& r) {
          r.texts.class_name = "BBMgr_GMPF_NFC_IMX28_BBT";
@@ -842,11 +837,7 @@ TEST(ImxBoot, MembersDescriptors) {
   EXPECT_EQ(Describe(BootRules()),
             "form=0\nfcb=0\nplacement=0\nreadback=0\nclass_name=(none)\nbanner=(none)\nquery_level=3\n"
             "entry_level=2\n");
-  for (const Member& m : members) {
-    BootRules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
-  }
+  membertable::ExpectMembers(members, Describe);
 }
 
 }  // namespace

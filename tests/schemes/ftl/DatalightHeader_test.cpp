@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "schemes/ftl/DbbmHeader.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/MemberTable.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -350,10 +350,10 @@ TEST(DatalightHeader, AStopAnswerEndsThePowerUp) {
 namespace {
 
 std::string Describe(const dbbm::HeaderRules& r) {
+  using membertable::Field;
   const dbbm::HeaderFormat& f = r.format;
-  return "reserve_per_1024=" + std::to_string(f.reserve_per_1024) + "\nheader_from_end=" +
-         std::to_string(f.header_from_end) + "\nheader_on=" + std::to_string(int(f.header_on)) +
-         "\nfile=" + (r.texts.file ? r.texts.file : "(none)") + "\n";
+  return Field("reserve_per_1024", f.reserve_per_1024) + Field("header_from_end", f.header_from_end) +
+         Field("header_on", uint64_t(f.header_on)) + Field("file", r.texts.file);
 }
 
 }  // namespace
@@ -361,12 +361,7 @@ std::string Describe(const dbbm::HeaderRules& r) {
 // How the members differ: each one's descriptor is the default-made one
 // (206's) with these fields changed, and no other; 208 takes 206's.
 TEST(DatalightHeader, MembersDescriptors) {
-  struct Member {
-    uint32_t id;
-    const dbbm::HeaderRules& rules;
-    std::function<void(dbbm::HeaderRules&)> change;
-  };
-  const Member members[] = {
+  const std::vector<membertable::Member<dbbm::HeaderRules>> members = {
       {206, BBMgrDatalight_v33::kRules, [](dbbm::HeaderRules& r) { r.texts.file = "BBMgr_Datalight_v33.cpp"; }},
       {263, BBMgr_Datalight_FlashFX_Tera::kRules,
        [](dbbm::HeaderRules& r) {
@@ -377,9 +372,5 @@ TEST(DatalightHeader, MembersDescriptors) {
        }},
   };
   EXPECT_EQ(Describe(dbbm::HeaderRules()), "reserve_per_1024=24\nheader_from_end=2\nheader_on=0\nfile=(none)\n");
-  for (const Member& m : members) {
-    dbbm::HeaderRules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
-  }
+  membertable::ExpectMembers(members, Describe);
 }

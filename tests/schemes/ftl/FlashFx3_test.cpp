@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "schemes/ftl/FlashFx3Map.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/MemberTable.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -562,9 +562,9 @@ TEST(TiXLoader, LayoutRefusals) {
 namespace {
 
 std::string Describe(const ffx3::BmpRules& r) {
-  auto text = [](const char* t) { return std::string(t ? t : "(none)"); };
-  return "special_marks=" + std::to_string(r.special_marks) + "\nfile=" + text(r.texts.file) +
-         "\ndtor_line=" + text(r.texts.dtor_line) + "\n";
+  using membertable::Field;
+  return Field("special_marks", r.special_marks) + Field("file", r.texts.file) +
+         Field("dtor_line", r.texts.dtor_line);
 }
 
 }  // namespace
@@ -572,12 +572,7 @@ std::string Describe(const ffx3::BmpRules& r) {
 // How the members differ: each one's descriptor is the default-made one
 // (76's) with these fields changed, and no other; 210 and 212 take 76's.
 TEST(FlashFx30, MembersDescriptors) {
-  struct Member {
-    uint32_t id;
-    const ffx3::BmpRules& rules;
-    std::function<void(ffx3::BmpRules&)> change;
-  };
-  const Member members[] = {
+  const std::vector<membertable::Member<ffx3::BmpRules>> members = {
       {76, BBMgrDatalight_v3::kRules,
        [](ffx3::BmpRules& r) {
          r.texts.file = "BBMgr_Datalight_v3.cpp";
@@ -596,9 +591,5 @@ TEST(FlashFx30, MembersDescriptors) {
        }},
   };
   EXPECT_EQ(Describe(ffx3::BmpRules()), "special_marks=1\nfile=(none)\ndtor_line=(none)\n");
-  for (const Member& m : members) {
-    ffx3::BmpRules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
-  }
+  membertable::ExpectMembers(members, Describe);
 }

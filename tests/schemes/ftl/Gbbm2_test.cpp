@@ -24,6 +24,7 @@
 #include "schemes/ftl/BBMgr_Samsung_GBBM2_XSR.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/MemberTable.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -862,19 +863,14 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
 
 // Every field of a descriptor, one "name=value" per line.
 std::string Describe(const gbbm2::Rules& r) {
+  using membertable::Field;
   const gbbm2::Format& f = r.format;
-  std::string out;
-  auto add = [&](const std::string& name, uint64_t v) { out += name + "=" + std::to_string(v) + "\n"; };
-  add("specials", f.specials);
-  add("kinds", f.kinds);
-  add("list_limit", f.list_limit);
-  add("map_sectors", f.map_sectors);
-  add("locked_floor", f.locked_floor);
-  add("prefix_kinds", f.prefix_kinds.bits);
-  add("plain_kinds", f.plain_kinds.bits);
-  add("small16", uint64_t(f.small16));
-  add("large", uint64_t(f.large));
-  add("clear_kinds", f.clear_kinds.bits);
+  std::string out = Field("specials", f.specials) + Field("kinds", f.kinds) +
+                    Field("list_limit", f.list_limit) + Field("map_sectors", f.map_sectors) +
+                    Field("locked_floor", f.locked_floor) +
+                    Field("prefix_kinds", f.prefix_kinds.bits) + Field("plain_kinds", f.plain_kinds.bits) +
+                    Field("small16", uint64_t(f.small16)) + Field("large", uint64_t(f.large)) +
+                    Field("clear_kinds", f.clear_kinds.bits);
   for (int i = 0; i < 3; ++i) {
     const gbbm2::ControlRule& c = f.controls[i];
     out += "controls[" + std::to_string(i) + "]=" + std::to_string(c.kind) + " " + c.sig + " " +
@@ -887,24 +883,15 @@ std::string Describe(const gbbm2::Rules& r) {
     for (uint8_t byte : m.header.bytes) out += " " + std::to_string(byte);
     out += "\n";
   }
-  add("read_specials", r.read_specials);
-  add("os_features", r.os_features);
-  add("work_space", r.work_space);
-  out += std::string("file=") + (r.texts.file ? r.texts.file : "(none)") + "\n";
-  out += std::string("dtor=") + (r.texts.dtor ? r.texts.dtor : "(none)") + "\n";
-  return out;
+  return out + Field("read_specials", r.read_specials) + Field("os_features", r.os_features) +
+         Field("work_space", r.work_space) + Field("file", r.texts.file) + Field("dtor", r.texts.dtor);
 }
 
 // How the members differ: each one's descriptor is the default-made one
 // (the format of 33) with these fields changed, and no other.
 TEST(Gbbm2, MembersDescriptors) {
   using namespace gbbm2;
-  struct Member {
-    uint32_t id;
-    const Rules& rules;
-    std::function<void(Rules&)> change;
-  };
-  const Member members[] = {
+  const std::vector<membertable::Member<Rules>> members = {
       {33, BBMgr_GBBM2::kRules,
        [](Rules& r) {
          r.texts.file = "BBMgr_GBBM2.cpp";
@@ -989,11 +976,7 @@ TEST(Gbbm2, MembersDescriptors) {
       "maps[0]=3 unlocked 254 252 1 0\nmaps[1]=4 locked 254 252 1 0\nread_specials=0\nos_features=1\n"
       "work_space=0\nfile=(none)\ndtor=(none)\n";
   EXPECT_EQ(Describe(Rules()), kTemplate);
-  for (const Member& m : members) {
-    Rules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
-  }
+  membertable::ExpectMembers(members, Describe);
 }
 
 }  // namespace
