@@ -107,15 +107,15 @@ struct BootRules {
 // printouts above debug level 1.
 constexpr gmpf::FamilyRules BootFamily(const char* cls) {
   gmpf::FamilyRules r = gmpf::FamilyRules::Reference(cls, nullptr);
-  r.banner = gmpf::Line::None();
-  r.check_lines = true;
-  r.table = gmpf::TablePartition::kNone;
-  r.search = gmpf::TableSearch::kNone;
-  r.prints = gmpf::Prints::kDetailed;
-  r.page.which = gmpf::TablePage::kNoTable;
-  r.in_place.whole_below = 2;
-  r.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
-  r.in_place.ignored = gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 1);
+  r.format.table = gmpf::TablePartition::kNone;
+  r.format.search = gmpf::TableSearch::kNone;
+  r.format.page.which = gmpf::TablePage::kNoTable;
+  r.format.in_place.whole_below = 2;
+  r.texts.banner = gmpf::Line::None();
+  r.texts.check_lines = true;
+  r.texts.prints = gmpf::Prints::kDetailed;
+  r.texts.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
+  r.texts.in_place.ignored = gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 1);
   return r;
 }
 
