@@ -16,7 +16,7 @@
 #include "schemes/ftl/DbbmHeader.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
-#include "tests/schemes/MemberTable.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -349,28 +349,37 @@ TEST(DatalightHeader, AStopAnswerEndsThePowerUp) {
 
 namespace {
 
-std::string Describe(const dbbm::HeaderRules& r) {
-  using membertable::Field;
-  const dbbm::HeaderFormat& f = r.format;
-  return Field("reserve_per_1024", f.reserve_per_1024) + Field("header_from_end", f.header_from_end) +
-         Field("header_on", uint64_t(f.header_on)) + Field("file", r.texts.file);
+desctest::Fields List(const dbbm::HeaderRules& r) {
+  desctest::Fields f;
+  f.Num("reserve_per_1024", r.format.reserve_per_1024);
+  f.Num("header_from_end", r.format.header_from_end);
+  f.Enum("header_on", r.format.header_on, {"kSecondHighest", "kHighest"});
+  f.Text("file", r.texts.file);
+  return f;
 }
 
 }  // namespace
 
-// How the members differ: each one's descriptor is the default-made one
-// (206's) with these fields changed, and no other; 208 takes 206's.
+// How the members differ: what each one's descriptor changes from the
+// default-made one (206's); 208 takes 206's.
 TEST(DatalightHeader, MembersDescriptors) {
-  const std::vector<membertable::Member<dbbm::HeaderRules>> members = {
-      {206, BBMgrDatalight_v33::kRules, [](dbbm::HeaderRules& r) { r.texts.file = "BBMgr_Datalight_v33.cpp"; }},
-      {263, BBMgr_Datalight_FlashFX_Tera::kRules,
-       [](dbbm::HeaderRules& r) {
-         r.format.reserve_per_1024 = 20;
-         r.format.header_from_end = 1;
-         r.format.header_on = dbbm::HeaderOn::kHighest;
-         r.texts.file = "BBMgr_Datalight_FlashFX_Tera.cpp";
-       }},
+  struct Member {
+    const char* name;
+    const dbbm::HeaderRules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
   };
-  EXPECT_EQ(Describe(dbbm::HeaderRules()), "reserve_per_1024=24\nheader_from_end=2\nheader_on=0\nfile=(none)\n");
-  membertable::ExpectMembers(members, Describe);
+  const Member members[] = {
+      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, "", "file"},
+      {"263 FlashFX Tera", BBMgr_Datalight_FlashFX_Tera::kRules,
+       "reserve_per_1024=20 header_from_end=1 header_on=kHighest", "file"},
+  };
+  const desctest::Fields reference = List(dbbm::HeaderRules());
+  EXPECT_EQ(desctest::All(reference),
+            "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\nfile=null\n");
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
+  }
 }
