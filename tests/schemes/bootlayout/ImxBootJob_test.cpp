@@ -74,7 +74,11 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
   const imxtest::Page tmpl = WriteBootImage(dir);
   const auto r = RunText(dir, BootJob(c.id, c.extra, kSockets));
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0);
+  // The bad boot blocks (socket 1's 5, socket 4's 2) keep their image
+  // blocks off those devices: the job says so.
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 1: image block 5 holding data reached no block of its device"));
+  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 4: image block 2 holding data reached no block of its device"));
   const std::vector<uint32_t> bad[5] = {{}, {5}, {10, 12}, {}, {2}};
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
