@@ -573,6 +573,9 @@ class StdNand : public FlashAlg64 {
   int VZ_Seek(uint64_t offset, int& fillLevel, int& requiredLevel, int& loads, uint32_t& bramAddr);
   int CreatePseudoImagePageInfo(ImagePageInfo& record, int block, int page);
   void DestroyPseudoImagePageInfo(ImagePageInfo& record);
+  // Ends the job (error 552, the record freed) when the record's page still
+  // carries its fill where the scheme's page should be.
+  void PseudoImagePageCheck(ImagePageInfo& record);
   // Stream offset at which the previous page-buffer window ended.
   uint64_t VZStreamPosition() const { return m_VZStreamPos; }
 

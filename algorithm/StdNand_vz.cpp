@@ -70,22 +70,26 @@ int StdNand::CreatePseudoImagePageInfo(ImagePageInfo& r, int b, int p) {
   return 1;
 }
 
-void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& r) {
+// A page the scheme built from the one-page record's fill (the image data
+// is not in the CPU's memory on this path) is refused: the record goes, and
+// the job ends.
+void StdNand::PseudoImagePageCheck(ImagePageInfo& r) {
   if (r.beg_data_p == nullptr) return;
   uint32_t head = 0, tail = 0;
   while (head < m_PageBytes && r.beg_data_p[head] == 0xDE) ++head;
   while (tail < m_PageBytes && r.beg_data_p[m_PageBytes - 1 - tail] == 0xDE) ++tail;
-  uint8_t* buf = r.beg_data_p;
+  if (head <= 7 && tail <= 8) return;
+  Host()->MemFree(r.beg_data_p);
   r.beg_data_p = r.end_data_p = nullptr;
-  if (head > 7) {
-    Host()->MemFree(buf);
-    Fail(ERR_ALGORITHM, LM_HERE, "VZ not compatible with this BBM\n");
-  }
-  if (tail > 8) {
-    Host()->MemFree(buf);
-    Fail(ERR_ALGORITHM, LM_HERE, "");
-  }
-  Host()->MemFree(buf);
+  if (head > 7) Fail(ERR_ALGORITHM, LM_HERE, "VZ not compatible with this BBM\n");
+  Fail(ERR_ALGORITHM, LM_HERE, "");
+}
+
+void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& r) {
+  if (r.beg_data_p == nullptr) return;
+  PseudoImagePageCheck(r);
+  Host()->MemFree(r.beg_data_p);
+  r.beg_data_p = r.end_data_p = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -169,14 +173,15 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
     LoadMore(assertText);
   }
   // The page's sockets, its hand-out checked against the stream: the scheme
-  // must deliver the image page itself or build it per socket.
-  void PageHandOut(ImagePageInfo& info, uint32_t b, uint32_t p, BadBlockMgr::DATA_MODE_E& mode,
+  // must deliver the image page itself or build it per socket.  True when
+  // the sockets with a buffer take the image page from the page RAM.
+  bool PageHandOut(ImagePageInfo& info, uint32_t b, uint32_t p, BadBlockMgr::DATA_MODE_E& mode,
                    uint8_t** bufs, ImagePageInfo& pseudo);
   // The sequencer's result of the page started before; false ends the
   // operation (the host's answer to a failure).
   bool CollectPending(uint32_t b, const char* text);
-  int PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, BadBlockMgr::DATA_MODE_E mode,
-                uint8_t* const* bufs, bool buffer);
+  int PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, bool fromRam, uint8_t* const* bufs,
+                bool buffer);
   void DrainWindow(ImagePageInfo& info, uint32_t next);
 
   int m_failCode = 0;
@@ -191,26 +196,38 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
   uint32_t m_pendingPage = 0;
 };
 
-void StdNand::PageBufferEngine::PageHandOut(ImagePageInfo& info, uint32_t b, uint32_t p,
+// A socket that receives no page (no buffer, or no longer in the job) needs
+// nothing from the CPU: it sits the page out while the others take the
+// image page from the page RAM.  Only a page the scheme builds per socket
+// goes through the one-page record, and one built from the record's fill
+// is refused before any socket is programmed.
+bool StdNand::PageBufferEngine::PageHandOut(ImagePageInfo& info, uint32_t b, uint32_t p,
                                             BadBlockMgr::DATA_MODE_E& mode, uint8_t** bufs,
                                             ImagePageInfo& pseudo) {
   const uint32_t words = n.m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
   if (words != n.m_PageWords) n.Fail(ERR_CONFIG, LM_HERE, "VZ des not support  partial page yet\n");
   n.m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
   std::memset(&pseudo, 0, sizeof pseudo);
+  const uint64_t at = (uint64_t(b) * n.m_PagesPerBlock + p) * n.m_PageBytes - info.img_offset();
+  const uint8_t* const page = info.beg_data_p + at;
   if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
-    const uint64_t at = (uint64_t(b) * n.m_PagesPerBlock + p) * n.m_PageBytes - info.img_offset();
-    if (bufs[0] != info.beg_data_p + at) {
+    if (bufs[0] != nullptr && bufs[0] != page) {
       ose::dbgprintf("This special BBM might can't run with VZ\n");
       n.Fail(ERR_CONFIG, LM_HERE, "buf_p != data_pp[0]");
     }
-  } else if (mode == BadBlockMgr::DM_SOCKET_BUFFERS) {
-    n.CreatePseudoImagePageInfo(pseudo, int(b), int(p));
-    for (int i = 0; i < 4; ++i) bufs[i] = nullptr;
-    n.m_bb_mgr_p->PageDataGet(b, p, mode, bufs, pseudo);
-  } else {
-    n.Fail(ERR_CONFIG, LM_HERE, "");
+    return true;
   }
+  if (mode != BadBlockMgr::DM_SOCKET_BUFFERS) n.Fail(ERR_CONFIG, LM_HERE, "");
+  const uint32_t active = n.ActiveDuts();
+  bool own = false;
+  for (int i = 0; i < 4; ++i)
+    if ((active & (1u << i)) && bufs[i] != nullptr && bufs[i] != page) own = true;
+  if (!own) return true;
+  n.CreatePseudoImagePageInfo(pseudo, int(b), int(p));
+  for (int i = 0; i < 4; ++i) bufs[i] = nullptr;
+  n.m_bb_mgr_p->PageDataGet(b, p, mode, bufs, pseudo);
+  n.PseudoImagePageCheck(pseudo);
+  return false;
 }
 
 bool StdNand::PageBufferEngine::CollectPending(uint32_t b, const char* text) {
@@ -226,12 +243,12 @@ bool StdNand::PageBufferEngine::CollectPending(uint32_t b, const char* text) {
 
 // Starts page p on the sockets selected: the sequencer straight from the
 // ring for an image page, the CPU for a page the scheme builds per socket.
-int StdNand::PageBufferEngine::PageStart(uint32_t b, uint32_t* devBlock, uint32_t p,
-                                         BadBlockMgr::DATA_MODE_E mode, uint8_t* const* bufs, bool buffer) {
+int StdNand::PageBufferEngine::PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, bool fromRam,
+                                         uint8_t* const* bufs, bool buffer) {
   NANDHardwareAPI* hw = n.m_NandAPI_p;
   hw->SD_MassStorageWaitDone();
   int result = 0;
-  if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
+  if (fromRam) {
     n.m_LastProgBlock = b;
     n.m_LastProgPage = p;
     hw->VZ_StartOp(op, n.m_PageWords - m_excluded, m_bramAddr, true, m_repositioned, buffer);
@@ -267,7 +284,7 @@ int StdNand::PageBufferEngine::Block(ImagePageInfo& info, uint32_t b, uint32_t* 
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_IMAGE_PAGE;
     uint8_t* bufs[4] = {nullptr, nullptr, nullptr, nullptr};
     ImagePageInfo pseudo;
-    PageHandOut(info, b, p, mode, bufs, pseudo);
+    const bool fromRam = PageHandOut(info, b, p, mode, bufs, pseudo);
     // The sockets that receive the page: those the scheme gave data,
     // without the ones whose block lies outside the device (reported once
     // per block, as on the other paths).
@@ -282,7 +299,7 @@ int StdNand::PageBufferEngine::Block(ImagePageInfo& info, uint32_t b, uint32_t* 
     if (result == 0 && !goOn) result = m_failCode;
     const bool some = inside != 0 && (inside == n.ActiveDuts() || n.SetDutsState(inside) != 0);
     if (result == 0 && some)
-      result = PageStart(b, devBlock, p, mode, bufs, buffer);
+      result = PageStart(b, devBlock, p, fromRam, bufs, buffer);
     else if (n.m_DutsOff != 0)
       n.SetDutsState(0xFF);
     // The scheme's buffers for this page live in the one-page record: it

@@ -55,6 +55,7 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bb_mark_offset(bb_mark_offset),
       m_post_count(0),
       m_list_capacity(0),
+      m_img_block_base(0),
       m_scheme_file(s_next_scheme_file) {
   s_next_scheme_file = nullptr;  // the objects this one builds are not that scheme
 }
@@ -309,6 +310,43 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
     Raise(ERR_USER_DATA, LM_HERE, msg);
   }
   return provided;
+}
+
+// ---------------------------------------------------------------- the host's image
+
+bool BadBlockMgr::HostImageHolds(uint64_t b) const {
+  const uint64_t offset = b * m_pages_per_blk * m_page_sz_bytes;
+  if (offset > 0xFFFFFFFFu) return true;  // beyond what the host can be asked
+  uint8_t byte = 0;
+  uint8_t* p = &byte;
+  return m_flashapi_p->ImageBufGet(uint32_t(offset), &p, 1) == 1;
+}
+
+uint32_t BadBlockMgr::HostBlocksReached(uint64_t limit) const {
+  // Blocks below lo are reached, blocks from hi on are not.
+  uint64_t lo = 0, hi = limit;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (HostImageHolds(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return uint32_t(lo);
+}
+
+bool BadBlockMgr::ImageReaches(uint32_t blk) const {
+  if (!HostImageHolds(0)) return true;  // no image: nothing is programmed
+  return HostImageHolds(uint64_t(m_img_block_base) + blk);
+}
+
+void BadBlockMgr::ImageMustReach(uint32_t blk, const char* what, int line, const char* file) const {
+  if (ImageReaches(blk)) return;
+  const uint64_t at = uint64_t(m_img_block_base) + blk;
+  char msg[200];
+  std::snprintf(msg, sizeof msg, "%s (logical block %u) lies beyond the image's %u blocks: the image must reach it",
+                what, unsigned(at), unsigned(HostBlocksReached(at)));
+  Fail(ERR_CONFIG, line, file, msg);
 }
 
 // ---------------------------------------------------------------- pages

@@ -161,6 +161,14 @@ class BadBlockMgr {
   // Checks the host's user-data size (device text 18) against maxBytes and
   // the die limits; returns the provided size.
   uint32_t UserDataSizeCheck(uint32_t maxBytes);
+  // A composite's part: its logical block 0 is the host's image block
+  // `first` (where the part's region starts); 0 for every other scheme.
+  void ImageBlockBaseSet(uint32_t first) { m_img_block_base = first; }
+  // The image blocks the host's image reaches, at most m_img_blocks (the
+  // device definition's, which a job's image may fall short of): a block
+  // counts when the host delivers its first byte.  A block whose offset
+  // lies past what ImageBufGet can address counts as reached.
+  uint32_t ImageBlocksReached() const { return HostBlocksReached(m_img_blocks); }
   // Unit k of a read-back page buffer (high byte first in memory).
   static uint16_t BBUnitGet(const uint16_t* units, uint32_t k);
   static void BBUnitSet(uint16_t* units, uint32_t k, uint16_t value);
@@ -220,13 +228,28 @@ class BadBlockMgr {
   // The skip walk for one socket: logBlk moved past the socket's listed bad
   // blocks at or after startBlk.
   uint32_t SkipWalkSocket(int s, uint32_t logBlk, uint32_t startBlk) const;
+  // The host hands the program walk windows of its image only: a page of
+  // the scheme's own at a logical block the image does not reach is never
+  // written.  ImageReaches: whether the host's image holds logical block
+  // blk (asked with ImageBufGet; a host without any image, a job that
+  // programs nothing, reaches every block).  ImageMustReach refuses the job
+  // (error 553, file named by the caller) otherwise: "<what> (logical block
+  // B) lies beyond the image's N blocks: the image must reach it".
+  bool ImageReaches(uint32_t blk) const;
+  void ImageMustReach(uint32_t blk, const char* what, int line, const char* file) const;
   // One event-log line from a printf format (at most 319 characters).
   void EvtLogPostf(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   // Entries each socket list has room for (m_blk_bad_max + 1, bounded by
   // what a device can hold).
   uint32_t m_list_capacity;
+  // The host's image block of logical block 0 (ImageBlockBaseSet).
+  uint32_t m_img_block_base;
 
  private:
+  // Whether the host's image holds its block b (ImageBlocksReached).
+  bool HostImageHolds(uint64_t b) const;
+  // The host's image blocks reached, searched below `limit`.
+  uint32_t HostBlocksReached(uint64_t limit) const;
   void ReleaseLists();
   bool SocketFail(int s, const char* msg);
   // Reports an error of this framework's own code, naming its file.

@@ -1,10 +1,11 @@
 // Scheme "Generic MPF NFC IMX6 BBT" (326): the NAND boot medium of i.MX6
 // targets, built as the i.MX28 scheme (281) is, with these differences: the
 // FCB of every FCB block is checked; "iMX DBBT Starting Page #" names the
-// image page of the DBBT template, and its index within a block places the
-// header page in every DBBT block (the table page 4 pages later), where the
-// read-back looks for them too.  Its FCB-seen flag and DBBT-log counter are
-// class-wide and its own.
+// image page of the DBBT template and the page of every DBBT block that
+// gets the header page (the table page 4 pages later), where the read-back
+// looks for them too; a number past a block's pages replaces no page (the
+// default 256 on blocks of 64 pages).  Its FCB-seen flag and DBBT-log
+// counter are class-wide and its own.
 #pragma once
 #include "schemes/bootlayout/ImxBootLayout.h"
 

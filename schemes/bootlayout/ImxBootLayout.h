@@ -4,10 +4,13 @@
 // and the read-back of a DBBT at power-up.  Boot area: blocks 0 ..
 // m_fw_start_blk - 1, the FCB blocks 0 .. m_fcb_copies - 1 and the DBBT
 // blocks from m_fcb_copies on.  Partition 0 (and 1 with DBBT pages) maps in
-// place; the others skip their bad blocks.  A socket's page whose physical
-// block is listed bad, or lies past its skip partition's end, is not
-// written on that socket.  The pages are those of ImxBootPages.h, with the
-// BCH-8 of bbm/codec/ImxBootCodes.h.
+// place; the others skip their bad blocks, so a skip partition with k bad
+// blocks puts its last k logical blocks on the blocks after its end.  A
+// socket's page whose physical block is listed bad is not written on that
+// socket; a socket where two logical blocks come to one block (a block past
+// a partition's end that the next partition, or a block outside every
+// partition, takes as well) fails with a line naming that block.  The pages
+// are those of ImxBootPages.h, with the BCH-8 of bbm/codec/ImxBootCodes.h.
 //
 // Writing a member
 // ----------------
@@ -53,9 +56,9 @@ enum class Placement : uint8_t {
   // The template is page 0 of the first DBBT block; pages 0 and 4 of every
   // DBBT block get the header and the table.
   kFirstPages,
-  // "iMX DBBT Starting Page #": the template is that image page, the header
-  // goes to its index within a block in every DBBT block, the table 4 pages
-  // later.
+  // "iMX DBBT Starting Page #": the template is that image page, and the
+  // page of that index in every DBBT block gets the header, the page 4 later
+  // the table; a number past a block's pages replaces no page.
   kStartPage,
 };
 enum class ReadBack : uint8_t {
@@ -177,7 +180,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       if (blk < m_fcb_copies) {
         if (page == 0 && (blk == 0 || Boot().fcb == imxboot::FcbPages::kEveryFcbBlock))
           FcbCheck(blk, page, bufs[0]);
-      } else if (m_dbbt_create != 0) {
+      } else if (m_dbbt_create != 0 && DbbtPagesPlaced()) {
         if (page == HeaderPageIndex()) SocketBuffers(mode, bufs, m_dbbt_page_p);
         if (page == HeaderPageIndex() + imxboot::kTableDistance) SocketBuffers(mode, bufs, m_dbbt_table_p);
       }
@@ -200,6 +203,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
   int BB_TableGetNumPages() override {
     if (Boot().readback == imxboot::ReadBack::kPartSequence) return int(imxboot::kReadBackPages);
+    // No DBBT page written: none to look for.
+    if (!DbbtPagesPlaced()) return 0;
     const uint32_t pages = 2 * DbbtBlocks();
     return int(pages < imxboot::kReadBackPages ? pages : imxboot::kReadBackPages);
   }
@@ -222,7 +227,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (i < 0 || i >= BB_TableGetNumPages()) return 0;
     uint32_t blk, page;
     ReadBackPage(uint32_t(i), blk, page);
-    const bool dbbtBlock = blk >= m_fcb_copies && blk < m_fw_start_blk;
+    const bool dbbtBlock = blk >= m_fcb_copies && blk < m_fw_start_blk && DbbtPagesPlaced();
     const bool headerPlace = dbbtBlock && page == HeaderPageIndex();
     const bool tablePlace = dbbtBlock && page == HeaderPageIndex() + imxboot::kTableDistance;
     const uint32_t active = ActiveDUTMaskGet();
@@ -357,6 +362,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   void MapsBuilt() {
     self().FcbSeen() = 0;
     self().DbbtLog() = 0;
+    PastEndCheck();
     CreateDBBTPage();
   }
 
@@ -368,6 +374,13 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   uint32_t m_dbbt_count[MAX_SOCKET_NUM] = {0, 0, 0, 0};
   bool m_dbbt_seen[MAX_SOCKET_NUM] = {false, false, false, false};  // a header read back
   uint32_t m_dbbt_header_blk[MAX_SOCKET_NUM] = {0, 0, 0, 0};        // the block of the last header read back
+  // Per socket, the logical blocks of skip partitions mapped past their
+  // partition's end, with the block they take.
+  struct PastEnd {
+    uint32_t phys, log;
+    int32_t part;
+  };
+  std::vector<PastEnd> m_past_end[MAX_SOCKET_NUM];
   uint32_t m_fw_start_blk = 8;
   uint32_t m_fcb_copies = 4;
   uint32_t m_dbbt_create = 0;
@@ -478,7 +491,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (m_dbbt_last_part > 16)
       Refuse(__LINE__, "iMX DBBT last partition included in DBBT %u names no partition (1 to %u).",
              m_dbbt_last_part, 16);
-    if (Boot().placement == imxboot::Placement::kStartPage &&
+    if (Boot().placement == imxboot::Placement::kStartPage && DbbtPagesPlaced() &&
         uint64_t(HeaderPageIndex()) + imxboot::kTableDistance >= this->m_pages_per_blk)
       Refuse(__LINE__,
              "iMX DBBT Starting Page # %u places the DBBT table page at page %u of blocks of %u pages.",
@@ -506,9 +519,11 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
 
   uint32_t HeaderPageIndex() const {
-    if (Boot().placement == imxboot::Placement::kStartPage) return m_dbbt_start_page % this->m_pages_per_blk;
+    if (Boot().placement == imxboot::Placement::kStartPage) return m_dbbt_start_page;
     return 0;
   }
+  // Whether a DBBT block has a page of the header's index.
+  bool DbbtPagesPlaced() const { return HeaderPageIndex() < this->m_pages_per_blk; }
   // The DBBT blocks on the device.
   uint32_t DbbtBlocks() const {
     const uint32_t end = m_fw_start_blk < this->m_dev_blocks ? m_fw_start_blk : this->m_dev_blocks;
@@ -543,22 +558,77 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (info.num_sectors != 1) this->AssertFail(__LINE__, "assert failed: img_page_info.num_sectors == 1");
   }
 
-  // Sockets whose physical block is listed bad, or lies past the end of its
-  // skip partition, get nothing.
+  // The used partition holding logical block b, or -1.
+  int32_t PartitionOf(uint32_t b) {
+    for (int32_t q = 0; q < this->MaxPartitions(); ++q)
+      if (this->IsPartitionUsed(uint32_t(q)) && b >= this->m_dwDevicePartitionStartBlock[q] &&
+          b <= this->m_dwDevicePartitionEndBlock[q])
+        return q;
+    return -1;
+  }
+
+  // Fails socket s: logical blocks `first` (of partition `part`, past its
+  // end) and `second` both map to block phys.
+  void PastEndFail(int s, int32_t part, uint32_t first, uint32_t second, uint32_t phys) {
+    char line[120];
+    std::snprintf(line, sizeof line,
+                  "Skt%d: partition %d runs past its end: logical blocks %u and %u both map to block %u", Label(s),
+                  int(part), unsigned(first), unsigned(second), unsigned(phys));
+    qmp::SocketFailReport(this->m_flashapi_p, line, s);
+  }
+
+  // After the maps of a power-up: the blocks past a skip partition's end,
+  // and a socket failed where one of them is a block another partition's
+  // logical block takes.
+  void PastEndCheck() {
+    const uint32_t dev = this->m_dev_blocks;
+    const uint32_t active = ActiveDUTMaskGet();
+    constexpr uint32_t kFree = 0xFFFFFFFFu;
+    std::vector<uint32_t> owner;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+      m_past_end[s].clear();
+      const uint32_t* map = this->m_dwBlockMap[s];
+      if (!map) continue;
+      // A socket out of the job (or failed by the mapping) is not failed again.
+      bool failed = !(active & (1u << s));
+      owner.assign(dev, kFree);
+      for (int32_t p = 0; p < this->MaxPartitions(); ++p) {
+        if (!this->IsPartitionUsed(uint32_t(p))) continue;
+        const uint32_t start = this->m_dwDevicePartitionStartBlock[p], end = this->m_dwDevicePartitionEndBlock[p];
+        for (uint32_t L = start; L <= end && L < dev; ++L) {
+          const uint32_t phys = map[L];
+          if (phys >= dev) continue;  // outside the device: the algorithm refuses it
+          if (phys > end) m_past_end[s].push_back(PastEnd{phys, L, p});
+          if (owner[phys] == kFree) {
+            owner[phys] = L;
+          } else if (!failed) {
+            PastEndFail(s, PartitionOf(owner[phys]), owner[phys], L, phys);
+            failed = true;
+          }
+        }
+      }
+    }
+  }
+
+  // Sockets whose physical block is listed bad get nothing.  A logical
+  // block outside every partition whose block a partition's last block
+  // took past its end fails the socket when it is programmed.
   void PagesLeftOut(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4]) {
-    int32_t part = -1;
-    for (int32_t q = 0; q < this->MaxPartitions() && part < 0; ++q)
-      if (this->IsPartitionUsed(uint32_t(q)) && blk >= this->m_dwDevicePartitionStartBlock[q] &&
-          blk <= this->m_dwDevicePartitionEndBlock[q])
-        part = q;
-    const bool skipPart = part >= 0 && uint32_t(part) >= InPlacePartitions();
+    const int* op = this->m_flashapi_p->CurrentOpGet();
+    const bool outsideProgrammed =
+        op != nullptr && *op == AlgorithmTypes::DEV_OP_PROGRAM && blk < this->m_dev_blocks && PartitionOf(blk) < 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!this->m_dwBlockMap[s] || blk >= this->m_dev_blocks) continue;
       const uint32_t phys = this->m_dwBlockMap[s][blk];
       bool bad = false;
       for (uint32_t i = 0; i < this->m_bad_blk_listed[s] && !bad; ++i) bad = this->m_bad_blk_list[s][i].block == phys;
-      const bool pastEnd = skipPart && phys > this->m_dwDevicePartitionEndBlock[part];
-      if (!bad && !pastEnd) continue;
+      const PastEnd* taken = nullptr;
+      if (outsideProgrammed)
+        for (const PastEnd& e : m_past_end[s])
+          if (e.phys == phys) taken = &e;
+      if (!bad && taken == nullptr) continue;
+      if (taken != nullptr && (ActiveDUTMaskGet() & (1u << s)))
+        PastEndFail(s, taken->part, taken->log, blk, phys);
       if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
         for (int d = 1; d < MAX_SOCKET_NUM; ++d) bufs[d] = bufs[0];
         mode = BadBlockMgr::DM_SOCKET_BUFFERS;
@@ -576,14 +646,9 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     const uint32_t P = this->m_page_sz_bytes;
     uint8_t sum[4];
     NamedCheckSum(fcb, sum, int(imxboot::kFcbSumFrom), int(imxboot::kFcbSumCount));
-    const uint8_t* held = fcb + imxboot::kFcbChecksumAt;
-    if (std::memcmp(sum, held, 4) != 0) {
-      this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X does not match image %X%X%X%X: "
-                                 "programmed unchanged."),
-                 int(blk), int(page), P, unsigned(sum[0]), unsigned(sum[1]), unsigned(sum[2]), unsigned(sum[3]),
-                 unsigned(held[0]), unsigned(held[1]), unsigned(held[2]), unsigned(held[3]));
-      return;
-    }
+    // A page that is no FCB (its checksum does not match) is programmed as
+    // it is, without a line.
+    if (std::memcmp(sum, fcb + imxboot::kFcbChecksumAt, 4) != 0) return;
     self().FcbSeen() = 1;
     this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image."), int(blk),
                int(page), P, unsigned(sum[0]), unsigned(sum[1]), unsigned(sum[2]), unsigned(sum[3]));

@@ -46,6 +46,7 @@ void BBMgr_ADI_XSR::Initialize() {
   if (m_img_blocks != rbaEnd)
     FailHere(ERR_CONFIG, __LINE__, "Image blks differ from RBA area: Start block + RBA area: Number of blocks");
   m_DataBlkAmount = m_img_blocks - m_usRBABlkAmount;
+  SpecialsReachCheck();
   for (uint32_t b = m_dwBootLoaderBlks; b < kXsrStart; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
   for (uint32_t b = m_usRBAStartNo; b < m_usRBAStartNo + 6; ++b) m_flashapi_p->BlockEnableSet(1, b, true);
   for (uint32_t b = m_usRBAStartNo + 6; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
@@ -61,10 +62,11 @@ bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
       if (m_bad_blk_list[s][i].block < kXsrStart) ++below;
     if (below <= kXsrStart - m_dwBootLoaderBlks) continue;
+    // The line names two blocks of padding, whatever the count.
     char line[128];
     std::snprintf(line, sizeof line,
                   "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n",
-                  int(below), int(SocketNumChange(uint32_t(s) + 1)));
+                  2, int(SocketNumChange(uint32_t(s) + 1)));
     m_flashapi_p->EvtLogPost(line);
     if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
   }

@@ -1,5 +1,6 @@
 #include "schemes/ftl/BBMgr_Datalight_FlashFX_Tera.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "bbm/codec/HammingCodes.h"
@@ -20,10 +21,21 @@ BBMgr_Datalight_FlashFX_Tera::~BBMgr_Datalight_FlashFX_Tera() {
 }
 
 void BBMgr_Datalight_FlashFX_Tera::ReadOwnFeatures() {
-  // Required; the sector codes must lie inside the spare area.
-  if (!m_flashapi_p->SFValueGet("ECC store from", &m_ECCStoreFrom_Byte) ||
-      uint64_t(m_ECCStoreFrom_Byte) + 3 * uint64_t(Sectors()) > m_spare_sz_bytes)
+  // Required; the sector codes (3 bytes per sector) must lie inside the
+  // spare area.
+  if (!m_flashapi_p->SFValueGet("ECC store from", &m_ECCStoreFrom_Byte))
     FailHere(545, __LINE__, "<<ECC store from>> missed, check Database !!!");
+  const uint64_t codes = 3 * uint64_t(Sectors());
+  if (uint64_t(m_ECCStoreFrom_Byte) + codes > m_spare_sz_bytes) {
+    char msg[160];
+    if (codes > m_spare_sz_bytes)
+      std::snprintf(msg, sizeof msg, "<<ECC store from>> %u: the spare area of %u bytes cannot hold the %u code bytes",
+                    unsigned(m_ECCStoreFrom_Byte), unsigned(m_spare_sz_bytes), unsigned(codes));
+    else
+      std::snprintf(msg, sizeof msg, "<<ECC store from>> %u puts the sector ECC beyond the spare area, max #%u allowed",
+                    unsigned(m_ECCStoreFrom_Byte), unsigned(m_spare_sz_bytes - codes));
+    FailHere(545, __LINE__, msg);
+  }
   ose::dbgprintf("m_ECCStoreFrom_Byte = %x\n", unsigned(m_ECCStoreFrom_Byte));
 }
 

@@ -12,9 +12,7 @@ class BBMgr_Datalight_FlashFX_Tera : public dbbm::HeaderCore {
                    ImagePageInfo& info) override;
   ~BBMgr_Datalight_FlashFX_Tera() override;
 
-  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_FlashFX_Tera.cpp", 20, 1, true,
-                                            "FAILED to found m_HeaderPhyBlock at dut%d",
-                                            "FAILED to found m_HeaderPhyBlockNext at dut%d"};
+  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_FlashFX_Tera.cpp", 20, 1, true};
 
   uint32_t m_ECCStoreFrom_Byte;  // "ECC store from": first spare byte of the header pages' ECC
 

@@ -9,7 +9,5 @@ class BBMgrDatalight_v33 : public dbbm::HeaderCore {
   BBMgrDatalight_v33(BB_SCHEME_CTOR_PARAMS) : HeaderCore(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgrDatalight_v33() override;
 
-  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_v33.cpp", 24, 2, false,
-                                            "FAILED to found m_HeaderPhyBlock at dut%d",
-                                            "FAILED to found m_HeaderPhyBlockNext at dut%d"};
+  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_v33.cpp", 24, 2, false};
 };

@@ -53,6 +53,7 @@ void BBMgrDatalight_v41::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& m
   const int distance = m_ECC1Pos > m_ECC2Pos ? m_ECC1Pos - m_ECC2Pos : m_ECC2Pos - m_ECC1Pos;
   for (int s = 0; s < 4; ++s) {
     uint8_t* p = bufs[s];
+    if (p == nullptr) continue;  // a socket without a map
     uint8_t* spare = p + m_mainarea_sz_bytes;
     BBMgr_SwapEndian(p, 0, nullptr, 0);  // device byte order
     if (m_BlkStatusPos < spareBytes) spare[m_BlkStatusPos] = kBlockStatus;

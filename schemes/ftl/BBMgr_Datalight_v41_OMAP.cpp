@@ -34,6 +34,7 @@ void BBMgrDatalight_v41_OMAP::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE
   if (blk < m_DataBlkAmount || page != 0) return;
   for (int s = 0; s < 4; ++s) {
     uint8_t* p = bufs[s];
+    if (p == nullptr) continue;  // a socket without a map
     BBMgr_SwapEndian(p, 0, nullptr, 0);  // device byte order
     p[m_mainarea_sz_bytes + 3] = 0x00;
     BBMgr_SwapEndian(p, 0, nullptr, 0);

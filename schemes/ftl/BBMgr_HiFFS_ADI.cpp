@@ -72,6 +72,7 @@ void BBMgr_ADI_HiFFS::Initialize() {
   if (m_img_blocks < uint64_t(m_dwRBASize) + kBootArea)
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks too few for the boot area and the RBA area");
   m_dwUserBlocks = m_img_blocks - m_dwRBASize;
+  ImageMustReach(m_dwUserBlocks + M - 1, "The last map block", __LINE__, LM_FILE);
 
   for (uint32_t b = m_dwBootCodeBlocks; b < kBootArea; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableCommit();
@@ -97,7 +98,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify() {
     if (inBoot > kBootArea - m_dwBootCodeBlocks) {
       EvtLogPostf(
           "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
-          int(inBoot), int(SocketNumChange(uint32_t(s) + 1)));
+          int(kBootArea - m_dwBootCodeBlocks), int(SocketNumChange(uint32_t(s) + 1)));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
     }
   }
@@ -123,6 +124,10 @@ bool BBMgr_ADI_HiFFS::BMPBufferGenerate() {
     };
     BadBlkTable* list = m_bad_blk_list[s];
     const uint32_t n = m_bad_blk_listed[s];
+    // Every bad RBA block, whether or not the walks below reach it: the
+    // target must never take one for a free spare.
+    for (uint32_t i = 0; i < n; ++i)
+      if (list[i].block >= rs) set(int64_t(list[i].block) - rs, hiffs::kBad);
     // Map-table blocks: the first M good blocks of the RBA.
     std::vector<uint32_t>& cand = m_pMapBlk[s];
     for (uint32_t m = 0; m < M; ++m) cand[m] = rs + m;

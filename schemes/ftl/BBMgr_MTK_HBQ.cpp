@@ -59,7 +59,8 @@ void BBMgr_MTK_HBQ::Initialize() {
 
   if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
   // The table pages and the user blocks take their data from the image.
-  if (m_img_blocks < m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks below device blks");
+  if (m_img_blocks < m_dev_blocks || !ImageReaches(m_dev_blocks - 1))
+    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks below device blks");
   if (m_dwUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA area exceeds device size.");
   if (m_dwRBAStart + m_dwRBASize != m_dev_blocks)
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "RBA area is not at the end of the device");

@@ -63,6 +63,8 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
   m_pQMPScheme->Initialize();
   m_pQMPScheme->NewImageDataNotify();
   if (m_pFXScheme == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "FX41 not contructed");
+  // The part's block-map copies are this scheme's logical blocks from F on.
+  m_pFXScheme->ImageBlockBaseSet(F);
   m_pFXScheme->Initialize();
   m_pFXScheme->NewImageDataNotify();
   m_flashapi_p->BlockEnableSet(1, FirstBmp(), true);

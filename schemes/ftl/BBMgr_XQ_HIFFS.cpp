@@ -42,6 +42,7 @@ void BBMgr_XQ_HIFFS::Initialize() {
   const uint32_t L = NumBlocksProgGet() - m_blk_bad_max;
   m_dwMapLogBlk_1 = L - 1;
   m_dwMapLogBlk_2 = L - 2;
+  ImageMustReach(m_dwMapLogBlk_1, "The first map block", __LINE__, LM_FILE);
   EvtLogPostf(
       "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty in "
       "your data file\n",

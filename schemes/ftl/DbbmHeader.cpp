@@ -63,6 +63,7 @@ void HeaderCore::Initialize() {
   }
 
   const uint32_t H = HeaderBlock();
+  ImageMustReach(H, "The header block", __LINE__, m_rules.file);
   if (m_img_blocks < N)
     EvtLogPostf("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please note "
          "the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work properly!\n",
@@ -102,27 +103,27 @@ int HeaderCore::PlaceSocket(int s) {
   };
   // The highest good block, then the highest good block below it; the upper
   // one fails the socket when it had to come down to N - R0 or below, the
-  // lower one when it had to come down below N - R0.
+  // lower one when it had to come down below N - R0, each with its line
+  // whichever of them takes the header.
   const int64_t upper = highest(N - 1);
   const bool upperLow = upper != N - 1 && upper <= floor;
-  const char* upperLine = m_rules.header_is_highest ? m_rules.header_missing : m_rules.next_missing;
-  const char* lowerLine = m_rules.header_is_highest ? m_rules.next_missing : m_rules.header_missing;
-  if (upperLow) return FailSocket(s, upperLine);
+  if (upperLow) return FailSocket(s, kUpperMissing);
   const int64_t lower = highest(upper - 1);
-  if (lower != upper - 1 && lower < floor) return FailSocket(s, lowerLine);
+  if (lower != upper - 1 && lower < floor) return FailSocket(s, kLowerMissing);
   m_HeaderPhyBlock[s] = uint32_t(m_rules.header_is_highest ? upper : lower);
   m_HeaderPhyBlockNext[s] = uint32_t(m_rules.header_is_highest ? lower : upper);
 
   // Replacements in list order: a bad reserve block replaces itself; every
-  // other bad block takes the next good reserve block counting down, above
-  // N - R0 (a data block is never handed out).
+  // other bad block takes the next good reserve block counting down, down to
+  // N - R0, the reserved area's lowest block (a data block below it is never
+  // handed out).
   int64_t cand = N - 1;
   for (uint32_t j = 0; j < m_bad_blk_listed[s]; ++j) {
     if (int64_t(list[j].block) > floor) continue;
-    while (cand > floor && (cand == m_HeaderPhyBlock[s] || cand == m_HeaderPhyBlockNext[s] ||
-                            Listed(s, uint32_t(cand))))
+    while (cand >= floor && (cand == m_HeaderPhyBlock[s] || cand == m_HeaderPhyBlockNext[s] ||
+                             Listed(s, uint32_t(cand))))
       --cand;
-    if (cand <= floor) {
+    if (cand < floor) {
       for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) list[i].second = list[i].block;
       return FailSocket(s, kNoReplacement);
     }

@@ -2,8 +2,9 @@
 // replacement of bad blocks from a reserved area at the top of the device.
 //
 // The image is programmed block for block; each bad block below the
-// reserved area (blocks N - R0 .. N - 1) takes the next good reserve block
-// counting down from the top; one image block near the end of the image is
+// reserved area (blocks N - R0 .. N - 1, image blocks there not programmed)
+// takes the next good reserve block counting down from the top, N - R0
+// the last one; one image block near the end of the image is
 // the header block: each socket receives it on one of its two highest good
 // blocks, and the header names the other as the next header location.
 //
@@ -35,11 +36,14 @@ struct HeaderRules {
   uint32_t header_from_end;    // the header's logical block: m_img_blocks - this
   bool header_is_highest;      // the header on the highest good block, the next
                                // location below it (else the other way round)
-  const char* header_missing;  // line of a socket without a header block, "...dut%d"
-  const char* next_missing;    // line of a socket without a next header location
 };
 
-// The line of a socket whose replacements would leave the reserved area.
+// The lines of a socket without a highest good block above N - R0, without
+// a good block below it at or above N - R0 (the same two lines whichever
+// of the two takes the header), and whose replacements would leave the
+// reserved area.
+constexpr const char* kUpperMissing = "FAILED to found m_HeaderPhyBlockNext at dut%d";
+constexpr const char* kLowerMissing = "FAILED to found m_HeaderPhyBlock at dut%d";
 constexpr const char* kNoReplacement = "FAILED to found a replacement block at dut%d";
 
 class HeaderCore : public BadBlockMgr {

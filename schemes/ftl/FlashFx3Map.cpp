@@ -37,6 +37,7 @@ BmpCore::BmpCore(const BmpRules& rules, BB_SCHEME_CTOR_PARAMS)
       m_pSpecialBBmark(nullptr),
       m_LastBlk(dev_blocks - 1),
       m_BMPBlk{0, 0, 0, 0},
+      m_bMapBuilt{false, false, false, false},
       m_rules(rules) {}
 
 BmpCore::~BmpCore() {
@@ -85,6 +86,7 @@ void BmpCore::SetUpArea(uint32_t R) {
       if (m_pBMPPage[s][c] == nullptr) m_pBMPPage[s][c] = new (std::nothrow) uint8_t[m_PageBytes];
       if (m_pBMPPage[s][c] == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
       std::memset(m_pBMPPage[s][c], kFillBmp + 2 * s + c, m_PageBytes);
+      m_bMapBuilt[s] = false;
     }
   if (m_pBlankPage == nullptr) m_pBlankPage = new (std::nothrow) uint8_t[m_PageBytes];
   if (m_pBlankPage == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
@@ -96,6 +98,7 @@ void BmpCore::SetUpArea(uint32_t R) {
   if (m_img_blocks > m_dev_blocks) FailHere(553, __LINE__, "Image blks exceed device blks");
   // The image's last R blocks would fall into the RBA.
   m_DataBlkAmount = m_img_blocks > R ? m_img_blocks - R : 0;
+  ImageMustReach(m_DataBlkAmount + 1, "The second block map copy", __LINE__, m_rules.file);
   m_flashapi_p->BlockEnableSet(1, m_DataBlkAmount, true);
   m_flashapi_p->BlockEnableSet(1, m_DataBlkAmount + 1, true);
   m_flashapi_p->BlockEnableCommit();
@@ -153,7 +156,9 @@ void BmpCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_
   const uint32_t copy = blk - D;
   if (copy >= 2) ExcErrorMsg(ERR_ASSERT, __LINE__, m_rules.file, "assert failed: bmp_copy<2 && bmp_copy>=0");
   mode = DM_SOCKET_BUFFERS;
-  for (int s = 0; s < 4; ++s) bufs[s] = m_pBMPPage[s][copy];
+  // A socket without a map this power-up (failed for its bad blocks)
+  // receives no page.
+  for (int s = 0; s < 4; ++s) bufs[s] = m_bMapBuilt[s] ? m_pBMPPage[s][copy] : nullptr;
 }
 
 bool BmpCore::BadBlocksReadNotify() {
@@ -162,6 +167,7 @@ bool BmpCore::BadBlocksReadNotify() {
 }
 
 void BmpCore::ResetSocket(int s) {
+  m_bMapBuilt[s] = false;
   for (int c = 0; c < 2; ++c) std::memset(m_pBMPPage[s][c], kFillBmp + 2 * s + c, m_PageBytes);
   for (uint32_t j = 0; j < m_bad_blk_listed[s]; ++j) m_bad_blk_list[s][j].second = m_bad_blk_list[s][j].block;
 }
@@ -290,6 +296,7 @@ void BmpCore::WriteBmpPage(int s, int c, const HeaderFields& h, const uint32_t* 
   PutLe16(p + 28, r);
   for (uint32_t i = 0; i < MapEntries(); ++i) PutLe32(p + 32 + 4 * i, map[i]);
   if (m_dev_word_size == 2) BBMgr_SwapEndian(p, m_PageBytes, nullptr, 16);
+  m_bMapBuilt[s] = true;
 }
 
 }  // namespace ffx3

@@ -19,6 +19,9 @@
 //      0xFFFFFFFF free, 0x7FFFFFFE bad reserve block, 0x7FFFFFFF a BMP copy,
 //      a replacement (0x80000000 + bad block, or the partition's own form)
 //   the spare area 0xFF (or the scheme's own code)
+// A socket whose map was not built at power-up (failed for its bad blocks)
+// receives no BMP page: its buffers keep their fill bytes and are not
+// handed out.
 // On 16-bit devices the page buffers hold every byte pair swapped (the
 // device words go out high byte first).
 //
@@ -100,6 +103,7 @@ class BmpCore : public BadBlockMgr {
   uint16_t* m_pSpecialBBmark;   // 16-bit devices: 9 entries from the host
   uint32_t m_LastBlk;           // N - 1
   uint32_t m_BMPBlk[4];         // per socket: copy 0's block; copy 1 above it
+  bool m_bMapBuilt[4];          // per socket: its BMP pages hold this power-up's map
 
  protected:
   [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {

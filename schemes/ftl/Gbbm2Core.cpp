@@ -181,7 +181,12 @@ void Gbbm2Core::Initialize() {
   ReadAreaFeatures();
   ReadMoreFeatures();
   CheckAreas();
+  SpecialsReachCheck();
   EnableSpecials();
+}
+
+void Gbbm2Core::SpecialsReachCheck() const {
+  ImageMustReach(m_DataBlkAmount + m_rules.specials - 1, "The last special block", __LINE__, m_rules.file);
 }
 
 void Gbbm2Core::InitBase() {

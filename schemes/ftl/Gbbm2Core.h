@@ -236,6 +236,9 @@ class Gbbm2Core : public BadBlockMgr {
   void ReadAreaFeatures();
   // The seven area checks and D.
   void CheckAreas();
+  // The special blocks' pages are written only when the host's image
+  // reaches logical block D + specials - 1: error 553 otherwise.
+  void SpecialsReachCheck() const;
   // Enables logical blocks D .. D + specials - 1 in the program and erase
   // lists.
   void EnableSpecials();

@@ -56,7 +56,9 @@ bool BBMgr_MTK_VQN_V306::ExHeaderPageGet(uint32_t blk, uint32_t page, DATA_MODE_
   if (blk != m_ex_header0 && blk != m_ex_header1) return false;
   const uint32_t main = m_mainarea_sz_bytes;
   const uint32_t p0 = m_ex_addr / main, off = m_ex_addr % main;
-  if (page != p0 && page != (m_ex_addr + kExBytes) / main) return false;
+  // The next page holds a part only when the record crosses the page end.
+  const bool crosses = uint64_t(off) + kExBytes > main;
+  if (page != p0 && !(crosses && page == p0 + 1)) return false;
   const uint32_t first = std::min(kExBytes, main - off);
   Rewrite(mode, bufs, m_image_page, [&](int s, uint8_t* pg) {
     // The part of the record this page holds, filled in the work buffer.

@@ -358,6 +358,8 @@ RegionHeader VqnCore::RegionRead(uint64_t L, uint64_t diskEnd) {
   if (m_dev_word_size == 2) SwapPairs(h, sizeof h);
   const RegionHeader r = RegionHeaderFrom(h);
   if (const char* field = RegionHeaderFault(r, m_dev_blocks, bb)) FieldError(field);
+  // The mapping table keeps one value per group, eight in all.
+  if (r.GroupNum > kGroupValues) FieldError("GroupNum");
   const uint64_t end = std::min<uint64_t>(diskEnd, m_dev_blocks);
   if (L + r.HeaderBlkNum + 1 > end) FieldError("HeaderBlkNum");
   if (L + r.HeaderBlkNum + 1 + r.DataBlknum > end) FieldError("DataBlknum");

@@ -17,7 +17,7 @@ class BBMgr_GenericMPF : public QmpPartitionMap<BBMgr_GenericMPF, BBMgr_Qualcomm
 
   static constexpr qmp::QmpMapRules kMapRules =
       qmp::QmpMapRules()
-          .Check(qmp::TableCheck::kStartAndLength)
+          .Check(qmp::TableCheck::kStartAndLengthInSize)
           .List(qmp::ProgramList::DataOnly())
           .MainSizes(qmp::kAnyMainSize)
           .Marks(qmp::MarkTable::Fixed({9, 6, {0, 5}, 2}, {9, 6, {0, 5}, 2})

@@ -13,7 +13,7 @@ class BBMgr_MPF_WLRX : public QmpPartitionMap<BBMgr_MPF_WLRX, BBMgr_Qualcomm, 16
   ~BBMgr_MPF_WLRX() override;
 
   static constexpr qmp::QmpMapRules kMapRules = qmp::QmpMapRules()
-                                                     .Check(qmp::TableCheck::kStartAndLength)
+                                                     .Check(qmp::TableCheck::kStartAndLengthInSize)
                                                      .MainSizes(qmp::kAnyMainSize)
                                                      .Marks(qmp::MarkTable::None())
                                                      .Failure(qmp::kNotEnoughOnDut);

@@ -115,6 +115,10 @@ enum class TableCheck : uint8_t {
   // overlaps and unused partitions in between are accepted (the enabled
   // blocks are the union of the data ranges).
   kStartAndLength,
+  // kStartAndLength, and each used partition's length inside its blocks
+  // (start .. end): for the maps that leave the data past the end unmapped
+  // while the program list enables it, which fails every socket.
+  kStartAndLengthInSize,
 };
 
 // How the blocks without image data leave the host's program list.
@@ -510,10 +514,31 @@ class QmpPartitionMap : public Base {
  protected:
 
   void PartitionTableCheck() {
-    if (Rules().check == qmp::TableCheck::kLayout)
+    if (Rules().check == qmp::TableCheck::kLayout) {
       PartitionLayoutCheck(Rules().first_number);
-    else
-      PartitionStartLengthCheck();
+      return;
+    }
+    PartitionStartLengthCheck();
+    if (Rules().check != qmp::TableCheck::kStartAndLengthInSize) return;
+    for (unsigned p = 0; p < N; ++p) {
+      // An end past the device is the map's assertion.
+      if (IsPartitionUsed(p) && m_dwDevicePartitionEndBlock[p] < this->m_dev_blocks)
+        PartitionLengthCheck(p, int(p) + Rules().first_number);
+    }
+  }
+
+  // Refuses a used partition whose length runs past its blocks start .. end
+  // (none when it starts after its end) with "Partition %d length %u
+  // exceeds its %u blocks.".
+  void PartitionLengthCheck(unsigned p, int num) {
+    const uint32_t start = m_dwDevicePartitionStartBlock[p], end = m_dwDevicePartitionEndBlock[p];
+    const uint32_t length = m_dwDevicePartitionLength[p];
+    const uint32_t blocks = end >= start ? end - start + 1 : 0;
+    if (length <= blocks) return;
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "Partition %d length %u exceeds its %u blocks.", num, unsigned(length),
+                  unsigned(blocks));
+    QmpError(ERR_CONFIG, __LINE__, msg);
   }
 
   // Refuses a table whose gap arithmetic would not fit: a used partition
@@ -529,7 +554,6 @@ class QmpPartitionMap : public Base {
       const int num = int(p) + firstNumber;
       const uint32_t start = m_dwDevicePartitionStartBlock[p];
       const uint32_t end = m_dwDevicePartitionEndBlock[p];
-      const uint32_t length = m_dwDevicePartitionLength[p];
       if (p > 0 && !IsPartitionUsed(p - 1)) {
         std::snprintf(msg, sizeof msg, "Partition %d is used after unused partition %d.", num,
                       num - 1);
@@ -545,11 +569,7 @@ class QmpPartitionMap : public Base {
                       num, unsigned(start), unsigned(end));
         QmpError(ERR_CONFIG, __LINE__, msg);
       }
-      if (length > end - start + 1) {
-        std::snprintf(msg, sizeof msg, "Partition %d length %u exceeds its %u blocks.", num,
-                      unsigned(length), unsigned(end - start + 1));
-        QmpError(ERR_CONFIG, __LINE__, msg);
-      }
+      PartitionLengthCheck(p, num);
       if (p > 0 && start <= m_dwDevicePartitionEndBlock[p - 1]) {
         std::snprintf(msg, sizeof msg,
                       "Partition %d overlaps or precedes partition %d (start %u, end before %u).",

@@ -87,6 +87,7 @@ void BBMgr_M8300_MPF_BBT::Initialize() {
   m_flashapi_p->BlockEnableCommit();
   BlockMapsAlloc();
   SpecialMarkTableSet();
+  ImageMustReach(m_dev_blocks - 1, "The table block", __LINE__, LM_FILE);
 }
 
 bool BBMgr_M8300_MPF_BBT::BadBlocksReadNotify() {

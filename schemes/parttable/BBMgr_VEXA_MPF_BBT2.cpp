@@ -111,6 +111,7 @@ void BBMgr_VEXA_MPF_BBT2::Initialize() {
   m_flashapi_p->BlockEnableCommit();
   BlockMapsAlloc();
   SpecialMarkTableSet();
+  ImageMustReach(m_bbt_main_blk, "The main table block", __LINE__, LM_FILE);
 }
 
 bool BBMgr_VEXA_MPF_BBT2::BadBlocksReadNotify() {

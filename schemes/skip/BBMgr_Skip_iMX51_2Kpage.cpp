@@ -1,5 +1,6 @@
 #include "schemes/skip/BBMgr_Skip_iMX51_2Kpage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,8 +25,9 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
   skipmpf::NamesPoint(m_pszPartitionStartName, m_pszPartitionEndName, m_pszPartitionLengthName, kPartitions);
   const skipmpf::PartitionArrays t{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, kPartitions};
-  m_dwNumPartitions =
-      skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kBytes, m_pages_per_blk * m_dwMainAreaBytes, kFile);
+  // The map ignores the partitions: a partition's data may run past its end.
+  m_dwNumPartitions = skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kBytes, m_pages_per_blk * m_dwMainAreaBytes,
+                                                  kFile, skipmpf::DataLength::kMayRunPast);
   // The last program-list step starts after the last partition.
   if (m_dwNumPartitions == 0) CoreFail(ERR_CONFIG, __LINE__, "SMP Partition Number must be 1 or more.");
   if (m_dwMainAreaBytes != 2048) {
@@ -34,14 +36,19 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
   }
   MapsAlloc();
   FlashProgAPI* host = m_flashapi_p;
+  // Each partition's data blocks (past its end where its length reaches
+  // beyond it), in order; its blocks after the data are left out.
+  uint64_t after = 0;
   for (uint32_t p = 0; p < m_dwNumPartitions; ++p) {
-    const uint32_t start = m_dwDevicePartitionStartBlock[p], dataEnd = start + m_dwDevicePartitionLength[p];
-    for (uint32_t b = start; b < dataEnd; ++b) host->BlockEnableSet(1, b, true);
-    for (uint32_t b = dataEnd; b <= m_dwDevicePartitionEndBlock[p]; ++b) host->BlockEnableSet(1, b, false);
+    const uint64_t start = m_dwDevicePartitionStartBlock[p], end = m_dwDevicePartitionEndBlock[p];
+    const uint64_t dataEnd = std::min<uint64_t>(start + m_dwDevicePartitionLength[p], m_dev_blocks);
+    for (uint64_t b = start; b < dataEnd; ++b) host->BlockEnableSet(1, uint32_t(b), true);
+    for (uint64_t b = dataEnd; b <= end; ++b) host->BlockEnableSet(1, uint32_t(b), false);
+    after = std::max(end + 1, dataEnd);
   }
-  // After the last partition only the two table blocks are programmed.
-  for (uint32_t b = m_dwDevicePartitionEndBlock[m_dwNumPartitions - 1] + 1; b < m_dev_blocks; ++b)
-    host->BlockEnableSet(1, b, b >= m_dev_blocks - kTableBlocks);
+  // After the last partition (its end, or its data) only the two table
+  // blocks are programmed.
+  for (uint64_t b = after; b < m_dev_blocks; ++b) host->BlockEnableSet(1, uint32_t(b), b + kTableBlocks >= m_dev_blocks);
   host->BlockEnableCommit();
 
   if (m_pBbtBuf == nullptr) {

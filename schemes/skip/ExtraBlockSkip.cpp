@@ -50,16 +50,8 @@ void ExtraBlockSkip::Initialize() {
   if (m_rules.remark) {
     m_flashapi_p->BlockEnableSet(1, extra, true);
     m_flashapi_p->BlockEnableCommit();
+    ImageMustReach(extra, "The re-mark block", __LINE__, LM_FILE);
     char msg[160];
-    // The host hands over windows of the image only: a re-mark block past
-    // them would never be written.
-    if (extra >= m_img_blocks) {
-      std::snprintf(msg, sizeof msg,
-                    "The re-mark block (logical block %u) lies beyond the image's %u blocks: the image must "
-                    "reach it",
-                    unsigned(extra), unsigned(m_img_blocks));
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
-    }
     const uint64_t markAt = 2 * (uint64_t(m_mainarea_sz_bytes / 2) + m_dwBBMarkPos);
     if (markAt >= m_page_sz_bytes) {
       std::snprintf(msg, sizeof msg, "BB: mark position %u puts the re-mark byte at %llu, beyond the page of %u bytes",

@@ -42,12 +42,7 @@ void ModeTableSkip::Initialize() {
   if (m_page_sz_bytes < m_rules.entries_at) Fail(ERR_CONFIG, __LINE__, LM_FILE, "The page cannot hold the table.");
   if (m_dwBlocksOffset != 0 && NumBlocksProgGet() == 0) return;
   const uint32_t table = NumBlocksProgGet() - 1;
-  if (m_dwBlocksOffset == 0 && table >= m_img_blocks) {
-    std::snprintf(msg, sizeof msg,
-                  "The table block (logical block %u) lies beyond the image's %u blocks: the image must reach it",
-                  unsigned(table), unsigned(m_img_blocks));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
-  }
+  if (m_dwBlocksOffset == 0) ImageMustReach(table, "The table block", __LINE__, LM_FILE);
   if (m_rules.enable_table_block) {
     m_flashapi_p->BlockEnableSet(1, table, true);
     m_flashapi_p->BlockEnableSet(0, table, true);

@@ -32,8 +32,8 @@ void NamesPoint(const char* start[], const char* end[], const char* length[], ui
   }
 }
 
-uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units,
-                            uint32_t unitsPerBlock, const char* file) {
+uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units, uint32_t unitsPerBlock,
+                            const char* file, DataLength length) {
   FlashProgAPI* host = m.m_flashapi_p;
   char msg[160];
   uint32_t n = 0;
@@ -68,7 +68,7 @@ uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units unit
       what = "has no end inside the device";
     else if (start > end)
       what = "starts after its end";
-    else if (t.length[p] > t.size[p])
+    else if (length == DataLength::kInside && t.length[p] > t.size[p])
       what = "holds more data blocks than it has blocks";
     else if (p > 0 && start <= t.end[p - 1])
       what = "overlaps or precedes the partition before it";

@@ -66,13 +66,19 @@ struct PartitionArrays {
 // Points the n name members of a member at the parameter names.
 void NamesPoint(const char* start[], const char* end[], const char* length[], uint32_t n);
 
+// Whether a partition's data may run past its end: refused where each
+// partition has a map of its own (the blocks past its end would be
+// another's), taken where only the program list follows the partitions.
+enum class DataLength : uint8_t { kInside, kMayRunPast };
+
 // Reads "SMP Partition Number" and its rows (all required) into t, in blocks
 // of `unitsPerBlock` units.  Refused with 553: a number above the capacity,
 // an end at or beyond the device ("Partition End Address exceeds device
-// size."), a start after its end, a length beyond its partition's blocks,
-// partitions out of order or overlapping.  Returns the number.
-uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units,
-                            uint32_t unitsPerBlock, const char* file);
+// size."), a start after its end, a length beyond its partition's blocks
+// (with DataLength::kInside), partitions out of order or overlapping.
+// Returns the number.
+uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units, uint32_t unitsPerBlock,
+                            const char* file, DataLength length = DataLength::kInside);
 
 // Entries of an ascending list inside start..end.
 uint32_t BadInside(const uint32_t* bad, uint32_t n, uint32_t start, uint32_t end);

@@ -76,9 +76,8 @@ void BBMgr_ST_SKIP_BBT::Initialize() {
     Fail(ERR_CONFIG, __LINE__, LM_FILE, m_msg_buf);
   }
   // The two table blocks are logical blocks of the device.
-  if (m_blk_bad_max < 2 || m_blk_bad_max > m_dev_blocks) {
-    std::snprintf(m_msg_buf, sizeof m_msg_buf, "BB: max allowed %u leaves no blocks for the BB table.",
-                  unsigned(m_blk_bad_max));
+  if (skiptable::NoTableRoom(m_blk_bad_max, m_dev_blocks)) {
+    std::snprintf(m_msg_buf, sizeof m_msg_buf, skiptable::kNoTableRoom, unsigned(m_blk_bad_max));
     Fail(ERR_CONFIG, __LINE__, LM_FILE, m_msg_buf);
   }
   // The signature pages are constants: built (and byte-swapped for a 16-bit

@@ -13,6 +13,7 @@ class BBMgr_Skip_BBT_MPF_HD62ECC_HCC : public StmTable<BBMgr_Skip_BBT_MPF_HD62EC
   ~BBMgr_Skip_BBT_MPF_HD62ECC_HCC() override;
   static constexpr const char* kFile = "BBMgr_Skip_BBT_MPF_HD62ECC_HCC.cpp";
   static constexpr stm::StmRules kStm = {stm::Layout::kSpareSignature,
-                                         "Reject NAND as more than 2 blocks are bad, for BBT!", false, 4};
+                                         "Reject NAND as more than 2 blocks are bad, for BBT!", false, 4,
+                                         0x200000};
   static constexpr qmp::QmpMapRules kMapRules = stm::kMap;
 };

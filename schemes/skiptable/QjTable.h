@@ -153,6 +153,10 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
     if (Qj().mark_info && !m_mark_info_p)
       m_mark_info_p = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
     this->OnePageCheck();
+    if (Qj().mapping == qj::Mapping::kSkip && skiptable::NoTableRoom(this->m_blk_bad_max, dev)) {
+      std::snprintf(m_msg_buf, sizeof m_msg_buf, skiptable::kNoTableRoom, unsigned(this->m_blk_bad_max));
+      Error(ERR_CONFIG, __LINE__, m_msg_buf);
+    }
     if (Qj().mapping == qj::Mapping::kPartitions) {
       this->PartitionTableRead();
       this->PartitionTableCheck();
@@ -168,6 +172,8 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
       }
     }
     this->SignaturesForget();
+    if (Qj().format != qj::TableFormat::kNone && dev >= 2)
+      this->ImageMustReach(dev - 1, "The main table block", __LINE__, File());
   }
 
   void PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4],
@@ -229,8 +235,9 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
         return;
       }
       if (!(i == 1 ? m_bMainSigFound : m_bMirrorSigFound)[s]) return;
-      TableMarksMerge(bytes, s);
-      m_bbt_found_blk[s] = this->m_dev_blocks - 1 - uint32_t(i) / 2;
+      const uint32_t from = this->m_dev_blocks - 1 - uint32_t(i) / 2;
+      TableMarksMerge(bytes, s, from);
+      m_bbt_found_blk[s] = from;
       m_bbt_found_index = i;
     });
     return 1;
@@ -377,15 +384,16 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
     }
   }
 
-  // The blocks a table page read back (in the sector layout) lists bad,
-  // the two table blocks left out.
-  void TableMarksMerge(const uint8_t* page, int s) {
+  // The blocks a table page read back (in the sector layout) from block
+  // `from` lists bad, but `from` itself: the table was just read from it.
+  // A top block the table lists (a table that went below it) stays bad.
+  void TableMarksMerge(const uint8_t* page, int s, uint32_t from) {
     const uint32_t dev = this->m_dev_blocks;
     const fbbt::EntryLayout layout{kSectorBytes, kEccBytes};
     uint32_t tableBytes = this->m_mainarea_sz_bytes;
     while (tableBytes > 0 && layout.Offset(tableBytes - 1) >= this->m_page_sz_bytes) --tableBytes;
     fbbt::ForEachBadPair(page, layout, tableBytes, dev, [&](uint32_t b, uint32_t) {
-      if (b + 2 < dev) m_mark_info_p[b] = uint8_t(m_mark_info_p[b] | (1u << s));
+      if (b < dev && b != from) m_mark_info_p[b] = uint8_t(m_mark_info_p[b] | (1u << s));
     });
   }
 };

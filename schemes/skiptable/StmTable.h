@@ -65,6 +65,7 @@ struct StmRules {
   const char* last_four_line;  // more than two bad blocks among the last four
   bool boot_check;             // partition 0 keeps six contiguous good blocks
   uint32_t readback_pages;     // pages the read-back analyses
+  uint32_t min_workspace;      // the smallest work space taken, in bytes
 };
 
 // The partition part, as the QJ V2 schemes: QMP names with the attribute,
@@ -123,6 +124,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
       m_dwSigOffset = this->m_mainarea_sz_bytes + spare;
     }
     this->MapsAlloc();
+    this->ImageMustReach(dev - 1, "The main table block", __LINE__, File());
     this->NoDataBlocksDisable(Derived::kMapRules.list.tail_of_last_slot, Derived::kMapRules.list.commit_each);
     host->BlockEnableSet(1, dev - 1, true);
     host->BlockEnableSet(1, dev - 2, true);
@@ -258,8 +260,12 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
   static constexpr const stm::StmRules& Stm() { return Derived::kStm; }
   static constexpr bool Spare() { return Derived::kStm.layout == stm::Layout::kSpareSignature; }
 
-  // The room the scheme uses: eight block images, and the marker page.
-  uint32_t WorkSpaceRoom() const { return 8 * m_dwBlockBytes + (Spare() ? m_dwPageBytes : 0); }
+  // The room taken: the scheme's floor, or the room it uses (eight block
+  // images, and the marker page) where that is larger.
+  uint64_t WorkSpaceRoom() const {
+    const uint64_t used = 8ull * m_dwBlockBytes + (Spare() ? m_dwPageBytes : 0);
+    return used > Stm().min_workspace ? used : Stm().min_workspace;
+  }
 
   // The signed pages are two fixed 1 KiB sectors; the spare signature and
   // the block marker need 20 spare bytes.

@@ -19,6 +19,13 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr const char* kDataOnTable = "Data block %d falls on the bad block table on DUT%d \n";
 constexpr const char* kNoTableBlocks = "Less than two good blocks for the bad block table on DUT%d \n";
 
+// A skip layout keeps its data on logical blocks below m_dev_blocks -
+// "BB: max allowed" and the two tables on the two highest: a maximum below
+// 2 (or past the device) puts data on a table block on every socket.  The
+// job is refused with this line (error 553; %u the maximum).
+constexpr const char* kNoTableRoom = "BB: max allowed %u leaves no blocks for the BB table.";
+inline bool NoTableRoom(uint32_t blkBadMax, uint32_t devBlocks) { return blkBadMax < 2 || blkBadMax > devBlocks; }
+
 // Socket s's two highest good blocks, highest first, into top (kNone where
 // it has none); the number found (0 .. 2).
 uint32_t TopTwoGood(const BadBlockMgr& scheme, int s, uint32_t top[2]);

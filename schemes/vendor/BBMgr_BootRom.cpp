@@ -31,8 +31,7 @@ void BBMgr_BootRom::Initialize() {
   if (m_flashapi_p->SFValueGet(m_spec_func_RBA_start, &m_dwReservedAreaStart) &&
       uint64_t(m_dwReservedAreaStart) + m_dwReservedBlocks < m_dev_blocks)
     m_dwReservedAreaNext = m_dwReservedAreaStart + m_dwReservedBlocks;
-  // Replacements come from [N - R, N) or [S, S + R): inside the device and
-  // clear of the image's blocks.
+  // Replacements come from [N - R, N) or [S, S + R), inside the device.
   PoolCheck(m_bReserveFromTop ? int64_t(m_dwReservedAreaNext) - int64_t(m_dwReservedBlocks)
                               : int64_t(m_dwReservedAreaStart),
             m_spec_func_RBA_start);

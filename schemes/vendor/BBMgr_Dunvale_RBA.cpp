@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kManufId = 68, kBlockWords = 72, kDeviceWords = 76, kBadMax = 104, kTableOffset = 108,
                    kPageBytes = 132, kEntries = 176;
 constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kReadBackSlots = 64;  // table slots the read-back takes
 constexpr uint32_t kSpareBytes = 16;  // written per protected sector
 const char* const kNoMemory = "No Enough memory allocated\n";
 }  // namespace
@@ -66,7 +67,7 @@ uint32_t BBMgrDunvaleRBA::EntryPage() const {
 uint32_t BBMgrDunvaleRBA::EntryRoom() const {
   const uint32_t page = (m_mainarea_sz_bytes - EntryByte()) / 4;  // 128 or 256
   const uint32_t image = m_page_sz_bytes > kEntries ? (m_page_sz_bytes - kEntries) / 4 : 0;
-  return std::min(page, image);
+  return std::min({page, image, kReadBackSlots});
 }
 
 void BBMgrDunvaleRBA::Put32(uint8_t* p, uint32_t v) const {
@@ -92,7 +93,8 @@ void BBMgrDunvaleRBA::Initialize() {
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "Missed Special Feature 'Dun: Device ID'");
   if (!m_flashapi_p->SFValueGet("Dun: Number of Reserved blocks", &m_rba_blocks))
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "Missed Special Feature 'Dun: Number of Reserved blocks'");
-  // The entries must fit the table page and the table image.
+  // The entries must fit the table page, the table image and the slots the
+  // read-back finds them in again.
   if (m_rba_blocks > m_dev_blocks || m_rba_blocks > EntryRoom())
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "the value of 'Dun: Number of Reserved blocks' is over range!");
   m_flashapi_p->SFValueGet("Dun: Next Block of Reserved Area", &m_rba_next);
@@ -224,7 +226,9 @@ void BBMgrDunvaleRBA::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
       std::memcpy(p + kBadMax, t + kBadMax, 8);
       std::memcpy(p + kPageBytes, t + kPageBytes, 4);
     } else {
-      std::memcpy(p + at, t + kEntries, 4 * std::min(m_bad_blk_listed[s], m_rba_blocks));
+      // The entries and, behind them, the table's free slots (0xFF): the
+      // image's bytes there would read back as entries.
+      std::memcpy(p + at, t + kEntries, 4 * EntryRoom());
     }
     uint8_t sector[kSectorBytes];
     for (uint32_t i = 0; i < kSectorBytes; ++i) sector[i] = p[at + (i ^ 3u)];
@@ -256,7 +260,7 @@ int BBMgrDunvaleRBA::BB_TableQueryPage(int i, int& blk, int& page) {
 int BBMgrDunvaleRBA::BB_TableAnalyzeResult(int i, uint16_t** data) {
   if (i != 0 || EntryPage() == 0) return 0;
   const uint32_t active = ::ActiveDUTMaskGet() & 0xFFu;
-  const uint32_t from = EntryByte(), slots = (m_mainarea_sz_bytes - from) / 4;
+  const uint32_t from = EntryByte(), slots = std::min((m_mainarea_sz_bytes - from) / 4, kReadBackSlots);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!(active & (1u << s)) || data[s] == nullptr) continue;
     std::vector<uint8_t> read(2 * size_t(m_page_size + m_spare_size), 0xFF);

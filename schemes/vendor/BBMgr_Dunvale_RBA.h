@@ -3,10 +3,12 @@
 // listed bad blocks, lowest first, are replaced by the RBA blocks counting
 // down from "Dun: Next Block of Reserved Area" - 1.  Block 0 carries the
 // bad-block table: device facts in page 0, the (bad block, replacement)
-// entries in page 30 (512-byte pages, from byte 0) or 63 (2048-byte pages,
-// from byte 1024), each page with an ECC word and a CRC byte over its
-// protected 512 bytes in 16 spare bytes.  A device that carries a table has
-// it read back at the bad-block scan: its bad blocks count as bad.
+// entries in the 64 slots from byte 0 of page 30 (512-byte pages) or byte
+// 1024 of page 63 (2048-byte pages), free slots 0xFF, each page with an ECC
+// word and a CRC byte over its protected 512 bytes in 16 spare bytes.  A
+// device that carries a table has it read back at the bad-block scan from
+// those 64 slots: its bad blocks count as bad.  A reserve of more than 64
+// blocks is refused.
 //
 // Table image (one page per socket, 32-bit words in the byte order of "Dun:
 // Data Swap Mode": 2 little-endian, 1 halves swapped, else big-endian):
@@ -67,7 +69,8 @@ class BBMgrDunvaleRBA : public BadBlockMgr {
   uint32_t EntryPage() const;
   // First main byte of the entries in that page.
   uint32_t EntryByte() const { return m_mainarea_sz_bytes == 2048 ? 1024 : 0; }
-  // Entries the table page and the table image have room for.
+  // Entries the table page, the table image and the read-back's slots have
+  // room for.
   uint32_t EntryRoom() const;
   void Put32(uint8_t* p, uint32_t v) const;
   uint32_t Get32(const uint8_t* p) const;

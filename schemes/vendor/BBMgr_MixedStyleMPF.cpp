@@ -164,6 +164,9 @@ void BBMgr_MixedStyleMPF::Initialize() {
   }
   host->BlockEnableCommit();
   m_bBlock0Placed = FindPartition(0) != int(kNoPartition);
+  // The table copies go into every block of the table partitions, the last
+  // one taking block 0's turn.
+  if (m_BBMapBlock != -1) ImageMustReach(uint32_t(m_BBMapBlock), "The last table block", __LINE__, LM_FILE);
 
   if (m_BadBlockInfo_p == nullptr) {
     m_BadBlockInfo_p = static_cast<uint8_t*>(host->MemAlloc(m_dev_blocks));

@@ -2,6 +2,7 @@
 
 #include "bbm/SchemeParts.h"
 #include "platform/ose.h"
+#include "schemes/vendor/MonahansTable.h"
 
 BB_SCHEME_CLASS("Monahans_FX41_MIX", BBMgr_Monahans_FX41_MIX, 236)
 
@@ -52,9 +53,14 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
     m_pFX41BBM = Construct(&p, kFlashFxId);
   }
   if (m_pMonahansBBM == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Monahans not contructed");
+  // The front part's replacements carry the front area's blocks only.
+  if (auto* front = dynamic_cast<monahans::TableCore*>(m_pMonahansBBM)) front->ServeOnlyBelow(m_dwMonahansBlocks);
   m_pMonahansBBM->Initialize();
   m_pMonahansBBM->NewImageDataNotify();
   if (m_pFX41BBM == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "FX41 not contructed");
+  // The part's block-map copies are this scheme's logical blocks from the
+  // front area's end on.
+  m_pFX41BBM->ImageBlockBaseSet(m_dwMonahansBlocks);
   m_pFX41BBM->Initialize();
   m_pFX41BBM->NewImageDataNotify();
   m_flashapi_p->BlockEnableSet(1, FirstBmp(), true);

@@ -66,6 +66,7 @@ void BBMgr_Qaltrexa_NAND::Initialize() {
   // the layout holds only for an image of the device's size.
   if (m_img_blocks != m_dev_blocks || m_dev_blocks < m_blk_bad_max + 2 * kTables)
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "The image must span the device.");
+  ImageMustReach(TableEnd() - 1, "The last table block", __LINE__, LM_FILE);
   // A 16-bit device's code pairs two 512-byte chunks of the main area.
   if (m_dev_word_size == 2 && m_mainarea_sz_bytes < 1024)
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "Pages of 512 bytes on a 16-bit device are not supported.");

@@ -71,7 +71,7 @@ void BBMgr_SamMS::Initialize() {
   // image reaches, with room for an entry per device block.
   if (m_pages_per_blk < 2 || uint64_t(m_blk_bad_max) + 2 > m_dev_blocks)
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "No room for the bad block information block");
-  if (m_img_blocks <= BbfiLogical())
+  if (m_img_blocks <= BbfiLogical() || !ImageReaches(BbfiLogical()))
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image does not reach the bad block information block");
   if (m_first_page_p == nullptr) m_first_page_p = HostPage(m_page_sz_bytes, "first image page");
   if (m_next_page_p == nullptr) m_next_page_p = HostPage(m_page_sz_bytes, "next image page");

@@ -1,5 +1,6 @@
 #include "schemes/vendor/BBMgr_UlvarisJ4_Skip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -120,8 +121,9 @@ void BBMgr_UlvarisJ4_Skip::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) 
       continue;
     }
     // A read goes through every image block: one that has no place keeps
-    // its number (and is not read, PageDataGetRead).
-    if (*m_flashapi_p->CurrentOpGet() == 13) {
+    // its number (and is not read, PageDataGetRead).  A socket out of the
+    // job (its data had no place) sits the job out the same way.
+    if (*m_flashapi_p->CurrentOpGet() == 13 || !(::ActiveDUTMaskGet() & (1u << s))) {
       phys[s] = logBlk;
       continue;
     }
@@ -168,8 +170,14 @@ bool BBMgr_UlvarisJ4_Skip::BMPBufferGenerate() {
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     init_system_block(s);
     fill_j4_system_parameters(s);
-    MapBlocks(s);
+    const char* overrun = MapBlocks(s);
     gen_nand_system_block_image(s);
+    if (overrun != nullptr) {
+      EvtLogPostf("Device Block in block map exceeds the %s area on Skt%d: its data blocks have no place", overrun,
+                  int(SocketNumChange(uint32_t(s) + 1)));
+      if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) return true;
+      continue;
+    }
     for (uint32_t p = 0; p < kPartitions; ++p) {
       if (!(m_RecordFull[s] & (1u << p))) continue;
       EvtLogPostf("Too many bad blocks in partition %d on Skt%d, only %d can be recorded", int(p),
@@ -222,7 +230,7 @@ void BBMgr_UlvarisJ4_Skip::add_bad_block(int partition, int block) {
   PutLe32(r + 8, count + 1);
 }
 
-void BBMgr_UlvarisJ4_Skip::MapArea(int s, uint32_t first, uint32_t count, uint32_t limit, uint32_t& a) {
+bool BBMgr_UlvarisJ4_Skip::MapArea(int s, uint32_t first, uint32_t count, uint32_t limit, uint32_t& a) {
   const BadBlkTable* list = m_bad_blk_list[s];
   const uint32_t listed = list ? m_bad_blk_listed[s] : 0;
   int32_t* map = m_dwBlockMap[s];
@@ -234,22 +242,26 @@ void BBMgr_UlvarisJ4_Skip::MapArea(int s, uint32_t first, uint32_t count, uint32
       ++a;
       ++j;
     }
-    if (j >= limit || j >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Device Block in block map exceeds device FS start.");
+    if (j >= limit || j >= m_dev_blocks) return false;
     map[i] = int32_t(j);
     ++j;
   }
+  return true;
 }
 
-void BBMgr_UlvarisJ4_Skip::MapBlocks(int s) {
+const char* BBMgr_UlvarisJ4_Skip::MapBlocks(int s) {
   ose::dbgprintf("MapBlocks Function In Socket Count = %d\n", s);
   int32_t* map = m_dwBlockMap[s];
   for (uint32_t i = 0; i < m_dev_blocks; ++i) map[i] = -1;
   uint32_t a = 0;
-  MapArea(s, 0, m_dwBootSize, m_dwData1Start, a);
-  MapArea(s, m_dwData1Start, m_dwData1Size, m_dwData2Start, a);
-  const uint32_t p = NumBlocksProgGet();
-  const uint32_t data2End = p < m_dwData2End ? p : m_dwData2End;
-  if (data2End > m_dwData2Start) MapArea(s, m_dwData2Start, data2End - m_dwData2Start, m_dwData2End, a);
+  if (!MapArea(s, 0, m_dwBootSize, m_dwData1Start, a)) return "Boot and DMSS";
+  if (!MapArea(s, m_dwData1Start, m_dwData1Size, m_dwData2Start, a)) return "Data 1";
+  // Data 2 holds "Data 2 Size" image blocks, those the program list keeps.
+  const uint64_t want = uint64_t(m_dwData2Start) + m_dwData2Size, p = NumBlocksProgGet();
+  const uint32_t data2End = uint32_t(std::min<uint64_t>({want, p, m_dwData2End}));
+  if (data2End > m_dwData2Start && !MapArea(s, m_dwData2Start, data2End - m_dwData2Start, m_dwData2End, a))
+    return "Data 2";
+  return nullptr;
 }
 
 void BBMgr_UlvarisJ4_Skip::shm_gen_ecc520(const uint8_t* in, uint8_t* out) { ecc::table::Rs10Sys520(in, out); }

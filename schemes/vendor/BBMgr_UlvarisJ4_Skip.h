@@ -32,7 +32,9 @@ class BBMgr_UlvarisJ4_Skip : public BadBlockMgr {
   bool BadBlocksReadNotify() override;
 
   bool BMPBufferGenerate();
-  void MapBlocks(int socket);
+  // The socket's map; the name of the first area whose data blocks have no
+  // place in it, else null.
+  const char* MapBlocks(int socket);
   void init_system_block(int socket);
   void fill_j4_system_parameters(int socket);
   void gen_nand_system_block_image(int socket);
@@ -59,7 +61,7 @@ class BBMgr_UlvarisJ4_Skip : public BadBlockMgr {
   int m_cur_socket = 0;
   uint8_t* HostBuffer(uint32_t bytes);
   // Places `count` logical blocks from `first` in order from physical
-  // `first`, past the socket's listed blocks (index a runs on); the block
-  // after the last one placed may be at most `limit`.
-  void MapArea(int s, uint32_t first, uint32_t count, uint32_t limit, uint32_t& a);
+  // `first`, past the socket's listed blocks (index a runs on); false when
+  // a block would land at or past `limit`.
+  bool MapArea(int s, uint32_t first, uint32_t count, uint32_t limit, uint32_t& a);
 };

@@ -167,7 +167,7 @@ void TableCore::TableSpaceCheck() const {
 
 void TableCore::PoolCheck(int64_t first, const char* feature) {
   const int64_t end = first + int64_t(m_dwReservedBlocks);
-  if (first < 0 || end > int64_t(m_dev_blocks) || first < int64_t(NumBlocksProgGet())) {
+  if (first < 0 || end > int64_t(m_dev_blocks)) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "the value of '%s' is over range!", feature);
     FailHere(553, LM_HERE, msg);
@@ -228,15 +228,31 @@ bool TableCore::Listed(int s, uint32_t b) const {
   return false;
 }
 
+uint32_t TableCore::ReplacementOnData(int s, uint32_t limit, uint32_t* bad) const {
+  auto programmed = [&](uint32_t b, uint32_t end) { return b < end && m_flashapi_p->BlockEnableGet(1, b); };
+  const uint32_t served = limit < m_dwServedEnd ? limit : m_dwServedEnd;
+  for (uint32_t j = 0; j < m_bad_blk_listed[s]; ++j) {
+    const uint32_t x = m_pdwReplaceBlk[s][j];
+    if (programmed(m_bad_blk_list[s][j].block, served) && programmed(x, limit)) {
+      *bad = m_bad_blk_list[s][j].block;
+      return x;
+    }
+  }
+  return kNoBlock;
+}
+
 bool TableCore::BuildSocketTables(bool fromTop, uint32_t start) {
   bool stop = false;
   const uint32_t R = m_dwReservedBlocks, N = m_dwReservedAreaNext;
+  // The end of the blocks the job programs with image data, asked once.
+  uint32_t limit = kNoBlock;
   for (int s = 0; s < 4; ++s) {
     const uint32_t n = m_bad_blk_listed[s];
+    const int label = int(SocketNumChange(uint32_t(s) + 1));
     if (n > R) {
       char line[128];
-      std::snprintf(line, sizeof line, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n),
-                    int(SocketNumChange(uint32_t(s) + 1)), int(R));
+      std::snprintf(line, sizeof line, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), label,
+                    int(R));
       stop = FailSocket(s, line) || stop;
       continue;
     }
@@ -244,6 +260,18 @@ bool TableCore::BuildSocketTables(bool fromTop, uint32_t start) {
       m_pdwReplaceBlk[s][j] =
           RankReplacement(m_bad_blk_list[s], n, m_bad_blk_list[s][j].block, fromTop, N, start, m_dev_blocks);
     BuildTablePage(s);
+    if (n == 0) continue;
+    if (limit == kNoBlock) {
+      const uint32_t reached = ImageBlocksReached(), walk = NumBlocksProgGet();
+      limit = reached < walk ? reached : walk;
+    }
+    uint32_t bad = 0;
+    const uint32_t x = ReplacementOnData(s, limit, &bad);
+    if (x == kNoBlock) continue;
+    char line[160];
+    std::snprintf(line, sizeof line, "Bad block %d on Skt%d would be replaced by block %d, which holds image data \n",
+                  int(bad), label, int(x));
+    stop = FailSocket(s, line) || stop;
   }
   return stop;
 }

@@ -112,6 +112,11 @@ class TableCore : public BadBlockMgr {
   // socket; the third argument is not used.
   virtual void BlockNumTranslate(uint32_t blk, uint32_t* phys, uint32_t);
 
+  // The listed blocks whose replacements carry data are those below end
+  // (the program walk's blocks unless set): a composite whose front part
+  // translates only its front area says so.
+  void ServeOnlyBelow(uint32_t end) { m_dwServedEnd = end; }
+
   uint32_t m_dwReservedBlocks;    // R
   uint32_t m_dwReservedAreaNext;  // N: the block just past the pool
   uint32_t* m_pdwReplaceBlk[4];   // per socket, R entries: replacement of the j-th listed block
@@ -132,9 +137,10 @@ class TableCore : public BadBlockMgr {
   void GeometryCheck(bool bch) const;
   // 4 + 4R below the main-area bytes, else error 553 "No Enough space for the BB table\n".
   void TableSpaceCheck() const;
-  // The pool [first, first + R) inside the device and clear of the blocks
-  // programmed with image data, else error 553 "the value of '<feature>' is
-  // over range!" naming the feature that moved it.
+  // The pool [first, first + R) inside the device, else error 553 "the
+  // value of '<feature>' is over range!" naming the feature that moved it.
+  // Whether a replacement lands on a block of image data is each socket's
+  // own question (BuildSocketTables).
   void PoolCheck(int64_t first, const char* feature);
   // The pool's own blocks m_dev_blocks - R .. m_dev_blocks - 1 out of the
   // program list.
@@ -150,6 +156,8 @@ class TableCore : public BadBlockMgr {
   void HandOutTablePages(DATA_MODE_E& mode, uint8_t* bufs[4]);
   // Per socket: more listed bad blocks than R fail the socket ("Found too
   // many bad blocks: ..."); otherwise the replacements and the table page.
+  // A socket where the replacement of a bad block the job programs is a
+  // block the job programs with image data fails with a line naming both.
   // True when the host answered a failure with stop.
   bool BuildSocketTables(bool fromTop, uint32_t start);
   // A socket failure: the line, SocketFailNotify; true = stop.
@@ -162,6 +170,12 @@ class TableCore : public BadBlockMgr {
 
  private:
   void BuildTablePage(int s);
+  // The first replacement of socket s that is a block of image data while
+  // its bad block is one the job programs (kNoBlock: none); `limit` is the
+  // end of the blocks the job programs with image data.
+  uint32_t ReplacementOnData(int s, uint32_t limit, uint32_t* bad) const;
+
+  uint32_t m_dwServedEnd = kNoBlock;
 };
 
 // The Monahans scheme and its copies: TableCore with the features, the

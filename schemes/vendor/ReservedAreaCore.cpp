@@ -68,6 +68,9 @@ void ReservedAreaCore::PostTotals() const {
 void ReservedAreaCore::Setup() {
   if (m_blk_bad_max > m_usRBASize) m_blk_bad_max = m_usRBASize;
   BadBlockMgr::Initialize();
+  if (m_rules.copies != Copies::kBlockZero)
+    ImageMustReach(m_bbt_blk[0] > m_bbt_blk[1] ? m_bbt_blk[0] : m_bbt_blk[1], "The second table copy", __LINE__,
+                   m_rules.file);
   const uint32_t sectors = Sectors();
   const bool fits = m_rules.format == Format::kCorbeli     ? m_mainarea_sz_bytes >= kSector
                     : m_rules.format == Format::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector

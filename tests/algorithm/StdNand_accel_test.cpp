@@ -377,6 +377,32 @@ TEST_P(PathsWithScheme, BlankCheckChecksOnlyTheSocketsTheSchemeProgramsInABlock)
   ExpectNoAddressingFault();
 }
 
+// A device whose only non-erased word is the last word of a page, or whose
+// only non-erased page lies in block 0, fails the blank check on its socket;
+// the direct path names the word, the sequencer the page.
+TEST_P(PathsWithScheme, BlankCheckFindsTheLastWordOfAPageAndBlockZero) {
+  LimitTo(8);
+  std::vector<uint8_t> lastWord(kPageBytes, 0xFF), inBlock0(kPageBytes, 0xFF);
+  lastWord[kPageBytes - 1] = 0xFE;
+  inBlock0[100] = 0x00;
+  chip(1).raw_write(Row(5, 63), lastWord);
+  chip(2).raw_write(Row(0, 9), inBlock0);
+  host.fail_policy = [this](const sim::SocketFailure& f) {
+    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
+    return true;
+  };
+  StartOn(GetParam().version, GetParam().revision);
+  EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
+  auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
+  ASSERT_EQ(f.size(), 2u) << ::testing::PrintToString(f);
+  const bool direct = GetParam().version < 0xF000;
+  EXPECT_EQ(f[0].mask, 0x4);
+  EXPECT_EQ(f[0].address, 9u + (direct ? 100u : 0u));
+  EXPECT_EQ(f[1].mask, 0x2);
+  EXPECT_EQ(f[1].address, ((5u << 12) | 63u) + (direct ? kPageBytes - 1 : 0u));
+  ExpectNoAddressingFault();
+}
+
 INSTANTIATE_TEST_SUITE_P(Fpgas, PathsWithScheme, ::testing::ValuesIn(kAllPaths), PathName);
 
 // The page-buffer loader may hold its current buffer at the second half of

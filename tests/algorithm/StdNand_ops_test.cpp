@@ -5,6 +5,8 @@
 #include "tests/algorithm/StdNandFixture.h"
 #include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 #include "tests/algorithm/TestScheme.h"
+#include "algorithm/DevFlags.h"
+#include "loadmodule/lm_alg.h"
 
 using Op = AlgorithmTypes::DEV_OP_E;
 
@@ -67,6 +69,66 @@ TEST_F(StdNandTest, EraseReportsAFailingBlockAndGoesOnWithTheOthers) {
   EXPECT_FALSE(chip(0).is_programmed(Row(4090, 3)));  // beyond the scheme's blocks
   EXPECT_EQ(host.socket_state[3], 1);                 // DUT 1 back on after block 34
 }
+
+namespace {
+// This build's device as two dies of 2048 blocks each, block numbers of the
+// device as a whole.
+DEVPARMS g_twoDieParms;
+NandDieInfo g_twoDies[2] = {{0xDC, 8, 0, 2047}, {0xDC, 8, 2048, 4095}};
+QuarnAlgorithm* CreateTwoDies() {
+  g_twoDieParms = _parms;
+  g_twoDieParms.reserved4 |= 1u << devflag::R4_DIES_SHIFT;
+  StdNand* a = StdNand::CreateObj(&g_twoDieParms, _pins, _sects, &alg_params, nullptr, g_twoDies, 0, 0, 0, 0, 0,
+                                  false);
+  return a != nullptr ? a->QuarnView() : nullptr;
+}
+}  // namespace
+
+// A whole-device erase reaches the first and the last block of every die.
+class WholeErase : public StdNandTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WholeErase, ReachesEveryDiesLastBlock) {
+  if (GetParam() == 2) LmAlgSetCreator(CreateTwoDies);
+  const uint32_t edges[] = {0, 2047, 2048, 4095};
+  for (int d = 0; d < 4; ++d)
+    for (uint32_t b : edges) Dirty(d, b);
+  LoadAndInit();
+  ASSERT_EQ(alg->DieCount(), uint32_t(GetParam()));
+  EraseOnly(host, 4016, {0, 2047, 2048});  // the blocks past the scheme's are always erased
+  alg->PowerUp();
+  EXPECT_EQ(Flash(view)->Erase(), AlgorithmTypes::ALG_RESULT_OK);
+  for (int d = 0; d < 4; ++d)
+    for (uint32_t b : edges) EXPECT_FALSE(chip(d).is_programmed(Row(b, 3))) << "DUT " << d << " block " << b;
+  EXPECT_TRUE(host.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dies, WholeErase, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 1 ? "OneDie" : "TwoDies"; });
+
+// A failing block the host does not survive ends either erase with the
+// erase-failure result, the block's address reported.
+class EraseStopped : public StdNandTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EraseStopped, IsAnEraseFailure) {
+  const bool throughScheme = GetParam();
+  if (throughScheme) {
+    UseTestScheme(host.features);
+    TestScheme().bbm_erase = true;
+    TestScheme().num_prog = 8;
+  }
+  chip(1).erase_fail_blocks = {5};
+  host.fail_policy = [](const sim::SocketFailure&) { return false; };
+  LoadAndInit();
+  EraseOnly(host, 4016, {4, 5, 6});
+  alg->PowerUp();
+  EXPECT_EQ(Flash(view)->Erase(), AlgorithmTypes::ALG_RESULT_ERASE_FAIL);
+  ASSERT_EQ(FailuresOf(Op::DEV_OP_ERASE), 1u);
+  EXPECT_EQ(host.failures.back().mask, 0x2);
+  EXPECT_EQ(host.failures.back().address, 5u << 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EraseStopped, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ThroughTheScheme" : "WholeDevice"; });
 
 TEST_F(StdNandTest, WithSchemeNoneFactoryBadBlocksAreErasedToo) {
   host.features["Bad block handling type"] = 0;

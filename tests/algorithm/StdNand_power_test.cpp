@@ -115,7 +115,7 @@ TEST_F(StdNandTest, NewBadBlockMarksAreWrittenExceptOnFactoryBadBlocks) {
   UseTestScheme(host.features);
   TestScheme().marks_result = 0;
   TestScheme().marks[0] = {20, 5};
-  TestScheme().marks[2] = {21};
+  TestScheme().marks[2] = {21, 5};  // block 5 is bad on DUT 0 only: DUT 2 gets its mark
   TestScheme().mark_fill = 0x00;
   TestScheme().mark_pages = 2;
   chip(0).mark_bad(5);
@@ -126,6 +126,8 @@ TEST_F(StdNandTest, NewBadBlockMarksAreWrittenExceptOnFactoryBadBlocks) {
   EXPECT_EQ(chip(0).raw_page(Row(20, 1))[2048], 0x00);
   EXPECT_FALSE(chip(1).is_programmed(Row(20)));
   EXPECT_EQ(chip(2).raw_page(Row(21))[0], 0x00);
+  EXPECT_EQ(chip(2).raw_page(Row(5, 1))[2048], 0x00);
+  EXPECT_EQ(chip(2).stats.programs, 4u);
   EXPECT_FALSE(chip(0).is_programmed(Row(21)));
   EXPECT_TRUE(host.failures.empty());
   alg->PowerDown();  // the marks are on the chips now: nothing changed

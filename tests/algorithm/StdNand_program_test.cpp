@@ -174,6 +174,8 @@ struct FreePageCase {
   bool skipFree, skipLast;
   std::vector<uint32_t> freePages;    // image pages of block 0 that are all 0xFF
   std::vector<uint32_t> unprogrammed;  // pages of block 0 left unprogrammed
+  // {page, byte}: a page of block 0 whose only byte that is not 0xFF is this one.
+  std::vector<std::pair<uint32_t, uint32_t>> lone;
 };
 
 void PrintTo(const FreePageCase& c, std::ostream* os) { *os << c.name; }
@@ -186,6 +188,10 @@ TEST_P(FreePages, AreSkippedAsTheJobAsks) {
   if (c.skipLast) host.features["Skip Last Free Space"] = 1;
   MakeImage(2);
   for (uint32_t p : c.freePages) std::memset(ImagePage(0, p), 0xFF, kPageBytes);
+  for (const auto& [p, k] : c.lone) {
+    std::memset(ImagePage(0, p), 0xFF, kPageBytes);
+    ImagePage(0, p)[k] = 0x5A;
+  }
   chip(2).program_fail_rows.insert(Row(0, 30));
   Start();
   ImagePageInfo w = Window(0, 2);
@@ -207,11 +213,15 @@ TEST_P(FreePages, AreSkippedAsTheJobAsks) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FreePages,
     ::testing::Values(
-        FreePageCase{"LastRun", false, true, {60, 61, 62, 63}, {60, 61, 62, 63}},
-        FreePageCase{"LastRunBrokenAt62", false, true, {60, 61, 63}, {63}},
-        FreePageCase{"MiddleNotSkippedWithLastOnly", false, true, {31, 63}, {63}},
-        FreePageCase{"AnyFreePage", true, false, {31, 32, 63}, {31, 32, 63}},
-        FreePageCase{"Neither", false, false, {31, 63}, {}}),
+        FreePageCase{"LastRun", false, true, {60, 61, 62, 63}, {60, 61, 62, 63}, {}},
+        FreePageCase{"LastRunBrokenAt62", false, true, {60, 61, 63}, {63}, {}},
+        FreePageCase{"MiddleNotSkippedWithLastOnly", false, true, {31, 63}, {63}, {}},
+        FreePageCase{"AnyFreePage", true, false, {31, 32, 63}, {31, 32, 63}, {}},
+        // A page is free only when every byte is 0xFF, its first, its last
+        // and its spare bytes included.
+        FreePageCase{"OneByteLeftIsNotFree", true, false, {31}, {31}, {{10, 0}, {11, 2111}, {12, 2050}}},
+        FreePageCase{"LastRunEndsAtTheLastByte", false, true, {60, 61, 62}, {}, {{63, 2111}}},
+        FreePageCase{"Neither", false, false, {31, 63}, {}, {}}),
     [](const ::testing::TestParamInfo<FreePageCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -179,6 +179,25 @@ TEST(CompositeMonahansFx41, AreasPartsAndMarker) {
   b.Destroy();
 }
 
+// The front part's pool moved under the FlashFX area's image data (blocks
+// 16..19 of a 24-block image): a bad front block fails its socket, a bad
+// block of the FlashFX area, which the front part does not translate, fails
+// none.
+TEST(CompositeMonahansFx41, MovedFrontPoolFailsOnlyForFrontBlocks) {
+  SchemeBench b;
+  b.SetImageBlocks(24);
+  b.SetFeature("MON: Number of Reserved blocks", 4);
+  b.SetFeature("MON: Next Block of Reserved Area", 20);
+  b.Build(236);
+  b.SetBadBlocks(1, {3});
+  b.SetBadBlocks(2, {8});
+  ASSERT_FALSE(b.PowerUp().stop);
+  const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].mask, 1u << 1);
+  EXPECT_TRUE(Logged(b.host(), "Bad block 3 on Skt3 would be replaced by block 19, which holds image data \n"));
+}
+
 TEST(CompositeMonahansFx41, DefaultsAndRefusedJobs) {
   // Without the composite's features M = 6, R = 5; the front part still
   // needs its own reserve size.

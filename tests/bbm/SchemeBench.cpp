@@ -82,6 +82,8 @@ const uint8_t* SchemeBench::JobImagePage(uint32_t blk, uint32_t page) const {
 void SchemeBench::SetImageBlocks(uint32_t n) {
   m_params.img_blocks = n;
   m_real_blocks = n;
+  host().image_reader = nullptr;
+  host().image_reader_size = 0;
   FillImage();
 }
 
@@ -91,6 +93,17 @@ void SchemeBench::PadImage(uint32_t n) {
     return;
   }
   m_params.img_blocks = n;
+  // The host's image is as long: the real blocks, then erased bytes.
+  sim::SimHost& h = host();
+  h.image_reader_size = uint64_t(n) * m_geo.block_bytes();
+  h.image_reader = [&h](uint64_t offset, uint8_t* dst, uint32_t len) -> uint32_t {
+    if (offset >= h.image_reader_size) return 0;
+    const uint32_t got = uint32_t(std::min<uint64_t>(len, h.image_reader_size - offset));
+    const uint64_t real = offset < h.image.size() ? std::min<uint64_t>(got, h.image.size() - offset) : 0;
+    if (real) std::memcpy(dst, h.image.data() + offset, size_t(real));
+    std::memset(dst + real, 0xFF, got - size_t(real));
+    return got;
+  };
 }
 
 void SchemeBench::SetPartitions(const std::vector<PartitionRow>& rows, const char* startFmt,

@@ -174,7 +174,8 @@ class SchemeBench {
   // with the pattern.
   void SetImageBlocks(uint32_t n);
   // The job's image becomes n blocks (n >= the real ones): erased pages
-  // behind the real blocks, never held in memory.
+  // behind the real blocks, never held in memory; the host's ImageBufGet
+  // delivers them too (an image reader).
   void PadImage(uint32_t n);
 
   // ---- the scheme ----

@@ -342,6 +342,18 @@ TEST_F(BitErrors, SectorsByStructure) {
   hw->GetBitErrStatus(again, 2048, 64);
   EXPECT_EQ(again[1][1], 0);
   EXPECT_EQ(hw->GetBitErrStatus(nullptr, 2048, 64), 0x303u);
+
+  // A 16-bit device's records count words: word 300 is byte 600 (sector 1),
+  // words 1025 and 1050 are spare bytes 2050 and 2100 (sectors 0 and 3).
+  NAND_API_PARMS wide{1056, 5, 16, 0, 1, 0};
+  hw->SM_InitNandParameters(&wide);
+  host.set_active_duts(0xF);
+  Table(0x00000303u, {(1025u << 16) | 0x1, (1050u << 16) | 0x2, (300u << 16) | 0x30});
+  uint8_t words[16][4] = {};
+  hw->GetBitErrStatus(words, 2048, 64);
+  EXPECT_EQ(words[0][0], 1);
+  EXPECT_EQ(words[3][0], 2);
+  EXPECT_EQ(words[1][1], 3);
 }
 
 TEST_F(BitErrors, RecordsOutsideTheSectorTableAreIgnored) {

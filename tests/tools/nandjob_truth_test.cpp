@@ -88,21 +88,24 @@ TEST(JobTruth, ImageBlocksAreCountedPerSocket) {
 
 // Each socket's reason is the line the module posted for it, in the
 // wording's own numbering; block and page only where the failure has an
-// address.
+// address.  The jobs run on a 64-block device ("BB: max allowed" 8), so that
+// the schemes' top blocks are in reach of a small image.
 TEST(JobTruth, EveryReasonNamesItsOwnSocket) {
   struct Case {
     const char* name;
     uint32_t scheme;
+    std::string top;  // keys of the job itself
     std::string features;
     std::string sockets;
     std::map<int, std::string> reasons;  // the failed sockets
   };
   const Case cases[] = {
-      {"dut%d prints the DUT index", 206, "\"BB: max allowed\" = 3\n", "[socket.1]\nbad_blocks = [2]\n",
+      {"dut%d prints the DUT index", 206, "pad_to_blocks = 63\nprogram_blocks = [[0, 3]]\n",
+       "\"BB: max allowed\" = 2\n", "[socket.1]\nbad_blocks = [2]\n",
        {{1, "FAILED to found a replacement block at dut3"}}},
-      {"DUT%d prints the socket", 116, schemejob::PartitionFeatures({{0, 3, 3}}), "[socket.2]\nbad_blocks = [1, 2]\n",
+      {"DUT%d prints the socket", 116, "", schemejob::PartitionFeatures({{0, 3, 3}}), "[socket.2]\nbad_blocks = [1, 2]\n",
        {{2, "Not enough blocks in partition 0 on DUT2"}}},
-      {"one report for two sockets", 300,
+      {"one report for two sockets", 300, "",
        [] {
          std::string f;
          const uint32_t parts[6][4] = {{0, 3, 2, 0},     {4, 7, 2, 0x4D42},     {8, 9, 2, 0},
@@ -119,14 +122,14 @@ TEST(JobTruth, EveryReasonNamesItsOwnSocket) {
        }(),
        "[socket.1]\nbad_blocks = [8]\n[socket.3]\nbad_blocks = [9]\n",
        {{1, "1 socket at least one of blk 27 or 28 is bad!!!"}, {3, "3 socket at least one of blk 27 or 28 is bad!!!"}}},
-      {"a line without a label", 319,
-       schemejob::PartitionFeatures({{0, 9, 2}, {10, 4095, 2}}) + [] {
+      {"a line without a label", 319, "pad_to_blocks = 64\nprogram_blocks = [[0, 3]]\n",
+       schemejob::PartitionFeatures({{0, 9, 2}, {10, 63, 2}}) + [] {
          std::string f;
          for (int p = 1; p <= 16; ++p) f += "\"QMP Partition " + std::to_string(p) + " Attribute\" = 0\n";
          return f;
        }(),
        "[socket.2]\nbad_blocks = [5]\n", {{2, "Bootloader partition don't have six contiguous good blocks!"}}},
-      {"the posted line over an unexplained report", 94,
+      {"the posted line over an unexplained report", 94, "",
        "\"BB: max allowed\" = 0\n\"Required good block area: Start block\" = 0\n"
        "\"Required good block area: Number of blocks\" = 10\n",
        "[socket.1]\nbad_blocks = [3, 20]\n", {{1, "To many bad blocks on Skt1, need:1 blocks"}}},
@@ -134,8 +137,10 @@ TEST(JobTruth, EveryReasonNamesItsOwnSocket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = TempDir("reason" + std::to_string(c.scheme));
-    WriteImage(dir, 4);
-    const RunResult r = RunText(dir, Head(c.scheme) + c.features + c.sockets);
+    skipjob::WriteImage(dir, skipdevice::kSmall2K, 4);
+    const skipjob::Job j =
+        skipjob::RunJob(dir, skipdevice::kSmall2K, Head(c.scheme, "[\"program\"]", c.top) + c.features + c.sockets, true);
+    const RunResult& r = j.result;
     ASSERT_TRUE(r.ran) << r.error;
     const std::string report = ReadText(dir + "/out/report.json");
     for (int s = 1; s <= 4; ++s) {

@@ -55,6 +55,7 @@ struct Case {
   uint32_t id;
   Form form;
   std::string extra;
+  uint32_t header_page = 0;  // the DBBT header's page in a DBBT block; the table 4 pages later
 };
 
 // "QMP Partition n Attribute" for the 16 partitions (325 needs them all).
@@ -71,7 +72,9 @@ class ImxBootJob : public testing::TestWithParam<Case> {};
 TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
   const Case& c = GetParam();
   const std::string dir = TempDir("imxboot" + std::to_string(c.id));
-  const imxtest::Page tmpl = WriteBootImage(dir);
+  // 281 and 325 take the template from the first DBBT block, 326 from the
+  // image page of its header's index.
+  const imxtest::Page tmpl = WriteBootImage(dir, c.header_page == 0 ? 4 * kPages : c.header_page);
   const auto r = RunText(dir, BootJob(c.id, c.extra, kSockets));
   ASSERT_TRUE(r.ran) << r.error;
   // The bad boot blocks (socket 1's 5, socket 4's 2) keep their image
@@ -85,8 +88,9 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
     const auto dump = schemejob::SocketDump(dir, socket);
     for (uint32_t blk = 4; blk < 8; ++blk) {
       if (socket == 1 && blk == 5) continue;
-      EXPECT_EQ(DumpPage(dump, blk, 0), imxtest::HeaderPage(tmpl, c.form, uint32_t(bad[socket].size()))) << blk;
-      EXPECT_EQ(DumpPage(dump, blk, 4), imxtest::TablePage(c.form, bad[socket])) << blk;
+      const uint32_t h = c.header_page;
+      EXPECT_EQ(DumpPage(dump, blk, h), imxtest::HeaderPage(tmpl, c.form, uint32_t(bad[socket].size()))) << blk;
+      EXPECT_EQ(DumpPage(dump, blk, h + 4), imxtest::TablePage(c.form, bad[socket])) << blk;
       EXPECT_EQ(DumpPage(dump, blk, 1), ImagePage(blk, 1)) << blk;
     }
     EXPECT_EQ(DumpPage(dump, 0, 0), imxtest::FcbPage(ImagePage(0, 0)));
@@ -105,11 +109,73 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ImxBootJob,
-                         // 326 with its default "iMX DBBT Starting Page #" 256: page 0 of a
-                         // 64-page block, the template at image page 256.
-                         testing::Values(Case{281, Form::kChecksum, ""}, Case{326, Form::kChecksum, ""},
+                         // 326 with "iMX DBBT Starting Page #" 2: the template at image page 2,
+                         // the header on page 2 of every DBBT block.
+                         testing::Values(Case{281, Form::kChecksum, ""},
+                                         Case{326, Form::kChecksum, "\"iMX DBBT Starting Page #\" = 2\n", 2},
                                          Case{325, Form::kVersion, Attributes()}),
                          [](const testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+
+// 326 with the default "iMX DBBT Starting Page #" 256 on 64-page blocks:
+// the template is image page 256, and no page of a DBBT block has that
+// index, so every DBBT block gets the image's pages.
+TEST(ImxBootJob, DefaultStartPageReplacesNoDbbtPage) {
+  const std::string dir = TempDir("imxboot326default");
+  const imxtest::Page tmpl = WriteBootImage(dir);
+  const auto r = RunText(dir, BootJob(326, "", kSockets));
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 1);  // the bad boot blocks' image blocks are on no block of their devices
+  for (int socket = 1; socket <= 4; ++socket) {
+    SCOPED_TRACE(socket);
+    const auto dump = schemejob::SocketDump(dir, socket);
+    for (uint32_t blk = 4; blk < 8; ++blk) {
+      if (socket == 1 && blk == 5) continue;
+      EXPECT_EQ(DumpPage(dump, blk, 0), blk == 4 ? tmpl : ImagePage(blk, 0)) << blk;
+      EXPECT_EQ(DumpPage(dump, blk, 4), ImagePage(blk, 4)) << blk;
+    }
+  }
+}
+
+// Without DBBT pages the DBBT blocks form a skip partition; a skip
+// partition with a bad block puts its last logical block past its end.
+// The image's block 0 is no FCB (its checksum does not match): programmed
+// as it is, without a line.
+std::string SkipJob(const std::string& sockets) {
+  return R"(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = 281
+"iMX DBBT Create?" = 0
+)" + PartitionFeatures({{0, 3, 4}, {4, 7, 4}, {8, 15, 6}}) +
+         sockets;
+}
+
+TEST(ImxBootJob, SkipPartitionPastItsEnd) {
+  const std::string dir = TempDir("imxbootpast");
+  WriteImage(dir, 16);
+  {
+    // Socket 1, bad block 10: image blocks 10 to 15 on blocks 11 to 16.
+    const auto r = RunText(dir, SkipJob("[socket.1]\nbad_blocks = [10]\n"));
+    ASSERT_TRUE(r.ran) << r.error;
+    EXPECT_EQ(r.exit_code(), 0);
+    schemejob::ExpectBlocksAt(schemejob::SocketDump(dir, 1), {{9, 9}, {10, 11}, {15, 16}}, "socket 1");
+    schemejob::ExpectBlocksAt(schemejob::SocketDump(dir, 2), {{0, 0}, {15, 15}}, "socket 2");
+    EXPECT_FALSE(AnyHas(r.event_log, "FCB  Blk"));
+  }
+  // Socket 2, bad block 5: image block 7 would go past the DBBT blocks onto
+  // block 8, which image block 8 takes: socket 2 fails naming the block;
+  // the others pass.
+  const auto r = RunText(dir, SkipJob("[socket.1]\nbad_blocks = [10]\n[socket.2]\nbad_blocks = [5]\n"));
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_NE(r.exit_code(), 0);
+  ASSERT_TRUE(r.sockets[1].failed);
+  ASSERT_FALSE(r.sockets[1].failures.empty());
+  EXPECT_EQ(r.sockets[1].failures[0].reason,
+            "Skt2: partition 1 runs past its end: logical blocks 7 and 8 both map to block 8");
+  for (int s : {0, 2, 3}) EXPECT_FALSE(r.sockets[s].failed) << s + 1;
+  schemejob::ExpectBlocksAt(schemejob::SocketDump(dir, 1), {{15, 16}}, "socket 1");
+}
 
 TEST(ImxBootJob, ReadBackOfAProgrammedSetAndAFreshDevice) {
   const std::string dir = TempDir("imxboot281rb");

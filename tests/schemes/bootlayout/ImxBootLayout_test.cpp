@@ -65,11 +65,12 @@ struct Variant {
   Form form;
   const char* banner;
   const char* name;
+  uint32_t hp;  // the header's page in a DBBT block, the table 4 pages later
 };
 const Variant kVariants[] = {
-    {281, Form::kChecksum, "BBMgr_IMX28_BBT built on ", "Imx28"},
-    {326, Form::kChecksum, "BBMgr_IMX6/iMX28_BBT built on ", "Imx6"},
-    {325, Form::kVersion, "BBMgr_IMX28_BBT built on ", "SkipDbbtImx6"},
+    {281, Form::kChecksum, "BBMgr_IMX28_BBT built on ", "Imx28", 0},
+    {326, Form::kChecksum, "BBMgr_IMX6/iMX28_BBT built on ", "Imx6", 2},
+    {325, Form::kVersion, "BBMgr_IMX28_BBT built on ", "SkipDbbtImx6", 0},
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name << " (" << v.id << ")"; }
@@ -80,7 +81,10 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   const Variant& v = GetParam();
   Boot t;
   t.b.SetFeature("iMX DBBT Create?", 1);
-  t.b.SetFeature("iMX DBBT Starting Page #", 4 * 8);  // 326: block 4, page 0 (the others ignore it)
+  // 326: the template at image page 2 (block 0), the header on page 2 of
+  // every DBBT block; the others ignore the feature.
+  t.b.SetFeature("iMX DBBT Starting Page #", 2);
+  SetImagePage(t.b, 0, 2, t.tmpl);
   t.b.Build(v.id);
   // DUT 0: a DBBT block bad; DUT 1: a boot block and a firmware block; DUT 3
   // two firmware blocks; DUT 2 none.
@@ -94,8 +98,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
     const Page table = imxtest::TablePage(v.form, bad[d]);
     for (uint32_t blk = 4; blk < 8; ++blk) {
       if (d == 0 && blk == 5) continue;
-      EXPECT_EQ(t.At(d, blk, 0), header) << blk;
-      EXPECT_EQ(t.At(d, blk, 4), table) << blk;
+      EXPECT_EQ(t.At(d, blk, v.hp), header) << blk;
+      EXPECT_EQ(t.At(d, blk, v.hp + 4), table) << blk;
       t.b.ExpectPageIsImage(d, blk, 1, blk, 1);
     }
   }
@@ -106,8 +110,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   t.b.ExpectBlocksAt({{1, 10, 11}, {1, 9, 9}, {3, 9, 10}, {3, 10, 11}, {3, 11, 13}, {0, 15, 15}});
   EXPECT_TRUE(t.b.Verify().empty());
   // The fields as bytes.
-  const Page& h1 = t.At(1, 4, 0);
-  const Page& t1 = t.At(1, 4, 4);
+  const Page& h1 = t.At(1, 4, v.hp);
+  const Page& t1 = t.At(1, 4, v.hp + 4);
   EXPECT_EQ(Page(t1.begin() + 14, t1.begin() + 26), (Page{2, 0, 0, 0, 2, 0, 0, 0, 10, 0, 0, 0}));
   if (v.form == Form::kChecksum) {
     EXPECT_EQ(Page(h1.begin() + 22, h1.begin() + 30), (Page{2, 0, 0, 0, 1, 0, 0, 0}));
@@ -116,8 +120,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
     EXPECT_EQ(Page(h1.begin() + 10, h1.begin() + 30),
               (Page{0, 0, 0, 0, 'D', 'B', 'B', 'T', 0, 0, 0, 1, t.tmpl[22], t.tmpl[23], t.tmpl[24], t.tmpl[25], 1, 0,
                     0, 0}));
-    EXPECT_EQ(t.At(2, 4, 4), Page(imxtest::kP, 0xFF));
-    EXPECT_EQ(Page(t.At(2, 4, 0).begin() + 26, t.At(2, 4, 0).begin() + 30), (Page{0, 0, 0, 0}));
+    EXPECT_EQ(t.At(2, 4, v.hp + 4), Page(imxtest::kP, 0xFF));
+    EXPECT_EQ(Page(t.At(2, 4, v.hp).begin() + 26, t.At(2, 4, v.hp).begin() + 30), (Page{0, 0, 0, 0}));
   }
 
   const std::string fcb = "FCB  Blk:0 P:0 S:840 ";
@@ -127,7 +131,7 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   EXPECT_TRUE(Logged(t.b.host(), "BB found & ignored for Skt: 3 P: 0 i:1 LogB:    2 Map2:    2 EndP:    3"));
   EXPECT_TRUE(Logged(t.b.host(), "PageDataGet-Device bad block igored DUT 4 block: 5"));
   // The DBBT line once per power-up: the first socket's page.
-  const Page& h0 = t.At(0, 4, 0);
+  const Page& h0 = t.At(0, 4, v.hp);
   const auto e = imxtest::LastParity(h0);
   char line[120];
   std::snprintf(line, sizeof line,
@@ -150,17 +154,68 @@ TEST(ImxBoot28, WithoutDbbtPagesTheDbbtBlocksAreASkipPartition) {
   t.b.Build(281);
   t.b.SetBadBlocks({{4, 0x2}, {5, 0x3}, {6, 0x2}, {7, 0x2}});
   ASSERT_FALSE(t.b.PowerUp().stop);
-  t.b.Program();
-  // DUT 0 skips 5; its last logical block would lie past the partition and
-  // is left out.  DUT 1 has no good block in it: failed.
-  t.b.ExpectBlocksAt({{0, 4, 4}, {0, 5, 6}, {0, 6, 7}, {2, 4, 4}});
-  t.b.ExpectPageIsImage(0, 4, 0, 4, 0);
-  t.b.ExpectBlocksBlank({{1, 4}, {1, 5}, {1, 6}, {1, 7}, {0, 5}});
+  // DUT 1 has no good block in it: failed.  DUT 0 skips 5, so its last
+  // logical block 7 lies past the partition on block 8, which logical
+  // block 8 takes: failed with a line naming the block, nothing lost
+  // silently.
   EXPECT_TRUE(Logged(t.b.host(), "Not enough good blocks in partition 1 on DUT3 \n"));
+  EXPECT_TRUE(Logged(t.b.host(), "Skt4: partition 1 runs past its end: logical blocks 7 and 8 both map to block 8"));
   const auto f = FailuresOf(t.b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
+  ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0].mask, 0x2);
+  EXPECT_EQ(f[1].mask, 0x1);
+  t.b.Program();
+  t.b.ExpectBlocksAt({{2, 4, 4}, {2, 7, 7}, {3, 8, 8}});
+  t.b.ExpectPageIsImage(2, 4, 0, 4, 0);
   EXPECT_TRUE(t.b.Verify().empty());
+}
+
+// A skip partition's last logical blocks go past its end, as far as its
+// bad blocks push them; where a block past the end is the next partition's,
+// or one a logical block outside every partition takes when it is
+// programmed, the socket fails with a line naming the block.
+TEST(ImxBoot28, SkipPartitionRunsPastItsEnd) {
+  struct Case {
+    const char* what;
+    std::vector<PartitionRow> parts;
+    uint32_t imgBlocks;
+    const char* line;  // nullptr: the socket passes
+  };
+  const Case cases[] = {
+      {"blocks after it unused", {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}}, 16, nullptr},
+      {"the next partition's block", {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}, {16, 30, 10}}, 16,
+       "Skt2: partition 2 runs past its end: logical blocks 15 and 16 both map to block 16"},
+      {"a programmed block outside the partitions", {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}}, 24,
+       "Skt2: partition 2 runs past its end: logical blocks 15 and 16 both map to block 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot t(Geometry::Tiny(64, 8, 8), c.imgBlocks);
+    t.b.SetPartitions(c.parts);
+    t.b.Build(281);
+    t.b.SetBadBlocks(2, {10});
+    ASSERT_FALSE(t.b.PowerUp().stop);
+    EXPECT_EQ(t.b.Phys(2, 15), 16u);
+    t.b.host().current_op = AlgorithmTypes::DEV_OP_PROGRAM;
+    t.b.Program();
+    const auto f = FailuresOf(t.b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    if (c.line == nullptr) {
+      EXPECT_TRUE(f.empty());
+      t.b.ExpectBlocksAt({{2, 9, 9}, {2, 10, 11}, {2, 15, 16}, {1, 15, 15}});
+      EXPECT_TRUE(t.b.Verify().empty());
+      continue;
+    }
+    EXPECT_TRUE(Logged(t.b.host(), c.line));
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].mask, 0x4);
+    // Block 16 holds one logical block, never two: a partition's block fails
+    // the socket at the mapping, before anything is programmed; a block
+    // outside the partitions when it comes to be programmed.
+    if (c.parts.size() == 4)
+      EXPECT_TRUE(t.b.WrittenBlocks(2).empty());
+    else
+      t.b.ExpectBlocksAt({{1, 16, 16}, {2, 15, 16}});
+  }
 }
 
 TEST(ImxBoot28, MapOfThePartitions) {
@@ -261,10 +316,8 @@ TEST(ImxBoot28, FcbCheckOfBlock0) {
     for (int d = 0; d < 4; ++d) t.b.ExpectPageIsImage(d, 0, 0, 0, 0);
     EXPECT_EQ(s->FcbSeen(), c == kNone ? 1 : 0);
     EXPECT_EQ(t.b.LogHas("ECC-SED: recalculated & Verified with image."), c == kNone);
-    EXPECT_EQ(t.b.LogHas("does not match image"), c == kChecksum);
-    if (c == kChecksum) {
-      EXPECT_TRUE(t.b.LogHas(": programmed unchanged."));
-    }
+    // A wrong checksum: no line at all.
+    EXPECT_EQ(t.b.LogHas("FCB  Blk"), c == kNone);
   }
 }
 
@@ -535,12 +588,12 @@ TEST(ImxBoot28, DestructorLine) {
 
 TEST(ImxBoot6, StartPagePlacesTheTemplateAndThePagesAndTheReadBack) {
   Boot t;
-  // Image page 34 = block 4, page 2: the header on page 2 of every DBBT
+  // Image page 2 (block 0, page 2): the header on page 2 of every DBBT
   // block, the table on page 6.
   SetImagePage(t.b, 4, 0, ImagePageOf(t.b, 5, 0));
-  SetImagePage(t.b, 4, 2, t.tmpl);
+  SetImagePage(t.b, 0, 2, t.tmpl);
   t.b.SetFeature("iMX DBBT Create?", 1);
-  t.b.SetFeature("iMX DBBT Starting Page #", 34);
+  t.b.SetFeature("iMX DBBT Starting Page #", 2);
   t.b.Build(326);
   t.b.SetBadBlocks({{11, 0x2}, {6, 0x4}});
   ASSERT_FALSE(t.b.PowerUp().stop);
@@ -568,29 +621,34 @@ TEST(ImxBoot6, ReadBackStaysOnTheDevice) {
   Boot t;
   t.b.SetFeature("iMX FCB Copies", 62);
   t.b.SetFeature("iMX FW Starting Block #", 100);
+  t.b.SetFeature("iMX DBBT Starting Page #", 0);
   t.b.SetFeature("bad block detection", 2);
   t.b.Build(326);
   EXPECT_EQ(t.b.PowerUp().scan_pages, 4);
 }
 
-TEST(ImxBoot6, DefaultStartPageGivesPages0And4AndALateTablePageIsRefused) {
+TEST(ImxBoot6, DefaultStartPageReplacesNoPageAndALateTablePageIsRefused) {
   {
-    // 256 on blocks of 64 pages: index 0, as the i.MX28 scheme.
+    // 256 on blocks of 64 pages: the template from image page 256 (block 4,
+    // page 0), and no page of a DBBT block has that index: the DBBT blocks
+    // get the image's pages, and the read-back looks for none.
     Boot t(Geometry::Tiny(64, 64, 8), 8);
     t.b.SetFeature("iMX DBBT Create?", 1);
     t.b.Build(326);
     t.b.SetBadBlocks(3, {9});
     ASSERT_FALSE(t.b.PowerUp().stop);
     t.b.Program();
-    EXPECT_EQ(t.At(3, 7, 0), imxtest::HeaderPage(t.tmpl, Form::kChecksum, 1));
-    EXPECT_EQ(t.At(3, 7, 4), imxtest::TablePage(Form::kChecksum, {9}));
+    for (uint32_t blk = 4; blk < 8; ++blk)
+      for (uint32_t p : {0u, 4u}) t.b.ExpectPageIsImage(3, blk, p, blk, p);
+    EXPECT_EQ(t.b.scheme()->BB_TableGetNumPages(), 0);
   }
   Boot t;
   t.b.SetFeature("iMX DBBT Create?", 1);
-  t.b.SetFeature("iMX DBBT Starting Page #", 4 * 8 + 4);
+  SetImagePage(t.b, 0, 4, t.tmpl);
+  t.b.SetFeature("iMX DBBT Starting Page #", 4);
   const auto e = ErrorOf([&] { t.b.Build(326); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.msg, "iMX DBBT Starting Page # 36 places the DBBT table page at page 8 of blocks of 8 pages.");
+  EXPECT_EQ(e.msg, "iMX DBBT Starting Page # 4 places the DBBT table page at page 8 of blocks of 8 pages.");
 }
 
 TEST(ImxBoot6, EveryFcbBlockIsChecked) {

@@ -258,18 +258,26 @@ TEST(DatalightTera, HeaderPageSpare) {
   }
 }
 
+// Missing, or putting the four sectors' 12 code bytes past the 64 spare
+// bytes: error 545, a value given named with the largest one allowed.
 TEST(DatalightTera, EccStoreFromIsRequiredAndMustFitTheSpare) {
   struct Case {
     int value;  // -1: missing
-    bool refused;
+    const char* msg;  // null: accepted
   };
-  for (const Case& c : {Case{-1, true}, Case{53, true}, Case{52, false}}) {
+  const Case cases[] = {
+      {-1, "<<ECC store from>> missed, check Database !!!"},
+      {60, "<<ECC store from>> 60 puts the sector ECC beyond the spare area, max #52 allowed"},
+      {53, "<<ECC store from>> 53 puts the sector ECC beyond the spare area, max #52 allowed"},
+      {52, nullptr},
+  };
+  for (const Case& c : cases) {
     SchemeBench b;
     if (c.value >= 0) b.SetFeature("ECC store from", uint32_t(c.value));
     const auto e = ErrorOf([&] { b.Build(263); });
-    EXPECT_EQ(e.code, c.refused ? 545u : 0u) << c.value;
-    if (c.refused) {
-      EXPECT_EQ(e.msg, "<<ECC store from>> missed, check Database !!!");
+    EXPECT_EQ(e.code, c.msg ? 545u : 0u) << c.value;
+    if (c.msg) {
+      EXPECT_EQ(e.msg, c.msg);
     }
   }
 }
@@ -282,14 +290,17 @@ TEST(DatalightHeader, SocketFailures) {
     std::vector<uint32_t> bad;
     const char* line;
   };
-  // "BB: max allowed" = 4: the reserved area is 4092 .. 4095.
+  // "BB: max allowed" = 4: the reserved area is 4092 .. 4095.  The search
+  // of the highest good block posts the "...Next" line and the one below
+  // it the other, whichever of the two takes the header (206: the lower,
+  // 263: the higher).
   const Case cases[] = {
       {206, {4095, 4094, 4093}, "FAILED to found m_HeaderPhyBlockNext at dut2"},
       {206, {4094, 4093, 4092}, "FAILED to found m_HeaderPhyBlock at dut2"},
-      {263, {4095, 4094, 4093}, "FAILED to found m_HeaderPhyBlock at dut2"},
-      {263, {4094, 4093, 4092}, "FAILED to found m_HeaderPhyBlockNext at dut2"},
+      {263, {4095, 4094, 4093}, "FAILED to found m_HeaderPhyBlockNext at dut2"},
+      {263, {4094, 4093, 4092}, "FAILED to found m_HeaderPhyBlock at dut2"},
       {206, {10, 20, 30}, "FAILED to found a replacement block at dut2"},
-      {263, {10, 20}, "FAILED to found a replacement block at dut2"},
+      {263, {10, 20, 30}, "FAILED to found a replacement block at dut2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -309,14 +320,19 @@ TEST(DatalightHeader, SocketFailures) {
         EXPECT_EQ(b.Phys(2, blk), blk);
       }
   }
-  // Enough room: 206 keeps 4095 and 4094 for the headers, 10 -> 4093.
-  SchemeBench b;
-  b.SetFeature("BB: max allowed", 4);
-  b.Build(206);
-  b.SetBadBlocks(1, {10});
-  ASSERT_FALSE(b.PowerUp().stop);
-  EXPECT_TRUE(FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS).empty());
-  EXPECT_EQ(b.Phys(1, 10), 4093u);
+  // Enough room: 4095 and 4094 keep the headers, the reserve's last block
+  // 4092 (N - R0) is free as well: 10 -> 4093, 20 -> 4092.
+  for (uint32_t id : {206u, 263u}) {
+    SchemeBench b;
+    b.SetFeature("BB: max allowed", 4);
+    b.SetFeature("ECC store from", 32);
+    b.Build(id);
+    b.SetBadBlocks(1, {10, 20});
+    ASSERT_FALSE(b.PowerUp().stop);
+    EXPECT_TRUE(FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS).empty()) << id;
+    EXPECT_EQ(b.Phys(1, 10), 4093u);
+    EXPECT_EQ(b.Phys(1, 20), 4092u);
+  }
 }
 
 TEST(DatalightHeader, AStopAnswerEndsThePowerUp) {

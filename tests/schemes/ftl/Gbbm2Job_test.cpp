@@ -73,6 +73,27 @@ TEST_P(Gbbm2Job, ProgramsImageReplacementsAndControlPages) {
   EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data(), "LOCKPCHD", 8), 0);
 }
 
+// The special blocks are logical blocks D .. D + n - 1 (D = 64 - 2 - 16):
+// an image ending before them is refused naming the last one; padded to it
+// the job runs.
+TEST(Gbbm2Job, ShortImageRefusedNamingTheLastSpecialBlock) {
+  struct Case {
+    uint32_t id;
+    uint32_t last;
+  };
+  for (const Case& c : {Case{28, 48}, Case{77, 51}, Case{172, 53}}) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = jobtest::TempDir("gbbm2short" + std::to_string(c.id));
+    WriteImage(dir, kSmall2K, 4);
+    const Job j = RunJob(dir, kSmall2K, Head(c.id, kFeatures));
+    EXPECT_EQ(j.result.exit_code(), 2);
+    EXPECT_TRUE(jobtest::Has(j.result.error, "module error 553")) << j.result.error;
+    EXPECT_TRUE(jobtest::Has(j.result.error, "The last special block (logical block " + std::to_string(c.last) +
+                                                 ") lies beyond the image's 4 blocks: the image must reach it"))
+        << j.result.error;
+  }
+}
+
 // 33 and 262 serve no 2 KB special pages: the job programs the data blocks
 // and ends at the first special block with the scheme's error.
 TEST(Gbbm2Job, ThreeBlockSchemesStopAtTheirSpecialBlocksOn2KPages) {
@@ -113,6 +134,32 @@ bad_blocks = [1, 9]
   EXPECT_EQ(std::memcmp(j.Page(1, 50, 0).data(), "ULOCKPCH", 8), 0);
   EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data(), "LOCKPCHD", 8), 0);
   EXPECT_EQ(std::memcmp(j.Page(1, 63, 0).data() + 1024, "XSRPARTI", 8), 0);
+}
+
+// The ADI schemes' boot-area lines: socket 2 with six bad blocks below block
+// 8 and boot code of 3 blocks fails; 172's line names two blocks of padding
+// whatever the count, 163's the boot area's 8 - "BootCode SizeBlock".
+TEST(Gbbm2Job, AdiBootAreaLinesNameTheirPadding) {
+  struct Case {
+    uint32_t id;
+    std::string features;
+    const char* line;
+  };
+  const Case cases[] = {
+      {172, kFeatures.substr(0, kFeatures.find("[socket.")), "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT2"},
+      {163, "\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 3\n",
+       "There are too many bad blocks in boot partition on the device need:5 blocks of padding on DUT2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = jobtest::TempDir("adiboot" + std::to_string(c.id));
+    WriteImage(dir, kSmall2K, 64);
+    Job j = RunJob(dir, kSmall2K, Head(c.id, c.features + "[socket.2]\nbad_blocks = [1, 2, 3, 4, 5, 6]\n"));
+    ASSERT_TRUE(j.result.ran) << j.result.error;
+    EXPECT_TRUE(j.result.sockets[1].failed);
+    EXPECT_FALSE(j.result.sockets[0].failed);
+    EXPECT_TRUE(jobtest::AnyHas(j.result.event_log, c.line));
+  }
 }
 
 }  // namespace

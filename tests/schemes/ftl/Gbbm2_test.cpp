@@ -823,7 +823,7 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
   b.SetBadBlocks(2, {1, 2});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(),
-                     "There are too many bad blocks in BootLoader Area on the device need:3 blocks of padding on DUT3 \n"));
+                     "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT3 \n"));
   const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].mask, 0x2);

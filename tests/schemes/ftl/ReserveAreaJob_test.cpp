@@ -49,12 +49,19 @@ const Case kCases[] = {
       {4074, 0, 12 + 4 * 21, {0x09, 0x00, 0x00, 0x00}},
       {4074, 0, 2048 + 11, {0xFF, 0xFF, 0xFF, 0x00, 0xFF}}},
      [](uint32_t b) { return b < 2 || b > 7; }},
+    // RBA 4054..4095: the bad reserve block 4070, past the replacements'
+    // reach, is entry 16 of both map copies, marked bad.
+    {163, "\"BB: max allowed\" = 40\n\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 4\n", 10, 4070, 9, 9, 9,
+     {{4054, 0, 12 + 4 * 16, {0xF9, 0xFF, 0xFF, 0x00}}, {4055, 0, 12 + 4 * 16, {0xF9, 0xFF, 0xFF, 0x00}}},
+     [](uint32_t b) { return b < 4 || b > 7; }},
 };
 
 class ReserveAreaJob : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReserveAreaJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id) + "Bad" + std::to_string(i.param.bad);
+                         });
 
 TEST_P(ReserveAreaJob, PlacesTheImageAndWritesTheTables) {
   const Case& c = GetParam();

@@ -265,7 +265,8 @@ TEST_P(Adi, WritesTheBootMapReplacementsAndMapTablePerSocket) {
       {{}, 54, 55, {MAP, MAP, F, F, F, F, F, F, F, F}, {{0, 0, 0}, {0, 2, 2}, {0, 20, 20}}},
       {{2, 20, 63}, 54, 55, {MAP, MAP, F, F, F, F, F, F, 20, BAD}, {{1, 1, 1}, {1, 2, 3}, {1, 20, 62}}},
       {{54}, 55, 56, {BAD, MAP, MAP, F, F, F, F, F, F, 54}, {{2, 8, 8}}},
-      {{5, 7}, 54, 55, {MAP, MAP, F, F, F, F, F, F, F, F}, {{3, 2, 2}, {3, 8, 8}}},
+      // 58 lies past the replacements' reach and is marked all the same.
+      {{5, 7, 58}, 54, 55, {MAP, MAP, F, F, BAD, F, F, F, F, F}, {{3, 2, 2}, {3, 8, 8}}},
   };
   for (int d = 0; d < 4; ++d) b.SetBadBlocks(d, sockets[d].bad);
   ASSERT_FALSE(b.PowerUp().stop);
@@ -315,7 +316,7 @@ TEST(AdiHiffs, ReportsTooManyBadBootBlocksAndBadConfigurations) {
     b.SetBadBlocks(3, {1, 2, 3, 4, 5, 6});
     EXPECT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(
-        b.host(), "There are too many bad blocks in boot partition on the device need:6 blocks of padding on DUT1 \n"));
+        b.host(), "There are too many bad blocks in boot partition on the device need:5 blocks of padding on DUT1 \n"));
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].mask, 0x8);

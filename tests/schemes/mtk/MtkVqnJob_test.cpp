@@ -1,7 +1,9 @@
 // "MTK VQN/PX4/RM8 Style" (178) and its V306 revision (185) in a whole job: an FDM 4 image in feature
 // mode 3 (header block 0, three code partitions, two FS data blocks in two
 // regions, the pattern page and the map table in block 16) onto sockets with
-// different bad blocks, programmed and verified.
+// different bad blocks, programmed and verified; FDM 5 images in feature
+// mode 1: a region header the mapping table cannot hold, and 185's
+// extended header at the end of a page.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -87,6 +89,81 @@ bad_blocks = [1, 12]
       EXPECT_EQ(pat[2048 + 4], v) << "socket " << s << " region " << reg;
       EXPECT_EQ(pat[100], jobtest::ImagePage(16, 0)[100]);
     }
+  }
+}
+
+// FDM 5 in feature mode 1: the code block table in the header block (entry
+// i names physical block i), the extended header in block 2 at `exAddr`,
+// one FS region at block 10 (header block 10, map block 11, data 12..14)
+// of `groups` groups.
+std::string Fdm5Job(const std::string& dir, uint32_t id, uint32_t exAddr, uint32_t groups) {
+  // Blocks 7..9 lie in no partition: erased.
+  const std::string image = jobtest::WriteImage(dir, 15, [](uint32_t b) { return b < 7 || b > 9; });
+  {
+    std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+    auto put = [&](uint64_t at, uint32_t v) {
+      const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+      f.seekp(std::streamoff(at));
+      f.write(b, 4);
+    };
+    for (uint32_t i = 0; i < 64; ++i) put(4 + 4 * i, i);
+    const uint32_t head[8] = {1, groups, 8, 3, 0, 4, 0, 64};
+    for (uint32_t w = 0; w < 8; ++w) put(10ull * kBlock + 4 * w, head[w]);
+    for (uint32_t x = 0; x < 8; ++x) put(10ull * kBlock + 48 + 4 * x, (40 + x) << 8 | (x % 2));
+  }
+  std::string features;
+  const uint32_t parts[5][3] = {{1, 2, 0}, {3, 2, 1}, {5, 1, 0}, {6, 1, 0}, {10, 5, 4}};
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = "\"MTK Partition " + std::to_string(i) + " ";
+    features += n + "Start\" = " + std::to_string(parts[i][0]) + "\n" + n + "Size\" = " + std::to_string(parts[i][1]) +
+                "\n" + n + "Attribute\" = " + std::to_string(parts[i][2]) + "\n" + n + "Max Blks\" = 0\n";
+  }
+  return R"(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = )" +
+         std::to_string(id) + R"(
+"FMD Version" = 1280
+"ECC Version" = 1
+"Feature set" = 1
+"Map Table Offset" = 0
+"Ex-Header Block" = 131074
+"Ex-Header Addr" = )" +
+         std::to_string(exAddr) + "\n\"Max Partitions\" = 5\n" + features;
+}
+
+// A region header of nine groups: the mapping table has room for eight
+// per-group values, so the job ends naming the field.
+TEST_P(MtkVqnJob, Fdm5RegionOfNineGroupsIsRefused) {
+  const std::string dir = jobtest::TempDir("mtkvqn9g" + std::to_string(GetParam()));
+  const auto r = jobtest::RunText(dir, Fdm5Job(dir, GetParam(), 2048 - 64, 9));
+  EXPECT_NE(r.exit_code(), 0);
+  EXPECT_TRUE(jobtest::Has(r.error, "Image Error: GroupNum out of range.")) << r.error;
+}
+
+// 185's extended header ending at a page end (bytes 1920..2047 of page 1):
+// page 2 holds no part of it and is programmed as the image has it.
+TEST(MtkVqnJob, V306ExHeaderEndingAtAPageEnd) {
+  const std::string dir = jobtest::TempDir("mtkvqn185ex");
+  const KeptJob k = RunKept(dir, Fdm5Job(dir, 185, 2048 + 1920, 2));
+  const nandjob::RunResult& r = k.result;
+  ASSERT_TRUE(r.ran) << r.error;
+  // Every operation passes on every socket; the data left out are the
+  // blocks the scheme reads and never programs (the code block table's
+  // block 0 and the region header's block 10).
+  for (const nandjob::OperationResult& op : r.operations) {
+    EXPECT_EQ(op.result, 0) << op.name;
+    EXPECT_EQ(op.data_blocks_left_out, 2u) << op.name;
+  }
+  for (const nandjob::SocketResult& sr : r.sockets) EXPECT_FALSE(sr.failed) << "socket " << sr.socket;
+  // Code block b on table entry b - 1: the extended header's block 2 on
+  // physical block 1, partition 1's first block (3) on entry 2.
+  for (int s = 1; s <= 4; ++s) {
+    EXPECT_EQ(k.Page(s, 1, 2), jobtest::ImagePage(2, 2)) << "socket " << s;
+    const std::vector<uint8_t> p1 = k.Page(s, 1, 1);
+    EXPECT_EQ(p1[1920 + 32] | p1[1920 + 33] << 8, 2) << "socket " << s;
+    EXPECT_EQ(p1[1920], jobtest::ImagePage(2, 1)[1920]) << "socket " << s;
   }
 }
 

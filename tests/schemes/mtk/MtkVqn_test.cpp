@@ -371,6 +371,8 @@ TEST(MtkVqn, Fdm5BadRegionHeader) {
   const Case cases[] = {
       {1, 0, "GroupNum"}, {2, 2000, "PhysicalBlkNum"}, {3, 9, "DataBlknum"}, {0, 5, "HeaderBlkNum"},
       {5, 9, "RvdBlkStartAddr"}, {7, 8, "mapping_table_size"},
+      // Nine groups: the mapping table holds eight per-group values.
+      {1, 9, "GroupNum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -427,6 +429,26 @@ TEST(MtkVqnV306, UImageAndBImagePages) {
   Le32(&space[268], Sum67(space.data()));
   CodeSpare(space);
   EXPECT_EQ(HandOut(b, 5, 1).page[0], space) << Diff(HandOut(b, 5, 1).page[0], space);
+}
+
+// V306's extended header at the end of page 1 (bytes 1920..2047): the
+// record is filled in page 1, and page 2, which holds no part of it, is the
+// image's own page (178 rewrites page (address + 128) / 2048 as well).
+TEST(MtkVqnV306, ExHeaderEndingAtAPageEndLeavesTheNextPage) {
+  SchemeBench b(Small(), 15);
+  Fdm5Setup(b, kFdm5Parts);
+  b.SetFeature("Ex-Header Addr", 2048 + 1920);
+  b.Build(185);
+  ASSERT_FALSE(b.PowerUp().stop);
+  const Handed p1 = HandOut(b, 2, 1), p2 = HandOut(b, 2, 2);
+  Bytes want = ImagePage(b, 2, 1);
+  Le32(&want[1920 + 32], b.Phys(0, 3));
+  Le32(&want[1920 + 36], b.Phys(0, 4));
+  Le32(&want[1920 + 72], b.Phys(0, 4));
+  CodeSpare(want);
+  EXPECT_EQ(p1.page[0], want) << Diff(p1.page[0], want);
+  EXPECT_EQ(p2.mode, BadBlockMgr::DM_IMAGE_PAGE);
+  EXPECT_EQ(p2.page[0], ImagePage(b, 2, 2));
 }
 
 // The image kinds of feature mode 1 each class refuses.

@@ -61,4 +61,25 @@ window_blocks = 5
   ExpectBlocksErased(s3, {6, 7, 9, 12}, "socket 3");
 }
 
+// A partition whose length runs past its End would program data its map
+// has no block for on every socket: 116 (and 237, which maps the same way)
+// refuse it before the devices are touched, as 26 does.
+TEST(PartitionJob, LengthBeyondThePartitionIsRefused) {
+  const std::string dir = jobtest::TempDir("lengthpastend");
+  jobtest::WriteImage(dir, 4);
+  for (uint32_t id : {26u, 116u, 237u}) {
+    SCOPED_TRACE(id);
+    std::string attributes;
+    for (int p = 1; p <= 16; ++p) attributes += "\"QMP Partition " + std::to_string(p) + " Attribute\" = 0\n";
+    const nandjob::RunResult r = jobtest::RunText(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = )" + std::to_string(id) + "\n" + attributes + PartitionFeatures({{0, 0, 4}}));
+    EXPECT_EQ(r.exit_code(), 2);
+    EXPECT_TRUE(jobtest::Has(r.error, "module error 553")) << r.error;
+    EXPECT_TRUE(jobtest::Has(r.error, "Partition 1 length 4 exceeds its 1 blocks.")) << r.error;
+  }
+}
+
 }  // namespace

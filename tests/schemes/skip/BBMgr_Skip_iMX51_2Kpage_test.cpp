@@ -50,6 +50,24 @@ TEST(SkipImx51, PartitionsInBytesChooseTheProgrammedBlocks) {
   b.Destroy();
 }
 
+// A partition whose length reaches past its end: its data blocks are
+// programmed past the end (the map ignores the partitions), and the final
+// disabling starts after the data.  Partition 1: blocks 0..9, 15 data blocks.
+TEST(SkipImx51, DataRunningPastThePartitionsEnd) {
+  SchemeBench b(Geometry::ThisBuild(), 24);
+  b.PadImage(4096);
+  SetBytePartitions(b, {{0, 1310719, 1966080}});
+  b.Build(197);
+  EXPECT_EQ(b.host().disabled[1], Range(15, 4093));
+  b.SetBadBlocks(1, {3});
+  ASSERT_FALSE(b.PowerUp().stop);
+  b.Program();
+  b.ExpectBlocksAt({{0, 14, 14}, {1, 2, 2}, {1, 3, 4}, {1, 14, 15}});
+  b.ExpectBlocksBlank({{0, 15}, {1, 16}});
+  EXPECT_TRUE(b.Verify().empty());
+  b.Destroy();
+}
+
 // On a device of 2048 blocks (all of which the table describes): the table
 // blocks on the last good blocks, two bits per bad block in both copies.
 TEST(SkipImx51, TablePagesPerSocket) {

@@ -9,6 +9,7 @@
 #include "bbm/codec/ImxBch.h"
 #include "bbm/codec/ImxNfcHamming.h"
 #include "tests/devices/SkipTestJob.h"
+#include "tests/schemes/SchemeJob.h"
 
 namespace {
 
@@ -125,6 +126,43 @@ TEST(SkipHeaderJob, Imx51TablePagesOnTheLastGoodBlocks) {
   EXPECT_EQ(j.Page(2, 63, 0)[0], 0xFF);
   EXPECT_EQ(j.Page(1, 3, 0)[0], 2);  // image block 2 past bad block 2
   EXPECT_EQ(j.Page(1, 5, 0), std::vector<uint8_t>(PageBytes(s), 0xFF));  // beyond the partition's data
+}
+
+// 197 on this build's device: partition 1 is blocks 0..9 with a length of
+// 15 blocks; its data run on past its end, and the tables follow.  Image
+// blocks 15..23 are erased (no partition's data: left out).
+TEST(SkipHeaderJob, Imx51DataPastThePartitionsEnd) {
+  const std::string dir = jobtest::TempDir("imx51past");
+  jobtest::WriteImage(dir, 24, [](uint32_t b) { return b < 15; });
+  const schemejob::KeptJob k = schemejob::RunKept(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+pad_to_blocks = 4096
+[features]
+"Bad block handling type" = 197
+"SMP Partition Number" = 1
+"SMP Partition 1 Start" = 0
+"SMP Partition 1 End" = 1310719
+"SMP Partition 1 Length" = 1966080
+[socket.2]
+bad_blocks = [3]
+)");
+  const nandjob::RunResult& r = k.result;
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 0);
+  for (const auto& w : r.warnings) ADD_FAILURE() << w;
+  for (int socket = 1; socket <= 4; ++socket) {
+    SCOPED_TRACE(socket);
+    const uint32_t shift = socket == 2 ? 1 : 0;
+    for (uint32_t b : {0u, 9u, 10u, 14u}) {
+      const uint32_t at = b + (b >= 3 ? shift : 0);
+      EXPECT_EQ(k.Page(socket, at, 0), jobtest::ImagePage(b, 0)) << b;
+    }
+    EXPECT_FALSE(k.Programmed(socket, 15 + shift, 0));
+    const auto main = k.Page(socket, 4095, 0);
+    EXPECT_TRUE(std::equal(main.begin() + 512, main.begin() + 516, std::begin("Bbt0")));
+    EXPECT_EQ(main[0], socket == 2 ? 0x3F : 0xFF);  // block 3
+  }
 }
 
 }  // namespace

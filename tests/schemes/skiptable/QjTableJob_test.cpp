@@ -96,4 +96,57 @@ TEST(QjTableJob, V2ReprogramTakesTheTables) {
   EXPECT_TRUE(IsHeader(second.Page(2, 63, 2), false));
 }
 
+// 227 keeps its data below m_dev_blocks - "BB: max allowed" and its tables
+// on the two highest good blocks: with a maximum of 0 the data would land on
+// a table block on every socket, and the job is refused before the devices
+// are touched.
+TEST(QjTableJob, SkipTableRefusesNoRoomForTheTables) {
+  const std::string dir = jobtest::TempDir("qjnoroom");
+  jobtest::WriteImage(dir, 2);
+  const nandjob::RunResult r = jobtest::RunText(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+pad_to_blocks = 4096
+[features]
+"Bad block handling type" = 227
+"Hardware ECC" = 0
+"BB: max allowed" = 0
+)");
+  EXPECT_EQ(r.exit_code(), 2);
+  EXPECT_TRUE(jobtest::Has(r.error, "module error 553")) << r.error;
+  EXPECT_TRUE(jobtest::Has(r.error, "BB: max allowed 0 leaves no blocks for the BB table.")) << r.error;
+  for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << s.socket;
+}
+
+// A device whose top block is factory-bad: the first job puts its tables
+// one block lower (main 62, mirror 61) and lists 63; programmed again, the
+// table read from block 62 hands 63 back as bad, so the tables go where
+// they went on the fresh device and block 63 is left alone.
+TEST(QjTableJob, V2ReprogramKeepsABadTopBlock) {
+  const std::string dir = jobtest::TempDir("qjtopbad");
+  WriteImage(dir, kShape, 12);
+  WriteMarkedDump(dir + "/s1.bin", kShape, {63}, 48);
+  const std::string more = QmpPartitions({{0, 9, 6}, {10, 63, 40}}) + kNoMarkCheck;
+  {
+    // (One job at a time: the module's board layer belongs to the last programmer.)
+    const Job first =
+        RunJob(dir, kShape, Head(272, more, "pad_to_blocks = 64\n") + "[socket.1]\ninitial = \"s1.bin\"\n", true);
+    ExpectPassed(first.result);
+    EXPECT_EQ(first.Socket(1).bad_blocks, (std::vector<uint32_t>{63}));
+  }
+  std::string again = Head(272, more + "\"bad block detection\" = 1\n", "pad_to_blocks = 64\n");
+  for (int s = 1; s <= 4; ++s)
+    again += "[socket." + std::to_string(s) + "]\ninitial = \"out/socket" + std::to_string(s) + ".bin\"\n";
+  const Job second = RunJob(dir, kShape, again);
+  ExpectPassed(second.result);
+  EXPECT_EQ(second.Socket(1).bad_blocks, (std::vector<uint32_t>{63}));
+  EXPECT_TRUE(IsHeader(second.Page(1, 62, 0), false));
+  EXPECT_TRUE(IsHeader(second.Page(1, 61, 0), true));
+  // Block 63 keeps its factory mark and receives no table.
+  EXPECT_FALSE(IsHeader(second.Page(1, 63, 0), false));
+  EXPECT_EQ(second.Page(1, 63, 0)[kShape.data + 48], 0x00);
+  // The table still lists block 63 (bits 6-7 of byte 15).
+  EXPECT_EQ(second.Page(1, 62, 1)[15] & 0xC0, 0x00);
+}
+
 }  // namespace

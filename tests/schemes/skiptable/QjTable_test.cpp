@@ -238,9 +238,10 @@ TEST(QjTable, V2LengthWordAndTheSecondSector) {
 }
 
 // Devices programmed before: the marks come from page 1 of each socket's
-// main block, or from the mirror when the main header lacks "BBT"; the
-// tables' own blocks are never handed back as bad; a fresh device among
-// programmed ones is failed, naming the last table page taken.
+// main block, or from the mirror when the main header lacks "BBT"; every
+// block the table lists is handed back as bad but the block it was read
+// from, the top blocks too; a fresh device among programmed ones is
+// failed, naming the last table page taken.
 TEST(QjTable, V2ReadsTablesBackAndRefusesMixedDevices) {
   for (const Scheme& s : {k272, k303}) {
     SCOPED_TRACE(s.name);
@@ -259,7 +260,12 @@ TEST(QjTable, V2ReadsTablesBackAndRefusesMixedDevices) {
     std::vector<uint8_t> want(64, 0);
     want[3] = 0x2;
     want[1] = 0x8;
-    want[61] = 0x8;  // below the table blocks: handed back; 62 and 63 are not
+    want[61] = 0x8;
+    // The top blocks the tables list: DUT1's 62 (its table read from 63),
+    // DUT0's and DUT3's 63 (theirs read from 62, where they went because
+    // 63 is bad).
+    want[62] = 0x2;
+    want[63] = 0x1 | 0x8;
     EXPECT_EQ(r.map, want);
     EXPECT_TRUE(FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS).empty());
 
@@ -388,6 +394,12 @@ TEST(QjTable, RefusedJobs) {
        "Partition 2 overlaps or precedes partition 1"},
       {"past the device", 309, tiny, {{0, 64, 10}}, 0x8400, false, 553, "Partition 1 ends beyond the device"},
       {"length", 314, tiny, {{0, 9, 11}}, 0x8400, false, 553, "Partition 1 length 11 exceeds its 10 blocks."},
+      // Fewer than two blocks kept from the data: every socket's data would
+      // land on a table block.
+      {"no room for the tables", 227, Geometry::Tiny(64, 4, 1), {}, 0x8400, true, 553,
+       "BB: max allowed 1 leaves no blocks for the BB table."},
+      {"image short of the tables", 272, tiny, one, 0x8400, false, 553,
+       "The main table block (logical block 63) lies beyond the image's 16 blocks: the image must reach it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.id));

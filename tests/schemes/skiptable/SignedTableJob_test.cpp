@@ -103,4 +103,28 @@ TEST(SignedTableJob, HccMarkers) {
   EXPECT_EQ(j.Page(2, 62, 0)[0], 0x3F);
 }
 
+// The work space each scheme takes at least: 319 0x110000 bytes, 323
+// 0x200000 (both far above eight of this device's block images); a byte
+// less ends the job with error 545.
+TEST(SignedTableJob, WorkSpaceFloors) {
+  const std::string dir = jobtest::TempDir("stmworkspace");
+  WriteImage(dir, kShape, 12);
+  const std::string spare = "\"Spare area size in data file\" = 12\n";
+  for (const auto& c : {std::make_pair(319u, 0x110000u), std::make_pair(323u, 0x200000u)}) {
+    for (uint32_t bytes : {c.second - 1, c.second}) {
+      SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(bytes));
+      const std::string more = QmpPartitions({{0, 9, 6}, {10, 63, 40}}) + (c.first == 323 ? spare : "");
+      const Job j = RunJob(
+          dir, kShape,
+          Head(c.first, more, "pad_to_blocks = 64\nworkspace_bytes = " + std::to_string(bytes) + "\n") + kSocket2);
+      if (bytes == c.second) {
+        ExpectPassed(j.result);
+        continue;
+      }
+      EXPECT_NE(j.result.exit_code(), 0);
+      EXPECT_TRUE(jobtest::Has(j.result.error, "Work Space not large enough, check Database !!!")) << j.result.error;
+    }
+  }
+}
+
 }  // namespace

@@ -216,7 +216,11 @@ TEST(StmTable, RefusedJobs) {
   };
   const Geometry tiny = Geometry::Tiny(64, 4, 8);
   const std::vector<PartitionRow> one = {{0, 19, 15}};
-  const uint32_t tinyRoom = 8 * 4 * 2112;
+  // Blocks whose eight images (and 323's marker page) need more than the
+  // schemes' floors of 0x110000 and 0x200000 bytes.
+  const Geometry deep = Geometry::Tiny(64, 128, 8);
+  const Geometry wide = Geometry{"4k", 64, 64, 4096, 224, 8, 8, 0};
+  const uint32_t deepRoom = 8 * deep.block_bytes(), wideRoom = 8 * wide.block_bytes() + wide.page_bytes();
   const Case cases[] = {
       {319, Geometry{"4k", 64, 4, 4096, 224, 8, 8, 0}, one, 12, 1u << 21, 553,
        "Pages of 4096 + 224 bytes are not supported, only 2048 + 64."},
@@ -228,12 +232,15 @@ TEST(StmTable, RefusedJobs) {
       {323, tiny, {{0, 70, 10}}, 12, 1u << 21, 553, "Partition End Address exceeds device size."},
       {323, tiny, one, ~0u, 1u << 21, 553, "Missing parameter: Spare area size in data file"},
       {323, tiny, one, 61, 1u << 21, 553, "Spare area size in data file 61 puts the signature outside the page."},
-      {319, tiny, one, 12, tinyRoom - 1, 545, "Work Space not large enough, check Database !!!"},
-      {323, tiny, one, 12, tinyRoom + 2111, 545, "Work Space not large enough, check Database !!!"},
+      {319, tiny, one, 12, 0x10FFFF, 545, "Work Space not large enough, check Database !!!"},
+      {323, tiny, one, 12, 0x1FFFFF, 545, "Work Space not large enough, check Database !!!"},
+      {319, deep, one, 12, deepRoom - 1, 545, "Work Space not large enough, check Database !!!"},
+      {323, wide, one, 12, wideRoom - 1, 545, "Work Space not large enough, check Database !!!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(c.geo);
+    b.PadImage(c.geo.dev_blocks);  // the image reaches the table blocks
     Partitions(b, c.rows);
     if (c.spare_feature != ~0u) b.SetFeature("Spare area size in data file", c.spare_feature);
     b.host().workspace_size = c.workspace;
@@ -241,12 +248,21 @@ TEST(StmTable, RefusedJobs) {
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.msg.substr(0, std::string(c.msg).size()), c.msg);
   }
-  // Exactly the room used passes.
-  SchemeBench b(tiny, 64);
-  Partitions(b, one);
-  b.host().workspace_size = tinyRoom;
-  b.Build(319);
-  b.Destroy();
+  // Exactly the room taken passes.
+  const struct {
+    uint32_t id;
+    Geometry geo;
+    uint32_t workspace;
+  } fits[] = {{319, tiny, 0x110000}, {323, tiny, 0x200000}, {319, deep, deepRoom}, {323, wide, wideRoom}};
+  for (const auto& f : fits) {
+    SCOPED_TRACE(f.workspace);
+    SchemeBench b(f.geo, 64);
+    Partitions(b, one);
+    b.SetFeature("Spare area size in data file", 12);
+    b.host().workspace_size = f.workspace;
+    EXPECT_EQ(ErrorOf([&] { b.Build(f.id); }).code, 0u);
+    b.Destroy();
+  }
 }
 
 }  // namespace

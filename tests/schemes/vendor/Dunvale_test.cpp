@@ -101,7 +101,7 @@ TEST_P(Dunvale, ReplacesFromTheReserveAndWritesBlockZeroPerSocket) {
                                                       {5u << 16 | 31}};
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE("DUT " + std::to_string(d));
-    std::vector<std::pair<uint32_t, Bytes>> e;
+    std::vector<std::pair<uint32_t, Bytes>> e = {{l.entry_byte, Bytes(4 * 64, 0xFF)}};  // the 64 slots
     for (size_t k = 0; k < entries[size_t(d)].size(); ++k)
       e.push_back({l.entry_byte + 4 * uint32_t(k), Word(entries[size_t(d)][k], l.mode)});
     b.ExpectPagesHold({{d, 0, 0, 0, Expected(b, 0, header, 0, 0)},
@@ -111,7 +111,7 @@ TEST_P(Dunvale, ReplacesFromTheReserveAndWritesBlockZeroPerSocket) {
   b.ExpectBlocksBlank({{1, 26}, {1, 31}});
 }
 
-TEST(DunvaleScheme, ReadsBackATableInItsByteOrderFromEverySlot) {
+TEST(DunvaleScheme, ReadsBackATableInItsByteOrderFromItsSixtyFourSlots) {
   for (uint32_t mode : {2u, 1u}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     SchemeBench b(Geometry::Tiny(32, 64), 32);
@@ -119,15 +119,18 @@ TEST(DunvaleScheme, ReadsBackATableInItsByteOrderFromEverySlot) {
     b.SetFeature("bad block detection", 1);
     b.Build(222);
     bbmtest::Page page(b.geo().page_bytes(), 0xFF);
-    const Bytes first = Word(7u << 16 | 31, mode), last = Word(12u << 16 | 30, mode);
+    const Bytes first = Word(7u << 16 | 31, mode), last = Word(12u << 16 | 30, mode),
+                past = Word(13u << 16 | 29, mode);
     std::copy(first.begin(), first.end(), page.begin() + 1024);
-    std::copy(last.begin(), last.end(), page.begin() + 1024 + 4 * 200);  // beyond the first 64 slots
+    std::copy(last.begin(), last.end(), page.begin() + 1024 + 4 * 63);
+    std::copy(past.begin(), past.end(), page.begin() + 1024 + 4 * 64);  // no slot of the table
     b.SetDevicePage(1, 0, 63, page);
     const auto r = b.PowerUp();
     ASSERT_FALSE(r.stop);
     ASSERT_TRUE(r.scheme_map);
     EXPECT_EQ(r.map[7], 0x2);
     EXPECT_EQ(r.map[12], 0x2);
+    EXPECT_EQ(r.map[13], 0x0);
     EXPECT_EQ(r.map[31], 0x0);
   }
 }
@@ -178,8 +181,10 @@ TEST(DunvaleScheme, RefusesMissingFeaturesAndAReserveWithoutRoom) {
        "Missed Special Feature 'Dun: Number of Reserved blocks'"},
       {Geometry::Tiny(32, 64), "", 33, "the value of 'Dun: Number of Reserved blocks' is over range!"},
       {Geometry::Tiny(32, 64), "", 0, nullptr},
-      {Small(128), "", 88, nullptr},
-      {Small(128), "", 89, "the value of 'Dun: Number of Reserved blocks' is over range!"},
+      {Small(128), "", 64, nullptr},
+      {Small(128), "", 65, "the value of 'Dun: Number of Reserved blocks' is over range!"},
+      {Geometry::ThisBuild(), "", 64, nullptr},
+      {Geometry::ThisBuild(), "", 65, "the value of 'Dun: Number of Reserved blocks' is over range!"},
   };
   for (const Case& c : cases) {
     SchemeBench b(c.g, 8);

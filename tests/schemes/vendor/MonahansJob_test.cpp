@@ -120,20 +120,49 @@ bad_blocks = [3, 2000]
   }
 }
 
-// In a job the image blocks are the device definition's, so a pool moved
-// below the top always lies under blocks the scheme hands out for data.
-TEST(MonahansJobs, MovedPoolUnderImageBlocksIsRefused) {
-  const std::string dir = jobtest::TempDir("monahansmoved");
-  jobtest::WriteImage(dir, 2);
-  const nandjob::RunResult r = jobtest::RunText(dir, R"(
+// A pool moved below the top: the job runs while the replacements land on
+// blocks the image does not reach; a socket whose replacement would land on
+// a block of image data fails with its line, the others pass.
+TEST(MonahansJobs, MovedPoolServesWhereTheImageLeavesItFree) {
+  struct Case {
+    const char* what;
+    uint32_t id;
+    uint32_t image_blocks, pad_to;
+    const char* features;
+    uint32_t bad, replacement;  // socket 1's bad block and where its data goes
+    const char* line;           // socket 1's failure (nullptr: it passes)
+  };
+  const Case cases[] = {
+      {"108, pool 3992..3999 over a 2-block image", 108, 2, 0,
+       "\"MON: Number of Reserved blocks\" = 8\n\"MON: Next Block of Reserved Area\" = 4000\n", 1, 3999, nullptr},
+      {"225, area 3000..3080 over a 4-block image", 225, 4, 0,
+       "\"RBA area: Number of blocks\" = 81\n\"RBA area: Start block\" = 3000\n", 2, 3080, nullptr},
+      {"108, the image padded over the pool 32..39", 108, 2, 40,
+       "\"MON: Number of Reserved blocks\" = 8\n\"MON: Next Block of Reserved Area\" = 40\n", 1, 39,
+       "Bad block 1 on Skt1 would be replaced by block 39, which holds image data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = jobtest::TempDir("monahanspool" + std::to_string(c.id) + "_" + std::to_string(c.pad_to));
+    jobtest::WriteImage(dir, c.image_blocks);
+    const KeptJob k = RunKept(dir, std::string(R"(
 image = "image.bin"
-operations = ["program"]
-[features]
-"Bad block handling type" = 108
-"MON: Number of Reserved blocks" = 16
-"MON: Next Block of Reserved Area" = 2000
-)");
-  EXPECT_FALSE(r.ran);
-  EXPECT_TRUE(jobtest::Has(r.error, "553")) << r.error;
-  EXPECT_TRUE(jobtest::Has(r.error, "the value of 'MON: Next Block of Reserved Area' is over range!")) << r.error;
+operations = ["program", "verify"]
+)") + (c.pad_to ? "pad_to_blocks = " + std::to_string(c.pad_to) + "\n" : std::string()) +
+                                       "[features]\n\"Bad block handling type\" = " + std::to_string(c.id) + "\n" +
+                                       c.features + "[socket.1]\nbad_blocks = [" + std::to_string(c.bad) + "]\n");
+    const nandjob::RunResult& r = k.result;
+    ASSERT_TRUE(r.ran) << r.error;
+    if (c.line == nullptr) {
+      EXPECT_EQ(r.exit_code(), 0) << r.error;
+      for (uint32_t p : {0u, 63u})
+        EXPECT_EQ(k.Page(1, c.replacement, p), jobtest::ImagePage(c.bad, p));
+      continue;
+    }
+    EXPECT_EQ(r.exit_code(), 1);
+    EXPECT_TRUE(r.sockets[0].failed);
+    EXPECT_TRUE(jobtest::AnyHas(r.event_log, c.line));
+    for (int s = 1; s < 4; ++s) EXPECT_FALSE(r.sockets[s].failed) << "socket " << s + 1;
+    EXPECT_FALSE(k.Programmed(1, c.replacement, 0));
+  }
 }

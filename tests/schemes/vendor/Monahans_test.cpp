@@ -359,18 +359,12 @@ TEST(MonahansFamily, InitializeRefusals) {
        "the value of 'MON: Next Block of Reserved Area' is over range!"},
       {"pool below block 0", 286, g, {{kR, 16}, {kN, 10}}, 16,
        "the value of 'MON: Next Block of Reserved Area' is over range!"},
-      {"pool over image blocks", 108, g, {{kR, 16}, {kN, 40}}, 30,
-       "the value of 'MON: Next Block of Reserved Area' is over range!"},
       {"no host buffers", 233, g, {{kR, 16}}, 16, "No Enough memory allocated\n", 3},
       {"RBA size missing", 225, g, {}, 16, "Missed Special Feature 'RBA area: Number of blocks'"},
       {"RBA size above the device", 225, g, {{kRba, 4097}}, 16,
        "the value of 'RBA area: Number of blocks' is over range!"},
       {"RBA table beyond the main area", 225, g, {{kRba, 511}}, 16, "No Enough space for the BB table\n"},
       {"RBA counted up past the device", 225, g, {{kRba, 81}, {kS, 4050}, {kDir, 0}}, 16,
-       "the value of 'RBA area: Start block' is over range!"},
-      {"RBA over image blocks", 225, g, {{kRba, 81}, {kS, 3000}}, 3010,
-       "the value of 'RBA area: Start block' is over range!"},
-      {"RBA counted up from its default start over image blocks", 225, g, {{kRba, 50}, {kDir, 0}}, 4020,
        "the value of 'RBA area: Start block' is over range!"},
       {"boot ROM on 1024-byte pages", 225, g1024, {{kRba, 81}}, 16,
        "Only Large page devices supportted by this BBM now"},
@@ -412,6 +406,49 @@ TEST(MonahansFamily, MovedPoolServesTheReplacements) {
   EXPECT_EQ(b.host().disabled[1].count(3079), 0u);
   // 3080 lies in the pool [3065, 3081): written 0xFFFF.
   b.ExpectPageBytes(0, 0, 63, 0, {0x4E, 0x52, 2, 0, 5, 0, 0x07, 0x0C, 0x08, 0x0C, 0xFF, 0xFF});
+}
+
+// A pool the image reaches is taken; a socket fails where the replacement
+// of a bad block the job programs is itself a block of image data (the image
+// is 20 blocks here), and only there.
+TEST(MonahansFamily, ReplacementOnImageDataFailsItsSocket) {
+  struct Case {
+    const char* what;
+    uint32_t id, R;
+    std::map<std::string, uint32_t> features;
+    std::vector<uint32_t> bad;      // DUT 1
+    std::vector<uint32_t> off;      // blocks out of the host's program list
+    const char* line;               // DUT 1's failure (nullptr: none)
+  };
+  const char* const kN = "MON: Next Block of Reserved Area";
+  const Case cases[] = {
+      {"pool 16..19 under the image", 108, 4, {{kN, 20}}, {5}, {},
+       "Bad block 5 on Skt3 would be replaced by block 19, which holds image data \n"},
+      {"pool 20..23 past the image", 286, 4, {{kN, 24}}, {5}, {}, nullptr},
+      {"the replacement out of the program list", 108, 4, {{kN, 20}}, {5}, {19}, nullptr},
+      {"the bad block out of the program list", 108, 4, {{kN, 20}}, {5}, {5}, nullptr},
+      {"counted up from 10", 225, 4, {{"RBA area: Start block", 10}, {"Reserved block direction", 0}}, {5}, {},
+       "Bad block 5 on Skt3 would be replaced by block 10, which holds image data \n"},
+      {"a bad block past the image", 225, 4, {{"RBA area: Start block", 10}, {"Reserved block direction", 0}}, {30},
+       {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SchemeBench b;
+    b.SetImageBlocks(20);
+    for (uint32_t blk : c.off) b.host().disabled[1].insert(blk);
+    Make(b, c.id, c.R, c.features);
+    b.SetBadBlocks(1, c.bad);
+    ASSERT_FALSE(b.PowerUp().stop);
+    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    if (c.line == nullptr) {
+      EXPECT_TRUE(f.empty());
+      continue;
+    }
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].mask, 1u << 1);
+    EXPECT_TRUE(Logged(b.host(), c.line));
+  }
 }
 
 // The boot-ROM area: size from the job, start and direction optional.

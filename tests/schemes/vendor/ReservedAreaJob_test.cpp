@@ -71,3 +71,36 @@ bad_blocks = [2]
 }
 
 }  // namespace
+
+// Scheme 222 re-programming its own devices ("bad block detection" 1): the
+// read-back finds socket 2's listed block again and takes none of the
+// table page's image bytes for entries, so every socket keeps its layout.
+TEST(DunvaleJob, ReadBackOfItsOwnDevicesListsOnlyTheirBadBlocks) {
+  const std::string dir = jobtest::TempDir("dunvalereadback");
+  jobtest::WriteImage(dir, 4);
+  const std::string features =
+      "[features]\n\"Bad block handling type\" = 222\n" + kDun + "\"Dun: Next Block of Reserved Area\" = 20\n";
+  const nandjob::RunResult first = jobtest::RunText(dir, R"(
+image = "image.bin"
+operations = ["program", "verify"]
+)" + features + "[socket.2]\nbad_blocks = [2]\n");
+  ASSERT_TRUE(first.ran) << first.error;
+  ASSERT_EQ(first.exit_code(), 0) << first.error;
+  std::string again = R"(
+image = "image.bin"
+operations = ["erase", "program", "verify"]
+)" + features + "\"bad block detection\" = 1\n";
+  for (int s = 1; s <= 4; ++s)
+    again += "[socket." + std::to_string(s) + "]\ninitial = \"out/socket" + std::to_string(s) + ".bin\"\n";
+  const KeptJob k = RunKept(dir, again);
+  const nandjob::RunResult& r = k.result;
+  ASSERT_TRUE(r.ran) << r.error;
+  EXPECT_EQ(r.exit_code(), 0) << r.error;
+  for (int s = 1; s <= 4; ++s) {
+    SCOPED_TRACE("socket " + std::to_string(s));
+    EXPECT_EQ(r.sockets[s - 1].bad_blocks, s == 2 ? std::vector<uint32_t>{2} : std::vector<uint32_t>{});
+    const uint32_t at = s == 2 ? 19 : 2;
+    const auto got = k.Page(s, at, 1), want = jobtest::ImagePage(2, 1);
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + 2048, got.begin()));
+  }
+}

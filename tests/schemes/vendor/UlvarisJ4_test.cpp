@@ -144,28 +144,46 @@ TEST(UlvarisJ4, ParameterErrors) {
   }
 }
 
-TEST(UlvarisJ4, AreaOverrunsStopTheMap) {
-  const char* const kOverrun = "Device Block in block map exceeds device FS start.";
-  {
-    SchemeBench b(Areas(), 4);
-    Sizes(b, 384, 0, 0);
+// An area walks as far as its data: a bad block past the data costs
+// nothing, one that pushes the data past the area's end fails its socket
+// with a line naming the area, and the other sockets go on.
+TEST(UlvarisJ4, AreaOverrunsFailTheirSocket) {
+  struct Case {
+    uint32_t boot, data1, data2;
+    uint32_t bad;       // on DUT 1
+    const char* area;   // the overrun area (nullptr: none)
+    uint32_t last = 0;  // its last data block
+  };
+  const Case cases[] = {
+      {384, 0, 0, 100, "Boot and DMSS", 383},
+      {1, 640, 0, 500, "Data 1", 1023},
+      {1, 0, 1023, 1500, "Data 2", 2046},
+      {1, 0, 0, 1500, nullptr},
+      {1, 0, 476, 1500, nullptr},  // data 1024..1499, the bad block after it
+      {1, 0, 477, 1500, nullptr},  // data up to 1500: it moves to 1501
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.boot) + " " + std::to_string(c.data1) + " " + std::to_string(c.data2));
+    SchemeBench b(Geometry{"areas 4096", 4096, 8, 2048, 64, 8, 40, 0}, 4);
+    b.PadImage(2100);
+    Sizes(b, c.boot, c.data1, c.data2);
     b.Build(118);
-    b.SetBadBlocks(1, {100});
-    const sim::HostException e = ErrorOf([&] { b.PowerUp(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.msg, kOverrun);
+    b.SetBadBlocks(1, {c.bad});
+    ASSERT_FALSE(b.PowerUp().stop);
+    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    if (c.area == nullptr) {
+      EXPECT_TRUE(f.empty());
+      continue;
+    }
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].mask, 0x2);
+    EXPECT_TRUE(b.LogHas(std::string("Device Block in block map exceeds the ") + c.area +
+                         " area on Skt3: its data blocks have no place"));
+    // The failed socket sits the job out, the others keep their places.
+    b.host().current_op = 3;
+    EXPECT_EQ(b.Phys(0, c.last), c.last);
+    EXPECT_EQ(b.Phys(1, c.last), c.last);
   }
-  // Data 2 ends at 2046: a bad block in it pushes the image's block 2046
-  // past the area.
-  SchemeBench b(Geometry{"areas 4096", 4096, 8, 2048, 64, 8, 40, 0}, 4);
-  b.PadImage(2100);
-  Sizes(b, 1, 0, 1023);
-  b.Build(118);
-  EXPECT_FALSE(b.host().BlockEnableGet(1, 2047));
-  b.SetBadBlocks(2, {1500});
-  const sim::HostException e = ErrorOf([&] { b.PowerUp(); });
-  EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.msg, kOverrun);
 }
 
 TEST(UlvarisJ4, BlocksWithoutAPlace) {

@@ -56,6 +56,37 @@ bad_blocks = [2]
   EXPECT_EQ(k.Page(1, 0, 8), jobtest::ImagePage(0, 8));
 }
 
+// Data 2 holds no data: socket 1's bad block 1500 in its area costs
+// nothing; with a Data 2 of 1023 blocks it fails socket 1 alone.
+TEST(VendorLayoutJobs, UlvarisWalksEachAreaAsFarAsItsData) {
+  for (uint32_t data2 : {0u, 1023u}) {
+    SCOPED_TRACE(data2);
+    const std::string dir = jobtest::TempDir("ulvarisdata2_" + std::to_string(data2));
+    jobtest::WriteImage(dir, 2);
+    const KeptJob k = RunKept(dir, R"JOB(
+image = "image.bin"
+operations = ["program", "verify"]
+[features]
+"Bad block handling type" = 118
+"Ulvaris_Skip: Boot and DMSS Size (in blocks)" = 2
+"Ulvaris_Skip: Data 1 Size (in blocks)" = 0
+"Ulvaris_Skip: Data 2 Size (in blocks)" = )JOB" + std::to_string(data2) + R"JOB(
+[socket.1]
+bad_blocks = [1500]
+)JOB");
+    const nandjob::RunResult& r = k.result;
+    ASSERT_TRUE(r.ran) << r.error;
+    EXPECT_EQ(r.exit_code(), data2 == 0 ? 0 : 1) << Failures(r);
+    EXPECT_EQ(r.sockets[0].failed, data2 != 0) << Failures(r);
+    for (int s = 1; s < 4; ++s) EXPECT_FALSE(r.sockets[s].failed) << s + 1 << Failures(r);
+    EXPECT_EQ(k.Page(2, 1, 9), jobtest::ImagePage(1, 9));
+    if (data2 != 0)
+      EXPECT_TRUE(jobtest::AnyHas(r.event_log, "Device Block in block map exceeds the Data 2 area on Skt1")) << Failures(r);
+    else
+      EXPECT_EQ(k.Page(1, 1, 9), jobtest::ImagePage(1, 9));
+  }
+}
+
 TEST(VendorLayoutJobs, QaltrexaTablesAtTheTop) {
   const std::string dir = jobtest::TempDir("qaltrexa");
   jobtest::WriteImage(dir, 12);
