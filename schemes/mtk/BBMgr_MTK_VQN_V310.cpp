@@ -722,7 +722,14 @@ int BBMgr_MTK_VQN_V310::BB_MarkAnalyzePageResult(int i, int blk, uint16_t* resul
   return r;
 }
 
+// At power-down the devices are judged as at power-up: when that scan went
+// by the factory marks, so does the re-scan.  (A fresh socket carries its
+// remark block by then, and its factory bad blocks read erased at the BI
+// word: the page check would take them as good.)
 bool BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo(uint8_t* info) {
+  const bool powerUp = m_powerUpScan;
+  m_powerUpScan = false;
+  if (!powerUp && m_factoryMarksAtPowerUp) return false;
   uint8_t fresh = 0, reprogrammed = 0, failed = 0;
   for (int s = 0; s < 4; ++s) {
     if (m_flashapi_p->SocketStateGet(4 - s) != 1) {
@@ -751,6 +758,7 @@ bool BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo(uint8_t* info) {
     EvtLogPostf("BYTE %d will to disable re-program ones\n", int(reprogrammed));
     m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_PROGRAM, reprogrammed, 0, 1);
   }
+  if (powerUp) m_factoryMarksAtPowerUp = fresh != 0 || failed != 0;
   if (fresh != 0 || failed != 0) return false;
   std::memcpy(info, m_biNotErased.data(), m_dev_blocks);
   return true;

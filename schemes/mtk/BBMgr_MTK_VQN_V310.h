@@ -54,6 +54,7 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   int BB_MarkAnalyzePageResult(int i, int blk, uint16_t* result) override;
   int BB_MarkGetNumPages(int) override { return 2; }
   bool BB_GetBadBlockInfo(uint8_t* info) override;
+  void ResetVariantBeforeBBScan() override { m_powerUpScan = true; }
 
   // One image entry: first logical block, blocks, flags, reserve.
   struct TImage {
@@ -90,6 +91,11 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   // Read-back, one byte per block: the DUTs whose BI word is not erased,
   // resp. not the remark block's.
   std::vector<uint8_t> m_biNotErased, m_biNotRemark;
+  // The scan that follows is a power-up's (else power-down's re-scan); the
+  // last power-up's read-back found fresh or failed sockets, so the
+  // algorithm took the devices' factory marks.
+  bool m_powerUpScan = false;
+  bool m_factoryMarksAtPowerUp = false;
   // Per FS image and region: the header, its first image block, its block
   // table; per socket the region's mapping table as whole image pages.
   std::vector<std::vector<mtk::RegionHeader>> m_regionHdr;

@@ -343,6 +343,18 @@ TEST(JobOutcome, FailedSocketsCarryTheirReason) {
   EXPECT_TRUE(Has(report, "\"bad_blocks\": [5, 9], \"reason\": \"To many bad blocks on Skt2, need:2 blocks\""));
 }
 
+// A failure's block and page in the report are those of its address.
+TEST(JobOutcome, ReportNamesTheFailingBlockAndPage) {
+  const std::string dir = TempDir("failat");
+  WriteImage(dir, 2);
+  const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip +
+                                       "[socket.2]\nprogram_fail = [{ block = 1, page = 37 }]\n");
+  ASSERT_TRUE(r.ran) << r.error;
+  ASSERT_EQ(r.sockets[1].failures.size(), 1u);
+  EXPECT_EQ(r.sockets[1].failures[0].address, (1u << 12) | 37u);
+  EXPECT_TRUE(Has(ReadText(dir + "/out/report.json"), "\"block\": 1, \"page\": 37"));
+}
+
 // Result codes carry their names, and the summary's columns stay aligned
 // however long a socket's bad-block list is.
 TEST(JobOutcome, SummaryNamesResultsAndKeepsItsColumns) {

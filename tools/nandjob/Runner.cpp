@@ -666,11 +666,21 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
                    std::to_string(uint64_t(w) * m_block_bytes) + " bytes)");
   }
   if (m_block_has_data.size() != m_image_blocks) m_block_has_data.assign(m_image_blocks, 0);
+  // The chip-ID block is programmed and verified from a window of its own
+  // that holds its first page only; its other pages hold nothing of the
+  // image's.
+  const uint32_t chip_id = !read ? ChipIdBlock() : kNoChipIdBlock;
+  bool chip_id_rest_has_data = false;
   int result = AlgorithmTypes::ALG_RESULT_OK;
   uint32_t start = 0;
   uint32_t returned = 0;  // the read's blocks
-  for (; start < blocks && result == AlgorithmTypes::ALG_RESULT_OK; start += w) {
-    const uint32_t n = std::min(w, blocks - start);
+  for (uint32_t n = 0; start < blocks && result == AlgorithmTypes::ALG_RESULT_OK; start += n) {
+    n = std::min(w, blocks - start);
+    const bool one_page = start == chip_id;
+    if (one_page)
+      n = 1;
+    else if (start < chip_id && chip_id - start < n)
+      n = chip_id - start;
     const uint64_t off = uint64_t(start) * m_block_bytes;
     const size_t len = size_t(n) * m_block_bytes;
     std::fill(buf.begin(), buf.begin() + len, 0xFF);
@@ -679,17 +689,19 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
         throw JobError("image: read error in " + m_job.image + " at offset " + std::to_string(off));
       for (uint32_t b = 0; b < n; ++b)
         m_block_has_data[start + b] = Erased(buf.data() + size_t(b) * m_block_bytes, m_block_bytes) ? 0 : 1;
+      if (one_page) chip_id_rest_has_data = !Erased(buf.data() + m_page_bytes, m_block_bytes - m_page_bytes);
     }
     ImagePageInfo info{};
     info.beg_data_p = buf.data();
-    info.end_data_p = buf.data() + len - 1;
+    info.end_data_p = buf.data() + (one_page ? m_page_bytes : len) - 1;
     info.img_offset_lo = uint32_t(off);
     info.img_offset_hi = uint32_t(off >> 32);
     info.start_sector = start;
     info.num_sectors = n;
     // The page-buffer FPGA takes program and verify windows streamed from
-    // the host's mass storage; everything else comes from host memory.
-    info.data_source = (m_job.fpga == FpgaKind::PageBuffer && !read) ? 4 : 1;
+    // the host's mass storage; everything else (and the chip-ID block's
+    // page) comes from host memory.
+    info.data_source = (m_job.fpga == FpgaKind::PageBuffer && !read && !one_page) ? 4 : 1;
     info.ms_offset_hi = 0xFFFFFFFFu;
     info.ms_offset_lo = 0xFFFFFFFFu;
     if (op == "program")
@@ -717,10 +729,19 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
   res.blocks_done = m_walked_count;
   if (m_data_known)
     for (uint32_t b = 0; b < m_image_blocks; ++b)
-      if (m_block_has_data[b] && !m_walked[b]) ++res.data_blocks_left_out;
+      if (m_block_has_data[b] && (!m_walked[b] || (b == chip_id && chip_id_rest_has_data)))
+        ++res.data_blocks_left_out;
   res.result = result;
   CheckLanding(res);
   return result;
+}
+
+uint32_t Runner::ChipIdBlock() const {
+  const auto on = m_job.features.find("ChipID-Programming");
+  const auto at = m_job.features.find("ChipID-Sector");
+  if (on == m_job.features.end() || on->second.is_string || on->second.number == 0) return kNoChipIdBlock;
+  if (at == m_job.features.end() || at->second.is_string) return kNoChipIdBlock;
+  return at->second.number;
 }
 
 int Runner::RunOperation(const std::string& op, OperationResult& res) {

@@ -150,6 +150,10 @@ class Runner {
   void WriteOutputs(RunResult& r);
   void Progress(bool final);
   uint32_t ReadImage(uint64_t offset, uint8_t* dst, uint32_t len);
+  // The block the job names with "ChipID-Sector" while "ChipID-Programming"
+  // is nonzero: the host hands it over in a window of its first page.
+  static constexpr uint32_t kNoChipIdBlock = 0xFFFFFFFFu;
+  uint32_t ChipIdBlock() const;
 
   Job m_job;
   RunOptions m_opt;

@@ -262,13 +262,14 @@ TEST(ImxBoot28, TableOfTheLastPartitionOnlyAndOfManyBlocks) {
     const Page tmpl = imxtest::Template();
     SetImagePage(b, 4, 0, tmpl);
     b.Build(281);
-    b.SetBadBlocks(0, {5, 9, 300});
+    // Block 7, the last partition's last block, is listed; 9 lies past it.
+    b.SetBadBlocks(0, {5, 7, 9, 300});
     ASSERT_FALSE(b.PowerUp().stop);
     b.Program();
     const Page* table = b.DevicePage(0, 4, 4);
     ASSERT_TRUE(table);
-    EXPECT_EQ(*table, imxtest::TablePage(Form::kChecksum, {5}));
-    EXPECT_EQ(*b.DevicePage(0, 4, 0), imxtest::HeaderPage(tmpl, Form::kChecksum, 1));
+    EXPECT_EQ(*table, imxtest::TablePage(Form::kChecksum, {5, 7}));
+    EXPECT_EQ(*b.DevicePage(0, 4, 0), imxtest::HeaderPage(tmpl, Form::kChecksum, 2));
   }
   // 130 entries: the list goes on in chunk 1's data, past chunk 0's parity.
   SchemeBench b(Geometry::Tiny(1024, 8, 200), 8);
@@ -554,6 +555,28 @@ TEST(ImxBoot28, ReadBackRefusesAFreshDeviceAmongProgrammedOnes) {
     for (uint32_t blk = 0; blk < 16; ++blk)
       for (uint32_t p = 0; p < 8; ++p) t.b.SetDevicePage(d, blk, p, Page(imxtest::kP, 0xFF));
   EXPECT_FALSE(t.b.PowerUp().scheme_map);
+}
+
+// A table page whose count is not its header's is not taken: DUT 2's
+// block 20 stays out of the map.
+TEST(ImxBoot28, ReadBackSkipsATablePageWhoseCountIsNotItsHeaders) {
+  ReadBack t;
+  t.b.Build(281);
+  t.b.SetBadBlocks({});
+  int changed = 0;
+  for (uint32_t blk = 4; blk < 8; ++blk) {
+    const Page* p = t.b.DevicePage(2, blk, 4);
+    if (p == nullptr || (*p)[14] != 1) continue;
+    Page q = *p;
+    q[14] = 2;  // the header says 1
+    t.b.SetDevicePage(2, blk, 4, q);
+    ++changed;
+  }
+  ASSERT_GT(changed, 0);
+  const auto r = t.b.PowerUp();
+  ASSERT_TRUE(r.scheme_map);
+  EXPECT_EQ(r.map[20], 0);
+  EXPECT_EQ(r.map[13], 0x3);
 }
 
 TEST(ImxBoot28, SixteenBitDevicesGetTheirPagesSwapped) {

@@ -604,6 +604,28 @@ TEST(Gbbm2, MapLimitFailsTheSocket) {
 
 // ---- 28: the LPCB location ----
 
+// The RBA area 48..63 holds 16 blocks: three special blocks and 13
+// replacements fill it, the walks ending side by side.  The base limit (13
+// bad blocks) keeps a power-up's list within that; a 14th list entry makes
+// the upward and downward walks meet on one block: error 552 "RBA table
+// overflow".
+TEST(Gbbm2, ReplacementWalksThatMeetOverflowTheRba) {
+  SchemeBench b(k2048x8, 40);
+  Features(b, 33);
+  b.Build(33);
+  std::vector<uint32_t> bad;
+  for (uint32_t i = 0; i < 13; ++i) bad.push_back(20 + i);  // unlocked area: replaced upwards
+  b.SetBadBlocks(1, bad);
+  ASSERT_FALSE(b.PowerUp().stop);
+  auto* core = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme());
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(ErrorOf([&] { core->CalculateReplacementBlks(); }).code, 0u);
+  core->ReportBadBlock(0x2, 33);
+  const auto e = ErrorOf([&] { core->CalculateReplacementBlks(); });
+  EXPECT_EQ(e.code, 552u);
+  EXPECT_EQ(e.msg, "RBA table overflow");
+}
+
 TEST(Gbbm2Upcb, LpcbLocationChoosesTheImagePageUnderTheLpcbPage) {
   struct Row {
     uint32_t location;

@@ -229,6 +229,33 @@ TEST(MtkVqn, FsChecksFailTheSocket) {
   }
 }
 
+// The FS area's two regions allow 2 x 244 - 4 = 484 bad blocks: exactly as
+// many pass, one more fails the socket, even where the placement values
+// would still fit the regions that are left.
+TEST(MtkVqn, FsAreaTakesExactlyTheBadBlocksItAllows) {
+  for (const uint32_t total : {484u, 485u}) {
+    SCOPED_TRACE(total);
+    SchemeBench b(Small(600), 17);
+    Config s;
+    s.values = {0, 1, 2, 3};
+    Make(b, s);
+    std::vector<uint32_t> bad;
+    for (uint32_t k = 0; k < 240; ++k) bad.push_back(12 + k);             // region 0: 16 good blocks left
+    for (uint32_t k = 0; k < total - 240; ++k) bad.push_back(268 + k);  // region 1
+    b.SetBadBlocks(1, bad);
+    b.PowerUp();
+    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    if (total == 484) {
+      EXPECT_TRUE(f.empty()) << testsupport::EventLog(b.host());
+      continue;
+    }
+    EXPECT_TRUE(Logged(b.host(), "Found too many bad blocks in FS area: 485, on DUT3, max allowed is 484 \n"))
+        << testsupport::EventLog(b.host());
+    ASSERT_FALSE(f.empty());
+    for (const auto& x : f) EXPECT_EQ(x.mask, 2);
+  }
+}
+
 TEST(MtkVqn, Refusals) {
   struct Case {
     const char* what;

@@ -116,6 +116,10 @@ TEST(QualcommEfs, SocketTests) {
        "There are too many bad blocks before the FS start on the device need:2 blocks of padding on DUT4 \n"},
       {43, {10, 12, 12}, {{3, 0x1}, {5, 0x1}, {8, 0x1}},
        "There are too many bad blocks before the FS start on the device need:2 blocks of padding on DUT4 \n"},
+      // A bad device FS start block itself is charged to the padding.
+      {43, {10, 12, 12}, {{3, 0x1}, {12, 0x1}}, ""},
+      {43, {10, 12, 12}, {{3, 0x1}, {5, 0x1}, {12, 0x1}},
+       "There are too many bad blocks before the FS start on the device need:2 blocks of padding on DUT4 \n"},
       // 6280 counts every bad block of the socket, the EFS area's too.
       {56, {10, 12, 12}, {{3, 0x1}, {40, 0x1}}, ""},
       {56, {10, 12, 12}, {{3, 0x1}, {40, 0x1}, {41, 0x1}}, "Reserved block array too small, need:3 blocks on DUT4 \n"},

@@ -241,6 +241,8 @@ TEST(SkipPartitionMap, RefusedTables) {
       {149, {}, 17, {}, "SMP Partition Number 17 exceeds the 16 partitions of this scheme."},
       {66, {Blocks(0, 4096, 10)}, 0, {}, "Partition End Address exceeds device size."},
       {66, {Blocks(0, 99, 10), Blocks(50, 199, 10)}, 0, {}, nullptr},
+      {66, {Blocks(0, 99, 10), Blocks(99, 199, 10)}, 0, {},
+       "SMP Partition 2 overlaps or precedes the partition before it (start 99, end 199, length 10 blocks)."},
       {120, {Blocks(0, 99, 10), Blocks(200, 299, 101)}, 0, {}, nullptr},
       {215, {Blocks(0, 99, 10)}, 0, {{"SWP: Special Range End Block", 511}},
        "The special Range must have even number of blocks!"},

@@ -292,6 +292,23 @@ TEST(Talvorine2, LanguageCountSetsAndLowRegions) {
 
 // What either scheme refuses before it touches a device, each with the
 // quantity it names.
+// A walk that runs past the device is refused (error 40), not put onto the
+// region's last block, which its logical neighbour already holds: scheme
+// 51's tail region 3766..4095 with a bad block on DUT 1.
+TEST(Talvorine2, WalkPastTheDeviceIsRefused) {
+  SchemeBench b(Geometry::ThisBuild(), 2);
+  b.PadImage(3438);
+  b.host().workspace_size = 100 * kB;
+  SparseImage img;
+  img.Attach(b);
+  b.Build(51);
+  b.SetBadBlocks(1, {3800});
+  ASSERT_FALSE(b.PowerUp().stop);
+  EXPECT_EQ(b.Phys(1, 4094), 4095u);
+  const auto e = ErrorOf([&] { b.Phys(1, 4095); });
+  EXPECT_EQ(e.code, 40u);
+}
+
 TEST(Talvorine2, RefusalsNameTheQuantity) {
   struct Case {
     const char* name;

@@ -81,6 +81,18 @@ TEST(Corbeli, ReplacesBelowTheTableBlocksPerSocket) {
   b.ExpectBlocksBlank({{0, 2006}, {0, 2045}});
 }
 
+// Blocks below 2007 are replaced from the reserve's top; a bad block
+// exactly on that boundary is listed without a replacement.
+TEST(Corbeli, ABadBlockOnTheReplacementBoundaryIsNotReplaced) {
+  Bench x(2048);  // reserve 2006 .. 2045
+  SchemeBench& b = x.b;
+  b.Build(218);
+  b.SetBadBlocks(1, {2006, 2007});
+  ASSERT_FALSE(b.PowerUp().stop);
+  b.Program();
+  b.ExpectPagesHold({{1, 2046, 0, 0, CorbeliPage(b.geo(), 1, {{2006, 2045}, {2007, 0}})}});
+}
+
 TEST(Corbeli, KnownTablePageAndTheTableBlocksOfOtherSizes) {
   {
     Bench x(1024);
@@ -167,6 +179,28 @@ TEST(RbaQdt25, FixedLayoutWithTheCopiesNearTheTableBlocks) {
                      {2, 1977, 0, 0, BeTable(g, 0, 2046, {{1976, 2047}}, true)}});
   // The image's blocks from the first table block on are not programmed.
   b.ExpectBlocksBlank({{0, 1977}, {0, 1978}, {0, 1984}});
+}
+
+// A 2048-byte table page holds 254 entries: exactly that many bad blocks
+// below the reserve fit, one more fails the socket with its line instead
+// of losing the last entry.
+TEST(RbaQdt25, ATableOfOneEntryMoreThanItsPageFailsTheSocket) {
+  for (const uint32_t n : {254u, 255u}) {
+    SCOPED_TRACE(n);
+    Bench x(4096, 1, 300);
+    SchemeBench& b = x.b;
+    b.Build(275);
+    std::vector<uint32_t> bad;
+    for (uint32_t i = 0; i < n; ++i) bad.push_back(100 + i);
+    b.SetBadBlocks(2, bad);
+    b.PowerUp();
+    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
+    EXPECT_EQ(Logged(b.host(), "Bad block table does not fit its page on DUT2 \n"), n == 255);
+    ASSERT_EQ(f.size(), n == 255 ? 1u : 0u);
+    if (n == 255) {
+      EXPECT_EQ(f[0].mask, 0x4);
+    }
+  }
 }
 
 TEST(RbaQdt25, TheSiblingUsesItsOwnNumbers) {
