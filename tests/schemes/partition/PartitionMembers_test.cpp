@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "schemes/partition/BBMgr_GenericMPF.h"
@@ -182,19 +181,9 @@ desctest::Fields List(const efs::EfsRules& r) {
 }
 
 // One row per member: the format fields it changes with their values, the
-// texts it changes by name.
-template <class Rules, class Row>
-void ExpectRows(const Row* begin, const Row* end) {
-  const desctest::Fields reference = List(Rules());
-  for (const Row* m = begin; m != end; ++m) {
-    SCOPED_TRACE(m->name);
-    EXPECT_EQ(desctest::Changed(List(m->rules), reference), m->format);
-    EXPECT_EQ(desctest::Changed(List(m->rules), reference, desctest::kTexts), m->texts);
-  }
-}
-
-// The flash-table family (the core's own descriptor, as every member's) and
-// the skip-table members keep the QMP map too.
+// texts it changes by name.  The flash-table family (the core's own
+// descriptor, as every member's) and the skip-table members keep the QMP
+// map too.
 TEST(PartitionMembers, QmpMapMembersChangesFromTheTemplate) {
   const struct {
     const char* name;
@@ -303,7 +292,7 @@ TEST(PartitionMembers, QmpMapMembersChangesFromTheTemplate) {
        "end_rule=kUpToDevice main_sizes=any marks=None()",
        "failure=kNotEnoughOnDut"},
   };
-  ExpectRows<qmp::QmpMapRules>(std::begin(members), std::end(members));
+  desctest::ExpectRows(members, [](const qmp::QmpMapRules& r) { return List(r); });
 }
 
 TEST(PartitionMembers, V21MembersChangesFromTheTemplate) {
@@ -323,7 +312,7 @@ TEST(PartitionMembers, V21MembersChangesFromTheTemplate) {
       {"298 BB Limitation", BBMgr_QMP_v21_En_with_BB_Limitation::kV21Rules, "fixed_data_offset=0x42000", ""},
       {"182 PK R714", BBMgr_PK_R714_04::kV21Rules, "wide_mark_halved=false", ""},
   };
-  ExpectRows<qmp::V21Rules>(std::begin(members), std::end(members));
+  desctest::ExpectRows(members, [](const qmp::V21Rules& r) { return List(r); });
 }
 
 TEST(PartitionMembers, UbiMembersChangesFromTheTemplate) {
@@ -342,24 +331,20 @@ TEST(PartitionMembers, UbiMembersChangesFromTheTemplate) {
        "dtor"},
       {"250 ZOLTA", BBMgr_ZOLTAUBI::kUbiRules, "prepared=kZolta delivery=kBlankTest cut=false", "dtor"},
   };
-  ExpectRows<ubi::UbiRules>(std::begin(members), std::end(members));
+  desctest::ExpectRows(members, [](const ubi::UbiRules& r) { return List(r); });
 }
 
 TEST(PartitionMembers, EfsMembersChangesFromTheTemplate) {
   const struct {
     const char* name;
     const efs::EfsRules& rules;
-    const char* changes;
+    const char* format;
   } members[] = {
       {"9 EFS", BBMgr_QualcommEFS::kEfsRules, ""},
       {"43 Skip EFS", BBMgr_QualcommSkipEFS::kEfsRules, "checks=kPaddingTestsStartMayBeBad gap=kCodeWalk"},
       {"56 6280 EFS", BBMgr_Qualcomm6280EFS::kEfsRules, "checks=kReservedArray"},
   };
-  const desctest::Fields reference = List(efs::EfsRules());
-  for (const auto& m : members) {
-    SCOPED_TRACE(m.name);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.changes);
-  }
+  desctest::ExpectFormatRows(members, [](const efs::EfsRules& r) { return List(r); });
 }
 
 }  // namespace
