@@ -72,11 +72,11 @@ void ReservedAreaCore::Setup() {
     ImageMustReach(m_bbt_blk[0] > m_bbt_blk[1] ? m_bbt_blk[0] : m_bbt_blk[1], "The second table copy", __LINE__,
                    m_rules.texts.file);
   const uint32_t sectors = Sectors();
-  const bool fits = m_rules.format.table == TableFormat::kCorbeli     ? m_mainarea_sz_bytes >= kSector
-                    : m_rules.format.table == TableFormat::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
-                                                           : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
+  const bool fits = Table() == TableFormat::kCorbeli     ? m_mainarea_sz_bytes >= kSector
+                    : Table() == TableFormat::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
+                                                         : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
   if (!fits) FailHere(ERR_CONFIG, __LINE__, "Page layout not supported by the bad block table");
-  const uint8_t fill = m_rules.format.table == TableFormat::kCorbeli ? 0xFF : 0x00;
+  const uint8_t fill = Table() == TableFormat::kCorbeli ? 0xFF : 0x00;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostBuffer(4 * m_dev_blocks));
     std::memset(m_dwBlockMap[s], 0xFF, 4 * size_t(m_dev_blocks));
@@ -90,11 +90,12 @@ void ReservedAreaCore::Setup() {
       m_zero_page_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
       if (m_zero_page_p == nullptr)
         FailHere(ERR_CONFIG, __LINE__,
-                 m_rules.format.table == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage." : "No Enough memory allocated\n");
+                 Table() == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage."
+                                                    : "No Enough memory allocated\n");
     }
     uint8_t* p = m_zero_page_p;
     std::memset(p, 0xFF, m_page_sz_bytes);
-    if (m_rules.format.table == TableFormat::kRsSectors) {
+    if (Table() == TableFormat::kRsSectors) {
       for (uint32_t i = 0; i < sectors; ++i) std::memset(p + kRsSector * i, 0x00, kSector);
       SectorParity(p);
     } else {
@@ -131,8 +132,8 @@ bool ReservedAreaCore::MapBlocks() {
     const uint32_t n = m_bad_blk_listed[s];
     uint32_t* repl = m_repl[s];
     BadBlkInfo& info = m_stBadBlkInfo[s];
-    info.magic = m_rules.format.table == TableFormat::kCorbeli ? kCorbeliMagic
-                 : m_rules.format.table == TableFormat::kRsSectors ? kRsMagic : kBigMagic;
+    info.magic = Table() == TableFormat::kCorbeli ? kCorbeliMagic
+                 : Table() == TableFormat::kRsSectors ? kRsMagic : kBigMagic;
     if (m_rules.texts.block0_line && Listed(s, 0)) {
       std::snprintf(line, sizeof line, "0 block is bad block on DUT%d \n", label);
       stop = Refuse(s, line) || stop;
@@ -165,9 +166,9 @@ bool ReservedAreaCore::MapBlocks() {
     }
     uint32_t entries = 0;
     for (uint32_t i = 0; i < n; ++i) entries += list[i].block < m_table_below ? 1u : 0u;
-    const uint32_t room = m_rules.format.table == TableFormat::kCorbeli  ? (m_mainarea_sz_bytes - 4) / 4
-                          : m_rules.format.table == TableFormat::kRsSectors ? (Sectors() * kSector - 12) / 8
-                                                                 : (m_mainarea_sz_bytes - 12) / 8;
+    const uint32_t room = Table() == TableFormat::kCorbeli     ? (m_mainarea_sz_bytes - 4) / 4
+                          : Table() == TableFormat::kRsSectors ? (Sectors() * kSector - 12) / 8
+                                                               : (m_mainarea_sz_bytes - 12) / 8;
     if (entries > room) {
       std::snprintf(line, sizeof line, kTooLarge, label);
       stop = Refuse(s, line) || stop;
@@ -244,7 +245,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
     const uint32_t n = m_bad_blk_listed[s];
     const BadBlkInfo& info = m_stBadBlkInfo[s];
     uint8_t* p = m_table_p[s];
-    if (m_rules.format.table == TableFormat::kCorbeli) {
+    if (Table() == TableFormat::kCorbeli) {
       std::memset(p, 0xFF, m_page_sz_bytes);
       p[0] = 0x81;
       p[1] = 0x7E;
@@ -260,7 +261,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
       continue;
     }
     // The words, big-endian in the page, or little-endian in the sectors.
-    const bool rs = m_rules.format.table == TableFormat::kRsSectors;
+    const bool rs = Table() == TableFormat::kRsSectors;
     const uint32_t room = rs ? Sectors() * kSector : m_mainarea_sz_bytes;
     uint8_t* image = rs ? new uint8_t[room]() : p;
     std::memset(p, 0x00, m_mainarea_sz_bytes);
@@ -293,7 +294,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
 }
 
 void ReservedAreaCore::SetSpareAreaValues(uint8_t* page, uint8_t* spare) const {
-  if (m_rules.format.table == TableFormat::kCorbeli) {
+  if (Table() == TableFormat::kCorbeli) {
     uint8_t img[kCorbeliSpare];
     std::memset(img, 0xFF, sizeof img);
     ecc::hamming::AddressParity3(page, img + kCorbeliEccAt);
@@ -302,7 +303,7 @@ void ReservedAreaCore::SetSpareAreaValues(uint8_t* page, uint8_t* spare) const {
   }
   for (uint32_t i = 0; i < Sectors(); ++i) {
     uint8_t* sp = spare + 16 * i;
-    if (m_rules.format.table == TableFormat::kBchM14) {
+    if (Table() == TableFormat::kBchM14) {
       uint8_t msg[521];
       std::memcpy(msg, page + kSector * i, kSector);
       std::memcpy(msg + kSector, sp, 9);

@@ -172,6 +172,7 @@ class ReservedAreaCore : public BadBlockMgr {
   uint32_t m_copy[4][2];  // per socket: the physical table copies
 
  private:
+  TableFormat Table() const { return m_rules.format.table; }
   void* HostBuffer(uint32_t bytes);
   bool IsTablePage(uint32_t blk, uint32_t page) const;
   bool IsTableBlock(uint32_t blk) const;
