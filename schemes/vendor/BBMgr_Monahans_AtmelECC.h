@@ -11,7 +11,6 @@ class BBMgr_Monahans_AtmelECC : public monahans::MonahansRelocation<BBMgr_Monaha
   static constexpr monahans::Rules kRules =
       monahans::Rules()
           .Ecc(monahans::TableEcc::kAtmel)
-          .File("BBMgr_Monahans_AtmelECC.cpp")
           .Lines("BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
                  "BBMgr_Monahans_AtmelECC: dtor\n");
   bool m_bEccByteSwap = false;  // "ECC Byte Swap Enable": the code bytes unswapped on 16-bit devices

@@ -12,7 +12,6 @@ class BBMgr_Monahans_InternalECC : public monahans::MonahansRelocation<BBMgr_Mon
       monahans::Rules()
           .Ecc(monahans::TableEcc::kInternal)
           .OnChip(monahans::OnChipEcc::kEveryBlock)
-          .File("BBMgr_Monahans_InternalECC.cpp")
           .Lines("BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n",
                  "BBMgr_Monahans_InternalECC: dtor\n");
 };

@@ -14,7 +14,6 @@ class BBMgr_Monahans_InternalECC_V2 : public monahans::MonahansRelocation<BBMgr_
       monahans::Rules()
           .Ecc(monahans::TableEcc::kInternalV2)
           .OnChip(monahans::OnChipEcc::kFromStartBlock)
-          .File("BBMgr_Monahans_InternalECC_V2.cpp")
           .Lines("BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n",
                  "BBMgr_Monahans_InternalECC_V2: dtor\n");
   int32_t m_lOnChipEccStartBlk = 1;

@@ -7,6 +7,5 @@ class BBMgr_Monahans_with_BCH_ECC : public monahans::MonahansRelocation<BBMgr_Mo
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_with_BCH_ECC() override;
-  static constexpr monahans::Rules kRules =
-      monahans::Rules().Ecc(monahans::TableEcc::kBch).File("BBMgr_Monahans_with_BCH_ECC.cpp");
+  static constexpr monahans::Rules kRules = monahans::Rules().Ecc(monahans::TableEcc::kBch);
 };

@@ -11,7 +11,6 @@ class BBMgr_Reserve_BBT : public monahans::MonahansRelocation<BBMgr_Reserve_BBT>
   static constexpr monahans::Rules kRules =
       monahans::Rules()
           .MustBeGood(4015, "Block 4015 is bad on Skt%d \n")
-          .File("BBMgr_Reserve_BBT.cpp")
           .Lines("BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
                  "BBMgr_Monahans_AtmelECC: dtor\n");
 

@@ -484,7 +484,7 @@ TEST(Gbbm2, AreaChecksRefuseTheJob) {
     const auto e = ErrorOf([&] { b.Build(33); });
     EXPECT_EQ(e.code, r.code) << r.msg;
     EXPECT_EQ(e.msg, r.msg);
-    EXPECT_EQ(e.file, "BBMgr_GBBM2.cpp");
+    EXPECT_EQ(e.file, "BBMgr_GBBM2");
   }
   // An image shorter than UBA start + RBA leaves no data blocks.
   SchemeBench b(k512x8, 64);

@@ -151,7 +151,7 @@ TEST(SkipVariant, BBMarkRefusesAMissingOrOutsideOffset) {
   outside.SetFeature("Bad Block Marker Offset", 32);
   e = ErrorOf([&] { outside.Build(60); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.file, "BBMgr_Skip_BBMark.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
   EXPECT_EQ(outside.host().live_allocations(), 0u);
 }
 

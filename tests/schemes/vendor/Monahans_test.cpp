@@ -145,7 +145,6 @@ desctest::Fields List(const monahans::Rules& r) {
   f.Enum("ecc", r.format.ecc, {"kMonahans6", "kAtmel", "kInternal", "kInternalV2", "kBch"});
   f.Enum("on_chip", r.format.on_chip, {"kOff", "kEveryBlock", "kFromStartBlock"});
   f.Num("must_be_good", r.format.must_be_good);
-  f.Text("file", r.texts.file);
   f.Text("init_line", r.texts.init_line);
   f.Text("dtor_line", r.texts.dtor_line);
   f.Text("must_be_good_line", r.texts.must_be_good_line);
@@ -162,14 +161,14 @@ TEST(MonahansFamily, MembersDescriptors) {
     const char* texts;
   } rows[] = {
       {"108", BBMgr_Monahans::kRules, "", ""},
-      {"201 AtmelECC", BBMgr_Monahans_AtmelECC::kRules, "ecc=kAtmel", "file init_line dtor_line"},
+      {"201 AtmelECC", BBMgr_Monahans_AtmelECC::kRules, "ecc=kAtmel", "init_line dtor_line"},
       {"230 InternalECC", BBMgr_Monahans_InternalECC::kRules, "ecc=kInternal on_chip=kEveryBlock",
-       "file init_line dtor_line"},
+       "init_line dtor_line"},
       {"233 InternalECC V2", BBMgr_Monahans_InternalECC_V2::kRules, "ecc=kInternalV2 on_chip=kFromStartBlock",
-       "file init_line dtor_line"},
-      {"248 BCH", BBMgr_Monahans_with_BCH_ECC::kRules, "ecc=kBch", "file"},
+       "init_line dtor_line"},
+      {"248 BCH", BBMgr_Monahans_with_BCH_ECC::kRules, "ecc=kBch", ""},
       {"286 Reserve BBT", BBMgr_Reserve_BBT::kRules, "must_be_good=4015",
-       "file init_line dtor_line must_be_good_line"},
+       "init_line dtor_line must_be_good_line"},
   };
   const desctest::Fields reference = List(monahans::Rules());
   for (const auto& row : rows) {
@@ -368,7 +367,7 @@ TEST(MonahansFamily, SixteenBitBchParityNeedsAHostScratchBuffer) {
   const auto e = ErrorOf([&] { b.Program(); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "No Enough memory allocated\n");
-  EXPECT_EQ(e.file, "BBMgr_Monahans_with_BCH_ECC.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Monahans_with_BCH_ECC");
 }
 
 // Initialize's refusals: features, geometry, the table's room, a moved pool,
