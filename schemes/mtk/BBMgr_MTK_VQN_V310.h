@@ -108,6 +108,29 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   std::vector<uint32_t> m_mapTblBytes[4];
 
  private:
+  // The steps of Initialize, in order (after the base Initialize, the
+  // read-back maps cleared and the mapped blocks out of the program list):
+  // the page is whole 528-byte sectors;
+  void SectorPagesCheck();
+  // the IM file header into m_header, its versions and geometry checked;
+  void ImHeaderRead();
+  // the boot and image lists, the code and FS image counts;
+  void ImageListsRead();
+  // the control list of physical blocks;
+  void ControlListRead();
+  // then InitCodeData and InitFSData; every boot and code entry inside the
+  // mapped blocks, off block 0;
+  void AreasCheck();
+  // the per-socket maps and buffers, the work pages;
+  void BuffersAlloc();
+  // the entries' blocks and the remark block in the program list (block 0
+  // must not be in it before);
+  void ProgramListSet();
+  // the job's remark pattern and BI word.
+  void RemarkSettingsRead();
+  // A list of `count` 16-byte entries at image offset `offset`.
+  void ListRead(uint32_t offset, uint32_t count, std::vector<TImage>& list);
+  uint64_t ImageBytes() const;
   // swap: into the device's byte order on a 16-bit device.
   void GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly, bool swap = true);
   void InitCodeData();

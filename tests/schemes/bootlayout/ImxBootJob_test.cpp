@@ -78,7 +78,11 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
   const imxtest::Page tmpl = WriteBootImage(dir, c.header_page == 0 ? 4 * kPages : c.header_page);
   const auto r = RunText(dir, BootJob(c.id, c.extra, kSockets));
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0);
+  // The bad boot blocks (socket 1's 5, socket 4's 2) keep their image
+  // blocks off those devices: the job says so.
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 1: image block 5 holding data reached no block of its device"));
+  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 4: image block 2 holding data reached no block of its device"));
   const std::vector<uint32_t> bad[5] = {{}, {5}, {10, 12}, {}, {2}};
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
@@ -121,7 +125,7 @@ TEST(ImxBootJob, DefaultStartPageReplacesNoDbbtPage) {
   const imxtest::Page tmpl = WriteBootImage(dir);
   const auto r = RunText(dir, BootJob(326, "", kSockets));
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(r.exit_code(), 1);  // the bad boot blocks' image blocks are on no block of their devices
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
     const auto dump = schemejob::SocketDump(dir, socket);

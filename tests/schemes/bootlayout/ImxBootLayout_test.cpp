@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX28_BBT.h"
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX6_BBT.h"
 #include "schemes/bootlayout/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 #include "tests/schemes/bootlayout/ImxBootTestSupport.h"
 
 using bbmtest::Geometry;
@@ -792,6 +794,47 @@ TEST(ImxBoot6Skip, FlagsBelongToTheObject) {
   EXPECT_EQ(imxboot::Imx28State::programming, 0);
   t.b.Destroy();
   EXPECT_TRUE(Logged(t.b.host(), "IMX28 dtor 40"));
+}
+
+desctest::Fields List(const imxboot::BootRules& r) {
+  desctest::Fields f;
+  const imxboot::BootFormat& o = r.format;
+  f.Enum("form", o.form, {"kChecksum", "kVersion"});
+  f.Enum("fcb", o.fcb, {"kBlock0", "kEveryFcbBlock"});
+  f.Enum("placement", o.placement, {"kFirstPages", "kStartPage"});
+  f.Enum("readback", o.readback, {"kPartSequence", "kPlacedPages"});
+  f.Text("class_name", r.texts.class_name);
+  f.Text("banner", r.texts.banner);
+  f.TextNum("query_level", r.texts.query_level);
+  f.TextNum("entry_level", r.texts.entry_level);
+  return f;
+}
+
+// How the members differ: what each one's boot descriptor changes from the
+// default-made one (281's format).
+TEST(ImxBoot, MembersDescriptors) {
+  struct Member {
+    const char* name;
+    const imxboot::BootRules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
+  };
+  const Member members[] = {
+      {"281 i.MX28", BBMgr_GMPF_NFC_IMX28_BBT::kBoot, "", "class_name banner"},
+      {"326 i.MX6", BBMgr_GMPF_NFC_IMX6_BBT::kBoot,
+       "fcb=kEveryFcbBlock placement=kStartPage readback=kPlacedPages", "class_name banner"},
+      {"325 Skip DBBT i.MX6", BBMgr_Skip_DBBT_MPF_BCH8_iMX6::kBoot, "form=kVersion readback=kPlacedPages",
+       "class_name banner query_level=1 entry_level=1"},
+  };
+  const desctest::Fields reference = List(imxboot::BootRules());
+  EXPECT_EQ(desctest::All(reference),
+            "form=kChecksum\nfcb=kBlock0\nplacement=kFirstPages\nreadback=kPartSequence\nclass_name=null\n"
+            "banner=null\nquery_level=3\nentry_level=2\n");
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
+  }
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/ftl/BBMgr_Datalight_FlashFX_Tera.h"
+#include "schemes/ftl/BBMgr_Datalight_v33.h"
 #include "schemes/ftl/DbbmHeader.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -342,4 +345,41 @@ TEST(DatalightHeader, AStopAnswerEndsThePowerUp) {
   b.host().fail_policy = [](const sim::SocketFailure&) { return false; };
   b.SetBadBlocks(0, {10, 20, 30});
   EXPECT_TRUE(b.PowerUp().stop);
+}
+
+namespace {
+
+desctest::Fields List(const dbbm::HeaderRules& r) {
+  desctest::Fields f;
+  f.Num("reserve_per_1024", r.format.reserve_per_1024);
+  f.Num("header_from_end", r.format.header_from_end);
+  f.Enum("header_on", r.format.header_on, {"kSecondHighest", "kHighest"});
+  f.Text("file", r.texts.file);
+  return f;
+}
+
+}  // namespace
+
+// How the members differ: what each one's descriptor changes from the
+// default-made one (206's); 208 takes 206's.
+TEST(DatalightHeader, MembersDescriptors) {
+  struct Member {
+    const char* name;
+    const dbbm::HeaderRules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
+  };
+  const Member members[] = {
+      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, "", "file"},
+      {"263 FlashFX Tera", BBMgr_Datalight_FlashFX_Tera::kRules,
+       "reserve_per_1024=20 header_from_end=1 header_on=kHighest", "file"},
+  };
+  const desctest::Fields reference = List(dbbm::HeaderRules());
+  EXPECT_EQ(desctest::All(reference),
+            "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\nfile=null\n");
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
+  }
 }

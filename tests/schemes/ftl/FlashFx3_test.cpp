@@ -12,9 +12,13 @@
 
 #include "bbm/BadBlockMarkTable.h"
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/ftl/BBMgr_Datalight_v3.h"
+#include "schemes/ftl/BBMgr_Datalight_v3_MVECC.h"
+#include "schemes/ftl/BBMgr_TI_XL_FFX3.h"
 #include "schemes/ftl/FlashFx3Map.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -552,5 +556,40 @@ TEST(TiXLoader, LayoutRefusals) {
     const auto e = ErrorOf([&] { b.Build(141); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, c.msg);
+  }
+}
+
+namespace {
+
+desctest::Fields List(const ffx3::BmpRules& r) {
+  desctest::Fields f;
+  f.Num("special_marks", r.special_marks);
+  f.Text("file", r.texts.file);
+  f.Text("dtor_line", r.texts.dtor_line);
+  return f;
+}
+
+}  // namespace
+
+// How the members differ: what each one's descriptor changes from the
+// default-made one (76's); 210 and 212 take 76's.
+TEST(FlashFx30, MembersDescriptors) {
+  struct Member {
+    const char* name;
+    const ffx3::BmpRules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
+  };
+  const Member members[] = {
+      {"76 FlashFX Pro 3.0", BBMgrDatalight_v3::kRules, "", "file dtor_line"},
+      {"142 MarvelECC", BBMgrDatalight_v3MVECC::kRules, "", "file dtor_line"},
+      {"141 TI X-Loader", BBMgr_TI_XL_FFX3::kRules, "special_marks=false", "file dtor_line"},
+  };
+  const desctest::Fields reference = List(ffx3::BmpRules());
+  EXPECT_EQ(desctest::All(reference), "special_marks=true\nfile=null\ndtor_line=null\n");
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }

@@ -15,10 +15,16 @@
 
 #include "bbm/BBMgr_ECC.h"
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/ftl/BBMgr_ADI_XSR.h"
+#include "schemes/ftl/BBMgr_GBBM2.h"
+#include "schemes/ftl/BBMgr_GBBM22_OVRA.h"
 #include "schemes/ftl/BBMgr_GBBM22_TLQImageFormat.h"
+#include "schemes/ftl/BBMgr_GBBM2_OLW_RFS121.h"
 #include "schemes/ftl/BBMgr_GBBM2_UPCB.h"
+#include "schemes/ftl/BBMgr_Samsung_GBBM2_XSR.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -479,7 +485,7 @@ TEST(Gbbm2, AreaChecksRefuseTheJob) {
     const auto e = ErrorOf([&] { b.Build(33); });
     EXPECT_EQ(e.code, r.code) << r.msg;
     EXPECT_EQ(e.msg, r.msg);
-    EXPECT_EQ(e.file, "BBMgr_GBBM2.cpp");
+    EXPECT_EQ(e.file, "BBMgr_GBBM2");
   }
   // An image shorter than UBA start + RBA leaves no data blocks.
   SchemeBench b(k512x8, 64);
@@ -851,6 +857,99 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
   EXPECT_EQ(f[0].mask, 0x2);
   EXPECT_EQ(b.Phys(2, 1), 3u);
   EXPECT_EQ(b.Phys(2, 5), 7u);
+}
+
+// ---- the members' descriptors ----
+
+std::string KindsText(gbbm2::KindSet s) {
+  std::string out;
+  for (uint32_t k = 0; k < gbbm2::kMaxKinds; ++k)
+    if (s.Has(k)) out += (out.empty() ? "" : ",") + std::to_string(k);
+  return "{" + out + "}";
+}
+std::string ControlText(const gbbm2::ControlRule& c) {
+  if (c.kind < 0) return "none";
+  const std::string sig = c.sig;
+  const std::string which = sig == "ULOCKPCH" ? "Unlocked" : sig == "LOCKPCHD" ? "Locked" : "\"" + sig + "\"";
+  return which + "(" + std::to_string(c.kind) + "," + std::to_string(c.field) + ")";
+}
+std::string MapText(const gbbm2::MapRule& m) {
+  std::string out = std::string(m.unlocked ? "Unlocked(" : "Locked(") + std::to_string(m.kind);
+  if (std::memcmp(m.header.bytes, gbbm2::kMapHeader.bytes, 4) != 0)
+    out += ",{" + testsupport::Hex(m.header.bytes, 4) + "}";
+  return out + ")";
+}
+
+desctest::Fields List(const gbbm2::Rules& r) {
+  desctest::Fields f;
+  const gbbm2::Format& o = r.format;
+  f.Num("specials", o.specials);
+  f.Num("kinds", o.kinds);
+  f.Num("list_limit", o.list_limit);
+  f.Num("map_sectors", o.map_sectors);
+  f.Num("locked_floor", o.locked_floor);
+  f.Value("prefix_kinds", KindsText(o.prefix_kinds));
+  f.Value("plain_kinds", KindsText(o.plain_kinds));
+  f.Enum("small16", o.small16, {"kErased", "kLayout512", "kFe5And21"});
+  f.Enum("large", o.large, {"kNone", "kGbbm4", "kXsr3"});
+  f.Value("clear_kinds", KindsText(o.clear_kinds));
+  for (int i = 0; i < 3; ++i) f.Value("controls[" + std::to_string(i) + "]", ControlText(o.controls[i]));
+  for (int i = 0; i < 2; ++i) f.Value("maps[" + std::to_string(i) + "]", MapText(o.maps[i]));
+  f.Num("read_specials", r.read_specials);
+  f.Num("os_features", r.os_features);
+  f.Num("work_space", r.work_space);
+  f.Text("file", r.texts.file);
+  f.Text("dtor", r.texts.dtor);
+  return f;
+}
+
+// How the members differ: what each one's descriptor changes from the
+// default-made one (33's format).
+TEST(Gbbm2, MembersDescriptors) {
+  struct Member {
+    const char* name;
+    const gbbm2::Rules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
+  };
+  const Member members[] = {
+      {"33 GBBM2", BBMgr_GBBM2::kRules, "", "file dtor"},
+      {"28 GBBM2_UPCB", BBMgr_GBBM2_UPCB::kRules,
+       "kinds=6 small16=kLayout512 controls[2]=Unlocked(5,0) read_specials=true", "file dtor"},
+      {"262 GBBM2 XSR", BBMgr_Samsung_GBBM2_XSR::kRules,
+       "small16=kFe5And21 clear_kinds={1,3,4} maps[1]=Locked(4,{FE FC 00 00}) os_features=false",
+       "file dtor"},
+      {"95 GBBM v2.2 TLQ", BBMgr_GBBM22_TLQImageFormat::kRules,
+       "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
+       "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "
+       "os_features=false work_space=true",
+       "file dtor"},
+      {"112 OVRA GBBM v2.2", BBMgr_GBBM22_OVRA::kRules,
+       "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
+       "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "
+       "os_features=false work_space=true",
+       "file dtor"},
+      {"77 GBBM2.2 OLW", BBMgr_GBBM2_OLW_RFS121::kRules,
+       "specials=6 small16=kFe5And21 large=kGbbm4 clear_kinds={1,3,4} controls[0]=Unlocked(0,3) "
+       "controls[1]=Locked(2,4) read_specials=true os_features=false",
+       "file dtor"},
+      {"172 XSR ADI", BBMgr_ADI_XSR::kRules,
+       "specials=6 kinds=6 locked_floor=8 plain_kinds={4,5} small16=kFe5And21 large=kXsr3 "
+       "clear_kinds={1,3,4} controls[0]=Unlocked(0,3) controls[1]=Locked(2,5) read_specials=true "
+       "os_features=false",
+       "file dtor"},
+  };
+  const desctest::Fields reference = List(gbbm2::Rules());
+  EXPECT_EQ(desctest::All(reference),
+            "specials=3\nkinds=5\nlist_limit=127\nmap_sectors=1\nlocked_floor=0\nprefix_kinds={0,2,3}\n"
+            "plain_kinds={4}\nsmall16=kErased\nlarge=kNone\nclear_kinds={3,4}\ncontrols[0]=Unlocked(0,1)\n"
+            "controls[1]=Locked(2,2)\ncontrols[2]=none\nmaps[0]=Unlocked(3)\nmaps[1]=Locked(4)\n"
+            "read_specials=false\nos_features=true\nwork_space=false\nfile=null\ndtor=null\n");
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
+  }
 }
 
 }  // namespace

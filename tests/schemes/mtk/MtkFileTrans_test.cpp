@@ -15,6 +15,7 @@
 #include "schemes/mtk/BBMgr_MTK_FDM45.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 #include "tests/schemes/mtk/MtkTestSupport.h"
 
 using bbmtest::Geometry;
@@ -105,6 +106,34 @@ void Make(SchemeBench& b, const Scheme& s, const std::vector<Part>& parts = kSta
 void CodeSpare(Bytes& p) {
   for (uint32_t i = 0; i < 4; ++i) SectorCode(p, 2048, i, 44 + 4 * i);
   Checksum(p, 2048);
+}
+
+desctest::Fields List(const mtk::FileTransRules& r) {
+  desctest::Fields f;
+  f.Enum("list_count", r.format.list_count, {"kTwoBytes", "kFourBytes"});
+  f.Text("file", r.texts.file);
+  f.TextValue("debug", r.texts.debug ? "true" : "false");
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 99's).
+TEST(FileTransFamily, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const mtk::FileTransRules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"99", BBMgr_MTK::kRules, "", ""},
+      {"157", BBMgr_MTK_FDM45::kRules, "list_count=kFourBytes", "file debug=false"},
+  };
+  const desctest::Fields reference = List(mtk::FileTransRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
 }
 
 class FileTrans : public ::testing::TestWithParam<Scheme> {};

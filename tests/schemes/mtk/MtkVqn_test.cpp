@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "schemes/mtk/BBMgr_MTK_VQN.h"
+#include "schemes/mtk/BBMgr_MTK_VQN_V306.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 #include "tests/schemes/mtk/MtkTestSupport.h"
 
 using bbmtest::Geometry;
@@ -71,6 +73,31 @@ void Configure(SchemeBench& b, const Config& s) {
 void Make(SchemeBench& b, const Config& s, uint32_t id = 178) {
   Configure(b, s);
   b.Build(id);
+}
+
+desctest::Fields List(const mtk::VqnRules& r) {
+  desctest::Fields f;
+  f.Text("file", r.texts.file);
+  f.TextValue("debug", r.texts.debug ? "true" : "false");
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 178's): in their texts only, 185's format differences being its hooks.
+TEST(MtkVqn, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const mtk::VqnRules& rules;
+    const char* texts;
+  } rows[] = {
+      {"178", BBMgr_MTK_VQN::kRules, ""},
+      {"185 V306", BBMgr_MTK_VQN_V306::kRules, "file debug=false"},
+  };
+  const desctest::Fields reference = List(mtk::VqnRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
 }
 
 // 178 and its revision 185 lay out these cases alike.

@@ -11,6 +11,7 @@
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -37,6 +38,35 @@ std::vector<uint8_t> ListPage(const Geometry& g, const std::vector<uint32_t>& ba
   for (size_t i = 0; i < bad.size(); ++i)
     for (int k = 0; k < 4; ++k) p[4 * i + size_t(k)] = uint8_t(bad[i] >> (24 - 8 * k));
   return p;
+}
+
+desctest::Fields List(const ExtraBlockRules& r) {
+  desctest::Fields f;
+  f.Enum("extra", r.format.extra, {"kRemarkBlock", "kSkippedBlock"});
+  f.Num("all_ones_mark_pos", r.format.all_ones_mark_pos);
+  f.Text("init_line", r.texts.init_line);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 238's re-mark block).
+TEST(Mtk6516, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const ExtraBlockRules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"238 MTK 6516", BBMgr_MTK6516::kRules, "", ""},
+      {"242 ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::kRules,
+       "extra=kSkippedBlock all_ones_mark_pos=0", "init_line"},
+  };
+  const desctest::Fields reference = List(ExtraBlockRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
 }
 
 TEST(Mtk6516, ReMarkBlockOnTheDevicesLastBlock) {

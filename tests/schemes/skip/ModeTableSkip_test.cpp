@@ -4,10 +4,13 @@
 // the table page per socket, and the sockets and jobs they refuse.
 #include <gtest/gtest.h>
 
+#include "schemes/skip/BBMgr_MODE4.h"
+#include "schemes/skip/BBMgr_MODE5.h"
 #include "schemes/skip/ModeTableSkip.h"
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::Page;
@@ -37,6 +40,34 @@ Page TablePage(bool mode5, const std::vector<uint32_t>& bad, uint32_t bytes = kT
     p[at++] = uint8_t(b >> 8);
   }
   return p;
+}
+
+desctest::Fields List(const ModeTableRules& r) {
+  desctest::Fields f;
+  f.Value("name", r.name);
+  f.Enum("count", r.count, {"kOneByte", "kTwoBytes"});
+  f.Num("entries_at", r.entries_at);
+  f.Num("enable_table_block", r.enable_table_block);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// Mode4's table); the family has no texts.
+TEST(ModeTableSkip, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const ModeTableRules& rules;
+    const char* format;
+  } rows[] = {
+      {"53 Mode4", BBMgr_MODE4::kRules, ""},
+      {"72 Mode5", BBMgr_MODE5::kRules,
+       "name=NAND002GMODE5 count=kTwoBytes entries_at=20 enable_table_block=true"},
+  };
+  const desctest::Fields reference = List(ModeTableRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+  }
 }
 
 TEST(ModeTableSkip, TableBlockAndLayoutPerSocket) {

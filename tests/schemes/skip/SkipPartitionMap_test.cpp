@@ -3,9 +3,12 @@
 
 #include "schemes/skip/BBMgr_MorvathSkipType.h"
 #include "schemes/skip/BBMgr_SkipMPF.h"
+#include "schemes/skip/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/skip/BBMgr_SkipMPF_OMAP.h"
+#include "schemes/skip/BBMgr_SkipMPF_V21.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -39,6 +42,37 @@ SmpRow Blocks(uint32_t first, uint32_t last, uint32_t length, uint32_t ppb = kPa
 std::set<uint32_t> Union(std::set<uint32_t> a, const std::set<uint32_t>& b) {
   a.insert(b.begin(), b.end());
   return a;
+}
+
+desctest::Fields List(const skipmpf::SkipMapRules& r) {
+  desctest::Fields f;
+  f.Enum("no_data_out", r.no_data_out, {"kEveryPartition", "kAllButTheFirst"});
+  f.Num("outside_disabled", r.outside_disabled);
+  f.Num("boot_copies", r.boot_copies);
+  f.Num("mark_table", r.mark_table);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 66's); 215's pairs are its PairRun.  The family has no texts.
+TEST(SkipPartitionMap, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const skipmpf::SkipMapRules& rules;
+    const char* format;
+  } rows[] = {
+      {"66", BBMgr_SkipMPF::kRules, ""},
+      {"120 OMAP", BBMgr_SkipMPF_OMAP::kRules,
+       "no_data_out=kAllButTheFirst outside_disabled=false boot_copies=true mark_table=false"},
+      {"149 No OMAP", BBMgr_SkipMPF_No_OMAP::kRules,
+       "no_data_out=kAllButTheFirst outside_disabled=false mark_table=false"},
+      {"215 V21", BBMgr_SkipMPF_V21::kRules, ""},
+  };
+  const desctest::Fields reference = List(skipmpf::SkipMapRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+  }
 }
 
 // Pages to blocks (length rounded up), the program list, and the per-socket

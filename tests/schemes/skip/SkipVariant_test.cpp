@@ -24,6 +24,7 @@
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -150,8 +151,47 @@ TEST(SkipVariant, BBMarkRefusesAMissingOrOutsideOffset) {
   outside.SetFeature("Bad Block Marker Offset", 32);
   e = ErrorOf([&] { outside.Build(60); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.file, "BBMgr_Skip_BBMark.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
   EXPECT_EQ(outside.host().live_allocations(), 0u);
+}
+
+std::string AreaText(const RequiredGoodRules::Area& a) {
+  if (a.from_job) return "FromJob()";
+  return "Fixed(" + std::to_string(a.start) + "," + std::to_string(a.count) + ")";
+}
+std::string NarrowText(const RequiredGoodRules::NarrowMarks& m) {
+  std::string s = std::to_string(m.code) + "@";
+  for (uint32_t i = 0; i < m.count; ++i) s += (i ? "," : "") + std::to_string(m.at[i]);
+  return s;
+}
+desctest::Fields List(const RequiredGoodRules& r) {
+  desctest::Fields f;
+  f.Value("area", AreaText(r.format.area));
+  f.Value("narrow", NarrowText(r.format.narrow));
+  f.Text("class_name", r.texts.class_name);
+  f.Text("refused_fmt", r.texts.refused_fmt);
+  return f;
+}
+
+// How the required-good members differ from the template (a default-made
+// descriptor, "Skip with Required Good Blocks").
+TEST(SkipVariant, RequiredGoodMembersDescriptors) {
+  const struct {
+    const char* member;
+    const RequiredGoodRules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"Skip_RGB", BBMgr_Skip_RGB::kRules, "", ""},
+      {"Skip_Corvesta", BBMgr_Skip_Corvesta::kRules, "area=Fixed(0,10) narrow=4@5,21,37,53",
+       "class_name refused_fmt"},
+  };
+  const desctest::Fields reference = List(RequiredGoodRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
 }
 
 // Schemes 88 and 94: a bad block inside the required-good area is reported

@@ -10,8 +10,11 @@
 #include <set>
 
 #include "bbm/codec/VendorPageCodes.h"
+#include "schemes/skip/BBMgr_Talvorine2.h"
+#include "schemes/skip/BBMgr_Talvorine2_1_27.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::kEveryDut;
@@ -118,6 +121,75 @@ void ProgramOnly(SchemeBench& b, const std::set<uint32_t>& blocks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string EntriesText(const talvorine::Talvorine2Layout& l) {
+  std::string s;
+  for (uint32_t i = 0; i < l.entries; ++i) {
+    const talvorine::Entry& e = l.entry[i];
+    s += i ? "," : "";
+    s += "FDGR"[e.kind] + std::to_string(e.arg) + (e.add ? "+" + std::to_string(e.add) : "");
+  }
+  return s;
+}
+template <class T>
+std::string ListText(const T* v, uint32_t n) {
+  std::string s;
+  for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(v[i]);
+  return s;
+}
+desctest::Fields List(const talvorine::Talvorine2Layout& l) {
+  desctest::Fields f;
+  f.Value("entries", EntriesText(l));
+  f.Value("regions", ListText(l.width, l.regions));
+  f.Num("collapse_to", l.collapse_to);
+  std::string walks;
+  for (const talvorine::Walk& w : l.walks)
+    walks += (walks.empty() ? "" : ",") + std::to_string(w.first) + "-" + std::to_string(w.last);
+  f.Value("walks", walks);
+  f.Num("sets_below_end", l.sets_below_end);
+  std::string pairs;
+  for (uint32_t g = 0; g < l.pairs; ++g) {
+    const talvorine::Pair& p = l.pair[g];
+    pairs += (g ? "," : "") + std::to_string(p.block) + ">" + std::to_string(p.partner) + "@a" +
+             std::to_string(p.region) + "+" + std::to_string(p.add) + "#" + std::to_string(p.slot);
+  }
+  f.Value("pairs", pairs);
+  f.Num("pairs_first", l.pairs_first);
+  f.Num("set_slot", l.set_slot);
+  return f;
+}
+
+}  // namespace
+
+// How the members' layouts differ from the template (a default-made
+// layout, 51's).  Entries: F fixed block, D device size less n, G first
+// good block from x, R region start (+ blocks); pairs: block > partner @
+// region + blocks # workspace slot.  The family has no texts.
+TEST(Talvorine2, MembersLayouts) {
+  EXPECT_EQ(desctest::All(List(talvorine::Talvorine2Layout())),
+            "entries=G1,F65,R0,R0+2,R1,R1+2,R2,R2+2,R3,R3+2,R4,R4+2,R5,R5+2,R6,R6+2,R7,R7+3,R7+3,F193,G193,"
+            "F449,G449,F513,D330,D0\n"
+            "regions=2,2,2,2,2,2,2,3\ncollapse_to=192\nwalks=193-448,449-512,513-0\nsets_below_end=1524\n"
+            "pairs=79>80@a7+2#90\npairs_first=false\nset_slot=0\n");
+  const struct {
+    const char* member;
+    const talvorine::Talvorine2Layout& layout;
+    const char* format;
+  } rows[] = {
+      {"51", BBMgr_Talvorine2::kLayout, ""},
+      {"65", BBMgr_Talvorine2_1::kLayout,
+       "entries=G1,F65,R0,R1,R1+2,R2,R2+2,R3,R3+2,R4,R4+2,R5,R5+2,R6,R6+2,R7,R7+2,R8,R8+4,R9,R9+4,R9+4,F129,"
+       "G129,F385,G385,F449 regions=1,2,2,2,2,2,2,2,4,4 collapse_to=128 walks=129-384,385-448,449-0 "
+       "sets_below_end=0 pairs=80>81@a8+2#0,84>85@a9+2#10 pairs_first=true set_slot=20"},
+  };
+  const desctest::Fields reference = List(talvorine::Talvorine2Layout());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.layout), reference), row.format);
+  }
+}
 
 // Scheme 51 on 4096 blocks: S0 = 2572; a socket without bad blocks and one
 // with bad blocks in the regions, the walks and a set head.
