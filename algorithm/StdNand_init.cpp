@@ -10,6 +10,7 @@
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
 #include "platform/LM_Phapi.h"
+#include "platform/ModuleLife.h"
 #include "platform/ose.h"
 
 bool bDisable_VZ = false;
@@ -20,6 +21,15 @@ uint16_t default_BBmark_16bitsmallpage[kDefaultBBmark16Entries] = {
 };
 
 namespace {
+
+// Both globals as a new load of the module holds them.
+const ModuleLife s_globals_life([] {
+  bDisable_VZ = false;
+  static const uint16_t loaded[7] = {SPECIAL_BBMARK_WORD_OR, SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_NONE,
+                                     SPECIAL_BBMARK_NONE,    SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_NONE,
+                                     SPECIAL_BBMARK_END};
+  for (int i = 0; i < kDefaultBBmark16Entries; ++i) default_BBmark_16bitsmallpage[i] = i < 7 ? loaded[i] : 0;
+});
 
 // Socket adapters whose NAND control pins are driven by the FPGA itself.
 const uint32_t kLegacyPinAdapters[26] = {
