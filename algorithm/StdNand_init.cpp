@@ -1,8 +1,11 @@
 // StdNand: construction, Initialize, destruction and the interface answers.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "algorithm/DevFlags.h"
 #include "algorithm/NandCommands.h"
@@ -22,13 +25,17 @@ uint16_t default_BBmark_16bitsmallpage[kDefaultBBmark16Entries] = {
 
 namespace {
 
-// Both globals as a new load of the module holds them.
+// Both globals as a new load of the module holds them (the table is
+// constant-initialised, so this copy, made at static initialisation, sees it
+// as loaded).
+const std::array<uint16_t, kDefaultBBmark16Entries> s_loadedBBmark16 = [] {
+  std::array<uint16_t, kDefaultBBmark16Entries> t{};
+  std::copy(std::begin(default_BBmark_16bitsmallpage), std::end(default_BBmark_16bitsmallpage), t.begin());
+  return t;
+}();
 const ModuleLife s_globals_life([] {
   bDisable_VZ = false;
-  static const uint16_t loaded[7] = {SPECIAL_BBMARK_WORD_OR, SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_NONE,
-                                     SPECIAL_BBMARK_NONE,    SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_NONE,
-                                     SPECIAL_BBMARK_END};
-  for (int i = 0; i < kDefaultBBmark16Entries; ++i) default_BBmark_16bitsmallpage[i] = i < 7 ? loaded[i] : 0;
+  std::copy(s_loadedBBmark16.begin(), s_loadedBBmark16.end(), default_BBmark_16bitsmallpage);
 });
 
 // Socket adapters whose NAND control pins are driven by the FPGA itself.

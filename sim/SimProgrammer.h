@@ -12,9 +12,13 @@ class QuarnAlgorithm;
 
 namespace sim {
 
+// One programmer at a time: it is the job's whole world (the OS's
+// processes, the board, the module's static data).
 class SimProgrammer {
  public:
   SimProgrammer();
+  // Unloads a module still loaded, stops the processes and starts a new
+  // module life for the next programmer (ModuleLife).
   ~SimProgrammer();
 
   SimHost host;
