@@ -269,8 +269,10 @@ class StdNand : public FlashAlg64 {
   int AddrCycleCount() const;
   static void Spin(uint32_t rounds);
   FlashProgAPI* Host() const { return m_flashapi_p; }
-  [[noreturn]] void Fail(uint32_t code, int line, const char* msg) const;
-  void* HostAlloc(uint32_t bytes, int line, const char* what);
+  // Reports an error through the host; does not return.  `line` and `file`
+  // are the raising code's own: pass LM_HERE.
+  [[noreturn]] void Fail(uint32_t code, int line, const char* file, const char* msg) const;
+  void* HostAlloc(uint32_t bytes, int line, const char* file, const char* what);
   void HostFree(void* p);
   bool SFGet(const char* name, uint32_t* value);
   uint32_t ActiveDuts() const;

@@ -32,7 +32,7 @@ uint8_t* StdNand::BlankCheckWindowGet(ImagePageInfo& rec) {
   // exactly the two pages of its buffer.
   if (!m_bb_mgr_p->BBMDisturbBlankCheck()) return nullptr;
   uint8_t* pages = static_cast<uint8_t*>(Host()->MemAlloc(2 * m_PageBytes));
-  if (pages == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
+  if (pages == nullptr) Fail(ERR_CONFIG, LM_HERE, "No Enough Memory!");
   std::memset(pages, 0xFF, 2 * m_PageBytes);
   OwnBufferWindow(rec, pages, 2 * m_PageBytes);
   return pages;

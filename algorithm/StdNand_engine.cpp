@@ -185,7 +185,7 @@ class StdNand::CpuEngine : public StdNand::PageEngine {
     // The CPU counts no bits per chip: only the FPGA does.
     if (n.m_ErrBitsAllowedPerChip > 0 && n.m_ErrBitsAllowedPerChip < kUnlimited) {
       ose::dbgprintf("Error bits allowed per chip needs to run with FPGA.\n");
-      n.Fail(ERR_ALGORITHM, __LINE__, "Error bits allowed per chip not supported on QVI");
+      n.Fail(ERR_ALGORITHM, LM_HERE, "Error bits allowed per chip not supported on QVI");
     }
     return 0;
   }
@@ -212,7 +212,7 @@ class StdNand::CpuEngine : public StdNand::PageEngine {
       // The CPU counts no bits per block either.
       if (uint32_t(n.m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b))) < kUnlimited) {
         ose::dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-        n.Fail(ERR_ALGORITHM, __LINE__, "TotallyErrorBitsAllowedInBlock not supported on QVI");
+        n.Fail(ERR_ALGORITHM, LM_HERE, "TotallyErrorBitsAllowedInBlock not supported on QVI");
       }
     }
     return n.m_PagesPerBlock;

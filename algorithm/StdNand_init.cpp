@@ -348,19 +348,19 @@ StdNand::~StdNand() {
 // ---------------------------------------------------------------------------
 // Helpers shared by the operations
 
-void StdNand::Fail(uint32_t code, int line, const char* msg) const {
-  LM_Phapi::ExceptionThrow(code, uint16_t(line), LM_FILE, msg);
+void StdNand::Fail(uint32_t code, int line, const char* file, const char* msg) const {
+  LM_Phapi::ExceptionThrow(code, uint16_t(line), file, msg);
   // The host's ExceptionThrow does not return; the operations run only with
   // a registered host.
   std::abort();
 }
 
-void* StdNand::HostAlloc(uint32_t bytes, int line, const char* what) {
+void* StdNand::HostAlloc(uint32_t bytes, int line, const char* file, const char* what) {
   void* p = Host() != nullptr ? Host()->MemAlloc(bytes) : nullptr;
   if (p == nullptr) {
     char msg[100];
     std::snprintf(msg, sizeof msg, "No enough memory for %s", what);
-    Fail(ERR_CONFIG, line, msg);
+    Fail(ERR_CONFIG, line, file, msg);
   }
   return p;
 }
@@ -406,7 +406,7 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
       p->NumAddrBytes = 5;
       break;
     default:
-      Fail(ERR_ALGORITHM, __LINE__, "m_AleStyle invalid");
+      Fail(ERR_ALGORITHM, LM_HERE, "m_AleStyle invalid");
   }
   p->DataWidth = m_DataWidth;
   p->WaitStates = m_FpgaWaitStates;
@@ -447,13 +447,13 @@ void StdNand::InitBadBlockMaps() {
   if (m_PrimaryBadBlockInfo_p == nullptr) {
     m_PrimaryBadBlockInfo_p = static_cast<uint8_t*>(h->MemAlloc(m_DevBlocks));
     if (m_PrimaryBadBlockInfo_p == nullptr)
-      Fail(ERR_CONFIG, __LINE__, "No enough memory m_PrimaryBadBlockInfo_p");
+      Fail(ERR_CONFIG, LM_HERE, "No enough memory m_PrimaryBadBlockInfo_p");
     std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
   }
   if (m_SecondaryBadBlockInfo_p == nullptr) {
     m_SecondaryBadBlockInfo_p = static_cast<uint8_t*>(h->MemAlloc(m_DevBlocks));
     if (m_SecondaryBadBlockInfo_p == nullptr)
-      Fail(ERR_CONFIG, __LINE__, "No enough memory m_SecondaryBadBlockInfo_p");
+      Fail(ERR_CONFIG, LM_HERE, "No enough memory m_SecondaryBadBlockInfo_p");
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
   }
 }
@@ -466,7 +466,7 @@ void StdNand::InitFpgaAccess() {
 
   if (m_NandAPI_p == nullptr) m_NandAPI_p = NANDHardwareAPI::CreateObj();
   if (m_NandAPI_p == nullptr || m_NandAPI_p->Initialize(h, m_bLegacyPinAdapter) != 0)
-    Fail(ERR_ALGORITHM, __LINE__, "NandAPI initialize failed");
+    Fail(ERR_ALGORITHM, LM_HERE, "NandAPI initialize failed");
 }
 
 // Bad-block limit, mark position and mark mask from the job; on a 16-bit
@@ -548,7 +548,7 @@ void StdNand::InitScheme() {
       m_bSchemeReady = true;
     }
   }
-  if (!m_bSchemeReady || m_bb_mgr_p == nullptr) Fail(ERR_CONFIG, __LINE__, "Initialization failed");
+  if (!m_bSchemeReady || m_bb_mgr_p == nullptr) Fail(ERR_CONFIG, LM_HERE, "Initialization failed");
   LM_Phapi::m_BBMgr_p = m_bb_mgr_p;
 }
 
@@ -577,14 +577,14 @@ void StdNand::InitPageBudgets() {
   const uint32_t perPage = m_ErrBitsAllowedPerPage[0];
   const uint16_t ver = theLM_Phapi.FPGAVerGet();
   if (perPage > 14 && ver != fpga::VERSION_ACCEL_BITERR && ver != fpga::VERSION_PAGEBUF_BITERR)
-    Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 14");
+    Fail(ERR_CONFIG, LM_HERE, "Error bits allowed per page exceeds maximum of 14");
   if (perPage > 254) {
     uint32_t perSector = 0;
     SFGet("Error bits allowed per sector", &perSector);
     if ((perSector & 0xFF) != 0)
       h->EvtLogPost("We don't check SF <Error bits allowed in one page>");
     else
-      Fail(ERR_CONFIG, __LINE__, "Error bits allowed per page exceeds maximum of 254");
+      Fail(ERR_CONFIG, LM_HERE, "Error bits allowed per page exceeds maximum of 254");
   }
 }
 
@@ -603,7 +603,7 @@ void StdNand::InitJobOptions() {
     ose::dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
   if (SFGet("Fill00 to Initial BB", &v) && v != 0) {
     if (h->JobTypeGet() != 1)
-      Fail(ERR_CONFIG, __LINE__, "\"Fill00 to Initial BB\" can only be used in Program Job");
+      Fail(ERR_CONFIG, LM_HERE, "\"Fill00 to Initial BB\" can only be used in Program Job");
     m_bFillInitialBB = true;
     ose::dbgprintf(
         "For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
@@ -637,7 +637,7 @@ void StdNand::InitVerifyOptions() {
     h->EvtLogPost(msg);
     if (v > 1) {
       std::snprintf(msg, sizeof msg, "Unexpected setting for %s", "Verify After Programming");
-      Fail(ERR_CONFIG, __LINE__, msg);
+      Fail(ERR_CONFIG, LM_HERE, msg);
     }
     m_bVerifyAfterProg = v == 1;
   }
@@ -651,7 +651,7 @@ void StdNand::InitVerifyOptions() {
       case 100: m_VerifyDivisor = 1; break;
       default:
         std::snprintf(msg, sizeof msg, "Unexpected setting for %s", "Verify Level");
-        Fail(ERR_CONFIG, __LINE__, msg);
+        Fail(ERR_CONFIG, LM_HERE, msg);
     }
   }
 }
@@ -661,9 +661,9 @@ void StdNand::InitVerifyOptions() {
 void StdNand::InitPageBuffers() {
   FlashProgAPI* h = Host();
   uint32_t v = 0;
-  if (m_BlankPage_p == nullptr) m_BlankPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "blank page"));
+  if (m_BlankPage_p == nullptr) m_BlankPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "blank page"));
   std::memset(m_BlankPage_p, 0xFF, m_PageBytes);
-  if (m_MarkPage_p == nullptr) m_MarkPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "bad-block mark page"));
+  if (m_MarkPage_p == nullptr) m_MarkPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "bad-block mark page"));
   std::memset(m_MarkPage_p, 0xFF, m_PageBytes);
 
   m_bSkipFreePages = SFGet("Skip Free Pages", &v) && v != 0;
@@ -677,13 +677,13 @@ void StdNand::InitPageBuffers() {
     const uint32_t bitmapBytes = m_ImgBlocks * m_PagesPerBlock / 8;
     if (m_pPageFreeStatus == nullptr) {
       m_pPageFreeStatus = static_cast<uint8_t*>(h->MemAlloc(bitmapBytes));
-      if (m_pPageFreeStatus == nullptr) Fail(ERR_CONFIG, __LINE__, "No enough space for m_pPageFreeStatus");
+      if (m_pPageFreeStatus == nullptr) Fail(ERR_CONFIG, LM_HERE, "No enough space for m_pPageFreeStatus");
       std::memset(m_pPageFreeStatus, 0, bitmapBytes);
     }
     if (m_pBlockLastFreeSpaceBgnPage == nullptr) {
       m_pBlockLastFreeSpaceBgnPage = static_cast<uint8_t*>(h->MemAlloc(m_ImgBlocks * 2));
       if (m_pBlockLastFreeSpaceBgnPage == nullptr)
-        Fail(ERR_CONFIG, __LINE__, "No enough space for m_pBlockLastFreeSpaceBgnPage");
+        Fail(ERR_CONFIG, LM_HERE, "No enough space for m_pBlockLastFreeSpaceBgnPage");
       std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImgBlocks * 2);
     }
   }
@@ -712,7 +712,7 @@ void StdNand::InitMarkStyle() {
           h->EvtLogPost("value 0x00 of BB mark means bad block, otherwise good block\n");
         break;
       default:
-        Fail(ERR_CONFIG, __LINE__, "Error: Unknown BB MARK STYLE");
+        Fail(ERR_CONFIG, LM_HERE, "Error: Unknown BB MARK STYLE");
     }
   }
 }
@@ -721,7 +721,7 @@ void StdNand::InitMarkStyle() {
 // device flags say about dies.
 void StdNand::InitDies() {
   if (m_DieInfo_p == nullptr) {
-    if (DieCount() > 1) Fail(ERR_CONFIG, __LINE__, "Error: No die info while die numbers > 1");
+    if (DieCount() > 1) Fail(ERR_CONFIG, LM_HERE, "Error: No die info while die numbers > 1");
     m_SingleDie = NandDieInfo{m_parms_p->device_id, m_pinCE, 0, m_DevBlocks - 1};
     m_DieInfo_p = &m_SingleDie;
   }
@@ -741,7 +741,7 @@ void StdNand::InitPreProgramBlocks() {
   if (pre > 0) {
     HostFree(m_PreProgRecord_p);
     m_PreProgRecord_p = nullptr;
-    m_PreProgRecord_p = static_cast<uint8_t*>(HostAlloc(pre + 5, __LINE__, "pre-program blocks"));
+    m_PreProgRecord_p = static_cast<uint8_t*>(HostAlloc(pre + 5, LM_HERE, "pre-program blocks"));
     std::memset(m_PreProgRecord_p, 0, pre + 5);
     ose::dbgprintf("#%d blocks needs to be pre-programmed!\n", int(pre));
   }

@@ -10,7 +10,7 @@
 
 void StdNand::WriteNewBadBlocks() {
   ose::dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-  if (ResetDevice() != 0) Fail(ERR_CONFIG, __LINE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ResetDie");
   const uint32_t active = ActiveDuts();
   for (int d = 0; d < 4; ++d) {
     if (!(active & (1u << d)) || m_BlocksToMarkList[d] == nullptr) continue;
@@ -47,11 +47,11 @@ void StdNand::WriteNewBadBlocks() {
     }
   }
   ose::dbgprintf("\n");
-  if (ResetDevice() != 0) Fail(ERR_CONFIG, __LINE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ResetDie");
 }
 
 void StdNand::FillBadBlock() {
-  uint8_t* zero = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "zero page"));
+  uint8_t* zero = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "zero page"));
   std::memset(zero, 0, m_PageBytes);
   for (uint32_t die = 0; die < DieCount(); ++die) {
     SwitchToDie(die, nullptr);
@@ -82,7 +82,7 @@ void StdNand::MarkBadBlock() {
                              "MarkBadBlock() can only run with large page device!");
     return;
   }
-  uint8_t* page = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "bad-block mark page"));
+  uint8_t* page = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "bad-block mark page"));
   std::memset(page, 0xFF, m_PageBytes);
   for (uint32_t off : {2053u, 2069u, 2085u, 2101u})
     if (off < m_PageBytes) page[off] = 0x00;
@@ -111,12 +111,12 @@ void StdNand::SetBadBlockMarks() {
   for (uint32_t b = 0; b < m_DevBlocks; ++b) {
     if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
     if (m_bb_mgr_p->ReportBadBlock(m_PrimaryBadBlockInfo_p[b], b) != 0)
-      Fail(ERR_CONFIG, __LINE__, "Unknown error calling ReportBadBlock");
+      Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ReportBadBlock");
   }
   m_bb_mgr_p->PostBadBlockInfo();
   if (m_bb_mgr_p->BadBlocksReadNotify())
-    Fail(ERR_CONFIG, __LINE__, "unexpected number or position of bad blocks see eventlog");
+    Fail(ERR_CONFIG, LM_HERE, "unexpected number or position of bad blocks see eventlog");
   Erase();
   CE(false);
-  if (ResetDevice() != 0) Fail(ERR_CONFIG, __LINE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ResetDie");
 }

@@ -59,7 +59,7 @@ uint8_t* StdNand::OTPSectorData(const ImagePageInfo& info, uint32_t k, uint64_t&
   bytes = 0;
   BlockImageRange(s.image_sector, &firstByte, &bytes);
   uint8_t* data = OTPData(info, firstByte, bytes, m_DataWidth);
-  if (data == nullptr) Fail(ERR_INDEX, __LINE__, "OTP sector outside the image window");
+  if (data == nullptr) Fail(ERR_INDEX, LM_HERE, "OTP sector outside the image window");
   BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
   return data;
 }

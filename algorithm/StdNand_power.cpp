@@ -97,7 +97,7 @@ void StdNand::SetUpPostPowerUp() {
   h->DeviceReadySet(true);
   ose::delay(10);
 
-  if (ResetDevice() != 0) Fail(ERR_CONFIG, __LINE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ResetDie");
 
   if (!m_bSafetyIDCheckClosed) {
     m_IDFailMask = 0;
@@ -119,7 +119,7 @@ void StdNand::SetUpPostPowerUp() {
 
   m_bb_mgr_p->ResetVariantBeforeBBScan();
   if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p) != 0)
-    Fail(ERR_CONFIG, __LINE__, "Unknown error calling BadBlockMemUpdate");
+    Fail(ERR_CONFIG, LM_HERE, "Unknown error calling BadBlockMemUpdate");
 
   for (int d = 0; d < 4; ++d) {
     m_BlocksToMarkCount[d] = 0;
@@ -130,7 +130,7 @@ void StdNand::SetUpPostPowerUp() {
   m_BlocksToMarkResult = m_bb_mgr_p->GetBlocksToMarkBad(m_BlocksToMarkCount, m_BlocksToMarkList,
                                                         m_MarkPage_p, &m_MarkPagesToWrite);
   if (m_BlocksToMarkResult != 2) {
-    if (m_PowerUpMapCopy_p != nullptr) Fail(ERR_CONFIG, __LINE__, "Memory Leak Detected");
+    if (m_PowerUpMapCopy_p != nullptr) Fail(ERR_CONFIG, LM_HERE, "Memory Leak Detected");
     m_PowerUpMapCopy_p = new uint8_t[m_DevBlocks];
     std::memcpy(m_PowerUpMapCopy_p, m_PrimaryBadBlockInfo_p, m_DevBlocks);
     AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p);
@@ -140,15 +140,15 @@ void StdNand::SetUpPostPowerUp() {
   for (uint32_t b = 0; b < m_DevBlocks; ++b) {
     if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
     if (m_bb_mgr_p->ReportBadBlock(m_PrimaryBadBlockInfo_p[b], b) != 0) {
-      Fail(ERR_CONFIG, __LINE__, "Unknown error calling ReportBadBlock");
+      Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ReportBadBlock");
     }
   }
   m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p);
   m_bb_mgr_p->PostBadBlockInfo();
   if (m_bb_mgr_p->BadBlocksReadNotify())
-    Fail(ERR_CONFIG, __LINE__, "unexpected number or position of bad blocks see eventlog");
+    Fail(ERR_CONFIG, LM_HERE, "unexpected number or position of bad blocks see eventlog");
 
-  if (ResetDevice() != 0) Fail(ERR_CONFIG, __LINE__, "Unknown error calling ResetDie");
+  if (ResetDevice() != 0) Fail(ERR_CONFIG, LM_HERE, "Unknown error calling ResetDie");
   PreProgVeriBlocksFlagRestore();
 }
 

@@ -235,7 +235,7 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::
                       "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
                       int(b), int(p), idx, int(i));
       h->EvtLogPost(msg);
-      Fail(ERR_CONFIG, __LINE__, msg);
+      Fail(ERR_CONFIG, LM_HERE, msg);
     }
     bool ok = true;
     uint32_t adjusted = m_BadBlkmarkOffset;
@@ -261,7 +261,7 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::
                   int(m_DataWidth), int(m_bUse8BitBadBlockMarking), int(adjusted),
                   int(m_BadBlkmarkOffset));
     h->EvtLogPost(msg);
-    Fail(ERR_CONFIG, __LINE__, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 }
 
@@ -296,11 +296,11 @@ int StdNand::PreProgVeriBlocks() {
     numeric = endp != nullptr && *endp == '\0';
   }
   if (!numeric)
-    Fail(ERR_ALGORITHM, __LINE__, "PreProgVeriBlocks: maximum user-data size (device text 18) is not a decimal number");
+    Fail(ERR_ALGORITHM, LM_HERE, "PreProgVeriBlocks: maximum user-data size (device text 18) is not a decimal number");
 
   const uint32_t blockBytes = m_PageBytes * m_PagesPerBlock;
   uint8_t* buffer = static_cast<uint8_t*>(h->MemAlloc(blockBytes));
-  if (buffer == nullptr) Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
+  if (buffer == nullptr) Fail(ERR_CONFIG, LM_HERE, "No Enough Memory!");
   ImagePageInfo rec;
   std::memset(&rec, 0, sizeof rec);
   OwnBufferWindow(rec, buffer, blockBytes);
@@ -331,7 +331,7 @@ int StdNand::PreProgVeriBlocks() {
       uint8_t* dst = buffer;
       if (h->ImageBufGet(uint32_t(offset), &dst, blockBytes) < blockBytes) {
         h->MemFree(buffer);
-        Fail(ERR_ALGORITHM, __LINE__, "ImageBufGet Failed");
+        Fail(ERR_ALGORITHM, LM_HERE, "ImageBufGet Failed");
       }
       // The regular windows do not program this block again.
       h->BlockEnableSet(1, L, false);

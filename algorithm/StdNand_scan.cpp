@@ -113,7 +113,7 @@ uint8_t StdNand::SpecialBBmarkCompare(const uint16_t* table) {
   uint32_t v = 0;
   if (SFGet("Bad Block Flag Type", &v) && v != 0) {
     uint32_t flag = 0;
-    if (!SFGet("Special BB flag", &flag)) Fail(ERR_ALGORITHM, __LINE__, "Cannot find Special BB mark");
+    if (!SFGet("Special BB flag", &flag)) Fail(ERR_ALGORITHM, LM_HERE, "Cannot find Special BB mark");
     CmpDataSet(uint16_t(flag));
     specialFlag = true;
   }
@@ -202,7 +202,7 @@ bool StdNand::TableScan() {
     bufs[d] = static_cast<uint16_t*>(h->MemAlloc(bytes));
     if (bufs[d] == nullptr) {
       for (int k = 0; k < d; ++k) h->MemFree(bufs[k]);
-      Fail(ERR_CONFIG, __LINE__, "No enough memory allocated\n");
+      Fail(ERR_CONFIG, LM_HERE, "No enough memory allocated\n");
     }
     std::memset(bufs[d], 0xFF, bytes);
   }
@@ -241,17 +241,17 @@ bool StdNand::PageCheckScan() {
   FlashProgAPI* h = Host();
   const uint32_t bytes = m_PageWords * 2;
   uint16_t* expected = static_cast<uint16_t*>(h->MemAlloc(bytes));
-  if (expected == nullptr) Fail(ERR_CONFIG, __LINE__, "NO enough memory for pcompdata\n");
+  if (expected == nullptr) Fail(ERR_CONFIG, LM_HERE, "NO enough memory for pcompdata\n");
   uint16_t* mask = static_cast<uint16_t*>(h->MemAlloc(bytes));
   if (mask == nullptr) {
     h->MemFree(expected);
-    Fail(ERR_CONFIG, __LINE__, "NO enough memory for pcompmask\n");
+    Fail(ERR_CONFIG, LM_HERE, "NO enough memory for pcompmask\n");
   }
   uint16_t* result = static_cast<uint16_t*>(h->MemAlloc(bytes));
   if (result == nullptr) {
     h->MemFree(expected);
     h->MemFree(mask);
-    Fail(ERR_CONFIG, __LINE__, "NO enough memory for pcompresult\n");
+    Fail(ERR_CONFIG, LM_HERE, "NO enough memory for pcompresult\n");
   }
   std::memset(expected, 0xFF, bytes);
   std::memset(mask, 0, bytes);
@@ -395,7 +395,7 @@ int StdNand::DefaultScan(uint8_t* map) {
   const uint16_t* special = useSpecial ? m_bb_mgr_p->GetSpecialBBmark() : nullptr;
   uint8_t* zeroPage = nullptr;
   if (m_bFillInitialBB) {
-    zeroPage = static_cast<uint8_t*>(HostAlloc(m_PageBytes, __LINE__, "zero page"));
+    zeroPage = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "zero page"));
     std::memset(zeroPage, 0, m_PageBytes);
   }
 

@@ -206,7 +206,7 @@ class StdNand::SequencerEngine : public StdNand::PageEngine {
     uint8_t* erased = static_cast<uint8_t*>(h->MemAlloc(n.m_PageBytes));
     if (erased == nullptr) {
       if (pages != nullptr) h->MemFree(pages);
-      n.Fail(ERR_CONFIG, __LINE__, "No Enough Memory!");
+      n.Fail(ERR_CONFIG, LM_HERE, "No Enough Memory!");
     }
     std::memset(erased, 0xFF, n.m_PageBytes);
     n.CE(false);

@@ -26,11 +26,11 @@ int StdNand::VZ_Seek(uint64_t offset, int& fill, int& required, int& loads, uint
   hw->SD_MassStorageWaitDone();
   uint64_t a = 0, pos = 0, c = 0;
   h->MassStorageCtrl(1, &a, &pos, &c);
-  if (a != 1) Fail(ERR_ALGORITHM, __LINE__, "");
+  if (a != 1) Fail(ERR_ALGORITHM, LM_HERE, "");
   if (pos != offset) {
     ose::dbgprintf("StdNand::PV_VZ: runnning Seek\n");
     uint64_t one = 1, to = offset, zero = 0;
-    if (!h->MassStorageCtrl(3, &one, &to, &zero)) Fail(ERR_MS_SEEK, __LINE__, "");
+    if (!h->MassStorageCtrl(3, &one, &to, &zero)) Fail(ERR_MS_SEEK, LM_HERE, "");
   }
   fill = kPreload;
   required = 0;
@@ -50,7 +50,7 @@ int StdNand::VZ_Seek(uint64_t offset, int& fill, int& required, int& loads, uint
 int StdNand::CreatePseudoImagePageInfo(ImagePageInfo& r, int b, int p) {
   std::memset(&r, 0, sizeof r);
   r.beg_data_p = static_cast<uint8_t*>(Host()->MemAlloc(m_PageBytes));
-  if (r.beg_data_p == nullptr) Fail(ERR_ASSERT, __LINE__, "assert failed: impi.beg_data_p != NULL");
+  if (r.beg_data_p == nullptr) Fail(ERR_ASSERT, LM_HERE, "assert failed: impi.beg_data_p != NULL");
   std::memset(r.beg_data_p, 0xDE, m_PageBytes);
   const uint64_t off = (uint64_t(b) * m_PagesPerBlock + uint32_t(p)) * m_PageBytes;
   ose::dbgprintf("blk_idx = #%d page_idx = #%d i = 0x%X\n", b, p, unsigned(off));
@@ -81,8 +81,8 @@ void StdNand::PseudoImagePageCheck(ImagePageInfo& r) {
   if (head <= 7 && tail <= 8) return;
   Host()->MemFree(r.beg_data_p);
   r.beg_data_p = r.end_data_p = nullptr;
-  if (head > 7) Fail(ERR_ALGORITHM, __LINE__, "VZ not compatible with this BBM\n");
-  Fail(ERR_ALGORITHM, __LINE__, "");
+  if (head > 7) Fail(ERR_ALGORITHM, LM_HERE, "VZ not compatible with this BBM\n");
+  Fail(ERR_ALGORITHM, LM_HERE, "");
 }
 
 void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& r) {
@@ -105,7 +105,7 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
       case AlgorithmTypes::DEV_OP_PROGRAM: m_failCode = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL; m_name = "Program"; break;
       case AlgorithmTypes::DEV_OP_VERIFY: m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; m_name = "Verify "; break;
       case AlgorithmTypes::DEV_OP_BLANKCHECK: m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; m_name = "Blank  "; break;
-      default: n.Fail(ERR_ASSERT, __LINE__, "assert failed: false");
+      default: n.Fail(ERR_ASSERT, LM_HERE, "assert failed: false");
     }
   }
 
@@ -162,7 +162,7 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
   void LoadMore(const char* assertText) {
     if (m_required <= m_fill) return;
     const int units = (m_required - m_fill + kUnit - 1) / kUnit;
-    if (units <= 0) n.Fail(ERR_ASSERT, __LINE__, assertText);
+    if (units <= 0) n.Fail(ERR_ASSERT, LM_HERE, assertText);
     n.m_NandAPI_p->SD_MassStorageWaitDone();
     n.m_NandAPI_p->SD_MassStorageLoad(units);
     m_fill += units * kUnit;
@@ -205,7 +205,7 @@ bool StdNand::PageBufferEngine::PageHandOut(ImagePageInfo& info, uint32_t b, uin
                                             BadBlockMgr::DATA_MODE_E& mode, uint8_t** bufs,
                                             ImagePageInfo& pseudo) {
   const uint32_t words = n.m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-  if (words != n.m_PageWords) n.Fail(ERR_CONFIG, __LINE__, "VZ des not support  partial page yet\n");
+  if (words != n.m_PageWords) n.Fail(ERR_CONFIG, LM_HERE, "VZ des not support  partial page yet\n");
   n.m_bb_mgr_p->PageDataGet(b, p, mode, bufs, info);
   std::memset(&pseudo, 0, sizeof pseudo);
   const uint64_t at = (uint64_t(b) * n.m_PagesPerBlock + p) * n.m_PageBytes - info.img_offset();
@@ -213,11 +213,11 @@ bool StdNand::PageBufferEngine::PageHandOut(ImagePageInfo& info, uint32_t b, uin
   if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
     if (bufs[0] != nullptr && bufs[0] != page) {
       ose::dbgprintf("This special BBM might can't run with VZ\n");
-      n.Fail(ERR_CONFIG, __LINE__, "buf_p != data_pp[0]");
+      n.Fail(ERR_CONFIG, LM_HERE, "buf_p != data_pp[0]");
     }
     return true;
   }
-  if (mode != BadBlockMgr::DM_SOCKET_BUFFERS) n.Fail(ERR_CONFIG, __LINE__, "");
+  if (mode != BadBlockMgr::DM_SOCKET_BUFFERS) n.Fail(ERR_CONFIG, LM_HERE, "");
   const uint32_t active = n.ActiveDuts();
   bool own = false;
   for (int i = 0; i < 4; ++i)
@@ -312,7 +312,7 @@ int StdNand::PageBufferEngine::Block(ImagePageInfo& info, uint32_t b, uint32_t* 
   if (result == 0 && !CollectPending(b, "Final Prog/Verify fail @ blk %d, page %d\n")) result = m_failCode;
   if (m_pending) (void)hw->SM_VerData_GetResult();  // the sequencer ends its page
   if (result == 0 && m_fill != m_required)
-    n.Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+    n.Fail(ERR_ASSERT, LM_HERE, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
   hw->SM_ResetSwitchMask();
   return result;
 }
@@ -328,7 +328,7 @@ void StdNand::PageBufferEngine::DrainWindow(ImagePageInfo& info, uint32_t next) 
   const int64_t total =
       int64_t(m_base) + int64_t(m_want - info.start_sector) * n.m_PagesPerBlock * n.m_PageBytes;
   uint8_t* scratch = static_cast<uint8_t*>(h->MemAlloc(n.m_PageBytes));
-  if (scratch == nullptr) n.Fail(ERR_ASSERT, __LINE__, "assert failed: impi.beg_data_p != NULL");
+  if (scratch == nullptr) n.Fail(ERR_ASSERT, LM_HERE, "assert failed: impi.beg_data_p != NULL");
   while (m_required < total) {
     m_required = int(std::min<int64_t>(m_required + int64_t(n.m_PageBytes), total));
     LoadMore("assert failed: nNumPages_MS>0");
@@ -338,7 +338,7 @@ void StdNand::PageBufferEngine::DrainWindow(ImagePageInfo& info, uint32_t next) 
   }
   h->MemFree(scratch);
   if (m_fill != m_required)
-    n.Fail(ERR_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+    n.Fail(ERR_ASSERT, LM_HERE, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
 }
 
 int StdNand::PageBufferEngine::WindowEnd(ImagePageInfo& info, uint32_t, uint32_t next, int result) {

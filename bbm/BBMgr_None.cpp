@@ -11,7 +11,7 @@ BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS)
     if (m_page_size == 2048)
       m_bb_mark_offset = 48;
     else
-      Fail(ERR_CONFIG, __LINE__, "Invalid setting for \"BB Marker Offset\"");
+      Fail(ERR_CONFIG, LM_HERE, "Invalid setting for \"BB Marker Offset\"");
   }
 }
 

@@ -18,6 +18,6 @@ uint32_t BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 void BBMgr_Skip::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) {
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = SkipWalkSocket(s, logBlk, startBlk);
-    if (phys[s] >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, nullptr);
+    if (phys[s] >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }

@@ -137,8 +137,17 @@ bool BadBlockMgr::BBSchemeContruct(QUERY_FP query, BB_SCHEME_PARAMS* params, Bad
   void* out = nullptr;
   if (query == nullptr || obj == nullptr || !query(BBQ_CONSTRUCTOR, &out) || out == nullptr)
     return false;
-  *obj = reinterpret_cast<CONSTRUCT_FP>(out)(params);
+  *obj = BuildNamed(query, reinterpret_cast<CONSTRUCT_FP>(out), params);
   return true;
+}
+
+BadBlockMgr* BadBlockMgr::BuildNamed(QUERY_FP query, CONSTRUCT_FP ctor, BB_SCHEME_PARAMS* params) {
+  struct Reset {
+    ~Reset() { s_next_scheme_file = nullptr; }
+  } reset;
+  void* file = nullptr;
+  s_next_scheme_file = query(BBQ_FILE_NAME, &file) ? static_cast<const char*>(file) : nullptr;
+  return ctor(params);
 }
 
 BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, char* sfName) {
@@ -175,7 +184,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, char* sfName) {
   void* ctor = nullptr;
   if (!q(BBQ_CONSTRUCTOR, &ctor) || ctor == nullptr)
     host->ExceptionThrow(ERR_CONFIG, __LINE__, LM_FILE, ErrMsgConBBScheme);
-  BadBlockMgr* obj = reinterpret_cast<CONSTRUCT_FP>(ctor)(params);
+  BadBlockMgr* obj = BuildNamed(q, reinterpret_cast<CONSTRUCT_FP>(ctor), params);
   if (obj == nullptr) host->ExceptionThrow(ERR_CONFIG, __LINE__, LM_FILE, ErrMsgConBBScheme);
   return obj;
 }

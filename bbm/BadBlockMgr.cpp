@@ -17,6 +17,7 @@ const char* const BadBlockMgr::m_spec_func_needed_good_blk_size =
 const char* const BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
 const char* const BadBlockMgr::m_spec_func_RBA_size = "RBA area: Number of blocks";
 const char* const BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
+const char* BadBlockMgr::s_next_scheme_file = nullptr;
 
 BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
                          uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
@@ -54,7 +55,10 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bb_mark_offset(bb_mark_offset),
       m_post_count(0),
       m_list_capacity(0),
-      m_img_block_base(0) {}
+      m_img_block_base(0),
+      m_scheme_file(s_next_scheme_file) {
+  s_next_scheme_file = nullptr;  // the objects this one builds are not that scheme
+}
 
 BadBlockMgr::~BadBlockMgr() {
   ose::dbgprintf("BadBlockMgr: dtor\n");
@@ -72,11 +76,16 @@ void BadBlockMgr::ReleaseLists() {
   m_list_capacity = 0;
 }
 
-void BadBlockMgr::Fail(uint32_t code, int line, const char* msg) const {
-  Fail(code, line, LM_FILE, msg);
+void BadBlockMgr::Fail(uint32_t code, int line, const char* file, const char* msg) const {
+  if (m_scheme_file != nullptr) {
+    ose::dbgprintf("Error %u of %s line %d raised at %s line %d\n", unsigned(code), m_scheme_file, line,
+                   file != nullptr ? file : "?", line);
+    file = m_scheme_file;
+  }
+  Raise(code, line, file, msg);
 }
 
-void BadBlockMgr::Fail(uint32_t code, int line, const char* file, const char* msg) const {
+void BadBlockMgr::Raise(uint32_t code, int line, const char* file, const char* msg) const {
   if (m_flashapi_p != nullptr) m_flashapi_p->ExceptionThrow(code, uint16_t(line), file, msg);
   LM_Phapi::ExceptionThrow(code, uint16_t(line), file, msg);
   throw std::bad_alloc();  // no host to report to: the operation cannot go on
@@ -111,7 +120,7 @@ void BadBlockMgr::Initialize() {
   // wrap the sum back into the device.
   if (m_needed_good_blk_start > m_dev_blocks ||
       m_needed_good_blk_size > m_dev_blocks - m_needed_good_blk_start)
-    Fail(ERR_CONFIG, __LINE__, "NeededGoodBlock area exceeds device size.");
+    Raise(ERR_CONFIG, LM_HERE, "NeededGoodBlock area exceeds device size.");
 
   m_spare_prog = 1;
 
@@ -134,12 +143,12 @@ void BadBlockMgr::Initialize() {
   const uint32_t cap = (m_blk_bad_max < m_dev_blocks ? m_blk_bad_max : m_dev_blocks) + 1u;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     m_bad_blk_list[s] = new (std::nothrow) BadBlkTable[cap]();
-    if (m_bad_blk_list[s] == nullptr) Fail(ERR_CONFIG, __LINE__, "No enough memory for bad block lists");
+    if (m_bad_blk_list[s] == nullptr) Raise(ERR_CONFIG, LM_HERE, "No enough memory for bad block lists");
     m_bad_blk_listed[s] = 0;
     m_bad_blk_found[s] = 0;
   }
   m_bad_blk_table = new (std::nothrow) uint32_t[cap]();
-  if (m_bad_blk_table == nullptr) Fail(ERR_CONFIG, __LINE__, "No enough memory for bad block lists");
+  if (m_bad_blk_table == nullptr) Raise(ERR_CONFIG, LM_HERE, "No enough memory for bad block lists");
   m_list_capacity = cap;
   m_post_count = 0;
   m_initialized = true;
@@ -154,7 +163,7 @@ void BadBlockMgr::Initialize() {
 }
 
 int BadBlockMgr::ReportBadBlock(uint16_t socketMask, uint32_t blk) {
-  if (!m_initialized) Fail(ERR_ASSERT, __LINE__, "not intialized");
+  if (!m_initialized) Raise(ERR_ASSERT, LM_HERE, "not intialized");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!(socketMask & (1u << s))) continue;
     if (m_bad_blk_listed[s] < m_list_capacity) {
@@ -170,7 +179,7 @@ int BadBlockMgr::ReportBadBlock(uint16_t socketMask, uint32_t blk) {
 int BadBlockMgr::ReportBackBadBlock(uint8_t*) { return 0; }
 
 void BadBlockMgr::NewDevicesNotify() {
-  if (!m_initialized) Fail(ERR_ASSERT, __LINE__, "not intialized");
+  if (!m_initialized) Raise(ERR_ASSERT, LM_HERE, "not intialized");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     for (uint32_t i = 0; i < m_list_capacity; ++i) m_bad_blk_list[s][i] = BadBlkTable{0, 0};
     m_bad_blk_listed[s] = 0;
@@ -253,9 +262,9 @@ bool BadBlockMgr::FillBadBlocksWithZeros() { return false; }
 bool BadBlockMgr::EraseBadBlockBeforeFillWithZeros() { return false; }
 
 uint32_t BadBlockMgr::GetBadBlockTable(uint32_t socket, uint32_t** table) {
-  if (table == nullptr) Fail(ERR_ASSERT, __LINE__, "assert failed: pBBTable != NULL");
-  if (socket >= uint32_t(MAX_SOCKET_NUM)) Fail(ERR_ASSERT, __LINE__, "assert failed: nDUT < MAX_SOCKET_NUM");
-  if (!m_initialized) Fail(ERR_ASSERT, __LINE__, "not intialized");
+  if (table == nullptr) Raise(ERR_ASSERT, LM_HERE, "assert failed: pBBTable != NULL");
+  if (socket >= uint32_t(MAX_SOCKET_NUM)) Raise(ERR_ASSERT, LM_HERE, "assert failed: nDUT < MAX_SOCKET_NUM");
+  if (!m_initialized) Raise(ERR_ASSERT, LM_HERE, "not intialized");
   for (uint32_t i = 0; i < m_list_capacity; ++i) m_bad_blk_table[i] = 0;
   for (uint32_t i = 0; i < m_bad_blk_listed[socket]; ++i)
     m_bad_blk_table[i] = m_bad_blk_list[socket][i].block;
@@ -267,8 +276,7 @@ bool BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t 
   if (m_flashapi_p->SFValueGet(name, value)) return true;
   char msg[160];
   std::snprintf(msg, sizeof msg, "Missing parameter: %s", name ? name : "");
-  m_flashapi_p->ExceptionThrow(ERR_CONFIG, line, file, msg);
-  return false;
+  Fail(ERR_CONFIG, line, file, msg);
 }
 
 uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
@@ -299,7 +307,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
   if (what != nullptr) {
     char msg[200];
     std::snprintf(msg, sizeof msg, "%s (%d bytes provided, %d bytes max)", what, int(a), int(b));
-    Fail(ERR_USER_DATA, __LINE__, msg);
+    Raise(ERR_USER_DATA, LM_HERE, msg);
   }
   return provided;
 }
@@ -356,19 +364,19 @@ void BadBlockMgr::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
   mode = DM_IMAGE_PAGE;
   const uint64_t offset = (uint64_t(blk) * m_pages_per_blk + page) * m_page_sz_bytes;
   const uint64_t limit = uint64_t(m_img_blocks) * m_pages_per_blk * m_page_sz_bytes;
-  if (offset >= limit) Fail(ERR_INDEX, __LINE__, nullptr);
-  if (blk > NumBlocksProgGet() && blk > NumBlocksReadGet()) Fail(ERR_INDEX, __LINE__, nullptr);
+  if (offset >= limit) Raise(ERR_INDEX, LM_HERE, nullptr);
+  if (blk > NumBlocksProgGet() && blk > NumBlocksReadGet()) Raise(ERR_INDEX, LM_HERE, nullptr);
   // A page index equal to the block's page count would be the next block's
   // first page.
-  if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, nullptr);
+  if (page >= m_pages_per_blk) Raise(ERR_INDEX, LM_HERE, nullptr);
   // The page must lie wholly inside the window: not before its first byte,
   // not past its last.  Offsets are 64-bit: a window may straddle 4 GiB.
   const uint64_t base = info.img_offset();
   if (info.beg_data_p == nullptr || info.end_data_p < info.beg_data_p || offset < base)
-    Fail(ERR_INDEX, __LINE__, nullptr);
+    Raise(ERR_INDEX, LM_HERE, nullptr);
   const uint64_t rel = offset - base;
   const uint64_t window = uint64_t(info.end_data_p - info.beg_data_p) + 1;
-  if (rel + m_page_sz_bytes > window) Fail(ERR_INDEX, __LINE__, nullptr);
+  if (rel + m_page_sz_bytes > window) Raise(ERR_INDEX, LM_HERE, nullptr);
   uint8_t* p = info.beg_data_p + rel;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = p;
 }
@@ -404,7 +412,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(uint32_t logBlk, uint32_t phys[4], uint
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = SkipWalkSocket(s, logBlk, startBlk);
     if (phys[s] >= m_dev_blocks && (::ActiveDUTMaskGet() & (1u << s)))
-      Fail(ERR_INDEX, __LINE__, nullptr);
+      Raise(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -412,7 +420,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(uint32_t logBlk, uint32_t phys[4], uint
 
 void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uint8_t widthBits) {
   if (dst == nullptr) dst = src;
-  if (src == nullptr) Fail(ERR_CONFIG, __LINE__, "wrong parameters 1\n");
+  if (src == nullptr) Raise(ERR_CONFIG, LM_HERE, "wrong parameters 1\n");
   if (widthBits == 0) widthBits = uint8_t(8 * m_dev_word_size);
   if (len == 0) len = m_page_sz_bytes;
   switch (widthBits) {
@@ -420,7 +428,7 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
       if (dst != src) std::memmove(dst, src, len);
       return;
     case 16:
-      if (len % 2) Fail(ERR_CONFIG, __LINE__, "wrong parameters A\n");
+      if (len % 2) Raise(ERR_CONFIG, LM_HERE, "wrong parameters A\n");
       for (uint32_t i = 0; i < len; i += 2) {
         const uint8_t a = src[i], b = src[i + 1];
         dst[i] = b;
@@ -428,7 +436,7 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
       }
       return;
     case 32:
-      if (len % 4) Fail(ERR_CONFIG, __LINE__, "wrong parameters A\n");
+      if (len % 4) Raise(ERR_CONFIG, LM_HERE, "wrong parameters A\n");
       for (uint32_t i = 0; i < len; i += 4) {
         const uint8_t a = src[i], b = src[i + 1], c = src[i + 2], d = src[i + 3];
         dst[i] = d;
@@ -438,20 +446,20 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst, uin
       }
       return;
     default:
-      Fail(ERR_CONFIG, __LINE__, "wrong parameters 2\n");
+      Raise(ERR_CONFIG, LM_HERE, "wrong parameters 2\n");
   }
 }
 
 void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n, uint8_t widthBits) {
   if (widthBits == 0) widthBits = uint8_t(8 * m_dev_word_size);
   if (n == 0) n = m_page_size + m_spare_size;
-  if (dst == nullptr || src == nullptr) Fail(ERR_CONFIG, __LINE__, "BBTable_Flexmemcpy Error\n");
+  if (dst == nullptr || src == nullptr) Raise(ERR_CONFIG, LM_HERE, "BBTable_Flexmemcpy Error\n");
   if (widthBits == 16) {
     std::memmove(dst, src, size_t(n) * 2);
   } else if (widthBits == 8) {
     for (uint32_t i = 0; i < n; ++i) dst[i] = src[2 * size_t(i) + 1];
   } else {
-    Fail(ERR_CONFIG, __LINE__, "BBTable_Flexmemcpy Error\n");
+    Raise(ERR_CONFIG, LM_HERE, "BBTable_Flexmemcpy Error\n");
   }
 }
 

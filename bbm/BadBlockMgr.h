@@ -215,9 +215,11 @@ class BadBlockMgr {
   uint32_t m_post_count;
 
  protected:
-  // Reports an error through the host; does not return.  The first form
-  // names this file, the second the caller's (pass LM_FILE).
-  [[noreturn]] void Fail(uint32_t code, int line, const char* msg) const;
+  // Reports an error of scheme code through the host; does not return.
+  // `line` and `file` are the raising code's own (pass LM_HERE).  The host
+  // gets the line with the scheme's registered source file name, and the
+  // debug output names the code's own file and line; an object the registry
+  // did not build reports the code's own file.
   [[noreturn]] void Fail(uint32_t code, int line, const char* file, const char* msg) const;
   // The checks of BadBlocksReadNotify (too many bad blocks, block 0, the
   // required-good area), per socket; block0Exempt: a listed block 0 fails
@@ -250,6 +252,15 @@ class BadBlockMgr {
   uint32_t HostBlocksReached(uint64_t limit) const;
   void ReleaseLists();
   bool SocketFail(int s, const char* msg);
+  // Reports an error of this framework's own code, naming its file.
+  [[noreturn]] void Raise(uint32_t code, int line, const char* file, const char* msg) const;
+  // The registered source file name of the scheme the registry built this
+  // object as (null when built otherwise), and of the one it builds next.
+  const char* m_scheme_file;
+  static const char* s_next_scheme_file;
+  // The registry's construction: the scheme of `query` built by `ctor`,
+  // knowing its registered source file name.
+  static BadBlockMgr* BuildNamed(QUERY_FP query, CONSTRUCT_FP ctor, BB_SCHEME_PARAMS* params);
 };
 
 // The 14 constructor arguments every scheme takes and passes on unchanged,

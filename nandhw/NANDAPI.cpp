@@ -59,11 +59,11 @@ void NANDHardwareAPI::ExceptionThrow(uint32_t code, uint16_t line, const char* f
     LM_Phapi::ExceptionThrow(code, line, file, msg);
 }
 
-void NANDHardwareAPI::Fail(uint32_t code, int line, const char* msg) {
+void NANDHardwareAPI::Fail(uint32_t code, int line, const char* file, const char* msg) {
   if (code == ERR_ASSERT || code == ERR_RANGE)
-    ExcErrorMsg(int(code), line, LM_FILE, msg);
+    ExcErrorMsg(int(code), line, file, msg);
   else
-    ExceptionThrow(code, uint16_t(line), LM_FILE, msg);
+    ExceptionThrow(code, uint16_t(line), file, msg);
 }
 
 void NANDHardwareAPI::EvtLog(const char* fmt, ...) {
@@ -155,7 +155,7 @@ int NANDHardwareAPI::RecognizeFpga(FlashProgAPI* api) {
   if ((v & VERSION_KIND_MASK) == 0) {
     if (v < VERSION_STANDARD_MIN) {
       EvtLog("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n", v);
-      Fail(ERR_CONFIG, __LINE__, "wrong FPGA version");
+      Fail(ERR_CONFIG, LM_HERE, "wrong FPGA version");
       return 1;
     }
     EvtLog("Using standard FPGA (0x%X)\n", v);
@@ -168,7 +168,7 @@ int NANDHardwareAPI::RecognizeFpga(FlashProgAPI* api) {
       std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_ucFPGARevision);
       ose::dbgprintf("%s\n", text);
       m_bSpeedUp = false;
-      Fail(ERR_ASSERT, __LINE__, text);
+      Fail(ERR_ASSERT, LM_HERE, text);
       return 1;
     }
     if (v == VERSION_ACCEL_BITERR) m_BitErrTable_p = B + BITERR_TABLE;
@@ -180,7 +180,7 @@ int NANDHardwareAPI::RecognizeFpga(FlashProgAPI* api) {
     if (m_ucVZRevision < PAGEBUF_MIN_REVISION && v != VERSION_PAGEBUF_BITERR) {
       std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_ucVZRevision);
       ose::dbgprintf("%s\n", text);
-      Fail(ERR_ASSERT, __LINE__, text);
+      Fail(ERR_ASSERT, LM_HERE, text);
       return 1;
     }
     if (v == VERSION_PAGEBUF_BITERR) m_BitErrTable_p = B + BITERR_TABLE;
@@ -200,13 +200,13 @@ int NANDHardwareAPI::SectorBudgetFromJob(FlashProgAPI* api) {
   if (value > 0xFF) {
     // A budget that does not fit would silently become another (0 = off).
     m_ucErrBitsPerSector = 0;
-    Fail(ERR_CONFIG, __LINE__, "'Error bits allowed per sector' above 255 is not supported");
+    Fail(ERR_CONFIG, LM_HERE, "'Error bits allowed per sector' above 255 is not supported");
     return 1;
   }
   m_ucErrBitsPerSector = uint8_t(value);
   if (m_ucErrBitsPerSector != 0 && m_BitErrTable_p == 0) {
     m_ucErrBitsPerSector = 0;
-    Fail(ERR_CONFIG, __LINE__,
+    Fail(ERR_CONFIG, LM_HERE,
          "!!!!!System or FPGA or 16bits can't support Error Bits for Sector, DISABLED IT!!!!!\n");
     return 1;
   }
@@ -232,7 +232,7 @@ int NANDHardwareAPI::SectorBudgetFromJob(FlashProgAPI* api) {
         ose::dbgprintf("Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n");
         break;
       default:
-        Fail(ERR_CONFIG, __LINE__, "!Not supported option of 'sector structure for error bits' !\n");
+        Fail(ERR_CONFIG, LM_HERE, "!Not supported option of 'sector structure for error bits' !\n");
         return 1;
     }
   }
@@ -267,7 +267,7 @@ void NANDHardwareAPI::FPGARegisterTest() {
   if (code != 0) {
     char msg[64];
     std::snprintf(msg, sizeof msg, "FPGARegisterTest failed - code %d\n", code);
-    Fail(ERR_ASSERT, __LINE__, msg);
+    Fail(ERR_ASSERT, LM_HERE, msg);
     return;
   }
   FPGATest_BRAM();
@@ -283,7 +283,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
 
   uint32_t* buf = static_cast<uint32_t*>(m_host_p->MemAlloc(bytes));
   if (buf == nullptr) {
-    Fail(ERR_CONFIG, __LINE__, "FPGATest_BRAM: no memory for the test buffer");
+    Fail(ERR_CONFIG, LM_HERE, "FPGATest_BRAM: no memory for the test buffer");
     return;
   }
   static const uint32_t pattern[8] = {0x12345678u, 0x00000000u, 0xFFFFFFFFu, 0x55555555u,
@@ -334,7 +334,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
   if (code != 0) {
     char msg[64];
     std::snprintf(msg, sizeof msg, "Reset to solve: BRAM failed - code %d", code);
-    Fail(ERR_ASSERT, __LINE__, msg);
+    Fail(ERR_ASSERT, LM_HERE, msg);
   }
 }
 
@@ -363,7 +363,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     m_dwSwitchMask2 = 0xF0;
     m_dwSwitchMask3 = 0;
     if (we != 166 || oe != 167 || ale != 165 || cle != 164) {
-      Fail(ERR_ASSERT, __LINE__, nullptr);
+      Fail(ERR_ASSERT, LM_HERE, nullptr);
       return;
     }
   } else {
@@ -374,7 +374,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
       m_dwSwitchMask2 |= 0x08000000u;
       bus::set32(m_SM_PIN_SWITCH_REG, 0x00400000u);
     } else {
-      Fail(ERR_NOT_SUPPORTED, __LINE__, "unsupported setting for OE pin");
+      Fail(ERR_NOT_SUPPORTED, LM_HERE, "unsupported setting for OE pin");
       return;
     }
     if (we == 6 || we == 10) {
@@ -383,7 +383,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
       bus::write16(m_PinFunc_p, uint16_t((bus::read16(m_PinFunc_p) & 0xFC00) | 0x0100));
       m_dwSwitchMask2 |= 0x04000000u;
     } else {
-      Fail(ERR_NOT_SUPPORTED, __LINE__, "unsupported setting for WE pin");
+      Fail(ERR_NOT_SUPPORTED, LM_HERE, "unsupported setting for WE pin");
       return;
     }
     if (m_bSpeedUp) {
@@ -396,7 +396,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         m_dwAleBit = 0x40000000u;
         bus::set32(m_SM_PIN_SWITCH_REG, 0x20000000u);
       } else {
-        Fail(ERR_NOT_SUPPORTED, __LINE__, "unsupported setting for ALE pin");
+        Fail(ERR_NOT_SUPPORTED, LM_HERE, "unsupported setting for ALE pin");
         return;
       }
       m_dwSwitchMask2 |= m_dwAleBit;
@@ -406,18 +406,18 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         m_dwCleBit = 0x20000000u;
         bus::set32(m_SM_PIN_SWITCH_REG, 0x0C000000u);
       } else {
-        Fail(ERR_NOT_SUPPORTED, __LINE__, "unsupported setting for CLE pin");
+        Fail(ERR_NOT_SUPPORTED, LM_HERE, "unsupported setting for CLE pin");
         return;
       }
       m_dwSwitchMask2 |= m_dwCleBit;
     } else {
       if (ale < 160 || ale > 191) {
-        Fail(ERR_NOT_SUPPORTED, __LINE__, "unsupported setting for ALE pin");
+        Fail(ERR_NOT_SUPPORTED, LM_HERE, "unsupported setting for ALE pin");
         return;
       }
       m_dwAleBit = 1u << (ale - 160);
       if (cle < 160 || cle > 191) {
-        Fail(ERR_NOT_SUPPORTED, __LINE__, "unsupported setting for CLE pin");
+        Fail(ERR_NOT_SUPPORTED, LM_HERE, "unsupported setting for CLE pin");
         return;
       }
       m_dwCleBit = 1u << (cle - 160);
@@ -439,7 +439,7 @@ void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
     } else if (level == 1) {
       bus::set32(m_NandCtrl_p, 0xF);
     } else {
-      Fail(ERR_CONFIG, __LINE__, nullptr);
+      Fail(ERR_CONFIG, LM_HERE, nullptr);
     }
     return;
   }
@@ -448,7 +448,7 @@ void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
 
 void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t dutMask) {
   if (!IsDUTSpecificCESupported()) {
-    Fail(ERR_ASSERT, __LINE__, "assert failed: IsDUTSpecificCESupported()==true");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: IsDUTSpecificCESupported()==true");
     return;
   }
   int shift;
@@ -461,7 +461,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t dutMa
     case 8: shift = 16; break;
     case 26: shift = 20; break;
     default:
-      Fail(ERR_RANGE, __LINE__, nullptr);
+      Fail(ERR_RANGE, LM_HERE, nullptr);
       return;
   }
   const uint32_t bits = uint32_t(dutMask & 0xF) << shift;
@@ -470,12 +470,12 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t dutMa
   else if (level == 1)
     bus::set32(m_DutCE_p, bits);
   else
-    Fail(ERR_RANGE, __LINE__, nullptr);
+    Fail(ERR_RANGE, LM_HERE, nullptr);
 }
 
 void NANDHardwareAPI::ExtPinEnable(bool on) {
   if (!IsDUTSpecificCESupported()) {
-    Fail(ERR_ASSERT, __LINE__, "assert failed: IsDUTSpecificCESupported()==true");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: IsDUTSpecificCESupported()==true");
     return;
   }
   if (!on) {
@@ -518,7 +518,7 @@ void NANDHardwareAPI::SetFPGADefaults() {
   uint32_t any = bus::read32(m_SM_CONFIG_REG) | bus::read32(m_SM_COUNT_REG) |
                  bus::read32(m_SM_SWITCH_MASK_REG[0]) | bus::read32(m_SM_SWITCH_MASK_REG[1]) |
                  bus::read32(m_SM_SWITCH_MASK_REG[2]) | bus::read32(m_SM_PIN_SWITCH_REG);
-  if (any != 0) Fail(ERR_ASSERT, __LINE__, "SetFPGADefaults: Register reset fail");
+  if (any != 0) Fail(ERR_ASSERT, LM_HERE, "SetFPGADefaults: Register reset fail");
 }
 
 void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
@@ -536,7 +536,7 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
     m_dwSecondBufOffset = 0x1200;
     cfg |= SM_CONFIG_WIDTH16;
   } else {
-    Fail(ERR_ASSERT, __LINE__, "unsupported data width");
+    Fail(ERR_ASSERT, LM_HERE, "unsupported data width");
     return;
   }
   cfg |= (parms->WaitStates << SM_CONFIG_WAIT_SHIFT) & SM_CONFIG_WAIT_FIELD;
@@ -544,7 +544,7 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
   bus::write32(m_FPGA_BRAM_p, 0);
   const uint32_t cfgBack = bus::read32(m_SM_CONFIG_REG);
   if (cfgBack != cfg) {
-    Fail(ERR_ASSERT, __LINE__, "SM_COUNT_REG verify fail");
+    Fail(ERR_ASSERT, LM_HERE, "SM_COUNT_REG verify fail");
     return;
   }
   const uint32_t count = parms->PageSize & SM_COUNT_WORDS;
@@ -552,7 +552,7 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
   bus::write32(m_FPGA_BRAM_p, 0);
   const uint32_t countBack = bus::read32(m_SM_COUNT_REG);
   if (countBack != count) {
-    Fail(ERR_ASSERT, __LINE__, "m_SM_START_ADDR_REG verify fail");
+    Fail(ERR_ASSERT, LM_HERE, "m_SM_START_ADDR_REG verify fail");
     return;
   }
   ose::dbgprintf("NandAPI params: PageSize=%d\tNumAddrBytes=%d\tTwoByteReadCmd=%d\tWaitStates=%d\n",
@@ -590,7 +590,7 @@ void NANDHardwareAPI::SM_Clear() {
   uint32_t polls = 0;
   while (bus::read16(FREE_RUN_COUNTER) == start) {
     if (++polls >= 100000) {
-      Fail(ERR_ASSERT, __LINE__, "Clear: free-running counter stopped");
+      Fail(ERR_ASSERT, LM_HERE, "Clear: free-running counter stopped");
       return;
     }
   }
@@ -598,13 +598,13 @@ void NANDHardwareAPI::SM_Clear() {
   bus::write32(m_SM_COUNT_REG, 0);
   const uint32_t ctrl = bus::read32(m_SM_CTRL_REG);
   if (ctrl & SM_CTRL_BUSY)
-    Fail(ERR_ASSERT, __LINE__, "Clear: SM busy fail");
+    Fail(ERR_ASSERT, LM_HERE, "Clear: SM busy fail");
   else if (ctrl != 0)
-    Fail(ERR_ASSERT, __LINE__, "Clear: SM reset failed");
+    Fail(ERR_ASSERT, LM_HERE, "Clear: SM reset failed");
   else if (bus::read32(m_SM_COMP_Q_REG) != 0)
-    Fail(ERR_ASSERT, __LINE__, "Clear: Compare result reset failed");
+    Fail(ERR_ASSERT, LM_HERE, "Clear: Compare result reset failed");
   else if (bus::read32(m_SM_BITERR_STATUS_REG) != 0)
-    Fail(ERR_ASSERT, __LINE__, "Clear: BitError result reset failed");
+    Fail(ERR_ASSERT, LM_HERE, "Clear: BitError result reset failed");
 }
 
 void NANDHardwareAPI::SM_SetSwitchMask(int bramMux, int dataInput) {
@@ -626,7 +626,7 @@ void NANDHardwareAPI::VZ_SetBRAM_Mux(int mode) {
   if (mode == 2)
     v |= MS_BRAM_MUX_LOADER;
   else if (mode != 0) {
-    Fail(ERR_ASSERT, __LINE__, "assert failed: false");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: false");
     return;
   }
   bus::write32(m_MS_CTRL_REG, v);
@@ -638,7 +638,7 @@ void NANDHardwareAPI::VZ_DataInputSel(int sel) {
   else if (sel == 1)
     bus::set32(m_SM_CTRL_REG, SM_CTRL_DATA_INPUT);
   else
-    Fail(ERR_ASSERT, __LINE__, "assert failed: false");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: false");
 }
 
 uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
@@ -792,7 +792,7 @@ uint32_t NANDHardwareAPI::GetBitErrStatus(uint8_t counts[][4], uint16_t mainByte
             sector = sectorSize > 512 ? (offset - mainBytes) / (sectorSize - 512) : uint32_t(MAX_SECTORS);
           break;
         default:
-          Fail(ERR_CONFIG, __LINE__, "!Not supported option of 'sector structure for error bits' !\n");
+          Fail(ERR_CONFIG, LM_HERE, "!Not supported option of 'sector structure for error bits' !\n");
           return status;
       }
       if (sector >= uint32_t(MAX_SECTORS)) continue;  // outside the table: not counted

@@ -191,7 +191,9 @@ class NANDHardwareAPI {
   void* operator new(size_t, void* where) { return where; }
 
  private:
-  void Fail(uint32_t code, int line, const char* msg);
+  // Reports an error; `line` and `file` are the raising code's own (pass
+  // LM_HERE).
+  void Fail(uint32_t code, int line, const char* file, const char* msg);
   // Initialize, step by step.
   void RegistersFromHost(FlashProgAPI* api);
   int RecognizeFpga(FlashProgAPI* api);

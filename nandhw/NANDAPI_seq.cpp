@@ -86,7 +86,7 @@ uint8_t NANDHardwareAPI::SM_VerData_GetResult() {
   result |= bus::read32(m_SM_COMP_Q_REG);
   if (result > 0xFF) {
     ose::dbgprintf("VerData_GetResult: SM_COMP_Q_REG return 0x%X\n", unsigned(result));
-    Fail(ERR_ASSERT, __LINE__, "VerData_GetResult: invalid SM_COMP_Q_REG");
+    Fail(ERR_ASSERT, LM_HERE, "VerData_GetResult: invalid SM_COMP_Q_REG");
     return 0xFF;
   }
   return uint8_t(result);
@@ -98,7 +98,7 @@ uint8_t NANDHardwareAPI::SM_VerData_GetResult() {
 void NANDHardwareAPI::VZ_StartOp(uint32_t op, uint32_t count, uint32_t bramAddr, bool compareFirst,
                                  bool setLength, bool buffer1) {
   if (bus::read32(m_SM_CTRL_REG) & SM_CTRL_BUSY) {
-    Fail(ERR_ASSERT, __LINE__, "VZ_StartOp: SM is busy!");
+    Fail(ERR_ASSERT, LM_HERE, "VZ_StartOp: SM is busy!");
     return;
   }
   if (setLength) {
@@ -118,11 +118,11 @@ void NANDHardwareAPI::VZ_StartOp(uint32_t op, uint32_t count, uint32_t bramAddr,
 
 void NANDHardwareAPI::VZ_CopyBRAMBuffer(uint8_t* dst, uint32_t nBytes, uint32_t byteAddr, bool setLength) {
   if (nBytes % 4 != 0) {
-    Fail(ERR_ASSERT, __LINE__, "assert failed: (nBytes%4)==0");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: (nBytes%4)==0");
     return;
   }
   if (byteAddr % 4 != 0) {
-    Fail(ERR_ASSERT, __LINE__, "assert failed: (byte_addr%4)==0");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: (byte_addr%4)==0");
     return;
   }
   if (setLength) {
@@ -152,12 +152,12 @@ void NANDHardwareAPI::SD_MassStorageWaitDone() {
     idle = (status & MS_BUSY) == 0;
   }
   if (!idle) {
-    Fail(ERR_CONFIG, __LINE__, "");
+    Fail(ERR_CONFIG, LM_HERE, "");
     return;
   }
   for (uint32_t e : MS_ERRORS)
     if (status & e) {
-      Fail(ERR_CONFIG, __LINE__, "");
+      Fail(ERR_CONFIG, LM_HERE, "");
       return;
     }
 }
@@ -165,7 +165,7 @@ void NANDHardwareAPI::SD_MassStorageWaitDone() {
 void NANDHardwareAPI::SD_MassStorageLoad(int pages) {
   const uint32_t v = bus::read32(m_MS_CTRL_REG);
   if (v & MS_BUSY) {
-    Fail(ERR_CONFIG, __LINE__, "");
+    Fail(ERR_CONFIG, LM_HERE, "");
     return;
   }
   bus::write32(m_MS_CTRL_REG, (v & ~(MS_PAGES | MS_BUSY)) | ((uint32_t(pages - 1) << MS_PAGES_SHIFT) & MS_PAGES) | MS_START);
@@ -186,20 +186,20 @@ void NANDHardwareAPI::SD_MassStorageSetNumPages(int pages) {
 void NANDHardwareAPI::VZ_MassStorageSetBRAMAddr(uint32_t addr) {
   char text[24];
   if (bus::read32(m_MS_CTRL_REG) & MS_BUSY) {
-    Fail(ERR_CONFIG, __LINE__, "SM_BUSY\n");
+    Fail(ERR_CONFIG, LM_HERE, "SM_BUSY\n");
     return;
   }
   bus::write32(m_MS_BRAM_ADDR_REG, addr * 2);
   for (int i = 0; i < 10; ++i)
     if (bus::read32(m_MS_CTRL_REG) & MS_BUSY) {
       std::snprintf(text, sizeof text, "SM_BUSY: i=%03d\n", i);
-      Fail(ERR_CONFIG, __LINE__, text);
+      Fail(ERR_CONFIG, LM_HERE, text);
       return;
     }
   for (int i = 0; i < 10000; ++i)
     if ((bus::read32(m_MS_BRAM_ADDR_REG) & ~7u) != addr * 2) {
       std::snprintf(text, sizeof text, "i=%03d\n", i);
-      Fail(ERR_CONFIG, __LINE__, text);
+      Fail(ERR_CONFIG, LM_HERE, text);
       return;
     }
 }

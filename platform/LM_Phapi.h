@@ -143,6 +143,9 @@ constexpr const char* lm_basename(const char* path) {
   return base;
 }
 #define LM_FILE (lm_basename(__FILE__))
+// The caller's source line and file name, the two arguments an error report
+// takes: Fail(ERR_CONFIG, LM_HERE, "message").
+#define LM_HERE __LINE__, LM_FILE
 
 // Assertion in the module's style: error 32 "assert failed: <cond>".
 #define LM_ASSERT(cond)                                                        \

@@ -126,7 +126,9 @@ bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32
 
 bool SimHost::BlockEnableGet(uint32_t list, uint32_t block) {
   if (list > 1) return false;
-  const bool enabled = disabled[list].count(block) == 0;
+  // The committed list as the edits made since the last commit leave it.
+  const auto edit = pending[list].find(block);
+  const bool enabled = edit != pending[list].end() ? edit->second : disabled[list].count(block) == 0;
   if (on_block_enable_get) {
     epoch_advance();  // the observer may change anything
     on_block_enable_get(list, block, enabled);

@@ -52,7 +52,8 @@ class SimHost : public FlashProgAPI {
   uint32_t workspace_size = 2 * 1024 * 1024;
 
   // Block-enable lists (0 erase, 1 program): blocks not listed are enabled.
-  // Edits from BlockEnableSet wait in `pending` until BlockEnableCommit.
+  // Edits from BlockEnableSet wait in `pending` until BlockEnableCommit;
+  // BlockEnableGet answers with them applied.
   std::set<uint32_t> disabled[2];
   std::map<uint32_t, bool> pending[2];
   int commits = 0;

@@ -444,6 +444,7 @@ void SimNand::fill_parity(std::vector<uint8_t>& bytes) const {
 
 void SimNand::array_read() {
   ++stats.reads;
+  if (!m_otp && read_hang_rows.count(m_row)) stuck_busy = true;
   m_fail = false;
   start_busy(ecc_enabled() ? NandTiming::tR_ecc_us : NandTiming::tR_us);
   m_ptr = m_col * bytes_per_column();

@@ -122,6 +122,7 @@ class SimNand {
   bool stuck_busy = false;
   std::set<uint32_t> program_fail_rows;   // PAGE PROGRAM of these rows reports FAIL
   std::set<uint32_t> erase_fail_blocks;   // BLOCK ERASE of these blocks reports FAIL
+  std::set<uint32_t> read_hang_rows;      // a READ of these rows leaves the device busy for good
   // Bits flipped whenever the page is read: row -> (byte offset -> bits).
   std::map<uint32_t, std::map<uint32_t, uint8_t>> read_flips;
   void flip_on_read(uint32_t row, uint32_t byte, uint8_t bits) { read_flips[row][byte] ^= bits; }

@@ -27,8 +27,8 @@ class BBMgr_GMPF_NFC_IMX28_BBT : public ImxBootLayout<BBMgr_GMPF_NFC_IMX28_BBT, 
   static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_GMPF_NFC_IMX28_BBT");
   static constexpr imxboot::BootRules kBoot = [] {
     imxboot::BootRules r;
-    r.class_name = "BBMgr_GMPF_NFC_IMX28_BBT";
-    r.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+    r.texts.class_name = "BBMgr_GMPF_NFC_IMX28_BBT";
+    r.texts.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
     return r;
   }();
 

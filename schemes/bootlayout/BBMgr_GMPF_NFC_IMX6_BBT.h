@@ -27,11 +27,11 @@ class BBMgr_GMPF_NFC_IMX6_BBT : public ImxBootLayout<BBMgr_GMPF_NFC_IMX6_BBT, im
   static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_GMPF_NFC_IMX6_BBT");
   static constexpr imxboot::BootRules kBoot = [] {
     imxboot::BootRules r;
-    r.class_name = "BBMgr_GMPF_NFC_IMX6_BBT";
-    r.banner = "BBMgr_IMX6/iMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
-    r.fcb = imxboot::FcbPages::kEveryFcbBlock;
-    r.placement = imxboot::Placement::kStartPage;
-    r.readback = imxboot::ReadBack::kPlacedPages;
+    r.format.fcb = imxboot::FcbPages::kEveryFcbBlock;
+    r.format.placement = imxboot::Placement::kStartPage;
+    r.format.readback = imxboot::ReadBack::kPlacedPages;
+    r.texts.class_name = "BBMgr_GMPF_NFC_IMX6_BBT";
+    r.texts.banner = "BBMgr_IMX6/iMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
     return r;
   }();
 

@@ -28,12 +28,12 @@ class BBMgr_Skip_DBBT_MPF_BCH8_iMX6
   static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_Skip_DBBT_MPF_BCH8_iMX6");
   static constexpr imxboot::BootRules kBoot = [] {
     imxboot::BootRules r;
-    r.class_name = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
-    r.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
-    r.form = imxboot::DbbtForm::kVersion;
-    r.readback = imxboot::ReadBack::kPlacedPages;
-    r.query_level = 1;
-    r.entry_level = 1;
+    r.format.form = imxboot::DbbtForm::kVersion;
+    r.format.readback = imxboot::ReadBack::kPlacedPages;
+    r.texts.class_name = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
+    r.texts.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+    r.texts.query_level = 1;
+    r.texts.entry_level = 1;
     return r;
   }();
 

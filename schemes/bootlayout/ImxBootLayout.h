@@ -22,7 +22,13 @@
 //     ~BBMgr_Foo() override;                      // ReleaseAndPost("Foo dtor %x")
 //     static const char* SourceFile();
 //     static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_Foo");
-//     static constexpr imxboot::BootRules kBoot = [] { ... }();
+//     static constexpr imxboot::BootRules kBoot = [] {
+//       imxboot::BootRules r;  // 281's format
+//       r.format.fcb = imxboot::FcbPages::kEveryFcbBlock;
+//       r.texts.class_name = "BBMgr_Foo";
+//       r.texts.banner = "BBMgr_Foo built on %s %s - ...";
+//       return r;
+//     }();
 //     void ComputeCheckSum_Foo(uint8_t* page, uint8_t* out, int start, int count) {
 //       ComputeCheckSum(page, out, start, count);
 //     }
@@ -32,10 +38,12 @@
 // The state (gmpf::ObjectState's members and the FCB-seen flag and
 // DBBT-log counter, reached through FcbSeen() and DbbtLog()) is the
 // member's: class-wide statics or object members.  BootRules names what a
-// member varies: its banner and debug lines, the DBBT form, which FCB pages
-// are checked, where the template and the DBBT pages lie, which pages the
-// read-back asks and where it takes a table page, and the levels of two
-// read-back lines.
+// member varies: its format (the DBBT form, which FCB pages are checked,
+// where the template and the DBBT pages lie, which pages the read-back asks
+// and where it takes a table page) and its texts (class name, banner, the
+// debug levels of two read-back lines); a default-made one is 281's but
+// for the texts.  A new member gets its row in the members' table of the
+// family test.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -70,17 +78,28 @@ enum class ReadBack : uint8_t {
   kPlacedPages,
 };
 
-struct BootRules {
-  const char* class_name = nullptr;  // in the debug lines "<class>::..."
-  // (date, time, FW block, FCB copies, DBBT copies, DBBT create, chip-ID
-  // programming, chip-ID block, debug level)
-  const char* banner = nullptr;
+// Where a member's pages lie and what they hold; the defaults are those of
+// "Generic MPF NFC IMX28 BBT" (281).
+struct BootFormat {
   DbbtForm form = DbbtForm::kChecksum;
   FcbPages fcb = FcbPages::kBlock0;
   Placement placement = Placement::kFirstPages;
   ReadBack readback = ReadBack::kPartSequence;
+};
+
+// A member's own lines.
+struct BootTexts {
+  const char* class_name = nullptr;  // in the debug lines "<class>::..."
+  // (date, time, FW block, FCB copies, DBBT copies, DBBT create, chip-ID
+  // programming, chip-ID block, debug level)
+  const char* banner = nullptr;
   uint8_t query_level = 3;  // "TableQuery ..." from this debug level
   uint8_t entry_level = 2;  // "  Tables here: ..." from this debug level
+};
+
+struct BootRules {
+  BootFormat format;
+  BootTexts texts;
 };
 
 // The partition family's rules of every member: the "Partition Table
@@ -88,15 +107,15 @@ struct BootRules {
 // printouts above debug level 1.
 constexpr gmpf::FamilyRules BootFamily(const char* cls) {
   gmpf::FamilyRules r = gmpf::FamilyRules::Reference(cls, nullptr);
-  r.banner = gmpf::Line::None();
-  r.check_lines = true;
-  r.table = gmpf::TablePartition::kNone;
-  r.search = gmpf::TableSearch::kNone;
-  r.prints = gmpf::Prints::kDetailed;
-  r.page.which = gmpf::TablePage::kNoTable;
-  r.in_place.whole_below = 2;
-  r.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
-  r.in_place.ignored = gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 1);
+  r.format.table = gmpf::TablePartition::kNone;
+  r.format.search = gmpf::TableSearch::kNone;
+  r.format.page.which = gmpf::TablePage::kNoTable;
+  r.format.in_place.whole_below = 2;
+  r.texts.banner = gmpf::Line::None();
+  r.texts.check_lines = true;
+  r.texts.prints = gmpf::Prints::kDetailed;
+  r.texts.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
+  r.texts.in_place.ignored = gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 1);
   return r;
 }
 
@@ -119,9 +138,9 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     FlashProgAPI* h = this->m_flashapi_p;
     ParamsRead();
     SignatureRead();
-    this->Post(gmpf::Line::Log(Boot().banner), __DATE__, __TIME__, int(m_fw_start_blk), unsigned(m_fcb_copies),
-               unsigned(m_dbbt_copies), unsigned(m_dbbt_create), int(m_chipid_prog), int(m_chipid_blk),
-               int(this->DebugLevel()));
+    this->Post(gmpf::Line::Log(Boot().texts.banner), __DATE__, __TIME__, int(m_fw_start_blk),
+               unsigned(m_fcb_copies), unsigned(m_dbbt_copies), unsigned(m_dbbt_create), int(m_chipid_prog),
+               int(m_chipid_blk), int(this->DebugLevel()));
     ose::dbgprintf("\n");
     BBMgr_Qualcomm::Initialize();
     ose::dbgprintf("\n");
@@ -178,7 +197,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     }
     if (blk < m_fw_start_blk) {
       if (blk < m_fcb_copies) {
-        if (page == 0 && (blk == 0 || Boot().fcb == imxboot::FcbPages::kEveryFcbBlock))
+        if (page == 0 && (blk == 0 || Boot().format.fcb == imxboot::FcbPages::kEveryFcbBlock))
           FcbCheck(blk, page, bufs[0]);
       } else if (m_dbbt_create != 0 && DbbtPagesPlaced()) {
         if (page == HeaderPageIndex()) SocketBuffers(mode, bufs, m_dbbt_page_p);
@@ -202,7 +221,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     return 1;
   }
   int BB_TableGetNumPages() override {
-    if (Boot().readback == imxboot::ReadBack::kPartSequence) return int(imxboot::kReadBackPages);
+    if (Boot().format.readback == imxboot::ReadBack::kPartSequence) return int(imxboot::kReadBackPages);
     // No DBBT page written: none to look for.
     if (!DbbtPagesPlaced()) return 0;
     const uint32_t pages = 2 * DbbtBlocks();
@@ -214,7 +233,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     ReadBackPage(uint32_t(i), b, p);
     blk = int(b);
     page = int(p);
-    this->Post(gmpf::Line::Log("TableQuery  pI, bchkI, pchkI  %d %d %d", Boot().query_level), i, blk, page);
+    this->Post(gmpf::Line::Log("TableQuery  pI, bchkI, pchkI  %d %d %d", Boot().texts.query_level), i, blk,
+               page);
     return 1;
   }
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
@@ -249,7 +269,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       this->Post(gmpf::Line::Log("Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ", 2),
                  Label(s), i, unsigned(m_dbbt_count[s]), unsigned(P[14]), unsigned(P[15]), unsigned(P[16]),
                  unsigned(P[17]));
-      const bool sameBlock = Boot().readback == imxboot::ReadBack::kPartSequence || blk == m_dbbt_header_blk[s];
+      const bool sameBlock =
+          Boot().format.readback == imxboot::ReadBack::kPartSequence || blk == m_dbbt_header_blk[s];
       if (tablePlace && sameBlock) TableTake(s, i, P);
     }
     return 1;
@@ -272,7 +293,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (m_dbbt_create == 0) return;
     const uint32_t start = ose::clock();
     const uint32_t P = this->m_page_sz_bytes;
-    const imxboot::DbbtForm form = Boot().form;
+    const imxboot::DbbtForm form = Boot().format.form;
     EncoderKnownAnswerCheck();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
@@ -302,7 +323,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       }
     }
     const uint32_t end = ose::clock();
-    ose::dbgprintf("%s::CreateDBBTPage() took %04d ms\n", Boot().class_name, int((end - start) / 1000));
+    ose::dbgprintf("%s::CreateDBBTPage() took %04d ms\n", Boot().texts.class_name, int((end - start) / 1000));
   }
 
   // ---- the checksum of the FCB and of the DBBT header ----
@@ -454,7 +475,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     read("iMX DBBT Create?", m_dbbt_create, 0);
     read("iMX FCB Copies", m_fcb_copies, 4);
     read("iMX DBBT Copies (if enabled)", m_dbbt_copies, 4);
-    if (Boot().placement == imxboot::Placement::kStartPage) read("iMX DBBT Starting Page #", m_dbbt_start_page, 256);
+    if (Boot().format.placement == imxboot::Placement::kStartPage)
+      read("iMX DBBT Starting Page #", m_dbbt_start_page, 256);
     m_dbbt_last_blk = 0;
     read("iMX DBBT last partition included in DBBT", m_dbbt_last_part, 0);
     read("ChipID-Programming", m_chipid_prog, 0);
@@ -491,7 +513,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (m_dbbt_last_part > 16)
       Refuse(__LINE__, "iMX DBBT last partition included in DBBT %u names no partition (1 to %u).",
              m_dbbt_last_part, 16);
-    if (Boot().placement == imxboot::Placement::kStartPage && DbbtPagesPlaced() &&
+    if (Boot().format.placement == imxboot::Placement::kStartPage && DbbtPagesPlaced() &&
         uint64_t(HeaderPageIndex()) + imxboot::kTableDistance >= this->m_pages_per_blk)
       Refuse(__LINE__,
              "iMX DBBT Starting Page # %u places the DBBT table page at page %u of blocks of %u pages.",
@@ -501,12 +523,12 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   // The template: the image page of the placement, P bytes.
   void TemplateLoad() {
     const uint32_t P = this->m_page_tot_sz_bytes;
-    const uint64_t page = Boot().placement == imxboot::Placement::kStartPage
+    const uint64_t page = Boot().format.placement == imxboot::Placement::kStartPage
                               ? uint64_t(m_dbbt_start_page)
                               : uint64_t(m_fcb_copies) * this->m_pages_per_blk;
     const uint64_t offset = page * P;
     if (offset > 0xFFFFFFFFu) this->Error(ERR_CONFIG, __LINE__, "ImageBufGet failed");
-    ose::dbgprintf("%s::Initialize: loading %d bytes from offset %08X\n", Boot().class_name, int(P),
+    ose::dbgprintf("%s::Initialize: loading %d bytes from offset %08X\n", Boot().texts.class_name, int(P),
                    unsigned(offset));
     uint8_t* dst = m_dbbt_image_p;
     if (this->m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, P) != P)
@@ -519,7 +541,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
 
   uint32_t HeaderPageIndex() const {
-    if (Boot().placement == imxboot::Placement::kStartPage) return m_dbbt_start_page;
+    if (Boot().format.placement == imxboot::Placement::kStartPage) return m_dbbt_start_page;
     return 0;
   }
   // Whether a DBBT block has a page of the header's index.
@@ -532,7 +554,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
 
   // Page i of the read-back.
   void ReadBackPage(uint32_t i, uint32_t& blk, uint32_t& page) const {
-    if (Boot().readback == imxboot::ReadBack::kPartSequence) {
+    if (Boot().format.readback == imxboot::ReadBack::kPartSequence) {
       blk = 4 + i / 4;
       page = i % 5;
       return;
@@ -726,7 +748,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   // ---- read-back ----
   void HeaderTake(int s, int i, uint32_t blk, const uint8_t* P) {
     const uint32_t count =
-        Boot().form == imxboot::DbbtForm::kChecksum ? imxboot::GetLe32(P + imxboot::kDbbtCountAt) : 0;
+        Boot().format.form == imxboot::DbbtForm::kChecksum ? imxboot::GetLe32(P + imxboot::kDbbtCountAt) : 0;
     if (i < 5)
       this->Post(gmpf::Line::Log("DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", 1), Label(s), i,
                  unsigned(imxboot::kDbbtCountAt), unsigned(count));
@@ -739,7 +761,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   void TableTake(int s, int i, const uint8_t* P) {
     const uint32_t bytes = this->m_page_sz_bytes;
     uint32_t count;
-    if (Boot().form == imxboot::DbbtForm::kChecksum) {
+    if (Boot().format.form == imxboot::DbbtForm::kChecksum) {
       count = imxboot::GetLe32(P + imxboot::kTableCountAt);
       if (count != m_dbbt_count[s]) return;
     } else {
@@ -755,7 +777,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       const uint32_t b = imxboot::DbbtTableEntry(P, e);
       if (b >= this->m_dev_blocks) continue;
       this->m_mark_info_p[b] = uint8_t(this->m_mark_info_p[b] | (1u << s));
-      this->Post(gmpf::Line::Log("  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d", Boot().entry_level),
+      this->Post(gmpf::Line::Log("  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d",
+                                 Boot().texts.entry_level),
                  unsigned(Label(s)), unsigned(e), int(count), int(b), int(b & 0xFF));
     }
   }

@@ -111,8 +111,8 @@ void BBMgr_ADI_XSR::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
 }
 
 void BBMgr_ADI_XSR::BuildKind(int s, uint32_t kind, uint8_t* page) {
-  if (kind == 5) {
-    std::memcpy(page, kRules.maps[0].header, 4);
+  if (kind == kEmptyMapPage) {
+    std::memcpy(page, kRules.format.maps[0].header.bytes, 4);
     return;
   }
   Gbbm2PartitionPage::BuildKind(s, kind, page);
@@ -124,7 +124,7 @@ namespace {
 constexpr SectorRows EmptyMapSectors() {
   SectorRows r = MapSectorRows(2, 4);
   for (PageRow* row : {&r.rows[1], &r.rows[3]})
-    for (int i : {2, 3}) row->sec[i] = row->slot[i] = Src(5);
+    for (int i : {2, 3}) row->sec.at[i] = row->slot.at[i] = Src(BBMgr_ADI_XSR::kEmptyMapPage);
   return r;
 }
 constexpr SectorRows kSectors = EmptyMapSectors();

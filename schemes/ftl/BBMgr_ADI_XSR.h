@@ -17,11 +17,24 @@ class BBMgr_ADI_XSR : public gbbm2::Gbbm2PartitionPage {
   static constexpr uint32_t kXsrStart = 8;
   // Kinds: 0 UPCB page, 1 XSRPARTI page, 2 LPCB page, 3 UBMP, 4 LBMP,
   // 5 empty map page.
-  static constexpr gbbm2::Rules kRules{
-      "BBMgr_ADI_XSR.cpp", "BBMgr_ADI_XSR: dtor\n", 6, 6, 127, 1, true, false, false, kXsrStart,
-      0x0D, 0x30, gbbm2::Small16::kFe5And21, gbbm2::LargeEcc::kXsr3, 0x1A,
-      {{0, "ULOCKPCH", 3}, {2, "LOCKPCHD", 5}, {-1, "", 0}},
-      {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x01, 0x00}}}};
+  static constexpr uint8_t kEmptyMapPage = 5;
+  static constexpr gbbm2::Rules kRules = [] {
+    gbbm2::Rules r;
+    r.format.specials = 6;
+    r.format.kinds = 6;
+    r.format.locked_floor = kXsrStart;
+    r.format.plain_kinds = {gbbm2::kLbmp, kEmptyMapPage};
+    r.format.small16 = gbbm2::Small16::kFe5And21;
+    r.format.large = gbbm2::LargeEcc::kXsr3;
+    r.format.clear_kinds = {gbbm2::kPartitionPage, gbbm2::kUbmp, gbbm2::kLbmp};
+    r.format.controls[0] = gbbm2::ControlRule::Unlocked(gbbm2::kUpcbPage, 3);
+    r.format.controls[1] = gbbm2::ControlRule::Locked(gbbm2::kLpcbPage, 5);
+    r.read_specials = true;
+    r.os_features = false;
+    r.texts.file = "BBMgr_ADI_XSR.cpp";
+    r.texts.dtor = "BBMgr_ADI_XSR: dtor\n";
+    return r;
+  }();
 
   uint32_t m_dwBootLoaderBlks;
   const char* m_pBootLoaderName;

@@ -12,7 +12,14 @@ class BBMgr_Datalight_FlashFX_Tera : public dbbm::HeaderCore {
                    ImagePageInfo& info) override;
   ~BBMgr_Datalight_FlashFX_Tera() override;
 
-  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_FlashFX_Tera.cpp", 20, 1, true};
+  static constexpr dbbm::HeaderRules kRules = [] {
+    dbbm::HeaderRules r;
+    r.format.reserve_per_1024 = 20;
+    r.format.header_from_end = 1;
+    r.format.header_on = dbbm::HeaderOn::kHighest;
+    r.texts.file = "BBMgr_Datalight_FlashFX_Tera.cpp";
+    return r;
+  }();
 
   uint32_t m_ECCStoreFrom_Byte;  // "ECC store from": first spare byte of the header pages' ECC
 

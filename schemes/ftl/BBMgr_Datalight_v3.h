@@ -16,7 +16,13 @@ class BBMgrDatalight_v3 : public ffx3::BmpCore {
   // of the pair.
   virtual uint32_t BlockMapGenerate(int skt, uint32_t* map, bool fromTop);
 
-  static constexpr ffx3::BmpRules kRules{"BBMgr_Datalight_v3.cpp", "BBMgrDatalight_v3: dtor\n", true, true};
+  // The family's template (210 and 212 take it as they stand).
+  static constexpr ffx3::BmpRules kRules = [] {
+    ffx3::BmpRules r;
+    r.texts.file = "BBMgr_Datalight_v3.cpp";
+    r.texts.dtor_line = "BBMgrDatalight_v3: dtor\n";
+    return r;
+  }();
 
   // The FlashFX sector code (ecc::hamming::DclEccGenerate).
   static uint32_t DclEccGenerate(const uint8_t* data, uint32_t count);

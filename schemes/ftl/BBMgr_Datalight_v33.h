@@ -9,5 +9,10 @@ class BBMgrDatalight_v33 : public dbbm::HeaderCore {
   BBMgrDatalight_v33(BB_SCHEME_CTOR_PARAMS) : HeaderCore(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgrDatalight_v33() override;
 
-  static constexpr dbbm::HeaderRules kRules{"BBMgr_Datalight_v33.cpp", 24, 2, false};
+  // The family's template (208 takes it as it stands).
+  static constexpr dbbm::HeaderRules kRules = [] {
+    dbbm::HeaderRules r;
+    r.texts.file = "BBMgr_Datalight_v33.cpp";
+    return r;
+  }();
 };

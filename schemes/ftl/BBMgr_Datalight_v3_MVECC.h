@@ -12,8 +12,12 @@ class BBMgrDatalight_v3MVECC : public ffx3::BmpCore {
   ~BBMgrDatalight_v3MVECC() override;
   bool BMPBufferGenerate() override;
 
-  static constexpr ffx3::BmpRules kRules{"BBMgr_Datalight_v3_MVECC.cpp", "BBMgrDatalight_v3MVECC: dtor\n", true,
-                                         true};
+  static constexpr ffx3::BmpRules kRules = [] {
+    ffx3::BmpRules r;
+    r.texts.file = "BBMgr_Datalight_v3_MVECC.cpp";
+    r.texts.dtor_line = "BBMgrDatalight_v3MVECC: dtor\n";
+    return r;
+  }();
 
   // The class's name for the 6-byte Monahans sector code.
   static void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t width);

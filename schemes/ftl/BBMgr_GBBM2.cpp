@@ -9,14 +9,13 @@ BBMgr_GBBM2::BBMgr_GBBM2(BB_SCHEME_CTOR_PARAMS)
 
 namespace {
 
-constexpr uint8_t B = kBlank;
-
 // Four 512-byte sectors and four 16-byte slots.
 const PageRow kSectors[] = {
-    {0, 0, 0, Serve::kAssembled, 0, Base::kBlank, {Src(0), Src(0), B, B}, {Src(0), Src(0), B, B}},
-    MapPageRow(0, 3),
-    OnImageRow(2, 2),
-    MapPageRow(2, 4),
+    PageRow::Assembled(0, 0, 0, Base::kBlank, {Src(kUpcbPage), Src(kUpcbPage), kBlank, kBlank},
+                       {Src(kUpcbPage), Src(kUpcbPage), kBlank, kBlank}),
+    MapPageRow(0, kUbmp),
+    OnImageRow(2, kLpcbPage),
+    MapPageRow(2, kLbmp),
 };
 
 }  // namespace

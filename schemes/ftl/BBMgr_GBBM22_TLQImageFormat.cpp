@@ -78,11 +78,11 @@ void BBMgr_GBBM22_TLQImageFormat::PrepareGeneration() {
 }
 
 void BBMgr_GBBM22_TLQImageFormat::BuildKind(int s, uint32_t kind, uint8_t* page) {
-  if (kind == 1) {
+  if (kind == kPartitionPage) {
     WritePartitionPage(page, kXsrPartiSig, kXsrPartiVersion, m_NumOfPartEntry);
     return;
   }
-  if (kind == 6) {
+  if (kind == kInfoPage) {
     PutLe32(page, m_InfoID);
     PutLe32(page + 4, m_InfoSize);
     std::memcpy(page + 8, m_InfoBytes, 504);
@@ -96,31 +96,34 @@ void BBMgr_GBBM22_TLQImageFormat::AfterAssemble(int, const PageRow& row, uint8_t
   // slot of a blank sector stays 0xFF.
   if (m_mainBytes != 2048) return;
   for (int i = 0; i < 4; ++i)
-    if (row.sec[i] != kBlank) EccGen3(page + 512 * i, true, page + m_mainBytes + 16 * i + 8);
+    if (row.sec.at[i].from != From::kBlank) EccGen3(page + 512 * i, true, page + m_mainBytes + 16 * i + 8);
 }
 
 namespace {
 
-constexpr uint8_t B = kBlank;
+constexpr uint8_t kUpcbB = BBMgr_GBBM22_TLQImageFormat::kUpcbPageB;
+constexpr uint8_t kInfo = BBMgr_GBBM22_TLQImageFormat::kInfoPage;
 
+// A slot's source: slot 0 of its sector's page.
+constexpr Source SlotOf(Source sector) { return sector.from == From::kPage ? Src(sector.kind) : sector; }
 // Four sectors; every slot from its sector's page.
-constexpr PageRow Sectors(uint8_t k, uint16_t page, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  return {k, page, page, Serve::kAssembled, 0, Base::kBlank, {a, b, c, d},
-          {uint8_t(a & 0xFE), uint8_t(b & 0xFE), uint8_t(c == B ? B : c & 0xFE), uint8_t(d == B ? B : d & 0xFE)}};
+constexpr PageRow Sectors(uint8_t k, uint16_t page, Source a, Source b, Source c, Source d) {
+  return PageRow::Assembled(k, page, page, Base::kBlank, {a, b, c, d},
+                            {SlotOf(a), SlotOf(b), SlotOf(c), SlotOf(d)});
 }
 const PageRow k1024[] = {
-    Sectors(2, 0, Src(0), Src(0), B, B),
-    Sectors(2, 1, Src(3), Src(3), Src(3, 1), Src(3, 1)),
-    Sectors(4, 0, Src(2), Src(2), Src(1), Src(1)),
-    Sectors(4, 1, Src(4), Src(4), Src(4, 1), Src(4, 1)),
+    Sectors(2, 0, Src(kUpcbPage), Src(kUpcbPage), kBlank, kBlank),
+    Sectors(2, 1, Src(kUbmp), Src(kUbmp), Src(kUbmp, 1), Src(kUbmp, 1)),
+    Sectors(4, 0, Src(kLpcbPage), Src(kLpcbPage), Src(kPartitionPage), Src(kPartitionPage)),
+    Sectors(4, 1, Src(kLbmp), Src(kLbmp), Src(kLbmp, 1), Src(kLbmp, 1)),
 };
 const PageRow k2048[] = {
-    Sectors(2, 0, Src(0), Src(0), Src(6), Src(6)),
-    Sectors(2, 1, Src(3), Src(3), Src(3, 1), Src(3, 1)),
-    Sectors(3, 0, Src(5), Src(5), Src(6), Src(6)),
-    Sectors(3, 1, Src(3), Src(3), Src(3, 1), Src(3, 1)),
-    Sectors(4, 0, Src(2), Src(2), Src(1), Src(1)),
-    Sectors(4, 1, Src(4), Src(4), Src(4, 1), Src(4, 1)),
+    Sectors(2, 0, Src(kUpcbPage), Src(kUpcbPage), Src(kInfo), Src(kInfo)),
+    Sectors(2, 1, Src(kUbmp), Src(kUbmp), Src(kUbmp, 1), Src(kUbmp, 1)),
+    Sectors(3, 0, Src(kUpcbB), Src(kUpcbB), Src(kInfo), Src(kInfo)),
+    Sectors(3, 1, Src(kUbmp), Src(kUbmp), Src(kUbmp, 1), Src(kUbmp, 1)),
+    Sectors(4, 0, Src(kLpcbPage), Src(kLpcbPage), Src(kPartitionPage), Src(kPartitionPage)),
+    Sectors(4, 1, Src(kLbmp), Src(kLbmp), Src(kLbmp, 1), Src(kLbmp, 1)),
 };
 
 }  // namespace

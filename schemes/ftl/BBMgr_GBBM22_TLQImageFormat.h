@@ -12,11 +12,26 @@ class BBMgr_GBBM22_TLQImageFormat : public gbbm2::Gbbm2Core {
   static constexpr uint32_t kMaxPartitions = 31;
   // Kinds: 0 UPCB page A, 1 XSRPARTI page, 2 LPCB page, 3 UBMP, 4 LBMP,
   // 5 UPCB page B, 6 information page.
-  static constexpr gbbm2::Rules kRules{
-      "BBMgr_GBBM22_TLQImageFormat.cpp", "BBMgr_GBBM22_TLQImageFormat: dtor\n", 6, 7, 254, 2, false,
-      false, true, 0, 0x0D, 0x70, gbbm2::Small16::kFe5And21, gbbm2::LargeEcc::kNone, 0x5A,
-      {{0, "ULOCKPCH", 3}, {5, "ULOCKPCH", 2}, {2, "LOCKPCHD", 5}},
-      {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x01, 0x00}}}};
+  static constexpr uint8_t kUpcbPageB = 5;
+  static constexpr uint8_t kInfoPage = 6;
+  static constexpr gbbm2::Rules kRules = [] {
+    gbbm2::Rules r;
+    r.format.specials = 6;
+    r.format.kinds = 7;
+    r.format.list_limit = 254;
+    r.format.map_sectors = 2;
+    r.format.plain_kinds = {gbbm2::kLbmp, kUpcbPageB, kInfoPage};
+    r.format.small16 = gbbm2::Small16::kFe5And21;
+    r.format.clear_kinds = {gbbm2::kPartitionPage, gbbm2::kUbmp, gbbm2::kLbmp, kInfoPage};
+    r.format.controls[0] = gbbm2::ControlRule::Unlocked(gbbm2::kUpcbPage, 3);
+    r.format.controls[1] = gbbm2::ControlRule::Unlocked(kUpcbPageB, 2);
+    r.format.controls[2] = gbbm2::ControlRule::Locked(gbbm2::kLpcbPage, 5);
+    r.os_features = false;
+    r.work_space = true;
+    r.texts.file = "BBMgr_GBBM22_TLQImageFormat.cpp";
+    r.texts.dtor = "BBMgr_GBBM22_TLQImageFormat: dtor\n";
+    return r;
+  }();
 
   uint32_t m_InfoID;
   uint32_t m_InfoSize;

@@ -9,11 +9,20 @@ class BBMgr_GBBM2_OLW_RFS121 : public gbbm2::Gbbm2PartitionPage {
   BBMgr_GBBM2_OLW_RFS121(BB_SCHEME_CTOR_PARAMS);
 
   // Kinds: 0 UPCB page, 1 XSRPARTI page, 2 LPCB page, 3 UBMP, 4 LBMP.
-  static constexpr gbbm2::Rules kRules{
-      "BBMgr_GBBM2_OLW_RFS121.cpp", "BBMgr_GBBM2_OLW_RFS121: dtor\n", 6, 5, 127, 1, true, false, false, 0,
-      0x0D, 0x10, gbbm2::Small16::kFe5And21, gbbm2::LargeEcc::kGbbm4, 0x1A,
-      {{0, "ULOCKPCH", 3}, {2, "LOCKPCHD", 4}, {-1, "", 0}},
-      {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x01, 0x00}}}};
+  static constexpr gbbm2::Rules kRules = [] {
+    gbbm2::Rules r;
+    r.format.specials = 6;
+    r.format.small16 = gbbm2::Small16::kFe5And21;
+    r.format.large = gbbm2::LargeEcc::kGbbm4;
+    r.format.clear_kinds = {gbbm2::kPartitionPage, gbbm2::kUbmp, gbbm2::kLbmp};
+    r.format.controls[0] = gbbm2::ControlRule::Unlocked(gbbm2::kUpcbPage, 3);
+    r.format.controls[1] = gbbm2::ControlRule::Locked(gbbm2::kLpcbPage, 4);
+    r.read_specials = true;
+    r.os_features = false;
+    r.texts.file = "BBMgr_GBBM2_OLW_RFS121.cpp";
+    r.texts.dtor = "BBMgr_GBBM2_OLW_RFS121: dtor\n";
+    return r;
+  }();
 
  protected:
   void ReadLeadingFeatures() override;

@@ -68,17 +68,18 @@ uint8_t* BBMgr_GBBM2_UPCB::BaseImagePage(uint32_t k, uint32_t page, ImagePageInf
 
 namespace {
 
-constexpr uint8_t K = kKeep;
+constexpr uint8_t kSecondUpcb = BBMgr_GBBM2_UPCB::kSecondUpcbPage;
 
 // Page 0 of every special block: the image page with the control page in
 // sectors and slots 0-1; page 1: the map twice and two header sectors.
 const PageRow kSectors[] = {
-    OnImageRow(0, 0),
-    MapPageRow(0, 3),
-    {1, 0, 0, Serve::kAssembled, 0, Base::kImage, {Src(5), Src(5), K, K}, {Src(0), Src(0), K, K}},
-    MapPageRow(1, 3),
-    OnImageRow(2, 2),
-    MapPageRow(2, 4),
+    OnImageRow(0, kUpcbPage),
+    MapPageRow(0, kUbmp),
+    PageRow::Assembled(1, 0, 0, Base::kImage, {Src(kSecondUpcb), Src(kSecondUpcb), kKeep, kKeep},
+                       {Src(kUpcbPage), Src(kUpcbPage), kKeep, kKeep}),
+    MapPageRow(1, kUbmp),
+    OnImageRow(2, kLpcbPage),
+    MapPageRow(2, kLbmp),
 };
 
 }  // namespace

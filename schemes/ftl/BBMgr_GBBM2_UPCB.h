@@ -14,13 +14,20 @@ class BBMgr_GBBM2_UPCB : public gbbm2::Gbbm2Core {
   virtual void PageDataGetExtra(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                 ImagePageInfo& info);
 
-  // Kinds: 0 UPCB page, 1 second UPCB block (nothing), 2 LPCB page, 3 UBMP,
-  // 4 LBMP, 5 the UPCB page of the second UPCB block (naming the first).
-  static constexpr gbbm2::Rules kRules{
-      "BBMgr_GBBM2_UPCB.cpp", "BBMgr_GBBM2_UPCB: dtor\n", 3, 6, 127, 1, true, true, false, 0,
-      0x0D, 0x10, gbbm2::Small16::kLayout512, gbbm2::LargeEcc::kNone, 0x18,
-      {{0, "ULOCKPCH", 1}, {2, "LOCKPCHD", 2}, {5, "ULOCKPCH", 0}},
-      {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x01, 0x00}}}};
+  // Kinds: 0 UPCB page, 1 (nothing: the second UPCB block), 2 LPCB page,
+  // 3 UBMP, 4 LBMP, 5 the UPCB page of the second UPCB block (naming the
+  // first).
+  static constexpr uint8_t kSecondUpcbPage = 5;
+  static constexpr gbbm2::Rules kRules = [] {
+    gbbm2::Rules r;
+    r.format.kinds = 6;
+    r.format.small16 = gbbm2::Small16::kLayout512;
+    r.format.controls[2] = gbbm2::ControlRule::Unlocked(kSecondUpcbPage, 0);
+    r.read_specials = true;
+    r.texts.file = "BBMgr_GBBM2_UPCB.cpp";
+    r.texts.dtor = "BBMgr_GBBM2_UPCB: dtor\n";
+    return r;
+  }();
 
   // 0 "Next block after UPCB#2", 1 "Last block of device image",
   // 2 "Last block of device image (DLL handle)".

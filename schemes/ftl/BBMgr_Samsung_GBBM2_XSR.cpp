@@ -29,11 +29,11 @@ void BBMgr_Samsung_GBBM2_XSR::ReadLeadingFeatures() {
 // The partition page: main area 0x00 under the entries, spare 0xFF.
 void BBMgr_Samsung_GBBM2_XSR::ClearKind(uint32_t kind, uint8_t* page) {
   Gbbm2Core::ClearKind(kind, page);
-  if (kind == 1) std::memset(page, 0x00, m_mainBytes);
+  if (kind == kPartitionPage) std::memset(page, 0x00, m_mainBytes);
 }
 
 void BBMgr_Samsung_GBBM2_XSR::BuildKind(int s, uint32_t kind, uint8_t* page) {
-  if (kind == kPartitionKind) ClearKind(kind, page);
+  if (kind == kPartitionPage) ClearKind(kind, page);
   Gbbm2PartitionPage::BuildKind(s, kind, page);
 }
 
@@ -75,14 +75,13 @@ void BBMgr_Samsung_GBBM2_XSR::AfterAssemble(int, const PageRow& row, uint8_t* pa
 namespace {
 
 const PageRow kSmall8[] = {
-    {0, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
-    {0, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
-    {2, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
-    {2, 2, 3, Serve::kWhole, 1, Base::kBlank, {}, {}},
-    {2, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
+    PageRow::Whole(0, 0, 1, kUpcbPage),      PageRow::Whole(0, 4, kLast, kUbmp),
+    PageRow::Whole(2, 0, 1, kLpcbPage),      PageRow::Whole(2, 2, 3, kPartitionPage),
+    PageRow::Whole(2, 4, kLast, kLbmp),
 };
 const PageRow kSmall16[] = {
-    Doubled(0, 0, 0, 0), Doubled(0, 2, 3, 3), Doubled(2, 0, 0, 2), Doubled(2, 1, 1, 1), Doubled(2, 2, 3, 4),
+    Doubled(0, 0, 0, kUpcbPage),      Doubled(0, 2, 3, kUbmp), Doubled(2, 0, 0, kLpcbPage),
+    Doubled(2, 1, 1, kPartitionPage), Doubled(2, 2, 3, kLbmp),
 };
 // Sectors 2-3 of page 0 of the UPCB block are laid on by AfterAssemble.
 constexpr SectorRows kSectors = MapSectorRows(0, 2);

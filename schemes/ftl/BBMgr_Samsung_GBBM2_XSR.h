@@ -9,11 +9,16 @@ class BBMgr_Samsung_GBBM2_XSR : public gbbm2::Gbbm2PartitionPage {
   BBMgr_Samsung_GBBM2_XSR(BB_SCHEME_CTOR_PARAMS);
 
   // Kinds: 0 UPCB page, 1 partition page, 2 LPCB page, 3 UBMP, 4 LBMP.
-  static constexpr gbbm2::Rules kRules{
-      "BBMgr_Samsung_GBBM2_XSR.cpp", "BBMgr_Samsung_GBBM2_XSR: dtor\n", 3, 5, 127, 1, false, false, false, 0,
-      0x0D, 0x10, gbbm2::Small16::kFe5And21, gbbm2::LargeEcc::kNone, 0x1A,
-      {{0, "ULOCKPCH", 1}, {2, "LOCKPCHD", 2}, {-1, "", 0}},
-      {{3, true, {0xFE, 0xFC, 0x01, 0x00}}, {4, false, {0xFE, 0xFC, 0x00, 0x00}}}};
+  static constexpr gbbm2::Rules kRules = [] {
+    gbbm2::Rules r;
+    r.format.small16 = gbbm2::Small16::kFe5And21;
+    r.format.clear_kinds = {gbbm2::kPartitionPage, gbbm2::kUbmp, gbbm2::kLbmp};
+    r.format.maps[1] = gbbm2::MapRule::Locked(gbbm2::kLbmp, {{0xFE, 0xFC, 0x00, 0x00}});
+    r.os_features = false;
+    r.texts.file = "BBMgr_Samsung_GBBM2_XSR.cpp";
+    r.texts.dtor = "BBMgr_Samsung_GBBM2_XSR: dtor\n";
+    return r;
+  }();
 
  protected:
   void ReadLeadingFeatures() override;

@@ -16,7 +16,13 @@ class BBMgr_TI_XL_FFX3 : public ffx3::BmpCore {
   // The image regions' block maps of every socket.
   void MapBlocks();
 
-  static constexpr ffx3::BmpRules kRules{"BBMgr_TI_XL_FFX3.cpp", "BBMgr_TI_XL_FFX3: dtor\n", false, false};
+  static constexpr ffx3::BmpRules kRules = [] {
+    ffx3::BmpRules r;
+    r.special_marks = false;
+    r.texts.file = "BBMgr_TI_XL_FFX3.cpp";
+    r.texts.dtor_line = "BBMgr_TI_XL_FFX3: dtor\n";
+    return r;
+  }();
 
   uint32_t* m_dwBlockMap[4];  // per socket, one entry per device block
   uint32_t m_Img1Padding;     // S2 - S1 - Z1

@@ -41,7 +41,7 @@ HeaderCore::~HeaderCore() {
 
 void HeaderCore::Initialize() {
   const uint32_t N = m_dev_blocks;
-  uint32_t r0 = uint32_t(uint64_t(N) * m_rules.reserve_per_1024 / 1024);
+  uint32_t r0 = uint32_t(uint64_t(N) * m_rules.format.reserve_per_1024 / 1024);
   uint32_t v = 0;
   if (m_flashapi_p->SFValueGet("BB: max allowed", &v) && v < N) r0 = v;
   m_blk_bad_max = r0;
@@ -63,7 +63,7 @@ void HeaderCore::Initialize() {
   }
 
   const uint32_t H = HeaderBlock();
-  ImageMustReach(H, "The header block", __LINE__, m_rules.file);
+  ImageMustReach(H, "The header block", __LINE__, m_rules.texts.file);
   if (m_img_blocks < N)
     EvtLogPostf("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please note "
          "the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work properly!\n",
@@ -110,8 +110,9 @@ int HeaderCore::PlaceSocket(int s) {
   if (upperLow) return FailSocket(s, kUpperMissing);
   const int64_t lower = highest(upper - 1);
   if (lower != upper - 1 && lower < floor) return FailSocket(s, kLowerMissing);
-  m_HeaderPhyBlock[s] = uint32_t(m_rules.header_is_highest ? upper : lower);
-  m_HeaderPhyBlockNext[s] = uint32_t(m_rules.header_is_highest ? lower : upper);
+  const bool onHighest = m_rules.format.header_on == HeaderOn::kHighest;
+  m_HeaderPhyBlock[s] = uint32_t(onHighest ? upper : lower);
+  m_HeaderPhyBlockNext[s] = uint32_t(onHighest ? lower : upper);
 
   // Replacements in list order: a bad reserve block replaces itself; every
   // other bad block takes the next good reserve block counting down, down to

@@ -19,10 +19,26 @@
 // On 16-bit devices the header is held with every byte pair swapped (the
 // device words go out high byte first).
 //
-// A scheme of the family is a HeaderCore with a descriptor (what each field
-// declares: see HeaderRules); its header pages' spare bytes are its own
-// (override PageDataGet, call HeaderCore::PageDataGet first, then edit the
-// socket buffers of the header pages, IsHeaderPage).
+// Writing a member
+// ----------------
+// A member is a HeaderCore with a descriptor; its header pages' spare bytes
+// are its own (override PageDataGet, call HeaderCore::PageDataGet first,
+// then edit the socket buffers of the header pages, IsHeaderPage), and its
+// own features are read in ReadOwnFeatures:
+//
+//   class BBMgr_Foo : public dbbm::HeaderCore {
+//    public:
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : HeaderCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ~BBMgr_Foo() override;               // its "BBMgr_Foo: dtor" line
+//     static constexpr dbbm::HeaderRules kRules = [] {
+//       dbbm::HeaderRules r;  // as "Datalight FlashFX Pro 3.3"
+//       r.format.reserve_per_1024 = 20;
+//       r.texts.file = "BBMgr_Foo.cpp";
+//       return r;
+//     }();
+//   };
+//
+// A new member gets its row in the members' table of the family test.
 #pragma once
 #include <cstdint>
 
@@ -30,12 +46,29 @@
 
 namespace dbbm {
 
+// Which of a socket's two highest good blocks receives the header; the other
+// is the next header location.
+enum class HeaderOn : uint8_t {
+  kSecondHighest,  // the next location above it
+  kHighest,        // the next location below it
+};
+
+// Where the reserved area and the header lie; the defaults are those of
+// "Datalight FlashFX Pro 3.3" (206).
+struct HeaderFormat {
+  uint32_t reserve_per_1024 = 24;  // R0 = N * this / 1024 unless "BB: max allowed" is below N
+  uint32_t header_from_end = 2;    // the header's logical block: m_img_blocks - this
+  HeaderOn header_on = HeaderOn::kSecondHighest;
+};
+
+// A member's own texts.
+struct HeaderTexts {
+  const char* file = nullptr;  // source file named by errors
+};
+
 struct HeaderRules {
-  const char* file;            // source file named by errors
-  uint32_t reserve_per_1024;   // R0 = N * this / 1024 unless "BB: max allowed" is below N
-  uint32_t header_from_end;    // the header's logical block: m_img_blocks - this
-  bool header_is_highest;      // the header on the highest good block, the next
-                               // location below it (else the other way round)
+  HeaderFormat format;
+  HeaderTexts texts;
 };
 
 // The lines of a socket without a highest good block above N - R0, without
@@ -74,9 +107,9 @@ class HeaderCore : public BadBlockMgr {
   // Read right after "Serial Number" (a scheme's own features).
   virtual void ReadOwnFeatures() {}
   [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, m_rules.file, msg);
+    Fail(code, line, m_rules.texts.file, msg);
   }
-  uint32_t HeaderBlock() const { return m_img_blocks - m_rules.header_from_end; }
+  uint32_t HeaderBlock() const { return m_img_blocks - m_rules.format.header_from_end; }
   // Whether PageDataGet hands out this page as a header page.
   bool IsHeaderPage(uint32_t blk, uint32_t page) const;
   // Main-area sectors of 512 bytes (n).

@@ -41,7 +41,7 @@ BmpCore::BmpCore(const BmpRules& rules, BB_SCHEME_CTOR_PARAMS)
       m_rules(rules) {}
 
 BmpCore::~BmpCore() {
-  ose::dbgprintf("%s", m_rules.dtor_line);
+  ose::dbgprintf("%s", m_rules.texts.dtor_line);
   for (auto& socket : m_pBMPPage)
     for (uint8_t*& p : socket) {
       delete[] p;
@@ -98,7 +98,7 @@ void BmpCore::SetUpArea(uint32_t R) {
   if (m_img_blocks > m_dev_blocks) FailHere(553, __LINE__, "Image blks exceed device blks");
   // The image's last R blocks would fall into the RBA.
   m_DataBlkAmount = m_img_blocks > R ? m_img_blocks - R : 0;
-  ImageMustReach(m_DataBlkAmount + 1, "The second block map copy", __LINE__, m_rules.file);
+  ImageMustReach(m_DataBlkAmount + 1, "The second block map copy", __LINE__, m_rules.texts.file);
   m_flashapi_p->BlockEnableSet(1, m_DataBlkAmount, true);
   m_flashapi_p->BlockEnableSet(1, m_DataBlkAmount + 1, true);
   m_flashapi_p->BlockEnableCommit();
@@ -154,7 +154,8 @@ void BmpCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_
     return;
   }
   const uint32_t copy = blk - D;
-  if (copy >= 2) ExcErrorMsg(ERR_ASSERT, __LINE__, m_rules.file, "assert failed: bmp_copy<2 && bmp_copy>=0");
+  if (copy >= 2)
+    ExcErrorMsg(ERR_ASSERT, __LINE__, m_rules.texts.file, "assert failed: bmp_copy<2 && bmp_copy>=0");
   mode = DM_SOCKET_BUFFERS;
   // A socket without a map this power-up (failed for its bad blocks)
   // receives no page.

@@ -25,9 +25,28 @@
 // On 16-bit devices the page buffers hold every byte pair swapped (the
 // device words go out high byte first).
 //
-// A scheme of the family is a BmpCore with a descriptor (BmpRules: what
-// each field declares); the map walks and the BMP pages are the core's, a
-// scheme's BMPBufferGenerate strings them together per socket.
+// Writing a member
+// ----------------
+// A member is a BmpCore with a descriptor; the map walks and the BMP pages
+// are the core's, the member's Initialize sizes the RBA (InitializeFixedArea,
+// or its own steps ending in SetUpArea) and its BMPBufferGenerate strings the
+// steps together per socket:
+//
+//   class BBMgr_Foo : public ffx3::BmpCore {
+//    public:
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : BmpCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     void Initialize() override;      // InitializeFixedArea(); PostUserDataSize();
+//     bool BMPBufferGenerate() override;
+//     static constexpr ffx3::BmpRules kRules = [] {
+//       ffx3::BmpRules r;  // as "Datalight FlashFX Pro 3.0"
+//       r.special_marks = false;
+//       r.texts.file = "BBMgr_Foo.cpp";
+//       r.texts.dtor_line = "BBMgr_Foo: dtor\n";
+//       return r;
+//     }();
+//   };
+//
+// A new member gets its row in the members' table of the family test.
 #pragma once
 #include <cstdint>
 
@@ -61,11 +80,17 @@ struct HostBuffer {
   void* p;
 };
 
+// A member's own texts.
+struct BmpTexts {
+  const char* file = nullptr;       // source file named by errors
+  const char* dtor_line = nullptr;  // debug output of the destructor
+};
+
+// What a member varies; the defaults are those of "Datalight FlashFX Pro
+// 3.0" (76).
 struct BmpRules {
-  const char* file;       // source file named by errors
-  const char* dtor_line;  // debug output of the destructor
-  bool fixed_reserve;     // R = N * 24 / 1024 (else the job's maximum of bad blocks)
-  bool special_marks;     // the 16-bit special bad-block-mark table
+  bool special_marks = true;  // 16-bit devices: the special bad-block-mark table
+  BmpTexts texts;
 };
 
 class BmpCore : public BadBlockMgr {
@@ -107,7 +132,7 @@ class BmpCore : public BadBlockMgr {
 
  protected:
   [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, m_rules.file, msg);
+    Fail(code, line, m_rules.texts.file, msg);
   }
 
   // Main-area sectors of 512 bytes.

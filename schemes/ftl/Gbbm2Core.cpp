@@ -17,11 +17,9 @@ using byteorder::PutLe16;
 using byteorder::PutLe32;
 
 const PageRow kThreeSmallRows[] = {
-    {0, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
-    {0, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
-    {2, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
-    {2, 2, 3, Serve::kImage, 0, Base::kBlank, {}, {}},
-    {2, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
+    PageRow::Whole(0, 0, 1, kUpcbPage), PageRow::Whole(0, 4, kLast, kUbmp),
+    PageRow::Whole(2, 0, 1, kLpcbPage), PageRow::Image(2, 2, 3),
+    PageRow::Whole(2, 4, kLast, kLbmp),
 };
 
 }  // namespace
@@ -34,14 +32,13 @@ const uint8_t kXsrPartiVersion[4] = {0x00, 0x10, 0x01, 0x00};
 namespace {
 
 const PageRow kSixSmall8[] = {
-    {2, 0, 1, Serve::kWhole, 0, Base::kBlank, {}, {}},
-    {2, 4, kLast, Serve::kWhole, 3, Base::kBlank, {}, {}},
-    {4, 0, 1, Serve::kWhole, 2, Base::kBlank, {}, {}},
-    {4, 2, 3, Serve::kWhole, 1, Base::kBlank, {}, {}},
-    {4, 4, kLast, Serve::kWhole, 4, Base::kBlank, {}, {}},
+    PageRow::Whole(2, 0, 1, kUpcbPage),      PageRow::Whole(2, 4, kLast, kUbmp),
+    PageRow::Whole(4, 0, 1, kLpcbPage),      PageRow::Whole(4, 2, 3, kPartitionPage),
+    PageRow::Whole(4, 4, kLast, kLbmp),
 };
 const PageRow kSixSmall16[] = {
-    Doubled(2, 0, 0, 0), Doubled(2, 2, 3, 3), Doubled(4, 0, 0, 2), Doubled(4, 1, 1, 1), Doubled(4, 2, 3, 4),
+    Doubled(2, 0, 0, kUpcbPage),      Doubled(2, 2, 3, kUbmp), Doubled(4, 0, 0, kLpcbPage),
+    Doubled(4, 1, 1, kPartitionPage), Doubled(4, 2, 3, kLbmp),
 };
 
 }  // namespace
@@ -143,14 +140,14 @@ Gbbm2Core::Gbbm2Core(const Rules& rules, BB_SCHEME_CTOR_PARAMS)
       m_rules(rules) {}
 
 Gbbm2Core::~Gbbm2Core() {
-  ose::dbgprintf("%s", m_rules.dtor);
+  ose::dbgprintf("%s", m_rules.texts.dtor);
   FreePages();
 }
 
 void Gbbm2Core::FreePages() {
   for (auto& kind : m_kindPage)
     for (uint8_t*& p : kind) {
-      if (!m_rules.workSpace) delete[] p;
+      if (!m_rules.work_space) delete[] p;
       p = nullptr;
     }
   for (uint8_t*& p : m_pSectorPage) {
@@ -164,7 +161,7 @@ void Gbbm2Core::FreePages() {
 }
 
 uint32_t Gbbm2Core::SpecialBlock(uint32_t k, int s) const {
-  if (m_rules.specials == 3) {
+  if (m_rules.format.specials == 3) {
     const uint32_t* const three[3] = {m_first_UPCB_blk, m_second_UPCB_blk, m_first_LPCB_blk};
     return three[k][s];
   }
@@ -186,7 +183,8 @@ void Gbbm2Core::Initialize() {
 }
 
 void Gbbm2Core::SpecialsReachCheck() const {
-  ImageMustReach(m_DataBlkAmount + m_rules.specials - 1, "The last special block", __LINE__, m_rules.file);
+  ImageMustReach(m_DataBlkAmount + m_rules.format.specials - 1, "The last special block", __LINE__,
+                 m_rules.texts.file);
 }
 
 void Gbbm2Core::InitBase() {
@@ -194,20 +192,21 @@ void Gbbm2Core::InitBase() {
   Feature(m_pUnlockedAreaName, &m_UnlockedAreaStartBlk, __LINE__);
   Feature("RBA area: Number of blocks", &rba, __LINE__);
   // The special blocks come out of the RBA before any replacement does.
-  if (rba < m_rules.specials) {
+  const uint32_t specials = m_rules.format.specials;
+  if (rba < specials) {
     char msg[80];
-    std::snprintf(msg, sizeof msg, "RBA area: Number of blocks is below %d", int(m_rules.specials));
+    std::snprintf(msg, sizeof msg, "RBA area: Number of blocks is below %d", int(specials));
     FailHere(ERR_CONFIG, __LINE__, msg);
   }
-  m_blk_bad_max = rba - m_rules.specials;
+  m_blk_bad_max = rba - specials;
   BadBlockMgr::Initialize();
 
   m_mainBytes = m_page_size * m_dev_word_size;
   m_spareBytes = m_spare_size * m_dev_word_size;
   m_PageBytes = m_mainBytes + m_spareBytes;
   FreePages();
-  const uint32_t kinds = m_rules.kinds;
-  if (m_rules.workSpace) {
+  const uint32_t kinds = m_rules.format.kinds;
+  if (m_rules.work_space) {
     void* ws = nullptr;
     const uint32_t have = m_flashapi_p->WorkSpaceGet(&ws);
     if (ws == nullptr || uint64_t(have) < uint64_t(kinds) * 4 * m_PageBytes) {
@@ -245,7 +244,7 @@ void Gbbm2Core::ReadAreaFeatures() {
   EvtLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
   Feature("UBA area: Start block", &m_usUBAStartNo, __LINE__);
   EvtLogPostf("m_usUBAStartNo=%d", int(m_usUBAStartNo));
-  if (m_rules.osFeatures) {
+  if (m_rules.os_features) {
     uint32_t unused = 0;
     Feature("OS: Start block", &unused, __LINE__);
     Feature("OS: Number of blocks", &unused, __LINE__);
@@ -270,7 +269,7 @@ void Gbbm2Core::CheckAreas() {
 }
 
 void Gbbm2Core::EnableSpecials() {
-  for (uint32_t b = m_DataBlkAmount; b < m_DataBlkAmount + m_rules.specials; ++b) {
+  for (uint32_t b = m_DataBlkAmount; b < m_DataBlkAmount + m_rules.format.specials; ++b) {
     m_flashapi_p->BlockEnableSet(1, b, true);
     m_flashapi_p->BlockEnableSet(0, b, true);
   }
@@ -303,7 +302,7 @@ void Gbbm2Core::ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t
   BadBlkTable* list = m_bad_blk_list[s];
   for (uint32_t i = 0; list != nullptr && i < m_bad_blk_listed[s]; ++i) {
     const uint32_t b = list[i].block;
-    if (b < m_rules.lockedFloor && below_floor_keeps) {
+    if (b < m_rules.format.locked_floor && below_floor_keeps) {
       list[i].second = b;
     } else if (b < m_UnlockedAreaStartBlk) {
       list[i].second = uint32_t(down());
@@ -321,7 +320,7 @@ void Gbbm2Core::ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t
 
 bool Gbbm2Core::CalculateReplacementBlks() {
   for (int s = 0; s < 4; ++s) {
-    if (m_rules.specials == 3) {
+    if (m_rules.format.specials == 3) {
       uint32_t* const top[] = {m_first_LPCB_blk};
       uint32_t* const bottom[] = {m_first_UPCB_blk, m_second_UPCB_blk};
       ReplacementWalk(s, top, 1, bottom, 2, true);
@@ -344,16 +343,17 @@ bool Gbbm2Core::BadBlocksReadNotify() {
 }
 
 bool Gbbm2Core::MapsFit(int s, bool& stop) {
+  const Format& f = m_rules.format;
   uint32_t unlocked = 0, locked = 0;
   for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
     const uint32_t b = m_bad_blk_list[s][i].block;
     if (b >= m_UnlockedAreaStartBlk && b < m_usRBAStartNo) ++unlocked;
-    else if (b >= m_rules.lockedFloor && b < m_UnlockedAreaStartBlk) ++locked;
+    else if (b >= f.locked_floor && b < m_UnlockedAreaStartBlk) ++locked;
   }
   // Map sectors beyond the first reach the device only on pages of at least
   // 1024 words.
-  const uint32_t cap = kMapEntriesPerSector * (m_rules.mapSectors == 2 && m_page_size >= 1024 ? 2 : 1);
-  if (m_bad_blk_listed[s] <= m_rules.listLimit && unlocked <= cap && locked <= cap) return true;
+  const uint32_t cap = kMapEntriesPerSector * (f.map_sectors == 2 && m_page_size >= 1024 ? 2 : 1);
+  if (m_bad_blk_listed[s] <= f.list_limit && unlocked <= cap && locked <= cap) return true;
   std::snprintf(m_lastFailLine, sizeof m_lastFailLine, "Map table is too small for %d blocks on DUT%d \n",
                 int(m_bad_blk_listed[s]), s + 1);
   m_flashapi_p->EvtLogPost(m_lastFailLine);
@@ -366,10 +366,10 @@ bool Gbbm2Core::PCBBufferGenerate() {
   if (CalculateReplacementBlks()) return true;
   bool stop = false;
   for (int s = 0; s < 4; ++s) {
-    for (uint32_t k = 0; k < m_rules.kinds; ++k)
-      if (m_rules.clearKinds & (1u << k)) ClearKind(k, m_kindPage[k][s]);
+    for (uint32_t k = 0; k < m_rules.format.kinds; ++k)
+      if (m_rules.format.clear_kinds.Has(k)) ClearKind(k, m_kindPage[k][s]);
     if (!MapsFit(s, stop)) continue;
-    for (uint32_t k = 0; k < m_rules.kinds; ++k) {
+    for (uint32_t k = 0; k < m_rules.format.kinds; ++k) {
       uint8_t* page = m_kindPage[k][s];
       std::memset(page, 0xFF, m_PageBytes);
       BuildKind(s, k, page);
@@ -381,9 +381,9 @@ bool Gbbm2Core::PCBBufferGenerate() {
 }
 
 void Gbbm2Core::BuildKind(int s, uint32_t kind, uint8_t* page) {
-  for (const ControlRule& c : m_rules.controls)
+  for (const ControlRule& c : m_rules.format.controls)
     if (c.kind == int(kind)) BuildControl(c, s, page);
-  for (const MapRule& m : m_rules.maps)
+  for (const MapRule& m : m_rules.format.maps)
     if (m.kind == int(kind)) BuildMap(m, s, page);
 }
 
@@ -395,13 +395,14 @@ void Gbbm2Core::BuildControl(const ControlRule& c, int s, uint8_t* page) const {
 }
 
 void Gbbm2Core::BuildMap(const MapRule& m, int s, uint8_t* page) const {
-  const uint32_t sectors = m_rules.mapSectors == 2 && m_mainBytes >= 1024 ? 2 : 1;
-  for (uint32_t sec = 0; sec < sectors; ++sec) std::memcpy(page + 512 * sec, m.header, 4);
+  const Format& f = m_rules.format;
+  const uint32_t sectors = f.map_sectors == 2 && m_mainBytes >= 1024 ? 2 : 1;
+  for (uint32_t sec = 0; sec < sectors; ++sec) std::memcpy(page + 512 * sec, m.header.bytes, 4);
   uint32_t written = 0;
   for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
     const BadBlkTable& e = m_bad_blk_list[s][i];
     const bool mine = m.unlocked ? (e.block >= m_UnlockedAreaStartBlk && e.block < m_usRBAStartNo)
-                                 : (e.block >= m_rules.lockedFloor && e.block < m_UnlockedAreaStartBlk);
+                                 : (e.block >= f.locked_floor && e.block < m_UnlockedAreaStartBlk);
     if (!mine) continue;
     const uint32_t sec = written / kMapEntriesPerSector;
     if (sec >= sectors) break;
@@ -419,24 +420,24 @@ void Gbbm2Core::PageSizeFail(int line) const {
 }
 
 void Gbbm2Core::WriteSpare(uint32_t kind, uint8_t* page) {
+  const Format& f = m_rules.format;
   uint8_t* spare = page + m_PageBytes - m_spareBytes;
-  const uint32_t bit = 1u << kind;
   if (m_page_size == 512) {
-    if (m_dev_word_size == 2 && m_rules.small16 == Small16::kErased) return;
-    if (m_dev_word_size == 2 && m_rules.small16 == Small16::kFe5And21) {
+    if (m_dev_word_size == 2 && f.small16 == Small16::kErased) return;
+    if (m_dev_word_size == 2 && f.small16 == Small16::kFe5And21) {
       if (m_spareBytes < 22) PageSizeFail(__LINE__);
       spare[5] = spare[21] = 0xFE;
       return;
     }
-    if (!(m_rules.prefixKinds & bit) && !(m_rules.plainKinds & bit)) return;
+    if (!f.prefix_kinds.Has(kind) && !f.plain_kinds.Has(kind)) return;
     if (m_spareBytes < 16) PageSizeFail(__LINE__);
     uint8_t ecc[3];
     EccGen3(page, false, ecc);
     uint8_t* p = spare;
-    if (m_rules.prefixKinds & bit) {
+    if (f.prefix_kinds.Has(kind)) {
       uint32_t number = m_usRBAStartNo * m_pages_per_blk;
-      if (kind == 2) number = (m_dev_blocks - 1) * m_pages_per_blk;
-      if (kind == 3) number += 2;
+      if (kind == kLpcbPage) number = (m_dev_blocks - 1) * m_pages_per_blk;
+      if (kind == kUbmp) number += 2;
       p[0] = uint8_t(number), p[1] = uint8_t(number >> 8), p[2] = uint8_t(number >> 16);
       p += 3;
     }
@@ -449,8 +450,8 @@ void Gbbm2Core::WriteSpare(uint32_t kind, uint8_t* page) {
   if (m_spareBytes < 16) PageSizeFail(__LINE__);
   static const uint8_t kLarge[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
   std::memcpy(spare, kLarge, 8);
-  if (m_rules.large == LargeEcc::kGbbm4) ecc::hamming::GbbmPageEcc4(page, spare + 8);
-  if (m_rules.large == LargeEcc::kXsr3) ecc::hamming::XsrPageEcc3(page, spare + 8);
+  if (f.large == LargeEcc::kGbbm4) ecc::hamming::GbbmPageEcc4(page, spare + 8);
+  if (f.large == LargeEcc::kXsr3) ecc::hamming::XsrPageEcc3(page, spare + 8);
 }
 
 void Gbbm2Core::SwapPairs(uint8_t* page) const {
@@ -468,7 +469,7 @@ void Gbbm2Core::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
   if (log > NumBlocksProgGet()) FailHere(ERR_INDEX, __LINE__, nullptr);
   if (log >= m_DataBlkAmount) {
     const uint32_t k = log - m_DataBlkAmount;
-    if (k >= m_rules.specials) FailHere(ERR_INDEX, __LINE__, nullptr);
+    if (k >= m_rules.format.specials) FailHere(ERR_INDEX, __LINE__, nullptr);
     for (int s = 0; s < 4; ++s) phys[s] = SpecialBlock(k, s);
     return;
   }
@@ -501,7 +502,7 @@ void Gbbm2Core::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint
     return;
   }
   const uint32_t k = blk - m_DataBlkAmount;
-  if (k >= m_rules.specials) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (k >= m_rules.format.specials) FailHere(ERR_INDEX, __LINE__, nullptr);
   SpecialPage(k, page, mode, bufs, info);
 }
 
@@ -552,27 +553,21 @@ void Gbbm2Core::Assemble(int s, const PageRow& row, const uint8_t* base, uint8_t
   // Sources reach only as far as their page has room: a layout never reads
   // or writes beyond a page buffer.
   for (uint32_t i = 0; i < 4 && 512 * (i + 1) <= m_mainBytes; ++i) {
-    const uint8_t src = row.sec[i];
+    const Source src = row.sec.at[i];
     uint8_t* dst = out + 512 * i;
-    if (src == kKeep) continue;
+    if (src.from == From::kKeep) continue;
     std::memset(dst, 0xFF, 512);
-    if (src == kBlank) continue;
-    if (src & 0x80) {
-      std::memcpy(dst, m_kindPage[src & 0x7F][s], 4);
-      continue;
-    }
-    const uint32_t half = src & 1u;
-    if (512 * (half + 1) <= m_mainBytes) std::memcpy(dst, m_kindPage[src >> 1][s] + 512 * half, 512);
+    if (src.from == From::kMapHead) std::memcpy(dst, m_kindPage[src.kind][s], 4);
+    if (src.from == From::kPage && 512 * (src.half + 1u) <= m_mainBytes)
+      std::memcpy(dst, m_kindPage[src.kind][s] + 512 * src.half, 512);
   }
   for (uint32_t i = 0; i < 4 && 16 * (i + 1) <= m_spareBytes; ++i) {
-    const uint8_t src = row.slot[i];
+    const Source src = row.slot.at[i];
     uint8_t* dst = out + m_mainBytes + 16 * i;
-    if (src == kKeep) continue;
+    if (src.from == From::kKeep) continue;
     std::memset(dst, 0xFF, 16);
-    if (src == kBlank || (src & 0x80)) continue;
-    const uint32_t half = src & 1u;
-    if (16 * (half + 1) <= m_spareBytes)
-      std::memcpy(dst, m_kindPage[src >> 1][s] + m_mainBytes + 16 * half, 16);
+    if (src.from == From::kPage && 16 * (src.half + 1u) <= m_spareBytes)
+      std::memcpy(dst, m_kindPage[src.kind][s] + m_mainBytes + 16 * src.half, 16);
   }
 }
 

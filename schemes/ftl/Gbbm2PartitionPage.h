@@ -27,14 +27,12 @@ class Gbbm2PartitionPage : public Gbbm2Core {
   uint32_t m_partition_num;
 
  protected:
-  static constexpr uint32_t kPartitionKind = 1;
-
   // The list (a debug line per partition when `each`), counted by the
   // start rule.
   void ReadPartitions(bool each);
   void PrepareGeneration() override { FillPartitionEntries(m_parts, m_partition_num); }
   void BuildKind(int s, uint32_t kind, uint8_t* page) override {
-    if (kind == kPartitionKind) {
+    if (kind == kPartitionPage) {
       WritePartitionPage(page, m_partiSig, m_partiVersion, m_partition_num);
       return;
     }

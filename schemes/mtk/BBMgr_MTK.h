@@ -13,7 +13,7 @@ class BBMgr_MTK : public mtk::FileTransCore {
 
   uint32_t m_dwPartitionMFlag[mtk::kPartitions];
 
-  static constexpr mtk::FileTransRules kRules{"BBMgr_MTK.cpp", true, 2};
+  static constexpr mtk::FileTransRules kRules = mtk::FileTransRules();  // the template
 
  protected:
   void PartitionFeaturesRead(int k) override;

@@ -30,7 +30,10 @@ class BBMgr_MTK_FDM45 : public mtk::FileTransCore {
   uint32_t m_dwVersion;
   uint32_t m_dwFeatureSet;
 
-  static constexpr mtk::FileTransRules kRules{"BBMgr_MTK_FDM45.cpp", false, 4};
+  static constexpr mtk::FileTransRules kRules = mtk::FileTransRules()
+                                                     .List(mtk::FileTransRules::ListCount::kFourBytes)
+                                                     .File("BBMgr_MTK_FDM45.cpp")
+                                                     .NoDebugLines();
 
  protected:
   void PartitionFeaturesRead(int k) override;

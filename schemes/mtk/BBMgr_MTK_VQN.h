@@ -8,5 +8,5 @@ class BBMgr_MTK_VQN : public mtk::VqnCore {
   BBMgr_MTK_VQN(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_MTK_VQN() override;
 
-  static constexpr mtk::VqnRules kRules{"BBMgr_MTK_VQN.cpp", true};
+  static constexpr mtk::VqnRules kRules = mtk::VqnRules();  // the template
 };

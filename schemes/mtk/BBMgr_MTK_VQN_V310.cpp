@@ -88,13 +88,33 @@ void BBMgr_MTK_VQN_V310::Initialize() {
   BadBlockMgr::Initialize();
   m_biNotErased.assign(m_dev_blocks, 0);
   m_biNotRemark.assign(m_dev_blocks, 0);
-  const uint32_t usable = NumBlocksProgGet();
-  DisableBlocks(0, usable);
+  DisableBlocks(0, NumBlocksProgGet());
+  SectorPagesCheck();
+  ImHeaderRead();
+  ImageListsRead();
+  ControlListRead();
+  if (m_codeImageCnt > 0) InitCodeData();
+  if (m_fsImageCnt > 0) InitFSData();
+  AreasCheck();
+  BuffersAlloc();
+  ProgramListSet();
+  RemarkSettingsRead();
+}
+
+// ---- the steps of Initialize ----
+
+uint64_t BBMgr_MTK_VQN_V310::ImageBytes() const {
+  return uint64_t(m_dev_blocks) * m_pages_per_blk * m_page_sz_bytes;
+}
+
+void BBMgr_MTK_VQN_V310::SectorPagesCheck() {
   const uint32_t main = m_mainarea_sz_bytes;
   if (main == 0 || main % kSectorData != 0 || m_spare_sz_bytes != main / kSectorData * kSectorSpare)
     Fail(ERR_CONFIG, __LINE__, kFile, "BBMgr_MTK_VQN_V310: the page is not made of 528-byte sectors.");
+}
 
-  // The IM file header.
+void BBMgr_MTK_VQN_V310::ImHeaderRead() {
+  const uint32_t main = m_mainarea_sz_bytes;
   uint8_t* h = m_header;
   GetImageData(0, h, sizeof m_header, true);
   const uint32_t pageSize = Le16(h), blockSize = Le16(h + 2), ioWidth = h[8];
@@ -111,24 +131,25 @@ void BBMgr_MTK_VQN_V310::Initialize() {
                    pageSize, ioWidth);
     Fail(ERR_CONFIG, __LINE__, kFile, "IM File is unmatch with device");
   }
+}
 
-  // The lists: every entry's blocks inside the blocks the scheme maps, none
-  // on block 0 (the remark block), reserves no larger than the device.
-  const uint64_t imageBytes = uint64_t(m_dev_blocks) * m_pages_per_blk * m_page_sz_bytes;
-  auto readList = [&](uint32_t offset, uint32_t count, std::vector<TImage>& list) {
-    list.assign(std::max<uint32_t>(count, 1), TImage{0, 0, 0, 0});
-    if (count == 0) return;
-    if (offset >= imageBytes) ImFileError(__LINE__);
-    std::vector<uint8_t> raw(size_t(count) * 16);
-    GetImageData(offset, raw.data(), uint32_t(raw.size()), true);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t* e = raw.data() + 16 * i;
-      list[i] = TImage{GetLe32(e), GetLe32(e + 4), GetLe32(e + 8), GetLe32(e + 12)};
-    }
-  };
+void BBMgr_MTK_VQN_V310::ListRead(uint32_t offset, uint32_t count, std::vector<TImage>& list) {
+  list.assign(std::max<uint32_t>(count, 1), TImage{0, 0, 0, 0});
+  if (count == 0) return;
+  if (offset >= ImageBytes()) ImFileError(__LINE__);
+  std::vector<uint8_t> raw(size_t(count) * 16);
+  GetImageData(offset, raw.data(), uint32_t(raw.size()), true);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = raw.data() + 16 * i;
+    list[i] = TImage{GetLe32(e), GetLe32(e + 4), GetLe32(e + 8), GetLe32(e + 12)};
+  }
+}
+
+void BBMgr_MTK_VQN_V310::ImageListsRead() {
+  const uint8_t* h = m_header;
   const uint32_t bootCount = Le16(h + 44), imageCount = Le16(h + 46);
-  readList(GetLe32(h + 32), bootCount, m_bootList);
-  readList(GetLe32(h + 36), imageCount, mImage);
+  ListRead(GetLe32(h + 32), bootCount, m_bootList);
+  ListRead(GetLe32(h + 36), imageCount, mImage);
   if (bootCount == 0) m_bootList.clear();
   if (imageCount == 0) mImage.clear();
   m_codeImageCnt = imageCount;
@@ -141,13 +162,15 @@ void BBMgr_MTK_VQN_V310::Initialize() {
   ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() m_codeImageCnt %d m_fsImageCnt %d \n", int(m_codeImageCnt),
                  int(m_fsImageCnt));
   // The BRLYT page's records of the boot entries after the first.
+  const uint32_t main = m_mainarea_sz_bytes;
   if (bootCount > 1 && 36 + 20ull * (bootCount - 2) > main) ImFileError(__LINE__);
   if (m_codeImageCnt > 1 && 16ull * (m_codeImageCnt - 1) + 44 > main) ImFileError(__LINE__);
+}
 
-  // The control list.
+void BBMgr_MTK_VQN_V310::ControlListRead() {
   uint8_t word[4];
-  const uint32_t ctrlOffset = GetLe32(h + 40);
-  if (ctrlOffset >= imageBytes) ImFileError(__LINE__);
+  const uint32_t ctrlOffset = GetLe32(m_header + 40);
+  if (ctrlOffset >= ImageBytes()) ImFileError(__LINE__);
   GetImageData(ctrlOffset, word, 4, true);
   const uint32_t ctrlCount = GetLe32(word);
   if (ctrlCount > m_dev_blocks) ImFileError(__LINE__);
@@ -161,17 +184,19 @@ void BBMgr_MTK_VQN_V310::Initialize() {
     }
   }
   ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() m_ctrlInfo.size %d \n", int(ctrlCount));
+}
 
-  if (m_codeImageCnt > 0) InitCodeData();
-  if (m_fsImageCnt > 0) InitFSData();
-
+void BBMgr_MTK_VQN_V310::AreasCheck() {
+  const uint32_t usable = NumBlocksProgGet();
   auto checkArea = [&](const TImage& e) {
     if (e.count == 0) return;
     if (e.first == 0 || uint64_t(e.first) + e.count > usable || e.reserve > m_dev_blocks) ImFileError(__LINE__);
   };
   for (const TImage& e : m_bootList) checkArea(e);
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) checkArea(mImage[c]);
+}
 
+void BBMgr_MTK_VQN_V310::BuffersAlloc() {
   for (int s = 0; s < 4; ++s) {
     m_dwBlockMap[s].assign(m_dev_blocks, kNone);
     m_dwCtrlIndex[s].assign(m_dev_blocks, kNone);
@@ -181,15 +206,19 @@ void BBMgr_MTK_VQN_V310::Initialize() {
     m_codeRemap[s].assign(std::max<uint32_t>(m_codeImageCnt, 1), Remap{0, 0, 0});
     m_mapTblBytes[s].assign(m_dev_blocks, 0);
   }
+  m_scratchPage.assign(m_page_sz_bytes, 0xFF);
+  m_outPage.assign(m_page_sz_bytes, 0xFF);
+}
+
+void BBMgr_MTK_VQN_V310::ProgramListSet() {
   for (const TImage& e : m_bootList) EnableBlocks(e.first, e.first + e.count);
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) EnableBlocks(mImage[c].first, mImage[c].first + mImage[c].count);
-
   if (m_flashapi_p->BlockEnableGet(1, 0)) Fail(ERR_CONFIG, __LINE__, kFile, "DummyBlk shouldn't be programmed!");
   EnableBlocks(0, 1);
   m_flashapi_p->BlockEnableCommit();
+}
 
-  m_scratchPage.assign(m_page_sz_bytes, 0xFF);
-  m_outPage.assign(m_page_sz_bytes, 0xFF);
+void BBMgr_MTK_VQN_V310::RemarkSettingsRead() {
   char* text = nullptr;
   if (m_flashapi_p->SFStringGet("MTK: Rmark pattern", &text) && text != nullptr) {
     ose::dbgprintf("MTK: Rmark pattern: %s\n", text);
@@ -722,7 +751,14 @@ int BBMgr_MTK_VQN_V310::BB_MarkAnalyzePageResult(int i, int blk, uint16_t* resul
   return r;
 }
 
+// At power-down the devices are judged as at power-up: when that scan went
+// by the factory marks, so does the re-scan.  (A fresh socket carries its
+// remark block by then, and its factory bad blocks read erased at the BI
+// word: the page check would take them as good.)
 bool BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo(uint8_t* info) {
+  const bool powerUp = m_powerUpScan;
+  m_powerUpScan = false;
+  if (!powerUp && m_factoryMarksAtPowerUp) return false;
   uint8_t fresh = 0, reprogrammed = 0, failed = 0;
   for (int s = 0; s < 4; ++s) {
     if (m_flashapi_p->SocketStateGet(4 - s) != 1) {
@@ -751,6 +787,7 @@ bool BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo(uint8_t* info) {
     EvtLogPostf("BYTE %d will to disable re-program ones\n", int(reprogrammed));
     m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_PROGRAM, reprogrammed, 0, 1);
   }
+  if (powerUp) m_factoryMarksAtPowerUp = fresh != 0 || failed != 0;
   if (fresh != 0 || failed != 0) return false;
   std::memcpy(info, m_biNotErased.data(), m_dev_blocks);
   return true;

@@ -54,6 +54,7 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   int BB_MarkAnalyzePageResult(int i, int blk, uint16_t* result) override;
   int BB_MarkGetNumPages(int) override { return 2; }
   bool BB_GetBadBlockInfo(uint8_t* info) override;
+  void ResetVariantBeforeBBScan() override { m_powerUpScan = true; }
 
   // One image entry: first logical block, blocks, flags, reserve.
   struct TImage {
@@ -90,6 +91,11 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   // Read-back, one byte per block: the DUTs whose BI word is not erased,
   // resp. not the remark block's.
   std::vector<uint8_t> m_biNotErased, m_biNotRemark;
+  // The scan that follows is a power-up's (else power-down's re-scan); the
+  // last power-up's read-back found fresh or failed sockets, so the
+  // algorithm took the devices' factory marks.
+  bool m_powerUpScan = false;
+  bool m_factoryMarksAtPowerUp = false;
   // Per FS image and region: the header, its first image block, its block
   // table; per socket the region's mapping table as whole image pages.
   std::vector<std::vector<mtk::RegionHeader>> m_regionHdr;
@@ -102,6 +108,29 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   std::vector<uint32_t> m_mapTblBytes[4];
 
  private:
+  // The steps of Initialize, in order (after the base Initialize, the
+  // read-back maps cleared and the mapped blocks out of the program list):
+  // the page is whole 528-byte sectors;
+  void SectorPagesCheck();
+  // the IM file header into m_header, its versions and geometry checked;
+  void ImHeaderRead();
+  // the boot and image lists, the code and FS image counts;
+  void ImageListsRead();
+  // the control list of physical blocks;
+  void ControlListRead();
+  // then InitCodeData and InitFSData; every boot and code entry inside the
+  // mapped blocks, off block 0;
+  void AreasCheck();
+  // the per-socket maps and buffers, the work pages;
+  void BuffersAlloc();
+  // the entries' blocks and the remark block in the program list (block 0
+  // must not be in it before);
+  void ProgramListSet();
+  // the job's remark pattern and BI word.
+  void RemarkSettingsRead();
+  // A list of `count` 16-byte entries at image offset `offset`.
+  void ListRead(uint32_t offset, uint32_t count, std::vector<TImage>& list);
+  uint64_t ImageBytes() const;
   // swap: into the device's byte order on a 16-bit device.
   void GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly, bool swap = true);
   void InitCodeData();

@@ -49,7 +49,7 @@ uint32_t FileTransCore::Feature(const char* fmt, int k) {
   char name[48];
   std::snprintf(name, sizeof name, fmt, k + 1);
   uint32_t v = 0;
-  SFValueGetPrivate(name, &v, __LINE__, m_rules.file);
+  SFValueGetPrivate(name, &v, __LINE__, m_rules.texts.file);
   return v;
 }
 
@@ -77,7 +77,7 @@ void FileTransCore::Initialize() {
   for (int k = 0; k < kPartitions; ++k) {
     PartitionFeaturesRead(k);
     if (m_dwPartitionStart[k] > m_dev_blocks && m_dwPartitionStart[k] != kNotUsed)
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
+      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
   }
   OtherFeaturesRead();
 
@@ -86,7 +86,7 @@ void FileTransCore::Initialize() {
   int fs = -1;
   for (int k = 0; k < kPartitions && fs < 0; ++k)
     if (m_dwPartitionCodeFlag[k] == 0) fs = k;
-  if (fs == 0) Fail(ERR_CONFIG, __LINE__, m_rules.file, "MTK Partition 1 cannot be the file-system area.");
+  if (fs == 0) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "MTK Partition 1 cannot be the file-system area.");
   m_bFSArea = false;
   m_FS_Start = m_dev_blocks;
   if (fs > 0) {
@@ -99,20 +99,20 @@ void FileTransCore::Initialize() {
       // Every block the FS area names lies on the device.
       const uint64_t blocks = uint64_t(m_FS_Start) + m_logical_blk_num + m_region_num;
       if (blocks > m_dev_blocks || uint64_t(m_FS_Start) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
-        Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
+        Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
     }
   } else {
     m_Codepart_num = 0;
     while (m_Codepart_num < kPartitions && m_dwPartitionStart[m_Codepart_num] != kNotUsed) ++m_Codepart_num;
   }
-  if (m_rules.debug)
+  if (m_rules.texts.debug)
     ose::dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", int(m_region_num),
                    int(m_logical_blk_num), int(m_Codepart_num));
 
   for (int s = 0; s < 4; ++s) {
     if (m_dwBlockMap[s] == nullptr) {
       m_dwBlockMap[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-      if (m_dwBlockMap[s] == nullptr) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Cannot allocate the block map.");
+      if (m_dwBlockMap[s] == nullptr) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Cannot allocate the block map.");
       std::memset(m_dwBlockMap[s], 0xFF, 4 * size_t(m_dev_blocks));
     }
     if (m_pPageBuf[s] == nullptr) {
@@ -130,10 +130,10 @@ void FileTransCore::Initialize() {
     const uint32_t c = m_Codepart_num - 1;
     const uint64_t codeEnd = uint64_t(m_dwPartitionStart[c]) + m_dwPartitionSize[c];
     for (uint64_t b = codeEnd; b < m_FS_Start; ++b) m_flashapi_p->BlockEnableSet(1, uint32_t(b), false);
-    if (m_rules.debug) ose::dbgprintf("nBlk = %d, m_FS_Start = %d\n", int(codeEnd), int(m_FS_Start));
+    if (m_rules.texts.debug) ose::dbgprintf("nBlk = %d, m_FS_Start = %d\n", int(codeEnd), int(m_FS_Start));
     const uint32_t after = pattern + m_region_num;
     for (uint32_t b = after; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
-    if (m_rules.debug) ose::dbgprintf("nBlk = %d, m_dev_blocks = %d\n", int(after), int(m_dev_blocks));
+    if (m_rules.texts.debug) ose::dbgprintf("nBlk = %d, m_dev_blocks = %d\n", int(after), int(m_dev_blocks));
   }
   m_flashapi_p->BlockEnableCommit();
 }
@@ -151,12 +151,12 @@ void FileTransCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   const int s = mtk::TranslateOrRefuse(
       phys, m_dev_blocks, [&](int s) { return Phys(s, logBlk); },
       [&](int s) {
-        if (m_rules.debug) ose::dbgprintf("unused %d blk in %d has called\n", int(logBlk), s);
+        if (m_rules.texts.debug) ose::dbgprintf("unused %d blk in %d has called\n", int(logBlk), s);
       },
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.file,
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file,
          mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
@@ -222,13 +222,13 @@ bool FileTransCore::MapSocket(int s, bool& stop) {
     uint8_t b[4];
     uint8_t* p = b;
     if (m_flashapi_p->ImageBufGet(table * bb + 4 * j, &p, 4) != 4)
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, "Cannot read the FS placement table from the image.");
+      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Cannot read the FS placement table from the image.");
     if (m_dev_word_size == 2) SwapPairs(b, 4);
     return GetLe32(b);
   };
   auto walk = [&](uint32_t v, uint32_t start) { return SkipWalkSocket(s, v, start); };
   Fdm4Trace trace;
-  if (m_rules.debug)
+  if (m_rules.texts.debug)
     trace = [s](Fdm4Event ev, uint32_t a, uint32_t b, uint32_t c) {
       if (ev == Fdm4Event::kBadInRegion) ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b));
       if (ev >= Fdm4Event::kPatternBetween) ose::dbgprintf("Make Pattern blk %d ==> %d\n", int(b), int(c));
@@ -259,7 +259,7 @@ void FileTransCore::GetECCVal(const uint8_t* data512, uint8_t* ecc4) { ecc::hamm
 
 void FileTransCore::SetSpareAreaValues(const uint8_t* main, uint8_t* spare, bool fsPage, int value) {
   if (!SpareValues(Layout(), main, spare, fsPage, uint32_t(value)))
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
 }
 
 void FileTransCore::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value) {
@@ -290,7 +290,7 @@ void FileTransCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, 
   const uint32_t r = blk - pattern;
   Rewrite(mode, bufs, m_image_page, [&](int s, uint8_t* p) {
     const uint32_t v = m_BadBlksInRegion[s][r] + kPatternValueBase;
-    if (m_rules.debug)
+    if (m_rules.texts.debug)
       ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", s, int(r), int(m_BadBlksInRegion[s][r]), int(v));
     for (uint32_t at : kPatternValueAt) PutLe32(p + at, v);
     Finish(p, p + main, true, v);
@@ -313,7 +313,7 @@ void FileTransCore::ListPageGet(DATA_MODE_E& mode, uint8_t* bufs[4]) {
       rec[k - 1].block = uint32_t(k) < m_Codepart_num ? Phys(s, m_dwPartitionStart[k]) : 0;
       rec[k - 1].tag = PartitionTag(k);
     }
-    WriteListPage(p, rec, m_Codepart_num - 1, m_rules.listCountBytes);
+    WriteListPage(p, rec, m_Codepart_num - 1, m_rules.format.ListCountBytes());
     Finish(p, p + m_mainarea_sz_bytes, false, 0);
   });
 }

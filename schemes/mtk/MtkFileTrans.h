@@ -24,12 +24,24 @@
 //                         the region + 12 at main bytes 64 and 320
 // and the class's own pages below the FS area.
 //
-// A class declares (FileTransRules) its source file, whether it writes
-// debug lines, and the count width of its partition list; and overrides:
-// PartitionFeaturesRead (its parameters of a partition), FsDataBlocks,
-// TablePartition, PartitionTag, MapCodeArea (defaults to the device-wide
-// skip walk), CodePageGet (defaults to the list and table pages) and Finish
-// (the spare values of a rewritten page).
+// Writing a member
+// ----------------
+// A member is a class on FileTransCore with a descriptor (FileTransRules
+// below, handed to the constructor) that starts as BBMgr_MTK's and names
+// only what the member changes:
+//
+//   class BBMgr_Foo : public mtk::FileTransCore {
+//    public:
+//     static constexpr mtk::FileTransRules kRules =
+//         mtk::FileTransRules().List(mtk::FileTransRules::ListCount::kFourBytes).File("BBMgr_Foo.cpp");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : FileTransCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ...
+//   };
+//
+// and it overrides PartitionFeaturesRead (its parameters of a partition),
+// FsDataBlocks, TablePartition, PartitionTag, MapCodeArea (defaults to the
+// device-wide skip walk), CodePageGet (defaults to the list and table
+// pages) and Finish (the spare values of a rewritten page).
 #pragma once
 #include <cstdint>
 
@@ -40,10 +52,38 @@ namespace mtk {
 
 constexpr int kPartitions = 16;
 
+// How a member differs; a default-made descriptor is "MTK File Trans
+// format"'s (BBMgr_MTK).  `format` is what lands on the device, `texts`
+// the member's error and debug wording.
 struct FileTransRules {
-  const char* file;         // source file named by errors
-  bool debug;               // the debug lines of Initialize and MapBlocks
-  uint32_t listCountBytes;  // width of the partition list's count: 2 or 4
+  // Width of the partition list's count.
+  enum class ListCount : uint8_t { kTwoBytes, kFourBytes };
+  struct Format {
+    ListCount list_count = ListCount::kTwoBytes;
+    constexpr uint32_t ListCountBytes() const { return list_count == ListCount::kTwoBytes ? 2 : 4; }
+  };
+  struct Texts {
+    const char* file = "BBMgr_MTK.cpp";  // source file named by errors
+    bool debug = true;                   // the debug lines of Initialize and MapBlocks
+  };
+  Format format;
+  Texts texts;
+
+  constexpr FileTransRules List(ListCount c) const {
+    FileTransRules r = *this;
+    r.format.list_count = c;
+    return r;
+  }
+  constexpr FileTransRules File(const char* name) const {
+    FileTransRules r = *this;
+    r.texts.file = name;
+    return r;
+  }
+  constexpr FileTransRules NoDebugLines() const {
+    FileTransRules r = *this;
+    r.texts.debug = false;
+    return r;
+  }
 };
 
 class FileTransCore : public BBMgr_Qualcomm {

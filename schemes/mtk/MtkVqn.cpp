@@ -70,7 +70,7 @@ VqnCore::~VqnCore() {
 }
 
 void VqnCore::Trace(const char* fmt, ...) const {
-  if (!m_rules.debug) return;
+  if (!m_rules.texts.debug) return;
   char line[256];
   va_list ap;
   va_start(ap, fmt);
@@ -82,7 +82,7 @@ void VqnCore::Trace(const char* fmt, ...) const {
 void VqnCore::FieldError(const char* field) {
   char msg[96];
   std::snprintf(msg, sizeof msg, "Image Error: %s out of range.", field);
-  Fail(ERR_CONFIG, __LINE__, m_rules.file, msg);
+  Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, msg);
 }
 
 uint32_t VqnCore::ImageWord(uint64_t offset, const char* field) {
@@ -155,66 +155,95 @@ void VqnCore::GetExtBlkData(uint8_t* dst) {
 void VqnCore::Initialize() {
   BadBlockMgr::Initialize();
   Trace("BBMgr_MTK_VQN: Initialize\n");
-  auto get = [&](const char* name, uint32_t missing) {
-    uint32_t v = missing;
-    if (!m_flashapi_p->SFValueGet(name, &v)) v = missing;
-    return v;
-  };
-  m_fmd_version = get("FMD Version", 0);
-  m_ecc_version = get("ECC Version", 0);
-  m_Feature = get("Feature set", 0);
-  m_map_table_offset = get("Map Table Offset", 0);
+  VersionsRead();
+  if (Mode() == 1)
+    ExHeaderFeaturesRead();
+  else
+    FsFeaturesRead();
+  PartitionsRead();
+  BuffersAlloc();
+  HeaderBlocksLeftOut();
+  if (m_bFS) {
+    FsProgramListSet();
+    FsRecordsAlloc();
+  }
+  CodeGapsLeftOut();
+  if (Mode() == 1) {
+    ExHeaderAlloc();
+    ImageKindsCheck();
+  }
+  Trace("end of BBMgr_MTK_VQN: Initialize\n");
+}
+
+// ---- the steps of Initialize ----
+
+uint32_t VqnCore::FeatureOr(const char* name, uint32_t missing) {
+  uint32_t v = missing;
+  if (!m_flashapi_p->SFValueGet(name, &v)) v = missing;
+  return v;
+}
+
+void VqnCore::VersionsRead() {
+  m_fmd_version = FeatureOr("FMD Version", 0);
+  m_ecc_version = FeatureOr("ECC Version", 0);
+  m_Feature = FeatureOr("Feature set", 0);
+  m_map_table_offset = FeatureOr("Map Table Offset", 0);
   Trace("m_Feature = 0x%4X\n", m_Feature);
   Trace("FMD Version = 0x%4X\n", m_fmd_version);
   // FDM 4 in feature mode 0 maps no code block at all.
   if (!Fdm5() && Mode() == 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "Feature set 0 maps no code block with FDM 4.");
-  if (Mode() == 1) {
-    const uint32_t ex = get("Ex-Header Block", 0);
-    m_ex_header0 = uint16_t(ex);
-    m_ex_header1 = uint16_t(ex >> 16);
-    m_ex_addr = get("Ex-Header Addr", 0);
-    Trace("m_ex_header0 = 0x%4X\n", m_ex_header0);
-    Trace("m_ex_header1 = 0x%4X\n", m_ex_header1);
-    Trace("m_ex_addr = 0x%4X\n", m_ex_addr);
-    m_bFS = false;
-    m_FS_Start_L = m_dev_blocks;
-  } else {
-    const uint32_t fs = get("FielSystem Start Block", kNotUsed);
-    m_bFS = fs != kNotUsed;
-    m_FS_Start_L = m_bFS ? fs : m_dev_blocks;
-    if (m_bFS) {
-      if (fs > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
-      m_logical_blk_num = ImageWord(m_map_table_offset, "Map Table Offset");
-      m_FS_Start_P = get("FielSystem Start Physical Block", 0);
-      m_FS_Phys_Blks = get("FileSystem Physical number of Blocks", 0);
-      m_region_num = uint16_t(m_FS_Phys_Blks >> 8);
-      if (!Fdm5()) {
-        // The FS logical blocks, their pattern blocks and the regions lie on the device.
-        if (uint64_t(m_FS_Start_L) + m_logical_blk_num + m_region_num > m_dev_blocks)
-          FieldError("Map Table Offset");
-        if (uint64_t(m_FS_Start_P) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
-          Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
-      }
-    }
-  }
-  const uint32_t maxParts = get("Max Partitions", 0);
-  if (maxParts == 0) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Image Error: Number of Partitions set to 0.");
-  if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, __LINE__, m_rules.file, "Max Partitions above 16.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Feature set 0 maps no code block with FDM 4.");
+}
+
+void VqnCore::ExHeaderFeaturesRead() {
+  const uint32_t ex = FeatureOr("Ex-Header Block", 0);
+  m_ex_header0 = uint16_t(ex);
+  m_ex_header1 = uint16_t(ex >> 16);
+  m_ex_addr = FeatureOr("Ex-Header Addr", 0);
+  Trace("m_ex_header0 = 0x%4X\n", m_ex_header0);
+  Trace("m_ex_header1 = 0x%4X\n", m_ex_header1);
+  Trace("m_ex_addr = 0x%4X\n", m_ex_addr);
+  m_bFS = false;
+  m_FS_Start_L = m_dev_blocks;
+}
+
+void VqnCore::FsFeaturesRead() {
+  const uint32_t fs = FeatureOr("FielSystem Start Block", kNotUsed);
+  m_bFS = fs != kNotUsed;
+  m_FS_Start_L = m_bFS ? fs : m_dev_blocks;
+  if (!m_bFS) return;
+  if (fs > m_dev_blocks)
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+  m_logical_blk_num = ImageWord(m_map_table_offset, "Map Table Offset");
+  m_FS_Start_P = FeatureOr("FielSystem Start Physical Block", 0);
+  m_FS_Phys_Blks = FeatureOr("FileSystem Physical number of Blocks", 0);
+  m_region_num = uint16_t(m_FS_Phys_Blks >> 8);
+  if (Fdm5()) return;
+  // The FS logical blocks, their pattern blocks and the regions lie on the device.
+  if (uint64_t(m_FS_Start_L) + m_logical_blk_num + m_region_num > m_dev_blocks)
+    FieldError("Map Table Offset");
+  if (uint64_t(m_FS_Start_P) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+}
+
+void VqnCore::PartitionsRead() {
+  const uint32_t maxParts = FeatureOr("Max Partitions", 0);
+  if (maxParts == 0) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Image Error: Number of Partitions set to 0.");
+  if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Max Partitions above 16.");
   m_num_code_partitions = InitialCodePartitions(maxParts);
   bool fsFound = false;
   for (uint32_t i = 0; i < maxParts; ++i) {
     char n[48];
     auto part = [&](const char* what) {
       std::snprintf(n, sizeof n, "MTK Partition %u %s", i, what);
-      return get(n, 0);
+      return FeatureOr(n, 0);
     };
     m_dwPartitionStartBlock[i] = part("Start");
     m_dwPartitionSize[i] = part("Size");
     m_dwPartitionAttribute[i] = part("Attribute");
     m_dwPartitionMaxblocks[i] = part("Max Blks");
     if (m_dwPartitionStartBlock[i] > m_dev_blocks && m_dwPartitionStartBlock[i] != kNotUsed)
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, "Partition Address exceeds device size.");
+      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
     if (Mode() == 1 && !fsFound && (m_dwPartitionAttribute[i] & kAttrFs)) {
       fsFound = true;
       m_num_code_partitions = i;
@@ -227,12 +256,14 @@ void VqnCore::Initialize() {
   m_num_fs_partitions = maxParts - m_num_code_partitions;
   Trace("max_partitions = %d, m_num_code_partitions = %d, m_num_fs_partitions = %d\n", int(maxParts),
         int(m_num_code_partitions), int(m_num_fs_partitions));
+}
 
+void VqnCore::BuffersAlloc() {
   for (int s = 0; s < 4; ++s) {
     auto table = [&](uint32_t*& t) {
       if (t != nullptr) return;
       t = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-      if (t == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.file, "Cannot allocate the block map.");
+      if (t == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the block map.");
       std::memset(t, 0xFF, 4 * size_t(m_dev_blocks));
     };
     table(m_dwBlockMap[s]);
@@ -242,47 +273,59 @@ void VqnCore::Initialize() {
       std::memset(m_page_buf[s], 0xFF, m_page_sz_bytes);
     }
   }
-  if (!Fdm5() && m_pattern_data == nullptr && m_bFS) {
-    m_pattern_data = new uint8_t[m_page_sz_bytes];
-    std::memset(m_pattern_data, 0xFF, m_page_sz_bytes);
-    uint8_t* p = m_pattern_data;
-    if (m_map_table_offset < m_page_sz_bytes ||
-        m_flashapi_p->ImageBufGet(m_map_table_offset - m_page_sz_bytes, &p, m_page_sz_bytes) != m_page_sz_bytes)
-      FieldError("Map Table Offset");
-    Trace("Make m_pattern_data : %4X\n", m_map_table_offset - m_page_sz_bytes);
-  }
+  if (Fdm5() || m_pattern_data != nullptr || !m_bFS) return;
+  // FDM 4: the pattern page, the page before the map table.
+  m_pattern_data = new uint8_t[m_page_sz_bytes];
+  std::memset(m_pattern_data, 0xFF, m_page_sz_bytes);
+  uint8_t* p = m_pattern_data;
+  if (m_map_table_offset < m_page_sz_bytes ||
+      m_flashapi_p->ImageBufGet(m_map_table_offset - m_page_sz_bytes, &p, m_page_sz_bytes) != m_page_sz_bytes)
+    FieldError("Map Table Offset");
+  Trace("Make m_pattern_data : %4X\n", m_map_table_offset - m_page_sz_bytes);
+}
+
+void VqnCore::HeaderBlocksLeftOut() {
   for (uint32_t b = 0; b < m_header_blocks; ++b) {
     m_flashapi_p->BlockEnableSet(1, b, false);
     Trace("header_blk = %d does not programmed\n", int(b));
   }
   m_flashapi_p->BlockEnableCommit();
+}
 
-  if (m_bFS) {
-    if (Fdm5()) {
-      if (Mode() == 1) m_FS_Start_L = std::min(m_dwPartitionStartBlock[m_num_code_partitions], m_dev_blocks);
-      Trace("Make MakeFSData\n");
-      MakeFSData();
-    } else {
-      const uint32_t pattern = m_FS_Start_L + m_logical_blk_num;
-      for (uint32_t r = 0; r < m_region_num; ++r) {
-        m_flashapi_p->BlockEnableSet(1, pattern + r, true);
-        Trace("pattern block %d programmed\n", int(pattern + r));
-      }
-      m_flashapi_p->BlockEnableCommit();
-      for (uint32_t b = pattern + m_region_num; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
-      m_flashapi_p->BlockEnableCommit();
-    }
-    for (int s = 0; s < 4; ++s) {
-      Trace("Make m_dwReMapIndex\n");
-      if (Fdm5() && m_FSRemapRec[s] == nullptr) {
-        m_FSRemapRec[s] =
-            static_cast<FsRemapRec*>(m_flashapi_p->MemAlloc(uint32_t(sizeof(FsRemapRec)) * (m_blk_bad_max + 1)));
-        if (m_FSRemapRec[s] == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.file, "Cannot allocate the remap records.");
-        std::memset(m_FSRemapRec[s], 0xFF, sizeof(FsRemapRec) * (m_blk_bad_max + 1));
-      }
-      if (!Fdm5() && m_BadBlksInRegion[s] == nullptr) m_BadBlksInRegion[s] = new uint32_t[m_region_num + 1u]();
-    }
+void VqnCore::FsProgramListSet() {
+  if (Fdm5()) {
+    if (Mode() == 1) m_FS_Start_L = std::min(m_dwPartitionStartBlock[m_num_code_partitions], m_dev_blocks);
+    Trace("Make MakeFSData\n");
+    MakeFSData();
+    return;
   }
+  // FDM 4: the pattern blocks after the FS logical blocks programmed, every
+  // block after them not.
+  const uint32_t pattern = m_FS_Start_L + m_logical_blk_num;
+  for (uint32_t r = 0; r < m_region_num; ++r) {
+    m_flashapi_p->BlockEnableSet(1, pattern + r, true);
+    Trace("pattern block %d programmed\n", int(pattern + r));
+  }
+  m_flashapi_p->BlockEnableCommit();
+  for (uint32_t b = pattern + m_region_num; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
+  m_flashapi_p->BlockEnableCommit();
+}
+
+void VqnCore::FsRecordsAlloc() {
+  for (int s = 0; s < 4; ++s) {
+    Trace("Make m_dwReMapIndex\n");
+    if (Fdm5() && m_FSRemapRec[s] == nullptr) {
+      const uint32_t bytes = uint32_t(sizeof(FsRemapRec)) * (m_blk_bad_max + 1);
+      m_FSRemapRec[s] = static_cast<FsRemapRec*>(m_flashapi_p->MemAlloc(bytes));
+      if (m_FSRemapRec[s] == nullptr)
+        Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the remap records.");
+      std::memset(m_FSRemapRec[s], 0xFF, bytes);
+    }
+    if (!Fdm5() && m_BadBlksInRegion[s] == nullptr) m_BadBlksInRegion[s] = new uint32_t[m_region_num + 1u]();
+  }
+}
+
+void VqnCore::CodeGapsLeftOut() {
   for (uint32_t i = 0; i < m_num_code_partitions; ++i) {
     const uint32_t start = m_dwPartitionStartBlock[i];
     if (start < m_dev_blocks) {
@@ -296,11 +339,6 @@ void VqnCore::Initialize() {
     if (end < next) Trace("part_end = %d ~ next_st = %d does not programmed\n", int(end), int(next));
     m_flashapi_p->BlockEnableCommit();
   }
-  if (Mode() == 1) {
-    ExHeaderAlloc();
-    ImageKindsCheck();
-  }
-  Trace("end of BBMgr_MTK_VQN: Initialize\n");
 }
 
 void VqnCore::ExHeaderAlloc() {
@@ -311,7 +349,7 @@ void VqnCore::ExHeaderAlloc() {
 void VqnCore::ImageKindsCheck() {
   for (uint32_t i = 0; i + 1 < m_num_code_partitions; ++i)
     if (m_dwPartitionAttribute[i] & kAttrUImage)
-      Fail(ERR_CONFIG, __LINE__, m_rules.file, "U-Image is not the last code image");
+      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "U-Image is not the last code image");
 }
 
 // ---------------------------------------------------------------- FDM 5 regions
@@ -384,7 +422,7 @@ void VqnCore::MakeFSData() {
       Trace("m_region_num = %d \n", int(count));
       if (m_logical_remap_blk == nullptr && count > 0) {
         m_logical_remap_blk = static_cast<LogicalRemapBlk*>(m_flashapi_p->MemAlloc(8 * count));
-        if (m_logical_remap_blk == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.file, "Cannot allocate the regions.");
+        if (m_logical_remap_blk == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the regions.");
         std::memset(m_logical_remap_blk, 0xFF, 8 * size_t(count));
       }
     }
@@ -434,7 +472,7 @@ void VqnCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.file,
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file,
          mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
@@ -559,7 +597,7 @@ bool VqnCore::MapFs4(int s) {
   auto value = [&](uint32_t j) { return GetPhyBlkForFS(m_map_table_offset + 4, j); };
   auto walk = [&](uint32_t v, uint32_t start) { return SkipWalkSocket(s, v, start); };
   Fdm4Trace trace;
-  if (m_rules.debug)
+  if (m_rules.texts.debug)
     trace = [s](Fdm4Event ev, uint32_t a, uint32_t b, uint32_t c) {
       switch (ev) {
         case Fdm4Event::kBadInRegion: ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b)); break;
@@ -614,7 +652,7 @@ bool VqnCore::FMD5MapBlocks() {
       if (t >= m_dev_blocks) {
         char msg[96];
         std::snprintf(msg, sizeof msg, "Image Error: the block table holds no block %u.", last0);
-        Fail(ERR_CONFIG, __LINE__, m_rules.file, msg);
+        Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, msg);
       }
       ++t;
       Trace("remap_idx = %d, m_dwPartitionStartBlock[1] = %d, fs_start_blk = %d \n", int(t),
@@ -720,12 +758,12 @@ bool VqnCore::MapFs5(int s, uint32_t& h) {
 
 void VqnCore::SetSpareAreaValues(const uint8_t* main, uint8_t* spare, bool fsPage, int value) {
   if (!SpareValues(Layout(), main, spare, fsPage, uint32_t(value)))
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
 }
 
 void VqnCore::SetSpareAreaValues_Ver2(const uint8_t* main, uint8_t* spare, bool fsPage) {
   if (!SpareValuesVer2(Layout(), main, spare, fsPage))
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
 }
 
 void VqnCore::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value) {

@@ -15,6 +15,40 @@
 // described by headers in the image, a mapping table per region), anything
 // else FDM 4 (256-block regions with pattern pages, MtkPages.h).
 //
+// Writing a member
+// ----------------
+// A member is a class on VqnCore with a descriptor (VqnRules below, handed
+// to the constructor) that starts as 178's and names only what the member
+// changes; a revision overrides the hooks below "What a revision changes":
+//
+//   class BBMgr_Foo : public mtk::VqnCore {
+//    public:
+//     static constexpr mtk::VqnRules kRules = mtk::VqnRules().File("BBMgr_Foo.cpp").NoDebugLines();
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : VqnCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ~BBMgr_Foo() override;
+//    protected:
+//     void ListLimits(bool space, uint32_t& limit, uint32_t& count, uint32_t& skip) const override;
+//   };
+//
+// The core runs Initialize (the steps listed with it below), then per scan
+// BadBlocksReadNotify (FMD4MapBlocks or FMD5MapBlocks), BlockNumTranslate,
+// NumBlocksProgGet and PageDataGet (the boot header, list, space, table,
+// pattern, mapping-table and extended-header pages).
+//
+// Why V310 (232, BBMgr_MTK_VQN_V310.h) is not a member.  It shares the
+// FDM 5 region header (RegionHeader below, its checks) and nothing of this
+// core's flow: its layout comes from the IM file header in the image (boot,
+// image and control lists of physical blocks), not from "Feature set",
+// "Max Partitions" and the "MTK Partition" features, so there are no
+// feature modes, no FDM 4 and no Map Table Offset; its code images land on
+// the control list's blocks, not on each partition's good blocks; every
+// page goes out as 528-byte sectors with BCH-4 parity, not in the spare
+// layouts of SetSpareAreaValues; its own pages (BRLYT, CBR, list, space,
+// remark block) have formats of their own; and it reads the devices back
+// by page checks to find a layout it wrote before.  A revision of that
+// size would override every step, so it derives from BBMgr_Qualcomm as
+// this core does.
+//
 // Image values.  Every value the image supplies is checked before it
 // steers anything: the "Map Table Offset" words, the FDM 5 region headers
 // and table entries, the extended header's address; a bad one is error 553
@@ -28,9 +62,27 @@
 
 namespace mtk {
 
+// How a member differs; a default-made descriptor is "MTK VQN/PX4/RM8
+// Style"'s (BBMgr_MTK_VQN).  The members share every on-flash format (a
+// revision's format differences are its hooks, below "What a revision
+// changes"), so the descriptor holds only their texts.
 struct VqnRules {
-  const char* file;  // source file named by errors
-  bool debug;        // the debug lines
+  struct Texts {
+    const char* file = "BBMgr_MTK_VQN.cpp";  // source file named by errors
+    bool debug = true;                       // the debug lines
+  };
+  Texts texts;
+
+  constexpr VqnRules File(const char* name) const {
+    VqnRules r = *this;
+    r.texts.file = name;
+    return r;
+  }
+  constexpr VqnRules NoDebugLines() const {
+    VqnRules r = *this;
+    r.texts.debug = false;
+    return r;
+  }
 };
 
 // An FDM 5 region header (the first 32 bytes of the region's first image
@@ -189,6 +241,33 @@ class VqnCore : public BBMgr_Qualcomm {
   }
   const VqnRules& m_rules;
   const uint8_t* m_image_page = nullptr;
+
+ private:
+  // The steps of Initialize, in order (after the base Initialize):
+  // the versions and the feature mode (feature mode 0 with FDM 4 refused);
+  void VersionsRead();
+  // feature mode 1: the extended header's blocks and address, no FS yet;
+  void ExHeaderFeaturesRead();
+  // else the FS start and extent (FDM 4: checked against the device);
+  void FsFeaturesRead();
+  // "Max Partitions" and each partition's features, the code and FS
+  // partition counts and the header blocks before partition 0;
+  void PartitionsRead();
+  // the per-socket maps and page buffers, FDM 4's pattern page;
+  void BuffersAlloc();
+  // the header blocks out of the program list;
+  void HeaderBlocksLeftOut();
+  // with an FS: its program list (FDM 5 through MakeFSData, FDM 4 the
+  // pattern blocks in and the blocks after them out), its per-socket
+  // records;
+  void FsProgramListSet();
+  void FsRecordsAlloc();
+  // each code partition's first block in the program list, the blocks
+  // between its end and the next partition (or the FS start) out;
+  void CodeGapsLeftOut();
+  // then, in feature mode 1, ExHeaderAlloc and ImageKindsCheck.
+  // A feature's value, `missing` when the job does not give it.
+  uint32_t FeatureOr(const char* name, uint32_t missing);
 };
 
 }  // namespace mtk

@@ -15,9 +15,10 @@ class BBMgr_GMPF_BCH24_45_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_BCH24_45_
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
         "BBMgr_GMPF_BCH24_45_ECC_BBT",
         "BBMgr_GMPF_BCH24_45_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
-    r.geometry = {2048, 64, false, 8192, false, "2048 + 64-byte pages and at most 8192 blocks"};
-    r.page.sig_at = 2059;
-    r.page.swap = gmpf::TablePage::kUnlessOptionFlag8;
+    r.format.geometry = gmpf::Geometry::Pages(2048, 64, 8192);
+    r.format.page.sig = gmpf::SigPlace::At(2059);
+    r.format.page.swap = gmpf::TablePage::kUnlessOptionFlag8;
+    r.texts.geometry_needs = "2048 + 64-byte pages and at most 8192 blocks";
     return r;
   }();
 };

@@ -27,14 +27,14 @@ class BBMgr_GMPF_NFC_IMX27_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX27_BB
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r =
         gmpf::ImxNfcHamming("BBMgr_GMPF_NFC_IMX27_BBT", "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s");
-    r.table = gmpf::TablePartition::kNone;
-    r.search = gmpf::TableSearch::kReservedTop;
-    r.mapped = gmpf::Mapped::kNone;
-    r.preprog.count = 2;
-    r.preprog.per_index = true;
-    r.page.others = gmpf::TablePage::kUnprogrammed;
-    r.readback.mirror_until_found = true;
-    r.readback.until_all_found = true;
+    r.format.table = gmpf::TablePartition::kNone;
+    r.format.search = gmpf::TableSearch::kReservedTop;
+    r.format.preprog.count = 2;
+    r.format.preprog.per_index = true;
+    r.format.page.others = gmpf::TablePage::kUnprogrammed;
+    r.format.readback.mirror_until_found = true;
+    r.format.readback.until_all_found = true;
+    r.texts.mapped = gmpf::Mapped::kNone;
     return r;
   }();
 

@@ -17,21 +17,23 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX35_BB
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::Sectors528(gmpf::FamilyRules::Reference(
         "BBMgr_GMPF_NFC_IMX35_BBT", "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d"));
-    r.debug_floor = 1;
-    r.geometry = {2048, 64, true, 8192, false, "2048 + 64-byte pages and at most 8192 blocks"};
-    r.preprog.count = 1;
-    r.page.known_main = gmpf::kNfcKnownMain;
-    r.page.known_mirror = gmpf::kNfcKnownMirror;
-    r.page.swap = gmpf::TablePage::kUnlessOptionFlag8;
-    r.page.swap_after_check_bytes = true;
-    r.page.request = gmpf::Line::None();
-    r.readback = gmpf::SectorLines(r.readback, "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+    gmpf::FamilyRules::Format& f = r.format;
+    f.geometry = gmpf::Geometry::ExactPages(2048, 64, 8192);
+    f.preprog.count = 1;
+    f.page.known = gmpf::KnownBytes::NfcSectors();
+    f.page.swap = gmpf::TablePage::kUnlessOptionFlag8;
+    f.page.swap_after_check_bytes = true;
+    f.readback.own_block.disable_from = 1;
+    f.readback.own_block.enable_from = 2;
+    gmpf::FamilyRules::Texts& t = r.texts;
+    t.debug_floor = 1;
+    t.geometry_needs = "2048 + 64-byte pages and at most 8192 blocks";
+    t.page.request = gmpf::Line::None();
+    t.readback = gmpf::SectorLines(t.readback, "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
                                    "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
-    r.readback.disable_level = 1;
-    r.readback.enable_level = 2;
-    r.readback.disabling = gmpf::Line::Log(
+    t.readback.disabling = gmpf::Line::Log(
         "BBmark found: s:%d b:%d i:%d ofst:%x, Disabling Erase & Program for BBTABLE block.");
-    r.readback.enabling = gmpf::Line::Log(
+    t.readback.enabling = gmpf::Line::Log(
         "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.");
     return r;
   }();

@@ -27,14 +27,14 @@ class BBMgr_GMPF_NFC_IMX_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX_EC
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r =
         gmpf::ImxNfcHamming("BBMgr_GMPF_NFC_IMX_ECC_BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s");
-    r.table = gmpf::TablePartition::kAlways;
-    r.enable = gmpf::TableEnable::kFromStart;
-    r.search = gmpf::TableSearch::kMainOnly;
-    r.mapped = gmpf::Mapped::kPlain;
-    r.warn_unwritten_table = true;
-    r.preprog.count = 1;
-    r.page.which = gmpf::TablePage::kMainOnly;
-    r.page.base = gmpf::TablePage::kImageTemplate;
+    r.format.table = gmpf::TablePartition::kAlways;
+    r.format.enable = gmpf::TableEnable::kFromStart;
+    r.format.search = gmpf::TableSearch::kMainOnly;
+    r.format.preprog.count = 1;
+    r.format.page.which = gmpf::TablePage::kMainOnly;
+    r.format.page.base = gmpf::TablePage::kImageTemplate;
+    r.texts.mapped = gmpf::Mapped::kPlain;
+    r.texts.warn_unwritten_table = true;
     return r;
   }();
 

@@ -25,15 +25,15 @@ class BBMgr_MPF_DaVinci : public GmpfPartitionMap<BBMgr_MPF_DaVinci, DaVinciStat
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
         "BBMgr_MPF_DaVinci", "BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d");
-    r.params = gmpf::Params::kKernelBlockAndDebug;
-    r.table = gmpf::TablePartition::kNone;
-    r.search = gmpf::TableSearch::kNone;
-    r.in_place.whole_below = 2;
-    r.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
-    r.in_place.ignored =
+    r.format.params = gmpf::Params::kKernelBlockAndDebug;
+    r.format.table = gmpf::TablePartition::kNone;
+    r.format.search = gmpf::TableSearch::kNone;
+    r.format.in_place.whole_below = 2;
+    r.format.page.which = gmpf::TablePage::kNoTable;
+    r.texts.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
+    r.texts.in_place.ignored =
         gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 2);
-    r.mapped = gmpf::Mapped::kNotUsedWhenDetailed;
-    r.page.which = gmpf::TablePage::kNoTable;
+    r.texts.mapped = gmpf::Mapped::kNotUsedWhenDetailed;
     return r;
   }();
 

@@ -72,11 +72,11 @@ class BBMgr_MPF_DaVinci_BBT : public GmpfPartitionMap<BBMgr_MPF_DaVinci_BBT> {
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
         "BBMgr_MPF_DaVinci_BBT", "BBMgr_MPF_DaVinci_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
-    r.geometry = {2048, 64, true, 8192, false,
-                  "2048 + 64-byte pages (its check bytes at 2054 + 16 r) and at most 8192 blocks"};
-    r.prints = gmpf::Prints::kWhenDebug;
-    r.page.base = gmpf::TablePage::kImagePage;
-    r.page.adding = gmpf::Line::Log("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", 1);
+    r.format.geometry = gmpf::Geometry::ExactPages(2048, 64, 8192);
+    r.format.page.base = gmpf::TablePage::kImagePage;
+    r.texts.geometry_needs = "2048 + 64-byte pages (its check bytes at 2054 + 16 r) and at most 8192 blocks";
+    r.texts.prints = gmpf::Prints::kWhenDebug;
+    r.texts.page.adding = gmpf::Line::Log("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", 1);
     return r;
   }();
 

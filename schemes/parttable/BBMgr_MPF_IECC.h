@@ -24,12 +24,12 @@ class BBMgr_MPF_IECC : public GmpfPartitionMap<BBMgr_MPF_IECC, gmpf::IeccState> 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
         "BBMgr_MPF_IECC", "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d");
-    r.params = gmpf::Params::kDebugAndEccStart;
-    r.table = gmpf::TablePartition::kNone;
-    r.enable = gmpf::TableEnable::kFromStart;
-    r.search = gmpf::TableSearch::kNone;
-    r.mapped = gmpf::Mapped::kPlain;
-    r.page.which = gmpf::TablePage::kNoTable;
+    r.format.params = gmpf::Params::kDebugAndEccStart;
+    r.format.table = gmpf::TablePartition::kNone;
+    r.format.enable = gmpf::TableEnable::kFromStart;
+    r.format.search = gmpf::TableSearch::kNone;
+    r.format.page.which = gmpf::TablePage::kNoTable;
+    r.texts.mapped = gmpf::Mapped::kPlain;
     return r;
   }();
 

@@ -20,7 +20,9 @@
 //     static const char* SourceFile();           // LM_FILE of its .cpp
 //     static constexpr gmpf::FamilyRules kGmpf = [] {
 //       gmpf::FamilyRules r = gmpf::FamilyRules::Reference("BBMgr_Foo", "BBMgr_Foo was built on %s %s");
-//       r.page.sig_at = 2056;
+//       r.format.geometry = gmpf::Geometry::Pages(2048, 64, 8192);
+//       r.format.page.sig = gmpf::SigPlace::At(2056);
+//       r.texts.geometry_needs = "2048 + 64-byte pages and at most 8192 blocks";
 //       return r;
 //     }();
 //     void TableCheckBytes(uint8_t* page, uint32_t blk);   // its ECC
@@ -34,13 +36,14 @@
 // it otherwise (statics where the class keeps it class-wide).
 //
 // The descriptor starts as the reference members' (the Xilinx, MPC8313 and
-// BCH24_45 schemes) and names only what a member changes.  What a member
-// may vary (FamilyRules below, one field each):
-//   - the parameters it reads before its banner, the banner, a floor on the
-//     debug level, whether it reads the debug level again at each pass;
-//   - the page geometry its fixed fields need (refused otherwise);
-//   - the partition checks (four, or three without the length check), their
-//     wording and lines, fixed or formatted parameter names;
+// BCH24_45 schemes) and names only what a member changes, member-wise in a
+// constexpr lambda (tests/schemes/parttable/GmpfMembers_test.cpp lists
+// every member's changes side by side).  It has two parts.
+// FamilyRules::Format, what decides what lands on the devices:
+//   - the parameters read before the banner (Params);
+//   - the page geometry the fixed fields need (refused otherwise);
+//   - the partition checks (four, or three without the length check),
+//     fixed or formatted parameter names;
 //   - partitions kept in place (InPlace: a boot area whose bad blocks keep
 //     their place) and the failure rule of the first partitions;
 //   - the table partition: chosen by "BBT Enabled", always the last used
@@ -48,16 +51,21 @@
 //     start, or its four top blocks; and the table-block search: the table
 //     partition from its top down, the main table alone at its top, the
 //     device's four top blocks, two of four reserved top blocks, or none;
-//   - the failure lines, the printouts after mapping;
 //   - the special-mark table rules, the pre-program blocks;
 //   - the table page (TablePage): which requests get one, what the other
 //     pages of the table blocks get, which sockets, an erased or a template
-//     base, the signature's place and trailing bytes, known-answer bytes,
-//     the table bytes' layout, the 16-bit swap and its moment, its lines;
+//     base, the signature's place (SigPlace) and trailing bytes,
+//     known-answer bytes, the table bytes' layout, the 16-bit swap and its
+//     moment;
 //   - the read-back (ReadBack): whether tables are recognised, where,
-//     whether a mirror counts, when the pass ends, its lines and what a
-//     table that marks its own block bad does to the erase and program
-//     lists.
+//     whether a mirror counts, when the pass ends, and what a table that
+//     marks its own block bad does to the erase and program lists, by debug
+//     level (OwnBlock).
+// FamilyRules::Texts, what the member says: its class name, the banner,
+// whether it has a debug level, a floor on it and whether it reads it again
+// at each pass; the refusal and failure wording, the "Partition Table
+// Error" lines, the printouts after mapping, and the lines of the in-place
+// partitions, the pre-program blocks, the table page and the read-back.
 // Hooks a member may define (the core calls them on the member's class):
 //   TableCheckBytes(page, blk)  the check bytes of a finished table page
 //   TableSelfCheck(page, blk)   a check of the member's code before the
@@ -135,7 +143,8 @@ enum class Mapped : uint8_t {
   kNone,
 };
 
-// The page geometry a member's fixed fields need.
+// The page geometry a member's fixed fields need (what the refusal says
+// they need is Texts::geometry_needs).
 struct Geometry {
   uint32_t main_bytes = 0;    // 0: any
   uint32_t spare_bytes = 0;   // at least (or exactly, spare_exact)
@@ -144,7 +153,53 @@ struct Geometry {
   // The signature at q = m_page_size / 4 with q .. q + 10 inside the first
   // 528-byte sector's spare bytes (512 .. 527), at most 4q blocks.
   bool quarter_page = false;
-  const char* needs = nullptr;  // what the message says the page needs
+
+  static constexpr Geometry Any() { return Geometry{}; }
+  // Main areas of mainBytes, spare areas of at least spareBytes, at most
+  // maxBlocks blocks.
+  static constexpr Geometry Pages(uint32_t mainBytes, uint32_t spareBytes, uint32_t maxBlocks) {
+    Geometry g;
+    g.main_bytes = mainBytes;
+    g.spare_bytes = spareBytes;
+    g.max_blocks = maxBlocks;
+    return g;
+  }
+  // The same with spare areas of exactly spareBytes.
+  static constexpr Geometry ExactPages(uint32_t mainBytes, uint32_t spareBytes, uint32_t maxBlocks) {
+    Geometry g = Pages(mainBytes, spareBytes, maxBlocks);
+    g.spare_exact = true;
+    return g;
+  }
+  static constexpr Geometry QuarterPage() {
+    Geometry g;
+    g.quarter_page = true;
+    return g;
+  }
+};
+
+// The first byte q of a table page's signature.
+struct SigPlace {
+  bool quarter_page = true;  // q = m_page_size / 4
+  uint32_t byte = 0;         // else q = byte
+
+  static constexpr SigPlace QuarterPage() { return SigPlace{}; }
+  static constexpr SigPlace At(uint32_t b) { return SigPlace{false, b}; }
+  constexpr uint32_t In(uint32_t pageWords) const { return quarter_page ? pageWords / 4 : byte; }
+};
+
+// The nine check bytes of the first sector of a table page without bad
+// blocks, main and mirror (the controller sectors' known answers).
+extern const uint8_t kNfcKnownMain[9];
+extern const uint8_t kNfcKnownMirror[9];
+
+// Known-answer bytes a table page carries at q + 7 (nine bytes).
+struct KnownBytes {
+  const uint8_t* main = nullptr;    // the main page's
+  const uint8_t* mirror = nullptr;  // the mirror page's
+
+  static constexpr KnownBytes None() { return KnownBytes{}; }
+  static constexpr KnownBytes NfcSectors() { return KnownBytes{kNfcKnownMain, kNfcKnownMirror}; }
+  constexpr const uint8_t* Of(bool isMirror) const { return isMirror ? mirror : main; }
 };
 
 // The table page handed out by PageDataGet.
@@ -170,13 +225,51 @@ struct TablePage {
   Others others = kImage;
   Sockets sockets = kActive;
   Base base = kErased;
-  uint32_t sig_at = 0;       // 0: q = m_page_size / 4
-  uint32_t ff_after = 0;     // 0xFF bytes written after the version
-  const uint8_t* known_main = nullptr;    // nine bytes at sig_at + 7 (main page)
-  const uint8_t* known_mirror = nullptr;  // the same for the mirror page
+  SigPlace sig = SigPlace::QuarterPage();
+  uint32_t ff_after = 0;  // 0xFF bytes written after the version
+  KnownBytes known = KnownBytes::None();
   fbbt::EntryLayout layout = fbbt::EntryLayout::Contiguous();
-  Swap swap = kAlways;       // on 16-bit devices
+  Swap swap = kAlways;  // on 16-bit devices
   bool swap_after_check_bytes = false;
+};
+
+// A table read back that marks its own block bad: from debug level
+// enable_from on the block is enabled in the erase and program lists, from
+// disable_from (below enable_from) disabled, below both left as it is; the
+// target is m_dev_blocks - 1, or the block read.
+struct OwnBlock {
+  uint8_t disable_from = kNoLevel;
+  uint8_t enable_from = kNoLevel;
+  bool target_block_read = false;
+};
+
+// The read-back of tables at power-up (BB_TableAnalyzeResult).
+struct ReadBack {
+  bool recognises = false;  // false: the answer is false at once
+  SigPlace sig = SigPlace::QuarterPage();
+  fbbt::EntryLayout layout = fbbt::EntryLayout::Contiguous();
+  bool mirror_until_found = false;  // "1tbB" taken while the socket has no table
+  bool until_all_found = false;     // true only while an active socket lacks one
+  OwnBlock own_block;
+};
+
+// Partitions kept in place (a boot area the target reads at fixed blocks):
+// the member's InPlacePartitions() names how many of the first partitions
+// map every block to itself, bad or not (the member leaves a bad one
+// unprogrammed on its socket); the others skip their bad blocks.
+struct InPlace {
+  // Partitions below whole_below fail a socket only when every block is
+  // bad (with Texts::in_place.not_enough_good).
+  uint32_t whole_below = 0;
+};
+
+struct PreProgram {
+  uint32_t count = 0;      // GetNumBlocksPreProg
+  bool per_index = false;  // block m_dev_blocks - 1 - i (else m_dev_blocks - 1)
+};
+
+// The lines of the table page.
+struct PageLines {
   // "PageDataGet ..." (blk, page, m_page_sz_bytes, m_bbt_enabled); with
   // request_always it is posted for the top pages also when "BBT Enabled"
   // keeps the image page.
@@ -188,13 +281,8 @@ struct TablePage {
   Line added = Line::Log("Added BB-TABLE in image.bin %d %d %x %x", 1);
 };
 
-// The read-back of tables at power-up (BB_TableAnalyzeResult).
-struct ReadBack {
-  bool recognises = false;  // false: the answer is false at once
-  uint32_t sig_at = 0;      // 0: q = m_page_size / 4
-  fbbt::EntryLayout layout = fbbt::EntryLayout::Contiguous();
-  bool mirror_until_found = false;  // "1tbB" taken while the socket has no table
-  bool until_all_found = false;     // true only while an active socket lacks one
+// The lines of the read-back.
+struct ReadBackLines {
   // (pageindex, block read, m_page_size) with search_names_block, else
   // (pageindex, m_page_size); at pageindex 0, and again for pageindex < 10
   // from search_repeat_level on.
@@ -205,75 +293,74 @@ struct ReadBack {
   Line hello = Line::None();
   // (socket label, block, pageindex)
   Line found = Line::None();
-  // A table marking its own block bad: from enable_level on the block is
-  // enabled in the erase and program lists, from disable_level (below
-  // enable_level) disabled; the target is m_dev_blocks - 1, or the block
-  // read.  Lines (socket label, b, pageindex, 16 (i / 512)), before the
-  // edit or after it.
-  uint8_t disable_level = kNoLevel;
-  uint8_t enable_level = kNoLevel;
-  bool target_block_read = false;
-  bool line_after_edit = false;
+  // A table marking its own block bad (socket label, b, pageindex, 16 (i /
+  // 512)), before the edit of the lists or after it.
   Line disabling = Line::None();
   Line enabling = Line::None();
+  bool line_after_edit = false;
 };
 
-// Partitions kept in place (a boot area the target reads at fixed blocks):
-// the member's InPlacePartitions() names how many of the first partitions
-// map every block to itself, bad or not (the member leaves a bad one
-// unprogrammed on its socket); the others skip their bad blocks.
-struct InPlace {
-  // Partitions below whole_below fail a socket only when every block is
-  // bad, with this line (partition index, socket label).
-  uint32_t whole_below = 0;
+struct InPlaceLines {
+  // A partition below InPlace::whole_below whose every block is bad
+  // (partition index, socket label).
   const char* not_enough_good = nullptr;
   // Per bad block of an in-place partition: (socket label, partition, list
   // position + 1, block, block, End).
   Line ignored = Line::None();
 };
 
-struct PreProgram {
-  uint32_t count = 0;        // GetNumBlocksPreProg
-  bool per_index = false;    // block m_dev_blocks - 1 - i (else m_dev_blocks - 1)
-  Line line = Line::Log("PreProgram (BB-table) Block # %d ");  // (block)
-};
-
+// Everything a member varies, as data, in two parts: the format (what it
+// reads, checks, maps and writes, everything that decides what lands on the
+// devices) and the texts (its wording, its debug lines and their levels).
+// A default-made descriptor is the reference members'.
 struct FamilyRules {
-  const char* class_name = nullptr;
-  Params params = Params::kBbtEnabledAndDebug;
-  Debug debug = Debug::kMember;
-  uint32_t debug_floor = 0;      // a lower level read at Initialize is raised to it
-  bool reread_debug = false;     // read again at mapping, printing and read-back
-  // (build date, build time, m_bbt_enabled or the start block, alg_debug)
-  Line banner = Line::None();
-  Geometry geometry;
-  Checks checks = Checks::kFour;
-  const char* length_msg = "Partition length exceeds partition size.";
-  bool check_lines = false;      // a "Partition Table Error: ..." line before each refusal but the overlap
-  bool formatted_names = false;  // names formatted at each read (the arrays stay unset)
-  TablePartition table = TablePartition::kByBbtEnabled;
-  TableEnable enable = TableEnable::kFromEnd;
-  TableSearch search = TableSearch::kTopDown;
-  const char* not_enough = "Not enough blocks in partition %d on DUT%d \n";
-  const char* too_many = "Too many bad (%d) blocks in partition %d on DUT%d";
-  const char* end_assert = "assert failed: endPart<m_dev_blocks";
-  Prints prints = Prints::kAlways;
-  Mapped mapped = Mapped::kWithNotUsed;
-  InPlace in_place;
-  bool warn_unwritten_table = false;  // post a line when the table block is not enabled
-  fbbt::MarkRules marks = fbbt::MarkRules::kFamily;
-  PreProgram preprog;
-  TablePage page;
-  ReadBack readback;
+  struct Format {
+    Params params = Params::kBbtEnabledAndDebug;
+    Geometry geometry = Geometry::Any();
+    Checks checks = Checks::kFour;
+    bool formatted_names = false;  // names formatted at each read (the arrays stay unset)
+    TablePartition table = TablePartition::kByBbtEnabled;
+    TableEnable enable = TableEnable::kFromEnd;
+    TableSearch search = TableSearch::kTopDown;
+    InPlace in_place;
+    fbbt::MarkRules marks = fbbt::MarkRules::kFamily;
+    PreProgram preprog;
+    TablePage page;
+    ReadBack readback;
+  };
+  struct Texts {
+    const char* class_name = nullptr;  // names the member in the geometry refusal
+    // (build date, build time, m_bbt_enabled or the start block, alg_debug)
+    Line banner = Line::None();
+    Debug debug = Debug::kMember;
+    uint32_t debug_floor = 0;   // a lower level read at Initialize is raised to it
+    bool reread_debug = false;  // read again at mapping, printing and read-back
+    const char* geometry_needs = nullptr;  // what the page needs (Format::geometry)
+    const char* length_msg = "Partition length exceeds partition size.";
+    bool check_lines = false;  // a "Partition Table Error: ..." line before each refusal but the overlap
+    const char* not_enough = "Not enough blocks in partition %d on DUT%d \n";
+    const char* too_many = "Too many bad (%d) blocks in partition %d on DUT%d";
+    const char* end_assert = "assert failed: endPart<m_dev_blocks";
+    Prints prints = Prints::kAlways;  // the printouts after mapping
+    Mapped mapped = Mapped::kWithNotUsed;
+    InPlaceLines in_place;
+    bool warn_unwritten_table = false;  // post a line when the table block is not enabled
+    Line preprog = Line::Log("PreProgram (BB-table) Block # %d ");  // (block)
+    PageLines page;
+    ReadBackLines readback;
+  };
+
+  Format format;
+  Texts texts;
 
   // The reference members (289, 291, 304) with the class's banner.
   static constexpr FamilyRules Reference(const char* cls, const char* bannerFmt) {
     FamilyRules r;
-    r.class_name = cls;
-    r.banner = Line::Log(bannerFmt);
+    r.texts.class_name = cls;
+    r.texts.banner = Line::Log(bannerFmt);
     return r;
   }
-  constexpr bool HasTables() const { return page.which != TablePage::kNoTable; }
+  constexpr bool HasTables() const { return format.page.which != TablePage::kNoTable; }
 };
 
 // The family's state as the reference members keep it, per object.  A
@@ -286,40 +373,36 @@ struct ObjectState {
   char buf0[100] = {};         // every line is formatted here
 };
 
-// The read-back of the i.MX NFC Hamming table page (173, and with the
-// mirror 270): "Bbt0" at m_page_size / 4, the table from byte 0.
-constexpr ReadBack ImxNfcReadBack() {
-  ReadBack rb;
-  rb.recognises = true;
-  rb.search = Line::Log("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x");
-  rb.found = Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 2);
-  rb.disable_level = 1;
-  rb.enable_level = 2;
-  rb.disabling = Line::Log("BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.");
-  rb.enabling = Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");
-  return rb;
-}
-
 // The i.MX NFC Hamming members (173, 270): the banner first, no parameter
 // before it, the debug level read at every pass, the signature at q =
 // m_page_size / 4 (0xFF after the version) with the NFC's codes beside it,
 // three partition checks, printouts only with a debug level, a page for
-// every socket, no lines of the table page, the i.MX read-back.
+// every socket, no lines of the table page; the table page read back at q
+// ("Bbt0", the table from byte 0), a table marking its own block bad
+// disabled from level 1 and enabled from level 2.
 constexpr FamilyRules ImxNfcHamming(const char* cls, const char* banner) {
   FamilyRules r = FamilyRules::Reference(cls, banner);
-  r.params = Params::kNone;
-  r.reread_debug = true;
-  r.geometry.quarter_page = true;
-  r.geometry.needs =
+  FamilyRules::Format& f = r.format;
+  f.params = Params::kNone;
+  f.geometry = Geometry::QuarterPage();
+  f.checks = Checks::kThree;
+  f.page.sockets = TablePage::kAll;
+  f.page.ff_after = 1;
+  f.readback.recognises = true;
+  f.readback.own_block.disable_from = 1;
+  f.readback.own_block.enable_from = 2;
+  FamilyRules::Texts& t = r.texts;
+  t.reread_debug = true;
+  t.geometry_needs =
       "its signature and codes at m_page_size / 4 in the first 528-byte sector's spare bytes (2048-byte "
       "pages) and at most m_page_size blocks";
-  r.checks = Checks::kThree;
-  r.prints = Prints::kWhenDebug;
-  r.preprog.line = Line::Log("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ");
-  r.page.sockets = TablePage::kAll;
-  r.page.ff_after = 1;
-  r.page.request = r.page.adding = r.page.added = Line::None();
-  r.readback = ImxNfcReadBack();
+  t.prints = Prints::kWhenDebug;
+  t.preprog = Line::Log("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ");
+  t.page.request = t.page.adding = t.page.added = Line::None();
+  t.readback.search = Line::Log("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x");
+  t.readback.found = Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 2);
+  t.readback.disabling = Line::Log("BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.");
+  t.readback.enabling = Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");
   return r;
 }
 
@@ -327,19 +410,19 @@ constexpr FamilyRules ImxNfcHamming(const char* cls, const char* banner) {
 // bytes in the sectors' data bytes, the signature at 512 with two 0xFF
 // bytes after the version; read back at the same places.
 constexpr FamilyRules Sectors528(FamilyRules r) {
-  r.page.sig_at = 512;
-  r.page.ff_after = 2;
-  r.page.layout = fbbt::EntryLayout::Sectors528();
-  r.readback.recognises = true;
-  r.readback.sig_at = 512;
-  r.readback.layout = fbbt::EntryLayout::Sectors528();
+  r.format.page.sig = SigPlace::At(512);
+  r.format.page.ff_after = 2;
+  r.format.page.layout = fbbt::EntryLayout::Sectors528();
+  r.format.readback.recognises = true;
+  r.format.readback.sig = SigPlace::At(512);
+  r.format.readback.layout = fbbt::EntryLayout::Sectors528();
   return r;
 }
 // The read-back lines of the sector members that post them to the event
 // log (220, 234): the search line naming the block read (again below
 // pageindex 10 from level 3), the hello line from level 2, the signature
 // line from level 1.
-constexpr ReadBack SectorLines(ReadBack rb, const char* search, const char* hello) {
+constexpr ReadBackLines SectorLines(ReadBackLines rb, const char* search, const char* hello) {
   rb.search = Line::Log(search, 1);
   rb.search_names_block = true;
   rb.search_repeat_level = 3;
@@ -347,11 +430,6 @@ constexpr ReadBack SectorLines(ReadBack rb, const char* search, const char* hell
   rb.found = Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 1);
   return rb;
 }
-
-// The nine check bytes of the first sector of a table page without bad
-// blocks, main and mirror (the controller sectors' known answers).
-extern const uint8_t kNfcKnownMain[9];
-extern const uint8_t kNfcKnownMirror[9];
 
 }  // namespace gmpf
 
@@ -378,12 +456,11 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // ---- Initialize ----
   void Initialize() override {
-    const gmpf::FamilyRules& r = Rules();
     ParamsRead();
-    Post(r.banner, __DATE__, __TIME__, FlagValue(), DebugLevel());
+    Post(Txt().banner, __DATE__, __TIME__, FlagValue(), DebugLevel());
     BBMgr_Qualcomm::Initialize();
     GeometryCheck();
-    if (r.HasTables()) {
+    if (Rules().HasTables()) {
       for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         if (!m_bbt_page_p[s]) m_bbt_page_p[s] = static_cast<uint8_t*>(Alloc(this->m_page_sz_bytes));
       if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(Alloc(this->m_dev_blocks));
@@ -397,7 +474,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // ---- power-up ----
   bool BadBlocksReadNotify() override {
-    const gmpf::FamilyRules& r = Rules();
+    const gmpf::FamilyRules::Texts& r = Txt();
     if (BBMgr_Qualcomm::BadBlocksReadNotify()) return true;
     MapBlocks();
     self().MapsBuilt();
@@ -416,8 +493,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // Rebuilds the four block maps from the sockets' bad-block lists.
   void MapBlocks() {
-    const gmpf::FamilyRules& r = Rules();
-    if (r.reread_debug) DebugRead();
+    const gmpf::FamilyRules::Format& f = Fmt();
+    const gmpf::FamilyRules::Texts& t = Txt();
+    if (t.reread_debug) DebugRead();
     MapsAlloc();
     const uint32_t dev = this->m_dev_blocks;
     const int32_t table = TablePartitionIndex();
@@ -433,17 +511,17 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
         const uint32_t inside = qmp::BadBlocksInside(bad.data(), n, start, end);
         this->m_dwPartitionBadBlocks[s][p] = inside;
-        if (uint32_t(p) < r.in_place.whole_below) {
+        if (uint32_t(p) < f.in_place.whole_below) {
           if (inside >= this->m_dwDevicePartitionSize[p])
-            qmp::ShortageReport(this->m_flashapi_p, r.in_place.not_enough_good, uint32_t(p), s);
+            qmp::ShortageReport(this->m_flashapi_p, t.in_place.not_enough_good, uint32_t(p), s);
         } else if (inside > this->m_dwDevicePartitionSize[p] - this->m_dwDevicePartitionLength[p]) {
-          qmp::ShortageReport(this->m_flashapi_p, r.not_enough, uint32_t(p), s);
+          qmp::ShortageReport(this->m_flashapi_p, t.not_enough, uint32_t(p), s);
         }
-        if (p == table && r.search != gmpf::TableSearch::kMainOnly) {
+        if (p == table && f.search != gmpf::TableSearch::kMainOnly) {
           TableBlocksMap(s, p, bad.data(), n);
           continue;
         }
-        if (end >= dev) AssertFail(__LINE__, r.end_assert);
+        if (end >= dev) AssertFail(__LINE__, t.end_assert);
         if (int32_t(start) < 0) AssertFail(__LINE__, "assert failed: logBlock>=0");
         if (uint32_t(p) < self().InPlacePartitions()) {
           InPlaceLines(s, p, bad.data(), n);
@@ -452,7 +530,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         qmp::PartitionWalk(map, dev, bad.data(), n, start, end, true);
         if (p == table) TableBlocksMap(s, p, bad.data(), n);
       }
-      if (r.search == gmpf::TableSearch::kReservedTop) ReservedTopMap(s, bad.data(), n);
+      if (f.search == gmpf::TableSearch::kReservedTop) ReservedTopMap(s, bad.data(), n);
     }
   }
 
@@ -466,7 +544,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   // ---- the table page ----
   void PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override {
-    const gmpf::TablePage& t = Rules().page;
+    const gmpf::TablePage& t = Fmt().page;
+    const gmpf::PageLines& lines = Txt().page;
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
     mode = BadBlockMgr::DM_IMAGE_PAGE;
     const uint32_t dev = this->m_dev_blocks;
@@ -487,21 +566,21 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       return;
     }
     const uint32_t flag = FlagValue();
-    if (t.request_always) Post(t.request, int(blk), int(page), int(this->m_page_sz_bytes), flag);
+    if (lines.request_always) Post(lines.request, int(blk), int(page), int(this->m_page_sz_bytes), flag);
     if (!TableWanted()) return;
-    if (!t.request_always) Post(t.request, int(blk), int(page), int(this->m_page_sz_bytes), flag);
+    if (!lines.request_always) Post(lines.request, int(blk), int(page), int(this->m_page_sz_bytes), flag);
     TablePageBuild(blk, isMirror, mode, bufs);
-    Post(t.added, int(blk), int(page), unsigned(bufs[0][512]), unsigned(bufs[0][513]));
+    Post(lines.added, int(blk), int(page), unsigned(bufs[0][512]), unsigned(bufs[0][513]));
   }
 
   // ---- pre-program blocks ----
-  uint32_t GetNumBlocksPreProg() override { return Rules().preprog.count; }
+  uint32_t GetNumBlocksPreProg() override { return Fmt().preprog.count; }
   uint32_t GetPreProgBlock(uint32_t i, uint32_t* phys) override {
-    const gmpf::PreProgram& pp = Rules().preprog;
+    const gmpf::PreProgram& pp = Fmt().preprog;
     if (!Rules().HasTables()) return BadBlockMgr::GetPreProgBlock(i, phys);
     const uint32_t L = this->m_dev_blocks - 1 - (pp.per_index ? i : 0);
     this->BlockNumTranslate(L, phys);
-    Post(pp.line, int(L));
+    Post(Txt().preprog, int(L));
     return L;
   }
 
@@ -523,34 +602,35 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   int BB_TableGetNumPages() override { return Rules().HasTables() ? 4 : 0; }
 
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
-    const gmpf::ReadBack& rb = Rules().readback;
+    const gmpf::ReadBack& rb = Fmt().readback;
+    const gmpf::ReadBackLines& lines = Txt().readback;
     if (!rb.recognises) return 0;
     const uint32_t T = this->m_dev_blocks - 4 + uint32_t(i);
     // At pageindex 0, and from search_repeat_level on for every pageindex
     // below 10 (so twice at 0).
-    const int searchPosts = (i == 0) + (i >= 0 && i < 10 && DebugLevel() >= rb.search_repeat_level);
+    const int searchPosts = (i == 0) + (i >= 0 && i < 10 && DebugLevel() >= lines.search_repeat_level);
     for (int k = 0; k < searchPosts; ++k) {
-      if (rb.search_names_block)
-        Post(rb.search, i, unsigned(T), unsigned(this->m_page_size));
+      if (lines.search_names_block)
+        Post(lines.search, i, unsigned(T), unsigned(this->m_page_size));
       else
-        Post(rb.search, i, unsigned(this->m_page_size));
+        Post(lines.search, i, unsigned(this->m_page_size));
     }
-    if (Rules().reread_debug) DebugRead();
+    if (Txt().reread_debug) DebugRead();
     if (i < 0 || i >= 4) return 0;
     const uint32_t active = ActiveDUTMaskGet();
-    const uint32_t q = rb.sig_at ? rb.sig_at : this->m_page_size / 4;
+    const uint32_t q = rb.sig.In(this->m_page_size);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!(active & (1u << s)) || pages[s] == nullptr) continue;
       uint8_t* P = m_bbt_page_p[s];
       Flexmemcpy(P, reinterpret_cast<uint8_t*>(pages[s]), this->m_page_size + this->m_spare_size, 0);
       this->BBMgr_SwapEndian(P, 0, nullptr, 0);
-      Post(rb.hello, s, unsigned(T), i, unsigned(this->m_page_size), unsigned(active), s,
+      Post(lines.hello, s, unsigned(T), i, unsigned(this->m_page_size), unsigned(active), s,
            unsigned(P[512]), unsigned(P[513]));
       const bool isTable = fbbt::SignatureIs(P, q, fbbt::kMainPattern) ||
                            (rb.mirror_until_found && m_bbt_found_blk[s] == 0 &&
                             fbbt::SignatureIs(P, q, fbbt::kMirrorPattern));
       if (!isTable) continue;
-      Post(rb.found, SocketLabel(s), int(T), i);
+      Post(lines.found, SocketLabel(s), int(T), i);
       fbbt::ForEachBadPair(P, rb.layout, this->m_mainarea_sz_bytes, this->m_dev_blocks,
                            [&](uint32_t b, uint32_t tableByte) {
                              if (b != T)
@@ -584,7 +664,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
          int(this->m_dwDevicePartitionLength[p]), int(this->m_dwPartitionBadBlocks[s][p]));
   }
   void PrintMappedBlocks(int s) {
-    const gmpf::Mapped m = Rules().mapped;
+    const gmpf::Mapped m = Txt().mapped;
     const bool notUsed = m == gmpf::Mapped::kWithNotUsed ||
                          (m == gmpf::Mapped::kNotUsedWhenDetailed && DebugLevel() > 1);
     for (uint32_t i = 0; i < this->m_bad_blk_listed[s]; ++i) {
@@ -613,6 +693,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
  protected:
   static constexpr const gmpf::FamilyRules& Rules() { return Derived::kGmpf; }
+  static constexpr const gmpf::FamilyRules::Format& Fmt() { return Derived::kGmpf.format; }
+  static constexpr const gmpf::FamilyRules::Texts& Txt() { return Derived::kGmpf.texts; }
   Derived& self() { return static_cast<Derived&>(*this); }
   static const char* File() { return Derived::SourceFile(); }
   static int SocketLabel(int s) { return int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)); }
@@ -626,7 +708,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // The line of every bad block inside in-place partition p.
   void InPlaceLines(int s, int32_t p, const uint32_t* bad, uint32_t n) {
-    const gmpf::Line& l = Rules().in_place.ignored;
+    const gmpf::Line& l = Txt().in_place.ignored;
     const uint32_t start = this->m_dwDevicePartitionStartBlock[p], end = this->m_dwDevicePartitionEndBlock[p];
     for (uint32_t i = 0; i < n; ++i)
       if (bad[i] >= start && bad[i] <= end)
@@ -636,35 +718,35 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   void SpecialMarkTableBuild() {
     if (this->m_pSpecialBBmark) return;
     this->m_pSpecialBBmark = static_cast<uint16_t*>(Alloc(2 * fbbt::kSpecialMarkEntries));
-    fbbt::SpecialMarkTable64(this->m_pSpecialBBmark, Rules().marks, this->m_dev_word_size, this->m_page_size,
+    fbbt::SpecialMarkTable64(this->m_pSpecialBBmark, Fmt().marks, this->m_dev_word_size, this->m_page_size,
                              this->m_flashapi_p, File());
   }
 
   uint32_t DebugLevel() {
-    if constexpr (Derived::kGmpf.debug == gmpf::Debug::kMember) return self().alg_debug;
+    if constexpr (Derived::kGmpf.texts.debug == gmpf::Debug::kMember) return self().alg_debug;
     return 0;
   }
   void DebugRead() {
-    if constexpr (Derived::kGmpf.debug == gmpf::Debug::kMember) {
+    if constexpr (Derived::kGmpf.texts.debug == gmpf::Debug::kMember) {
       uint32_t v = self().alg_debug;
       if (this->m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &v)) self().alg_debug = v;
     }
   }
   // The value the banner and the request line show after the file's name.
   uint32_t FlagValue() {
-    if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug) return self().m_bbt_enabled;
-    if constexpr (Derived::kGmpf.params == gmpf::Params::kDebugAndEccStart) return self().m_int_ecc_start_block;
-    if constexpr (Derived::kGmpf.params == gmpf::Params::kKernelBlockAndDebug) return self().m_kernel_block;
+    if constexpr (Fmt().params == gmpf::Params::kBbtEnabledAndDebug) return self().m_bbt_enabled;
+    if constexpr (Fmt().params == gmpf::Params::kDebugAndEccStart) return self().m_int_ecc_start_block;
+    if constexpr (Fmt().params == gmpf::Params::kKernelBlockAndDebug) return self().m_kernel_block;
     return 0;
   }
   int32_t MaxPartitions() { return int32_t(self().max_partitions); }
 
   bool HasTablePartition() {
-    switch (Rules().table) {
+    switch (Fmt().table) {
       case gmpf::TablePartition::kAlways:
         return true;
       case gmpf::TablePartition::kByBbtEnabled:
-        if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug)
+        if constexpr (Fmt().params == gmpf::Params::kBbtEnabledAndDebug)
           return self().m_bbt_enabled == 0;
         return false;
       case gmpf::TablePartition::kNone:
@@ -675,7 +757,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   int32_t TablePartitionIndex() { return HasTablePartition() ? MaxPartitions() - 1 : -1; }
   // A table page is wanted for the top blocks (not with "BBT Enabled").
   bool TableWanted() {
-    return Rules().table != gmpf::TablePartition::kByBbtEnabled || HasTablePartition();
+    return Fmt().table != gmpf::TablePartition::kByBbtEnabled || HasTablePartition();
   }
 
   // Formats a line into buf0 and posts it where the line goes.
@@ -714,20 +796,20 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   // ---- the steps of Initialize ----
   void ParamsRead() {
     FlashProgAPI* h = this->m_flashapi_p;
-    if constexpr (Derived::kGmpf.params == gmpf::Params::kBbtEnabledAndDebug) {
+    if constexpr (Fmt().params == gmpf::Params::kBbtEnabledAndDebug) {
       uint32_t v = 0;
       self().m_bbt_enabled = h->SFValueGet("BBT Enabled", &v) ? v : 0;
     }
-    if constexpr (Derived::kGmpf.params == gmpf::Params::kKernelBlockAndDebug) {
+    if constexpr (Fmt().params == gmpf::Params::kKernelBlockAndDebug) {
       uint32_t v = 50;
       self().m_kernel_block = h->SFValueGet("Kernel Block #", &v) ? v : 50;
     }
-    if constexpr (Derived::kGmpf.params != gmpf::Params::kNone) {
+    if constexpr (Fmt().params != gmpf::Params::kNone) {
       self().alg_debug = 1;
       DebugRead();
-      if (self().alg_debug < Rules().debug_floor) self().alg_debug = Rules().debug_floor;
+      if (self().alg_debug < Txt().debug_floor) self().alg_debug = Txt().debug_floor;
     }
-    if constexpr (Derived::kGmpf.params == gmpf::Params::kDebugAndEccStart) {
+    if constexpr (Fmt().params == gmpf::Params::kDebugAndEccStart) {
       uint32_t v = 0;
       self().m_int_ecc_start_block = h->SFValueGet("Internal ECC Starting Block #", &v) ? v : 0;
     }
@@ -735,7 +817,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // Refuses a page geometry the member's fixed fields do not fit.
   void GeometryCheck() {
-    const gmpf::Geometry& g = Rules().geometry;
+    const gmpf::Geometry& g = Fmt().geometry;
     const uint32_t mainB = this->m_mainarea_sz_bytes, spareB = this->m_spare_sz_bytes;
     const uint32_t dev = this->m_dev_blocks;
     bool ok = true;
@@ -751,8 +833,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     char msg[320];
     std::snprintf(msg, sizeof msg,
                   "%s does not take %u blocks of %u + %u-byte pages: its table page needs %s.",
-                  Rules().class_name, unsigned(dev), unsigned(mainB), unsigned(spareB),
-                  g.needs ? g.needs : "another geometry");
+                  Txt().class_name, unsigned(dev), unsigned(mainB), unsigned(spareB),
+                  Txt().geometry_needs ? Txt().geometry_needs : "another geometry");
     Error(ERR_CONFIG, __LINE__, msg);
   }
 
@@ -765,7 +847,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       char sn[40], en[40], ln[40];
       const char *startName = qmp::kStartNames[p], *endName = qmp::kEndNames[p],
                  *lengthName = qmp::kLengthNames[p];
-      if (r.formatted_names) {
+      if (r.format.formatted_names) {
         std::snprintf(sn, sizeof sn, "QMP Partition %d Start", int(p) + 1);
         std::snprintf(en, sizeof en, "QMP Partition %d End", int(p) + 1);
         std::snprintf(ln, sizeof ln, "QMP Partition %d Length", int(p) + 1);
@@ -784,10 +866,10 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       self().PartitionExtraRead(p);
       this->m_dwDevicePartitionSize[p] = end - start + 1;
       const uint32_t prevEnd = p > 0 ? this->m_dwDevicePartitionEndBlock[p - 1] : 0;
-      if (r.checks == gmpf::Checks::kFour) {
+      if (r.format.checks == gmpf::Checks::kFour) {
         if (end != qmp::kUnused) {
           // The member's line before each refusal (none for the overlap).
-          const auto line = [&](const char* fmt) { return gmpf::Line::Log(r.check_lines ? fmt : nullptr); };
+          const auto line = [&](const char* fmt) { return gmpf::Line::Log(r.texts.check_lines ? fmt : nullptr); };
           if (end > dev) {
             Post(line("Partition Table Error: Partition End Address exceeds device size %x  %d %d "), p,
                  int(dev), int(end));
@@ -801,7 +883,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
           if (this->m_dwDevicePartitionSize[p] < length) {
             Post(line("Partition Table Error: Partition length exceeds partition size %x  %d %d %d"), p,
                  int(dev), int(start), int(end));
-            Error(ERR_CONFIG, __LINE__, r.length_msg);
+            Error(ERR_CONFIG, __LINE__, r.texts.length_msg);
           }
           if (p > 0 && start <= prevEnd) Error(ERR_CONFIG, __LINE__, "Partition overlap.");
         }
@@ -821,7 +903,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   void TablePartitionCheck() {
     const uint32_t dev = this->m_dev_blocks;
     char msg[160];
-    if (Rules().search == gmpf::TableSearch::kReservedTop) {
+    if (Fmt().search == gmpf::TableSearch::kReservedTop) {
       const int32_t last = MaxPartitions() - 1;
       if (last < 0 || dev < 5 || this->m_dwDevicePartitionEndBlock[last] > dev - 5)
         Error(ERR_CONFIG, __LINE__, "There are no enough blocks for BBTs.");
@@ -862,16 +944,16 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       const uint32_t start = this->m_dwDevicePartitionStartBlock[p];
       const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
       const uint32_t length = this->m_dwDevicePartitionLength[p];
-      if (p == table && r.enable == gmpf::TableEnable::kFromEnd)
+      if (p == table && r.format.enable == gmpf::TableEnable::kFromEnd)
         EnableRun(end, length, true);
-      else if (p == table && r.enable == gmpf::TableEnable::kTopFour)
+      else if (p == table && r.format.enable == gmpf::TableEnable::kTopFour)
         EnableRun(end, 4, true);
       else
         EnableRun(start, length, false);
     }
-    if (r.search == gmpf::TableSearch::kReservedTop) EnableRun(dev - 1, 2, true);
+    if (r.format.search == gmpf::TableSearch::kReservedTop) EnableRun(dev - 1, 2, true);
     h->BlockEnableCommit();
-    if (r.warn_unwritten_table && table >= 0) {
+    if (r.texts.warn_unwritten_table && table >= 0) {
       const uint64_t dataEnd = uint64_t(this->m_dwDevicePartitionStartBlock[table]) +
                                this->m_dwDevicePartitionLength[table];
       if (dataEnd < dev)
@@ -885,7 +967,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   void TooManyBad(int s, int32_t p) {
     const uint32_t count = this->m_dwPartitionBadBlocks[s][p];
-    Post(gmpf::Line::Log(Rules().too_many), int(count), int(p), SocketLabel(s));
+    Post(gmpf::Line::Log(Txt().too_many), int(count), int(p), SocketLabel(s));
     this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), count, 0x4444);
   }
 
@@ -902,7 +984,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     const uint32_t start = this->m_dwDevicePartitionStartBlock[p];
     const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
     uint32_t top[4];
-    switch (r.search) {
+    switch (r.format.search) {
       case gmpf::TableSearch::kTopDown: {
         // Main and mirror need two good blocks of the partition; every
         // logical block from its end down takes the next good one.
@@ -978,9 +1060,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // Builds the table page of every socket the member serves, mode 1.
   void TablePageBuild(uint32_t blk, bool isMirror, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4]) {
-    const gmpf::TablePage& t = Rules().page;
+    const gmpf::TablePage& t = Fmt().page;
     const uint32_t bytes = this->m_page_sz_bytes;
-    const uint32_t q = t.sig_at ? t.sig_at : this->m_page_size / 4;
+    const uint32_t q = t.sig.In(this->m_page_size);
     uint8_t* image = bufs[0];
     mode = BadBlockMgr::DM_SOCKET_BUFFERS;
     if (t.base == gmpf::TablePage::kImageTemplate && !fbbt::SignatureIs(image, 0, fbbt::kMainPattern)) {
@@ -1005,14 +1087,14 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         continue;
       }
       if (t.base != gmpf::TablePage::kImagePage) fbbt::SignatureWrite(P, q, isMirror, t.ff_after);
-      const uint8_t* known = isMirror ? t.known_mirror : t.known_main;
+      const uint8_t* known = t.known.Of(isMirror);
       if (known) std::memcpy(P + q + 7, known, 9);
       self().TableSelfCheck(P, blk);
       for (uint32_t i = 0; i < this->m_bad_blk_listed[s]; ++i) {
         const uint32_t b = this->m_bad_blk_list[s][i].block;
         if (b >= this->m_dev_blocks) continue;
         const uint32_t at = fbbt::PairMarkBad(P, t.layout, b);
-        Post(t.adding, unsigned(SocketLabel(s)), unsigned(this->m_dev_blocks - blk), int(b),
+        Post(Txt().page.adding, unsigned(SocketLabel(s)), unsigned(this->m_dev_blocks - blk), int(b),
              unsigned(at), unsigned(P[at]), unsigned(b & 3));
       }
       const bool swap = this->m_dev_word_size == 2 &&
@@ -1081,16 +1163,17 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // ---- read-back ----
   void OwnBlockMarked(int s, uint32_t b, int i, uint32_t ofst, uint32_t T) {
-    const gmpf::ReadBack& rb = Rules().readback;
+    const gmpf::OwnBlock& own = Fmt().readback.own_block;
+    const gmpf::ReadBackLines& lines = Txt().readback;
     const uint32_t level = DebugLevel();
-    const bool enable = level >= rb.enable_level;
-    if (!enable && level < rb.disable_level) return;
-    const gmpf::Line& l = enable ? rb.enabling : rb.disabling;
-    const uint32_t target = rb.target_block_read ? T : this->m_dev_blocks - 1;
-    if (!rb.line_after_edit) Post(l, SocketLabel(s), int(b), i, unsigned(ofst));
+    const bool enable = level >= own.enable_from;
+    if (!enable && level < own.disable_from) return;
+    const gmpf::Line& l = enable ? lines.enabling : lines.disabling;
+    const uint32_t target = own.target_block_read ? T : this->m_dev_blocks - 1;
+    if (!lines.line_after_edit) Post(l, SocketLabel(s), int(b), i, unsigned(ofst));
     this->m_flashapi_p->BlockEnableSet(0, target, enable);
     this->m_flashapi_p->BlockEnableSet(1, target, enable);
     this->m_flashapi_p->BlockEnableCommit();
-    if (rb.line_after_edit) Post(l, SocketLabel(s), int(b), i, unsigned(ofst));
+    if (lines.line_after_edit) Post(l, SocketLabel(s), int(b), i, unsigned(ofst));
   }
 };

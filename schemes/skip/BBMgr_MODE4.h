@@ -5,7 +5,8 @@
 
 class BBMgr_MODE4 : public ModeTableSkip {
  public:
-  static constexpr ModeTableRules kRules{{'N', 'A', 'N', 'D', '1', '2', '8', 'M', 'M', 'O', 'D', 'E', '4'}, false, 19, false};
+  static constexpr ModeTableRules kRules = ModeTableRules();  // the template: NAND128MMODE4
+  static_assert(kRules.Valid(), "a 13-letter name, entries after byte 18");
   BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS) : ModeTableSkip(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgr_MODE4() override;
 };

@@ -6,7 +6,7 @@
 
 class BBMgr_MTK6516 : public ExtraBlockSkip {
  public:
-  static constexpr ExtraBlockRules kRules{"BBMgr_MTK6516::Initialize\n", 24, true};
+  static constexpr ExtraBlockRules kRules = ExtraBlockRules();  // the template
   BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS) : ExtraBlockSkip(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgr_MTK6516() override;
 };

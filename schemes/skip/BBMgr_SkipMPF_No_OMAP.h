@@ -8,8 +8,10 @@
 class BBMgr_SkipMPF_No_OMAP : public SkipPartitionMap<BBMgr_SkipMPF_No_OMAP, 16> {
  public:
   static constexpr const char* kFile = "BBMgr_SkipMPF_No_OMAP.cpp";
-  static constexpr skipmpf::SkipMapRules kRules{"BBMgr_SkipMPF_No_OMAP", false, false, false, false,
-                                                false};
+  static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules()
+                                                      .FirstKeepsNoData()
+                                                      .OutsideKept()
+                                                      .NoMarkTable();
   BBMgr_SkipMPF_No_OMAP(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_SkipMPF_No_OMAP() override;
 

@@ -7,8 +7,11 @@
 class BBMgr_SkipMPF_OMAP : public SkipPartitionMap<BBMgr_SkipMPF_OMAP, 16> {
  public:
   static constexpr const char* kFile = "BBMgr_SkipMPF_OMAP.cpp";
-  static constexpr skipmpf::SkipMapRules kRules{"BBMgr_SkipMPF_OMAP", false, false, true, false,
-                                                false};
+  static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules()
+                                                      .FirstKeepsNoData()
+                                                      .OutsideKept()
+                                                      .BootCopies()
+                                                      .NoMarkTable();
   BBMgr_SkipMPF_OMAP(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_SkipMPF_OMAP() override;
 

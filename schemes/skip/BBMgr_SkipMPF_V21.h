@@ -8,7 +8,7 @@
 class BBMgr_SkipMPF_V21 : public SkipPartitionMap<BBMgr_SkipMPF_V21, 28> {
  public:
   static constexpr const char* kFile = "BBMgr_SkipMPF_V21.cpp";
-  static constexpr skipmpf::SkipMapRules kRules{"BBMgr_SkipMPF_V21", true, true, false, true, true};
+  static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules();  // 66's, and pairs by PairRun
   BBMgr_SkipMPF_V21(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_SkipMPF_V21() override;
 

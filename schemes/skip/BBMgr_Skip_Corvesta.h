@@ -8,10 +8,12 @@
 class BBMgr_Skip_Corvesta : public RequiredGoodSkip<BBMgr_Skip_Corvesta> {
  public:
   static constexpr const char* kFile = "BBMgr_Skip_Corvesta.cpp";
-  static constexpr RequiredGoodRules kRules{
-      "BBMgr_Skip_Corvesta", false, 0, 10,
-      "BBMgr_Skip_Corvesta::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is "
-      "not allowed\n",
-      SPECIAL_BBMARK_LOW_OR, {5, 21, 37, 53}, 4};
+  static constexpr RequiredGoodRules kRules =
+      RequiredGoodRules()
+          .RequiredArea(RequiredGoodRules::Area::Fixed(0, 10))
+          .Narrow(SPECIAL_BBMARK_LOW_OR, {5, 21, 37, 53})
+          .Lines("BBMgr_Skip_Corvesta",
+                 "BBMgr_Skip_Corvesta::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is "
+                 "not allowed\n");
   using RequiredGoodSkip::RequiredGoodSkip;
 };

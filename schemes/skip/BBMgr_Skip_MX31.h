@@ -11,7 +11,7 @@
 class BBMgr_Skip_MX31 : public ImxHeaderSkip<BBMgr_Skip_MX31> {
  public:
   static constexpr const char* kFile = "BBMgr_Skip_MX31.cpp";
-  static constexpr ImxHeaderRules kRules{"BBMgr_Skip_MX31", 2048, 64, 0x4200, 8, 16};
+  static constexpr ImxHeaderRules kRules = ImxHeaderRules();  // the template
   // Header fields.
   static constexpr uint32_t kBodyEndField = 52;  // physical block of the first reserve block
   static constexpr uint32_t kCountField = 68;    // the socket's listed bad blocks

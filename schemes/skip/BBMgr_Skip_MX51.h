@@ -11,7 +11,7 @@
 class BBMgr_Skip_MX51 : public ImxHeaderSkip<BBMgr_Skip_MX51> {
  public:
   static constexpr const char* kFile = "BBMgr_Skip_MX51.cpp";
-  static constexpr ImxHeaderRules kRules{"BBMgr_Skip_MX51", 4096, 224, 0x4380, 4, 26};
+  static constexpr ImxHeaderRules kRules = ImxHeaderRules().Page(4096, 224).Area(0x4380, 4).RecordGap(26);
   static constexpr uint32_t kMarkEntries = 200;
   static constexpr uint32_t kNoBbtBlock = 0xFFFFFFFFu;
   // Header fields (page 0 of an area).

@@ -7,10 +7,6 @@
 class BBMgr_Skip_RGB : public RequiredGoodSkip<BBMgr_Skip_RGB> {
  public:
   static constexpr const char* kFile = "BBMgr_Skip_RGB.cpp";
-  static constexpr RequiredGoodRules kRules{
-      "BBMgr_Skip_RGB", true, 0, 0,
-      "BBMgr_Skip_RGB::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not "
-      "allowed\n",
-      SPECIAL_BBMARK_LOW_AND, {5, 0, 0, 0}, 1};
+  static constexpr RequiredGoodRules kRules = RequiredGoodRules();  // the template
   using RequiredGoodSkip::RequiredGoodSkip;
 };

@@ -37,9 +37,9 @@ ExtraBlockSkip::~ExtraBlockSkip() {
 void ExtraBlockSkip::Initialize() {
   BadBlockMgr::Initialize();
   uint32_t v = 0;
-  const bool given = m_rules.remark ? SFValueGetPrivate(kMarkPosition, &v, __LINE__, LM_FILE)
+  const bool given = m_rules.Remark() ? SFValueGetPrivate(kMarkPosition, &v, __LINE__, LM_FILE)
                                     : m_flashapi_p->SFValueGet(kMarkPosition, &v);
-  if (given) m_dwBBMarkPos = v == kAllOnes ? m_rules.all_ones_mark_pos : v;
+  if (given) m_dwBBMarkPos = v == kAllOnes ? m_rules.format.all_ones_mark_pos : v;
   for (uint8_t*& p : m_pBBListPage) {
     if (p != nullptr) continue;
     p = static_cast<uint8_t*>(skipvariant::HostAlloc(m_flashapi_p, m_page_sz_bytes, LM_FILE, __LINE__, kNoMemory));
@@ -47,7 +47,7 @@ void ExtraBlockSkip::Initialize() {
   }
   const uint32_t extra = NumBlocksProgGet() - 1;
   m_wLastBlock = uint16_t(extra);
-  if (m_rules.remark) {
+  if (m_rules.Remark()) {
     m_flashapi_p->BlockEnableSet(1, extra, true);
     m_flashapi_p->BlockEnableCommit();
     ImageMustReach(extra, "The re-mark block", __LINE__, LM_FILE);
@@ -60,7 +60,7 @@ void ExtraBlockSkip::Initialize() {
     }
     RemarkPagesBuild();
   }
-  ose::dbgprintf("%s", m_rules.init_line);
+  ose::dbgprintf("%s", m_rules.texts.init_line);
 }
 
 void ExtraBlockSkip::RemarkPagesBuild() {
@@ -79,7 +79,7 @@ void ExtraBlockSkip::SwapBuff(uint8_t* buf, uint32_t len) {
 }
 
 bool ExtraBlockSkip::BadBlocksReadNotify() {
-  if (!m_rules.remark) {
+  if (!m_rules.Remark()) {
     const bool stop = BadBlockMgr::BadBlocksReadNotify();
     m_bSetBBTable = 1;
     return stop;
@@ -108,7 +108,7 @@ bool ExtraBlockSkip::BadBlocksReadNotify() {
 }
 
 void ExtraBlockSkip::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) {
-  if (m_rules.remark && logBlk == m_wLastBlock) {
+  if (m_rules.Remark() && logBlk == m_wLastBlock) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dev_blocks - 1;
     return;
   }
@@ -131,7 +131,7 @@ void ExtraBlockSkip::ListPageBuild(int s) {
 void ExtraBlockSkip::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                  ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
-  if (!m_rules.remark || blk != m_wLastBlock) return;
+  if (!m_rules.Remark() || blk != m_wLastBlock) return;
   uint8_t* out = m_pBlankPage;
   if (RemarkPage(page)) {
     out = m_pMarkPage;

@@ -13,20 +13,64 @@
 // windows end before the re-mark block, or when a socket's last image block
 // would land on the device's last block.
 //
-// What a class declares: its descriptor `kRules` (ExtraBlockRules) handed
-// to the constructor, and its destructor line.
+// Writing a member
+// ----------------
+// A member is a class shell and a descriptor.  The header:
+//
+//   class BBMgr_Foo : public ExtraBlockSkip {
+//    public:
+//     static constexpr ExtraBlockRules kRules =
+//         ExtraBlockRules().AllOnesMarkPos(8).InitLine("BBMgr_Foo::Initialize\n");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : ExtraBlockSkip(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ~BBMgr_Foo() override;   // prints its dtor line
+//   };
+//
+// and BBMgr_Foo.cpp registers it (BB_SCHEME_CLASS) and prints that line.
+// The descriptor starts as scheme 6516's (a default-made ExtraBlockRules:
+// the re-mark block) and names only what the member changes: `format` is
+// what lands on the device, `texts` the member's debug wording.
 #pragma once
 #include <cstdint>
 
 #include "bbm/BBMgr_Skip.h"
 
 struct ExtraBlockRules {
-  const char* init_line;       // debug line at the end of Initialize
-  uint32_t all_ones_mark_pos;  // what "BB: mark position" 0x0FFFFFFF stands for
-  // The extra block is the re-mark block: on the device's last block,
-  // written by the scheme, "BB: mark position" required, forced into the
-  // host's program list, erased block by block through the scheme.
-  bool remark;
+  // What the logical block past the skip blocks is.
+  enum class Extra : uint8_t {
+    // The re-mark block: on the device's last block, written by the
+    // scheme, "BB: mark position" required, forced into the host's program
+    // list, erased block by block through the scheme.
+    kRemarkBlock,
+    // One more block, skipped like every other ("BB: mark position"
+    // optional and unused).
+    kSkippedBlock,
+  };
+  struct Format {
+    Extra extra = Extra::kRemarkBlock;
+    uint32_t all_ones_mark_pos = 24;  // what "BB: mark position" 0x0FFFFFFF stands for
+  };
+  struct Texts {
+    const char* init_line = "BBMgr_MTK6516::Initialize\n";  // debug line at the end of Initialize
+  };
+  Format format;
+  Texts texts;
+
+  constexpr ExtraBlockRules SkippedExtraBlock() const {
+    ExtraBlockRules r = *this;
+    r.format.extra = Extra::kSkippedBlock;
+    return r;
+  }
+  constexpr ExtraBlockRules AllOnesMarkPos(uint32_t pos) const {
+    ExtraBlockRules r = *this;
+    r.format.all_ones_mark_pos = pos;
+    return r;
+  }
+  constexpr ExtraBlockRules InitLine(const char* line) const {
+    ExtraBlockRules r = *this;
+    r.texts.init_line = line;
+    return r;
+  }
+  constexpr bool Remark() const { return format.extra == Extra::kRemarkBlock; }
 };
 
 class ExtraBlockSkip : public BBMgr_Skip {
@@ -45,7 +89,7 @@ class ExtraBlockSkip : public BBMgr_Skip {
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override;
   bool BadBlocksReadNotify() override;
-  bool NeedBBMStyleErase() override { return m_rules.remark; }
+  bool NeedBBMStyleErase() override { return m_rules.Remark(); }
   // The re-mark block on the device's last block of every socket; the skip
   // walk for every other block.
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) override;

@@ -13,12 +13,29 @@
 //   MapsBuild, BlockNumTranslate, UnplacedLeftOut); a member names the
 //   source file its errors report (`kFile`).
 // - ImxHeaderSkip<Derived>, on it, for the header schemes: what a member
-//   declares (ImxHeaderRules, `kRules`): its class name, the page it
-//   supports, the size of a work-space area and the header pages it holds,
-//   the gap a record's offset takes past the first 512 data bytes.  It gives
-//   the header read (HeaderCopy, RecordsRead: work space, image copy,
-//   records), the per-socket copies (NewDevicesNotify), the records'
-//   translation and the header pages' hand-out (HeaderPageGet).
+//   declares (ImxHeaderRules, `kRules`): the page it supports, the size of
+//   a work-space area and the header pages it holds, the gap a record's
+//   offset takes past the first 512 data bytes.  It gives the header read
+//   (HeaderCopy, RecordsRead: work space, image copy, records), the
+//   per-socket copies (NewDevicesNotify), the records' translation and the
+//   header pages' hand-out (HeaderPageGet).
+//
+// Writing a header member
+// -----------------------
+//   class BBMgr_Foo : public ImxHeaderSkip<BBMgr_Foo> {
+//    public:
+//     static constexpr const char* kFile = "BBMgr_Foo.cpp";
+//     static constexpr ImxHeaderRules kRules = ImxHeaderRules().Page(4096, 128).Area(0x4200, 4);
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS);
+//     ~BBMgr_Foo() override;
+//     void Initialize() override;          // PageSupported, HeaderCopy, its checks, RecordsRead, MapsAlloc
+//     bool BadBlocksReadNotify() override; // MapsBuild, RecordsTranslate into each socket's area
+//     void PageDataGet(...) override;      // HeaderPageGet, UnplacedLeftOut, its own pages
+//   };
+//
+// The descriptor starts as Skip_MX31's (a default-made ImxHeaderRules) and
+// names only what the member changes; the header pages must fit an area
+// (checked when the class is compiled).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -47,12 +64,34 @@ uint32_t TopWalk(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t
 
 }  // namespace imxskip
 
+// How a header member differs; a default-made descriptor is Skip_MX31's.
+// Every field is the header's format on the device; the members' debug
+// lines are their own.
 struct ImxHeaderRules {
-  const char* class_name;
-  uint32_t main_bytes, spare_bytes;  // the page the scheme supports
-  uint32_t area_bytes;               // one work-space area
-  uint32_t header_pages;             // pages of a header block from the areas
-  uint32_t record_gap;               // added to a record offset beyond 512
+  uint32_t main_bytes = 2048, spare_bytes = 64;  // the page the scheme supports
+  uint32_t area_bytes = 0x4200;                  // one work-space area
+  uint32_t header_pages = 8;                     // pages of a header block from the areas
+  uint32_t record_gap = 16;                      // added to a record offset beyond 512
+
+  constexpr ImxHeaderRules Page(uint32_t main, uint32_t spare) const {
+    ImxHeaderRules r = *this;
+    r.main_bytes = main;
+    r.spare_bytes = spare;
+    return r;
+  }
+  constexpr ImxHeaderRules Area(uint32_t bytes, uint32_t headerPages) const {
+    ImxHeaderRules r = *this;
+    r.area_bytes = bytes;
+    r.header_pages = headerPages;
+    return r;
+  }
+  constexpr ImxHeaderRules RecordGap(uint32_t gap) const {
+    ImxHeaderRules r = *this;
+    r.record_gap = gap;
+    return r;
+  }
+  // The header pages fit their area.
+  constexpr bool Valid() const { return uint64_t(header_pages) * (main_bytes + spare_bytes) <= area_bytes; }
 };
 
 // The byte sizes and the maps.
@@ -141,6 +180,7 @@ class ImxHeaderSkip : public ImxSkipMaps<Derived> {
   using typename Maps::DATA_MODE_E;
 
   ImxHeaderSkip(BB_SCHEME_CTOR_PARAMS) : Maps(BB_SCHEME_CTOR_ARGS), m_pWorkSpace(nullptr) {
+    static_assert(Derived::kRules.Valid(), "the header pages fit a work-space area");
     for (uint32_t q = 0; q < imxskip::kRecords; ++q) m_dwRecordId[q] = m_dwRecordBlock[q] = 0;
   }
   // Each power-up starts from the header as read.

@@ -97,10 +97,10 @@ void ModeTableSkip::TablePageBuild(int s) {
   uint8_t* p = m_pTablePage[s];
   std::memset(p, 0xFF, m_page_sz_bytes);
   const uint32_t n = skiplist::ListedFitting(*this, s, TableCapacity());
-  std::memcpy(p, m_rules.name, sizeof m_rules.name);
+  std::memcpy(p, m_rules.name, ModeTableRules::kNameBytes);
   p[13] = 0x00;
   p[16] = uint8_t(n + 1);
-  p[17] = m_rules.wide_count ? uint8_t((n + 1) >> 8) : 0x00;
+  p[17] = m_rules.count == ModeTableRules::CountWidth::kTwoBytes ? uint8_t((n + 1) >> 8) : 0x00;
   for (uint32_t i = 18; i < m_rules.entries_at; ++i) p[i] = 0x00;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t b = m_bad_blk_list[s][i].block;

@@ -17,19 +17,69 @@
 //   from `entries_at` the n block numbers, 16 bits each, low byte first;
 //   0xFF elsewhere.
 //
-// What a class declares: its descriptor `kRules` (ModeTableRules) handed to
-// the constructor, and its destructor line.
+// Writing a member
+// ----------------
+// A member is a class shell and a descriptor.  The header:
+//
+//   class BBMgr_Foo : public ModeTableSkip {
+//    public:
+//     static constexpr ModeTableRules kRules =
+//         ModeTableRules().Name("NAND256MMODE6").Count(ModeTableRules::CountWidth::kTwoBytes);
+//     static_assert(kRules.Valid(), "a 13-letter name, entries after byte 18");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : ModeTableSkip(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ~BBMgr_Foo() override;   // prints its dtor line
+//   };
+//
+// and BBMgr_Foo.cpp registers it (BB_SCHEME_CLASS) and prints that line.
+// The descriptor starts as the Mode4 table (a default-made ModeTableRules)
+// and names only what the member changes.  Every field is the table page's
+// format or the host's lists; the family has no texts of its own.
 #pragma once
 #include <cstdint>
 
 #include "bbm/BBMgr_Skip.h"
 
 struct ModeTableRules {
-  uint8_t name[13];     // the table name's letters
-  bool wide_count;      // (n + 1) in bytes 16-17, else byte 16 only (modulo 256)
-  uint32_t entries_at;  // first entry's byte
+  // Width of the count (n + 1) at byte 16.
+  enum class CountWidth : uint8_t {
+    kOneByte,   // byte 16 only (modulo 256), byte 17 0x00
+    kTwoBytes,  // bytes 16-17, low byte first
+  };
+  static constexpr uint32_t kNameBytes = 13;  // no terminator on the page
+
+  const char* name = "NAND128MMODE4";  // the table name, kNameBytes letters
+  CountWidth count = CountWidth::kOneByte;
+  uint32_t entries_at = 19;  // first entry's byte
   // Initialize enables the table block in the host's program and erase lists.
-  bool enable_table_block;
+  bool enable_table_block = false;
+
+  constexpr ModeTableRules Name(const char* n) const {
+    ModeTableRules r = *this;
+    r.name = n;
+    return r;
+  }
+  constexpr ModeTableRules Count(CountWidth w) const {
+    ModeTableRules r = *this;
+    r.count = w;
+    return r;
+  }
+  constexpr ModeTableRules EntriesAt(uint32_t at) const {
+    ModeTableRules r = *this;
+    r.entries_at = at;
+    return r;
+  }
+  constexpr ModeTableRules TableBlockEnabled() const {
+    ModeTableRules r = *this;
+    r.enable_table_block = true;
+    return r;
+  }
+  // The name has its kNameBytes letters and the entries follow the fixed
+  // bytes 0-18.
+  constexpr bool Valid() const {
+    uint32_t n = 0;
+    while (name[n] != '\0') ++n;
+    return n == kNameBytes && entries_at >= 19;
+  }
 };
 
 class ModeTableSkip : public BBMgr_Skip {

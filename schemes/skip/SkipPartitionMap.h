@@ -4,23 +4,30 @@
 // just the blocks of its own partition.  One map per socket, rebuilt after
 // every scan that passed the base checks.
 //
-// A member is a class shell and a descriptor:
+// Writing a member
+// ----------------
+// A member is a class shell and a descriptor.  The header:
 //
 //   class BBMgr_Foo : public SkipPartitionMap<BBMgr_Foo, 16> {
 //    public:
 //     static constexpr const char* kFile = "BBMgr_Foo.cpp";
-//     static constexpr skipmpf::SkipMapRules kRules{...};
+//     static constexpr skipmpf::SkipMapRules kRules =
+//         skipmpf::SkipMapRules().FirstKeepsNoData().NoMarkTable();
 //     using SkipPartitionMap::SkipPartitionMap;
 //     ~BBMgr_Foo() override;   // prints its dtor line
 //   };
 //
-// The descriptor (SkipMapRules) declares which partitions lose their blocks
-// without data from the program list, whether blocks outside every
-// partition are disabled, whether the first partition is a boot area of
-// copies of image block 0 with a reserve of one block, whether a block range
-// is mapped in pairs, and whether the special-mark table is built.  The core
-// runs Initialize, BadBlocksReadNotify/MapBlocks, BlockNumTranslate,
-// NumBlocksProgGet, PageDataGet and the mark-table operations from it.
+// and BBMgr_Foo.cpp registers it (BB_SCHEME_CLASS) and prints that line.
+// The descriptor (SkipMapRules below) starts as scheme 66's and names only
+// what the member changes: which partitions lose their blocks without data
+// from the program list, whether blocks outside every partition are
+// disabled, whether the first partition is a boot area of copies of image
+// block 0 with a reserve of one block, and whether the special-mark table
+// is built.  The core runs Initialize (the base Initialize, then
+// PartitionSetup), BadBlocksReadNotify/MapBlocks, BlockNumTranslate,
+// NumBlocksProgGet, PageDataGet and the mark-table operations from it.  A
+// member that maps a block range in pairs hides PairRun (scheme 215); one
+// whose pages come from elsewhere hides SourcePage (scheme 120).
 //
 // A socket never receives a page for a logical block its map leaves
 // unmapped, places at or beyond the device, or places beyond the end of the
@@ -92,22 +99,45 @@ uint32_t BadInside(const uint32_t* bad, uint32_t n, uint32_t start, uint32_t end
 void MapRun(uint32_t* map, uint32_t devBlocks, const uint32_t* bad, uint32_t n, uint32_t logStart,
             uint32_t logEnd, uint32_t physStart, uint32_t pairStart = 1, uint32_t pairEnd = 0);
 
-// How a member differs.
+// How a member differs; a default-made descriptor is scheme 66's
+// (BBMgr_SkipMPF).  Every field is what the host programs; the family's
+// texts are its own (kNotEnough above).
 struct SkipMapRules {
-  const char* class_name;
-  // The blocks without data at the end of each partition leave the program
-  // list: of every partition (true) or of all but the first.
-  bool no_data_first;
-  // Blocks outside every partition leave the program list.
-  bool outside_disabled;
+  // Which partitions leave the blocks without data at their end out of the
+  // program list.
+  enum class NoDataOut : uint8_t { kEveryPartition, kAllButTheFirst };
+
+  NoDataOut no_data_out = NoDataOut::kEveryPartition;
+  // Blocks outside every partition leave the program list (else they keep
+  // the host's setting).
+  bool outside_disabled = true;
   // Partition 1 is the boot area: its blocks but the last enabled, its
   // reserve one block, every block of it a copy of image block 0 from the
   // host's work space.
-  bool boot_copies;
+  bool boot_copies = false;
   // A special-mark table of 64 entries (the QMP template's rules).
-  bool mark_table;
-  // Blocks of the "SWP: Special Range" go in pairs.
-  bool pairs;
+  bool mark_table = true;
+
+  constexpr SkipMapRules FirstKeepsNoData() const {
+    SkipMapRules r = *this;
+    r.no_data_out = NoDataOut::kAllButTheFirst;
+    return r;
+  }
+  constexpr SkipMapRules OutsideKept() const {
+    SkipMapRules r = *this;
+    r.outside_disabled = false;
+    return r;
+  }
+  constexpr SkipMapRules BootCopies() const {
+    SkipMapRules r = *this;
+    r.boot_copies = true;
+    return r;
+  }
+  constexpr SkipMapRules NoMarkTable() const {
+    SkipMapRules r = *this;
+    r.mark_table = false;
+    return r;
+  }
 };
 
 }  // namespace skipmpf
@@ -235,7 +265,7 @@ void SkipPartitionMap<Derived, N>::PartitionSetup() {
     m_dwDevicePartitionLength[0] = m_dwDevicePartitionSize[0] - 1;
   }
   // The blocks without data at each partition's end, last partition first.
-  const uint32_t lowest = r.no_data_first ? 0 : 1;
+  const uint32_t lowest = r.no_data_out == skipmpf::SkipMapRules::NoDataOut::kEveryPartition ? 0 : 1;
   for (uint32_t p = n; p-- > lowest;) {
     const uint32_t noData = m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p];
     m_dwPartitionNoDataBlocks[p] = noData;

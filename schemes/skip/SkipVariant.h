@@ -10,9 +10,22 @@
 //   BBMgr_Skip: derive from it directly.
 // - a required-good area that refuses bad blocks at report time: derive from
 //   RequiredGoodSkip<Derived> and give a descriptor `kRules` (RequiredGoodRules
-//   below): the area's source, the report line, the special-mark entries.
+//   below): the area's source, the special-mark entries, the debug lines.
+//   It starts as "Skip with Required Good Blocks" and names only what the
+//   member changes:
+//
+//     class BBMgr_Foo : public RequiredGoodSkip<BBMgr_Foo> {
+//      public:
+//       static constexpr const char* kFile = "BBMgr_Foo.cpp";
+//       static constexpr RequiredGoodRules kRules =
+//           RequiredGoodRules()
+//               .RequiredArea(RequiredGoodRules::Area::Fixed(0, 4))
+//               .Lines("BBMgr_Foo", "BBMgr_Foo::ReportBadBlock() badblk#%d in #%d~#%d\n");
+//       using RequiredGoodSkip::RequiredGoodSkip;
+//     };
 // - block 0 used in place: derive from SkipBlock0Pinned.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ose.h"
@@ -61,20 +74,69 @@ class SkipVariant : public BadBlockMgr {
   }
 };
 
-// How a required-good variant differs.
+// How a required-good variant differs; a default-made descriptor is
+// "Skip with Required Good Blocks" (BBMgr_Skip_RGB): the area from the
+// job, 0x03 at entry 5 of an 8-bit device's table.  `format` is what the
+// scheme checks and hands the algorithm, `texts` its debug wording.
 struct RequiredGoodRules {
-  const char* class_name;  // in the debug line of Initialize
-  // The area comes from "Required good block area: Start block" / "...:
-  // Number of blocks" (true) or is the fixed start/count below.
-  bool area_from_job;
-  uint32_t start, count;
-  // The debug line of a refused bad block (block, area's first and last).
-  const char* refused_fmt;
-  // The special-mark table of an 8-bit device: `narrow_count` entries
-  // narrow_at[] get `narrow_code`.
-  uint16_t narrow_code;
-  uint32_t narrow_at[4];
-  uint32_t narrow_count;
+  // The blocks that must be good.
+  struct Area {
+    // From "Required good block area: Start block" / "...: Number of
+    // blocks" (true), else start .. start + count - 1.
+    bool from_job = true;
+    uint32_t start = 0, count = 0;
+
+    static constexpr Area FromJob() { return Area(); }
+    static constexpr Area Fixed(uint32_t first, uint32_t blocks) {
+      Area a;
+      a.from_job = false;
+      a.start = first;
+      a.count = blocks;
+      return a;
+    }
+  };
+  // The special-mark table of an 8-bit device: entries at[0 .. count - 1]
+  // get `code`.
+  struct NarrowMarks {
+    static constexpr uint32_t kMaxEntries = 4;
+    uint16_t code = SPECIAL_BBMARK_LOW_AND;
+    uint32_t at[kMaxEntries] = {5, 0, 0, 0};
+    uint32_t count = 1;
+  };
+  struct Format {
+    Area area;
+    NarrowMarks narrow;
+  };
+  struct Texts {
+    const char* class_name = "BBMgr_Skip_RGB";  // in the debug line of Initialize
+    // The debug line of a refused bad block (block, area's first and last).
+    const char* refused_fmt =
+        "BBMgr_Skip_RGB::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not "
+        "allowed\n";
+  };
+  Format format;
+  Texts texts;
+
+  constexpr RequiredGoodRules RequiredArea(Area a) const {
+    RequiredGoodRules r = *this;
+    r.format.area = a;
+    return r;
+  }
+  template <size_t N>
+  constexpr RequiredGoodRules Narrow(uint16_t code, const uint32_t (&at)[N]) const {
+    static_assert(N <= NarrowMarks::kMaxEntries, "at most four narrow entries");
+    RequiredGoodRules r = *this;
+    r.format.narrow.code = code;
+    for (uint32_t i = 0; i < NarrowMarks::kMaxEntries; ++i) r.format.narrow.at[i] = i < N ? at[i] : 0;
+    r.format.narrow.count = N;
+    return r;
+  }
+  constexpr RequiredGoodRules Lines(const char* className, const char* refusedFmt) const {
+    RequiredGoodRules r = *this;
+    r.texts.class_name = className;
+    r.texts.refused_fmt = refusedFmt;
+    return r;
+  }
 };
 
 // A skip variant whose block range m_dwRequiredGoodStart ..
@@ -87,8 +149,9 @@ class RequiredGoodSkip : public SkipVariant<Derived> {
   using B::m_dev_word_size, B::m_flashapi_p, B::m_initialized, B::m_spare_size,
       B::m_spec_func_needed_good_blk_size, B::m_spec_func_needed_good_blk_start, B::VariantFail;
   RequiredGoodSkip(BB_SCHEME_CTOR_PARAMS) : SkipVariant<Derived>(BB_SCHEME_CTOR_ARGS) {
-    m_dwRequiredGoodStart = Derived::kRules.area_from_job ? 0 : Derived::kRules.start;
-    m_dwRequiredGoodCount = Derived::kRules.area_from_job ? 0 : Derived::kRules.count;
+    const RequiredGoodRules::Area& a = Derived::kRules.format.area;
+    m_dwRequiredGoodStart = a.from_job ? 0 : a.start;
+    m_dwRequiredGoodCount = a.from_job ? 0 : a.count;
     m_pSpecialBBmark = nullptr;
   }
   ~RequiredGoodSkip() override {
@@ -128,10 +191,10 @@ class SkipBlock0Pinned : public BBMgr_Skip {
 template <class Derived>
 void RequiredGoodSkip<Derived>::Initialize() {
   const RequiredGoodRules& r = Derived::kRules;
-  ose::dbgprintf("%s::Initialize()\n", r.class_name);
+  ose::dbgprintf("%s::Initialize()\n", r.texts.class_name);
   BadBlockMgr::Initialize();
   if (m_spare_size != 64) VariantFail(ERR_CONFIG, __LINE__, skipvariant::kLargePageOnly);
-  if (r.area_from_job) {
+  if (r.format.area.from_job) {
     uint32_t v = 0;
     if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &v))
       VariantFail(ERR_CONFIG, __LINE__,
@@ -145,8 +208,8 @@ void RequiredGoodSkip<Derived>::Initialize() {
     ose::dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n",
                    int(m_dwRequiredGoodStart), int(m_dwRequiredGoodCount));
   } else {
-    m_dwRequiredGoodStart = r.start;
-    m_dwRequiredGoodCount = r.count;
+    m_dwRequiredGoodStart = r.format.area.start;
+    m_dwRequiredGoodCount = r.format.area.count;
   }
   SpecialMarkTableBuild();
 }
@@ -162,7 +225,8 @@ void RequiredGoodSkip<Derived>::SpecialMarkTableBuild() {
       skipvariant::HostAlloc(m_flashapi_p, 2 * n, Derived::kFile, __LINE__, "Malloc is not successful."));
   for (uint32_t i = 0; i < n; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
   if (m_dev_word_size == 1) {
-    for (uint32_t i = 0; i < r.narrow_count; ++i) m_pSpecialBBmark[r.narrow_at[i]] = r.narrow_code;
+    const RequiredGoodRules::NarrowMarks& m = r.format.narrow;
+    for (uint32_t i = 0; i < m.count; ++i) m_pSpecialBBmark[m.at[i]] = m.code;
   } else {
     m_pSpecialBBmark[0] = SPECIAL_BBMARK_WORD_AND;
   }
@@ -177,7 +241,7 @@ int RequiredGoodSkip<Derived>::ReportBadBlock(uint16_t socketMask, uint32_t blk)
     const uint16_t bit = uint16_t(1u << s);
     if (!(socketMask & bit)) continue;
     if (InArea(blk)) {
-      ose::dbgprintf(Derived::kRules.refused_fmt, int(blk), int(m_dwRequiredGoodStart),
+      ose::dbgprintf(Derived::kRules.texts.refused_fmt, int(blk), int(m_dwRequiredGoodStart),
                      int(m_dwRequiredGoodStart + m_dwRequiredGoodCount - 1));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(bit),
                                           blk * 4096 + 2048, 0))

@@ -24,11 +24,23 @@
 //               collapse and the sets (last kToSets: the block before set 0)
 //   sets_below_end  set 0 begins this many blocks below the device end (0:
 //               the sets end at the device end)
-//   pair        the blocks whose addresses move into block `add` of a
+//   pairs       the blocks whose addresses move into block `add` of a
 //               dynamic region, their partner blocks and workspace slots
-//   set_slot    the workspace slot of set 0; pairs_first: the pair blocks
-//               are copied from the image before the sets
+//   slots       the workspace slot of set 0; whether the pair blocks are
+//               copied from the image before the sets
 // and the class answers SetCount() (3, or the job's language count).
+//
+// Writing a member: a class on Talvorine2Core whose layout starts as
+// scheme 51's (a default-made Talvorine2Layout) and names what it changes,
+//
+//   static constexpr talvorine::Talvorine2Layout kLayout =
+//       talvorine::Talvorine2Layout()
+//           .Regions({2, 2, 4})
+//           .CollapseTo(100)
+//           .Pairs({talvorine::Pair::Of(70, 71).Into(2, 2).Slot(0)});
+//
+// handing it, its region and set-head arrays and their sizes to the
+// constructor, and answering SetCount().
 //
 // Units: an address is a main-area byte address (block x pages per block x
 // main-area bytes); the image and the workspace carry the spare bytes.
@@ -73,9 +85,9 @@ constexpr uint32_t kNoAddress = 0xFFFFFFFFu;  // an erased word: no address
 
 struct Entry {
   enum Kind : uint8_t { kFixed, kDeviceLess, kFirstGood, kRegion };
-  Kind kind;
-  uint32_t arg;  // the block, the count below the device size, x, the region
-  uint32_t add;  // kRegion: blocks after the region's start
+  Kind kind = kFixed;
+  uint32_t arg = 0;  // the block, the count below the device size, x, the region
+  uint32_t add = 0;  // kRegion: blocks after the region's start
   bool fixed() const { return kind == kFixed || kind == kDeviceLess; }
 };
 constexpr Entry Fixed(uint32_t block) { return Entry{Entry::kFixed, block, 0}; }
@@ -85,34 +97,123 @@ constexpr Entry Region(uint32_t k, uint32_t add = 0) { return Entry{Entry::kRegi
 
 constexpr uint32_t kToSets = 0;  // a walk's last block: the block before set 0
 
+// A skip zone: logical blocks from `first` walk from there over the good
+// blocks, at most up to `last`.
 struct Walk {
-  uint32_t first, last;
+  uint32_t first = 0, last = 0;
+
+  static constexpr Walk From(uint32_t first, uint32_t atMost) {
+    Walk w;
+    w.first = first;
+    w.last = atMost;
+    return w;
+  }
 };
 
+// An image block holding addresses that move into a dynamic region.
 struct Pair {
-  uint32_t block;    // holds addresses
-  uint32_t partner;  // receives their check codes
-  uint32_t region;   // the addresses move into block region start + add
-  uint32_t add;
-  uint32_t slot;     // workspace slot of the image block; its partner follows
+  uint32_t block = 0;    // holds addresses
+  uint32_t partner = 0;  // receives their check codes
+  uint32_t region = 0;   // the addresses move into block region start + add
+  uint32_t add = 0;
+  uint32_t slot = 0;     // workspace slot of the image block; its partner follows
+
+  // Block `block`'s addresses, their codes in `partner`.
+  static constexpr Pair Of(uint32_t block, uint32_t partner) {
+    Pair p;
+    p.block = block;
+    p.partner = partner;
+    return p;
+  }
+  constexpr Pair Into(uint32_t regionK, uint32_t plus) const {
+    Pair p = *this;
+    p.region = regionK;
+    p.add = plus;
+    return p;
+  }
+  constexpr Pair Slot(uint32_t n) const {
+    Pair p = *this;
+    p.slot = n;
+    return p;
+  }
 };
 
 constexpr uint32_t kMaxEntries = 27;
 constexpr uint32_t kMaxRegions = 10;
 constexpr uint32_t kMaxPairs = 2;
 
+// A scheme's layout; a default-made one is scheme 51's (BBMgr_Talvorine2):
+// three sets of regions and a tail region at the device end.  Every field
+// is what the scheme places on the device; its messages are the core's.
 struct Talvorine2Layout {
-  uint32_t entries;
-  Entry entry[kMaxEntries];
-  uint32_t regions;
-  uint32_t width[kMaxRegions];
-  uint32_t collapse_to;
-  Walk walks[3];
-  uint32_t sets_below_end;
-  uint32_t pairs;
-  Pair pair[kMaxPairs];
-  bool pairs_first;
-  uint32_t set_slot;
+  uint32_t entries = 26;
+  Entry entry[kMaxEntries] = {
+      FirstGood(1), Fixed(65),    Region(0),    Region(0, 2),     Region(1),      Region(1, 2),
+      Region(2),    Region(2, 2), Region(3),    Region(3, 2),     Region(4),      Region(4, 2),
+      Region(5),    Region(5, 2), Region(6),    Region(6, 2),     Region(7),      Region(7, 3),
+      Region(7, 3), Fixed(193),   FirstGood(193), Fixed(449),     FirstGood(449), Fixed(513),
+      DeviceLess(330), DeviceLess(0)};
+  uint32_t regions = 8;
+  uint32_t width[kMaxRegions] = {2, 2, 2, 2, 2, 2, 2, 3};  // a0..a6 two blocks, a7 three (logical 65..81)
+  uint32_t collapse_to = 192;                               // logical 82..192
+  Walk walks[3] = {Walk::From(193, 448), Walk::From(449, 512), Walk::From(513, kToSets)};
+  uint32_t sets_below_end = 1524;  // S0 = D - 1524; the sets end at D - 330
+  uint32_t pairs = 1;
+  Pair pair[kMaxPairs] = {Pair::Of(79, 80).Into(7, 2).Slot(90)};  // block 79's addresses into a7 + 2
+  bool pairs_first = false;
+  uint32_t set_slot = 0;
+
+  template <size_t N>
+  constexpr Talvorine2Layout Entries(const Entry (&e)[N]) const {
+    static_assert(N <= kMaxEntries, "at most kMaxEntries low entries");
+    Talvorine2Layout r = *this;
+    r.entries = N;
+    for (uint32_t i = 0; i < kMaxEntries; ++i) r.entry[i] = i < N ? e[i] : Entry{};
+    return r;
+  }
+  template <size_t N>
+  constexpr Talvorine2Layout Regions(const uint32_t (&w)[N]) const {
+    static_assert(N <= kMaxRegions, "at most kMaxRegions dynamic regions");
+    Talvorine2Layout r = *this;
+    r.regions = N;
+    for (uint32_t k = 0; k < kMaxRegions; ++k) r.width[k] = k < N ? w[k] : 0;
+    return r;
+  }
+  constexpr Talvorine2Layout CollapseTo(uint32_t block) const {
+    Talvorine2Layout r = *this;
+    r.collapse_to = block;
+    return r;
+  }
+  constexpr Talvorine2Layout Walks(Walk a, Walk b, Walk c) const {
+    Talvorine2Layout r = *this;
+    r.walks[0] = a;
+    r.walks[1] = b;
+    r.walks[2] = c;
+    return r;
+  }
+  // Set 0 begins n blocks below the device end; 0: the sets end at the
+  // device end.
+  constexpr Talvorine2Layout SetsBelowEnd(uint32_t n) const {
+    Talvorine2Layout r = *this;
+    r.sets_below_end = n;
+    return r;
+  }
+  template <size_t N>
+  constexpr Talvorine2Layout Pairs(const Pair (&p)[N]) const {
+    static_assert(N <= kMaxPairs, "at most kMaxPairs pairs");
+    Talvorine2Layout r = *this;
+    r.pairs = N;
+    for (uint32_t g = 0; g < kMaxPairs; ++g) r.pair[g] = g < N ? p[g] : Pair{};
+    return r;
+  }
+  // The pair blocks are copied from the image before the sets; set 0's
+  // slots start at `setSlot`.
+  constexpr Talvorine2Layout Slots(bool pairsFirst, uint32_t setSlot) const {
+    Talvorine2Layout r = *this;
+    r.pairs_first = pairsFirst;
+    r.set_slot = setSlot;
+    return r;
+  }
 };
 
 }  // namespace talvorine

@@ -12,8 +12,6 @@ class BBMgr_Skip_BBT_MPF_BCH18_STM : public StmTable<BBMgr_Skip_BBT_MPF_BCH18_ST
   using StmTable::StmTable;
   ~BBMgr_Skip_BBT_MPF_BCH18_STM() override;
   static constexpr const char* kFile = "BBMgr_Skip_BBT_MPF_BCH18_STM.cpp";
-  static constexpr stm::StmRules kStm = {
-      stm::Layout::kSignedPages, "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!", true,
-      8, 0x110000};
+  static constexpr stm::StmRules kStm = stm::StmRules();
   static constexpr qmp::QmpMapRules kMapRules = stm::kMap;
 };

@@ -12,8 +12,14 @@ class BBMgr_Skip_BBT_MPF_HD62ECC_HCC : public StmTable<BBMgr_Skip_BBT_MPF_HD62EC
   using StmTable::StmTable;
   ~BBMgr_Skip_BBT_MPF_HD62ECC_HCC() override;
   static constexpr const char* kFile = "BBMgr_Skip_BBT_MPF_HD62ECC_HCC.cpp";
-  static constexpr stm::StmRules kStm = {stm::Layout::kSpareSignature,
-                                         "Reject NAND as more than 2 blocks are bad, for BBT!", false, 4,
-                                         0x200000};
+  static constexpr stm::StmRules kStm = [] {
+    stm::StmRules r;
+    r.format.layout = stm::Layout::kSpareSignature;
+    r.format.boot_check = false;
+    r.format.readback_pages = 4;
+    r.format.min_workspace = 0x200000;
+    r.texts.last_four_line = "Reject NAND as more than 2 blocks are bad, for BBT!";
+    return r;
+  }();
   static constexpr qmp::QmpMapRules kMapRules = stm::kMap;
 };

@@ -9,6 +9,13 @@ class BBMgr_Skip_QJ_BBT_MPF_BCH4 : public QjTable<BBMgr_Skip_QJ_BBT_MPF_BCH4> {
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_BCH4() override;
   static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_BCH4.cpp";
-  static constexpr qj::QjRules kQj = qj::kBch4;
+  static constexpr qj::QjRules kQj = [] {
+    qj::QjRules r;
+    r.format = qj::TableFormat::kNone;
+    r.served_pages = 0;
+    r.enable_table_blocks = false;
+    r.style = BadBlockMgr::BBMARK_DEFAULT;
+    return r;
+  }();
   static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
 };

@@ -8,6 +8,17 @@ class BBMgr_Skip_QJ_BBT_MPF_BCH8 : public QjTable<BBMgr_Skip_QJ_BBT_MPF_BCH8> {
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_BCH8() override;
   static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_BCH8.cpp";
-  static constexpr qj::QjRules kQj = qj::kBch8;
+  static constexpr qj::QjRules kQj = [] {
+    qj::QjRules r;
+    r.geometry = qj::Geometry::kAny;
+    r.format = qj::TableFormat::kNone;
+    r.served_pages = 0;
+    r.enable_table_blocks = false;
+    r.map_table_blocks = false;
+    r.work_space = false;
+    r.read_back = false;
+    r.style = BadBlockMgr::BBMARK_DEFAULT;
+    return r;
+  }();
   static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
 };

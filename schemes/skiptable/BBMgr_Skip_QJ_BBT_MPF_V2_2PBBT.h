@@ -8,6 +8,10 @@ class BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT : public QjTable<BBMgr_Skip_QJ_BBT_MPF_V2_2
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT() override;
   static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT.cpp";
-  static constexpr qj::QjRules kQj = qj::kV2_2PBBT;
+  static constexpr qj::QjRules kQj = [] {
+    qj::QjRules r;
+    r.served_pages = 2;
+    return r;
+  }();
   static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
 };

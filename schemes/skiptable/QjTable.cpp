@@ -3,9 +3,8 @@
 namespace qj {
 
 void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t listed) {
-  page[0] = 'B';
-  page[1] = 'B';
-  page[2] = 'T';
+  // The zero run holds the signature's last byte.
+  for (int i = 0; i < 3; ++i) page[i] = kSignature[i];
   page[8] = mirror ? 0x01 : 0x00;
   for (int i = 0; i < 4; ++i) {
     page[12 + i] = uint8_t(lengthWord >> (8 * i));

@@ -26,7 +26,11 @@
 //     using QjTable::QjTable;
 //     ~BBMgr_Foo() override;                          // prints its dtor line
 //     static constexpr const char* kFile = "BBMgr_Foo.cpp";
-//     static constexpr qj::QjRules kQj = qj::kV2;      // or a changed copy
+//     static constexpr qj::QjRules kQj = [] {        // or qj::QjRules(), qj::FirstTable()
+//       qj::QjRules r;
+//       r.served_pages = 2;
+//       return r;
+//     }();
 //     static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
 //   };
 //
@@ -71,36 +75,45 @@ enum class TableFormat : uint8_t {
   kBch18,      // length word = bit-table bytes, zeros to byte 64, BCH-18 sectors
 };
 
-struct QjRules {
-  Mapping mapping;
-  bool hardware_ecc;  // reads "Hardware ECC" and posts "ECC config for BBT %d \n"
-  bool geometry;      // constructor: 2048-word pages only; marks read at spare byte 48
-  TableFormat format;
-  uint32_t served_pages;     // pages 0 .. n-1 of each table block come from the work space
-  bool enable_table_blocks;  // Initialize enables m_dev_blocks - 1 and - 2
-  bool map_table_blocks;     // BadBlocksReadNotify maps them onto the highest good blocks
-  bool work_space;           // the table pages live in the host's work space
-  bool read_back;            // the table read-back slots (style below)
-  int style;                 // BB_QueryStyle's answer
-  bool mark_info;            // m_mark_info_p (the V2 schemes)
+// The pages a member takes.
+enum class Geometry : uint8_t {
+  kAny,
+  kPages2048Mark48,  // 2048-word pages only (refused in the constructor), marks read at spare byte 48
 };
 
-constexpr QjRules kQjBbt{Mapping::kSkip, true, true,  TableFormat::kHamming16,     2,    true,
-                         true,           true, false, BadBlockMgr::BBMARK_DEFAULT, false};
-constexpr QjRules kQjBbtMpf{
-    Mapping::kPartitions,        true, true, TableFormat::kHamming16, 2, true, true, true, false,
-    BadBlockMgr::BBMARK_DEFAULT, false};
-constexpr QjRules kV2{Mapping::kPartitions,      false, true, TableFormat::kBch18, 4, true, true, true, true,
-                      BadBlockMgr::BBMARK_TABLE, true};
-constexpr QjRules kV2_2PBBT{
-    Mapping::kPartitions,      false, true, TableFormat::kBch18, 2, true, true, true, true,
-    BadBlockMgr::BBMARK_TABLE, true};
-constexpr QjRules kBch4{
-    Mapping::kPartitions,        false, true, TableFormat::kNone, 0, false, true, true, true,
-    BadBlockMgr::BBMARK_DEFAULT, true};
-constexpr QjRules kBch8{
-    Mapping::kPartitions,        false, false, TableFormat::kNone, 0, false, false, false, false,
-    BadBlockMgr::BBMARK_DEFAULT, true};
+// Everything a member varies, as data (what lands on the devices: the
+// family's wording is its own, below SkipTableCore's).  A default-made
+// descriptor is the V2 scheme's (272); a member changes fields member-wise
+// in a constexpr lambda.
+struct QjRules {
+  Mapping mapping = Mapping::kPartitions;
+  // Reads "Hardware ECC" (posting "ECC config for BBT %d \n"); a value
+  // other than 0 leaves the 16-bit spare codes out.
+  bool hardware_ecc = false;
+  Geometry geometry = Geometry::kPages2048Mark48;
+  TableFormat format = TableFormat::kBch18;
+  uint32_t served_pages = 4;        // pages 0 .. n-1 of each table block come from the work space
+  bool enable_table_blocks = true;  // Initialize enables m_dev_blocks - 1 and - 2
+  bool map_table_blocks = true;     // BadBlocksReadNotify maps them onto the highest good blocks
+  bool work_space = true;           // the table pages live in the host's work space
+  bool read_back = true;            // the table read-back slots (style below)
+  BadBlockMgr::BBMARK_STYLE_E style = BadBlockMgr::BBMARK_TABLE;  // BB_QueryStyle's answer
+  bool mark_info = true;            // m_mark_info_p
+};
+
+// The first QJ table (227, 244): "Hardware ECC" read, the header's length
+// word 00 02 00 00 and 16-bit spare codes, pages 0 and 1 of each table
+// block, no read-back.
+constexpr QjRules FirstTable() {
+  QjRules r;
+  r.hardware_ecc = true;
+  r.format = TableFormat::kHamming16;
+  r.served_pages = 2;
+  r.read_back = false;
+  r.style = BadBlockMgr::BBMARK_DEFAULT;
+  r.mark_info = false;
+  return r;
+}
 
 // The partition part: QMP names, the End of a partition refused beyond the
 // device, no special-mark table, the DUT wording of a shortage.  244 keeps
@@ -119,6 +132,7 @@ constexpr qmp::QmpMapRules kV2Map =
 
 constexpr uint32_t kMinWorkSpace = 0x8400;  // 4 sockets x 4 pages of 2112 bytes
 constexpr uint32_t kMarkOffset = 48;        // spare byte of the bad-block mark
+constexpr uint8_t kSignature[4] = {'B', 'B', 'T', 0x00};  // a header page's first bytes
 
 // Writes the header fields of one copy (the page's zero run already there).
 void HeaderWrite(uint8_t* page, bool mirror, uint32_t lengthWord, uint32_t listed);
@@ -134,7 +148,7 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
       Core::m_dwPageBytes, Core::m_dwPageMainBytes, Core::m_mark_info_p, Core::m_msg_buf, Core::m_pWorkSpace;
 
   QjTable(BB_SCHEME_CTOR_PARAMS) : Core(BB_SCHEME_CTOR_ARGS) {
-    if (Qj().geometry) {
+    if (Qj().geometry == qj::Geometry::kPages2048Mark48) {
       if (this->m_page_size != 2048) Error(ERR_CONFIG, __LINE__, "Not supported NAND GEOMETRY ");
       this->m_bb_mark_offset = qj::kMarkOffset;
     }
@@ -230,7 +244,7 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
     if (!Qj().read_back || i < 0 || i >= 4 || !m_mark_info_p) return 0;
     this->ReadBackPages(pages, ActiveDUTMaskGet(), [&](int s, const uint8_t* bytes) {
       if (i % 2 == 0) {
-        if (bytes[0] == 0x42 && bytes[1] == 0x42 && bytes[2] == 0x54 && bytes[3] == 0x00)
+        if (std::memcmp(bytes, qj::kSignature, sizeof qj::kSignature) == 0)
           (i == 0 ? m_bMainSigFound : m_bMirrorSigFound)[s] = 1;
         return;
       }

@@ -33,13 +33,18 @@
 //     using StmTable::StmTable;
 //     ~BBMgr_Foo() override;                      // prints its dtor line
 //     static constexpr const char* kFile = "BBMgr_Foo.cpp";
-//     static constexpr stm::StmRules kStm = {...};
+//     static constexpr stm::StmRules kStm = [] {  // or stm::StmRules()
+//       stm::StmRules r;
+//       r.format.readback_pages = 4;
+//       return r;
+//     }();
 //     static constexpr qmp::QmpMapRules kMapRules = stm::kMap;
 //   };
 //
-// StmRules: the table layout (above), the line of a socket with more than
-// two bad blocks among the last four, whether partition 0 is checked for
-// six good blocks in a row, the pages the read-back looks at.
+// StmRules: the table layout (above), whether partition 0 is checked for
+// six good blocks in a row, the pages the read-back looks at, the smallest
+// work space; and the line of a socket with more than two bad blocks among
+// the last four.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -60,12 +65,22 @@ namespace stm {
 
 enum class Layout : uint8_t { kSignedPages, kSpareSignature };
 
+// Everything a member varies, in two parts: what lands on the devices and
+// the wording.  A default-made descriptor is 319's; a member changes fields
+// member-wise in a constexpr lambda.
 struct StmRules {
-  Layout layout;
-  const char* last_four_line;  // more than two bad blocks among the last four
-  bool boot_check;             // partition 0 keeps six contiguous good blocks
-  uint32_t readback_pages;     // pages the read-back analyses
-  uint32_t min_workspace;      // the smallest work space taken, in bytes
+  struct Format {
+    Layout layout = Layout::kSignedPages;
+    bool boot_check = true;          // partition 0 keeps six contiguous good blocks
+    uint32_t readback_pages = 8;     // pages the read-back analyses
+    uint32_t min_workspace = 0x110000;  // the smallest work space taken, in bytes
+  };
+  struct Texts {
+    // More than two bad blocks among the last four.
+    const char* last_four_line = "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!";
+  };
+  Format format;
+  Texts texts;
 };
 
 // The partition part, as the QJ V2 schemes: QMP names with the attribute,
@@ -189,7 +204,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     this->MapBlocks();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
-      if (Stm().boot_check) BootPartitionCheck(s, bad);
+      if (Stm().format.boot_check) BootPartitionCheck(s, bad);
       LastFourCheck(s, bad);
       if (Spare()) FreeBlocksMap(s, bad);
       TableBlocksPlace(s, bad);
@@ -206,7 +221,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
   }
   int BB_TableGetNumPages() override { return 8; }
   int BB_TableQueryPage(int i, int& blk, int& page) override {
-    if (i < 0 || uint32_t(i) >= Stm().readback_pages) return 0;
+    if (i < 0 || uint32_t(i) >= Stm().format.readback_pages) return 0;
     if (Spare()) {
       blk = int(this->m_dev_blocks - 1 - uint32_t(i));
       page = 0;
@@ -217,7 +232,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     return 1;
   }
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
-    if (i < 0 || uint32_t(i) >= Stm().readback_pages || !m_mark_info_p) return 0;
+    if (i < 0 || uint32_t(i) >= Stm().format.readback_pages || !m_mark_info_p) return 0;
     const uint32_t active = ActiveDUTMaskGet() & 0xF;
     this->ReadBackPages(pages, active, [&](int s, const uint8_t* bytes) {
       const bool sigPage = Spare() || i % 2 == 0;
@@ -258,13 +273,13 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
  protected:
   using Core::Alloc, Core::Error, Core::File;
   static constexpr const stm::StmRules& Stm() { return Derived::kStm; }
-  static constexpr bool Spare() { return Derived::kStm.layout == stm::Layout::kSpareSignature; }
+  static constexpr bool Spare() { return Derived::kStm.format.layout == stm::Layout::kSpareSignature; }
 
   // The room taken: the scheme's floor, or the room it uses (eight block
   // images, and the marker page) where that is larger.
   uint64_t WorkSpaceRoom() const {
     const uint64_t used = 8ull * m_dwBlockBytes + (Spare() ? m_dwPageBytes : 0);
-    return used > Stm().min_workspace ? used : Stm().min_workspace;
+    return used > Stm().format.min_workspace ? used : Stm().format.min_workspace;
   }
 
   // The signed pages are two fixed 1 KiB sectors; the spare signature and
@@ -301,7 +316,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
   void LastFourCheck(int s, const std::vector<uint32_t>& bad) {
     const uint32_t dev = this->m_dev_blocks;
     const auto n = std::count_if(bad.begin(), bad.end(), [&](uint32_t b) { return b + 4 >= dev && b < dev; });
-    if (n > 2) SocketFail(s, Stm().last_four_line);
+    if (n > 2) SocketFail(s, Stm().texts.last_four_line);
   }
 
   static bool Listed(const std::vector<uint32_t>& bad, uint32_t b) {

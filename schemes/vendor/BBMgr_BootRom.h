@@ -18,6 +18,5 @@ class BBMgr_BootRom : public monahans::TableCore {
   bool m_bReserveFromTop;          // replacements count down from N - 1, else up from S
 
  protected:
-  const char* ErrorFile() const override { return "BBMgr_BootRom.cpp"; }
   void NotSupported() override;
 };

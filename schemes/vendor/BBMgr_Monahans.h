@@ -10,6 +10,6 @@ class BBMgr_Monahans : public monahans::MonahansRelocation<BBMgr_Monahans> {
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans() override;
   static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans.cpp", "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n",
+      "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n",
       "BBMgr_Monahans: dtor\n", monahans::TableEcc::kMonahans6};
 };

@@ -9,7 +9,7 @@ class BBMgr_Monahans_AtmelECC : public monahans::MonahansRelocation<BBMgr_Monaha
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_AtmelECC() override;
   static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_AtmelECC.cpp", "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
+      "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
       "BBMgr_Monahans_AtmelECC: dtor\n", monahans::TableEcc::kAtmel};
   bool m_bEccByteSwap = false;  // "ECC Byte Swap Enable": the code bytes unswapped on 16-bit devices
 

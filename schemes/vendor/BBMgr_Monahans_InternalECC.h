@@ -9,6 +9,6 @@ class BBMgr_Monahans_InternalECC : public monahans::MonahansRelocation<BBMgr_Mon
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_InternalECC() override;
   static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_InternalECC.cpp", "BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n",
+      "BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n",
       "BBMgr_Monahans_InternalECC: dtor\n", monahans::TableEcc::kInternal, monahans::OnChipEcc::kEveryBlock};
 };

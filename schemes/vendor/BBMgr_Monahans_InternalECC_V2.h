@@ -11,7 +11,6 @@ class BBMgr_Monahans_InternalECC_V2 : public monahans::MonahansRelocation<BBMgr_
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_InternalECC_V2() override;
   static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_InternalECC_V2.cpp",
       "BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n",
       "BBMgr_Monahans_InternalECC_V2: dtor\n", monahans::TableEcc::kInternalV2,
       monahans::OnChipEcc::kFromStartBlock};

@@ -8,6 +8,6 @@ class BBMgr_Monahans_with_BCH_ECC : public monahans::MonahansRelocation<BBMgr_Mo
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_with_BCH_ECC() override;
   static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_with_BCH_ECC.cpp", "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n",
+      "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n",
       "BBMgr_Monahans: dtor\n", monahans::TableEcc::kBch};
 };

@@ -9,7 +9,7 @@ class BBMgr_Reserve_BBT : public monahans::MonahansRelocation<BBMgr_Reserve_BBT>
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Reserve_BBT() override;
   static constexpr monahans::Rules kRules{
-      "BBMgr_Reserve_BBT.cpp", "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
+      "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
       "BBMgr_Monahans_AtmelECC: dtor\n", monahans::TableEcc::kMonahans6, monahans::OnChipEcc::kOff, 4015,
       "Block 4015 is bad on Skt%d \n"};
 

@@ -143,7 +143,7 @@ void TableCore::BlockNumTranslate(uint32_t blk, uint32_t* phys, uint32_t) {
         phys[s] = m_pdwReplaceBlk[s][j];
         break;
       }
-    if (phys[s] >= m_dev_blocks) FailHere(40, __LINE__, nullptr);
+    if (phys[s] >= m_dev_blocks) FailHere(40, LM_HERE, nullptr);
   }
 }
 
@@ -157,12 +157,12 @@ void TableCore::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf, Imag
 void TableCore::GeometryCheck(bool bch) const {
   const bool main = bch ? m_mainarea_sz_bytes == kMaxMainBytes : m_mainarea_sz_bytes <= kMaxMainBytes;
   if (m_spare_sz_bytes != kSpareBytes || !main || m_pages_per_blk < kTablePages)
-    FailHere(553, __LINE__, "Only Large page devices supportted by this BBM now");
+    FailHere(553, LM_HERE, "Only Large page devices supportted by this BBM now");
 }
 
 void TableCore::TableSpaceCheck() const {
   if (4 + 4 * uint64_t(m_dwReservedBlocks) >= m_mainarea_sz_bytes)
-    FailHere(553, __LINE__, "No Enough space for the BB table\n");
+    FailHere(553, LM_HERE, "No Enough space for the BB table\n");
 }
 
 void TableCore::PoolCheck(int64_t first, const char* feature) {
@@ -170,7 +170,7 @@ void TableCore::PoolCheck(int64_t first, const char* feature) {
   if (first < 0 || end > int64_t(m_dev_blocks)) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "the value of '%s' is over range!", feature);
-    FailHere(553, __LINE__, msg);
+    FailHere(553, LM_HERE, msg);
   }
 }
 
@@ -187,7 +187,7 @@ void TableCore::AllocateTables() {
     if (m_pucTablePage[s] == nullptr)
       m_pucTablePage[s] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
     if (m_pdwReplaceBlk[s] == nullptr || m_pucTablePage[s] == nullptr)
-      FailHere(553, __LINE__, "No Enough memory allocated\n");
+      FailHere(553, LM_HERE, "No Enough memory allocated\n");
     std::memset(m_pucTablePage[s], 0xFF, m_page_sz_bytes);
   }
 }
@@ -203,7 +203,7 @@ void TableCore::ReleaseTables() {
 
 void TableCore::ImagePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                           ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) FailHere(40, __LINE__, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) FailHere(40, LM_HERE, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
 }
 

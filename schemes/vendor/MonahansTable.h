@@ -29,7 +29,7 @@
 //     using MonahansRelocation::MonahansRelocation;
 //     ~BBMgr_Foo() override;
 //     static constexpr monahans::Rules kRules{
-//         "BBMgr_Foo.cpp", "BBMgr_Foo::Initialize () m_dev_word_size = #%dByte\n",
+//         "BBMgr_Foo::Initialize () m_dev_word_size = #%dByte\n",
 //         "BBMgr_Foo: dtor\n", monahans::TableEcc::kMonahans6};
 //   };
 //
@@ -75,7 +75,6 @@ enum class OnChipEcc : uint8_t {
 };
 
 struct Rules {
-  const char* file;       // source file named by the scheme's errors
   const char* init_line;  // debug output at Initialize, with m_dev_word_size
   const char* dtor_line;  // debug output of the destructor
   TableEcc ecc = TableEcc::kMonahans6;
@@ -124,10 +123,9 @@ class TableCore : public BadBlockMgr {
   uint8_t* m_pucTablePage[4];     // per socket, one whole page
 
  protected:
-  // The source file named by errors.
-  virtual const char* ErrorFile() const = 0;
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, ErrorFile(), msg);
+  // Reports an error of this family's code; pass LM_HERE.
+  [[noreturn]] void FailHere(uint32_t code, int line, const char* file, const char* msg) const {
+    Fail(code, line, file, msg);
   }
   // A debug-output line with one number (formats of the descriptors).
   static void DebugLine(const char* fmt, uint32_t value);
@@ -199,9 +197,6 @@ class MonahansRelocation : public TableCore {
   bool m_bUpdateEcc;     // "Spare area" not 0: the table page gets its ECC
   bool m_bFillFFTables;  // the reserved table pages stay unprogrammed
 
- protected:
-  const char* ErrorFile() const override { return Derived::kRules.file; }
-
  private:
   Derived& Self() { return static_cast<Derived&>(*this); }
   // The table page's spare bytes of the descriptor's kind.
@@ -234,9 +229,9 @@ void MonahansRelocation<Derived>::Initialize() {
   GeometryCheck(r.ecc == TableEcc::kBch);
   m_dwReservedBlocks = 16;
   if (!m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &m_dwReservedBlocks))
-    FailHere(553, __LINE__, "Missed Special Feature 'MON: Number of Reserved blocks'");
+    FailHere(553, LM_HERE, "Missed Special Feature 'MON: Number of Reserved blocks'");
   if (m_dev_blocks < m_dwReservedBlocks)
-    FailHere(553, __LINE__, "the value of 'MON: Number of Reserved blocks' is over range!");
+    FailHere(553, LM_HERE, "the value of 'MON: Number of Reserved blocks' is over range!");
   TableSpaceCheck();
   DebugLine("Number of Reserved blocks=#%d\n", m_dwReservedBlocks);
   uint32_t v = 0;
@@ -313,7 +308,7 @@ void MonahansRelocation<Derived>::TableSpare(uint8_t* page) {
       break;
     case TableEcc::kBch:
       if (!PutBch(page, m_mainarea_sz_bytes, m_dev_word_size, m_page_sz_bytes, m_flashapi_p))
-        FailHere(553, __LINE__, "No Enough memory allocated\n");
+        FailHere(553, LM_HERE, "No Enough memory allocated\n");
       break;
   }
 }

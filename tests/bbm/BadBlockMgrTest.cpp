@@ -263,8 +263,12 @@ TEST(BaseBookkeeping, SpareAreaAndPrivateFeatures) {
     ADD_FAILURE();
   } catch (const sim::HostException& e) {
     EXPECT_EQ(e.code, 553u);
+    // The scheme's registered source file with the caller's line; the
+    // caller's own file in the debug output.
     EXPECT_EQ(e.line, 77);
-    EXPECT_EQ(e.file, "Caller.cpp");
+    EXPECT_EQ(e.file, "BBMgr_Skip");
+    EXPECT_NE(sim::os::debug_output().find("Error 553 of BBMgr_Skip line 77 raised at Caller.cpp line 77\n"),
+              std::string::npos);
     EXPECT_EQ(e.msg, "Missing parameter: QMP Partition 2 Start");
   }
   EXPECT_EQ(BadBlockMgr::SocketNumChange(1), 4u);

@@ -67,12 +67,15 @@ TEST_P(ImageReachJob, ShortImageRefusedPaddedImageRuns) {
   const std::string head = "image = \"image.bin\"\noperations = [\"program\"]\n";
   const std::string tail = "[features]\n\"Bad block handling type\" = " + std::to_string(c.id) + "\n" + kNoMarkCheck +
                            c.features;
-  const KeptJob refused = RunKept(dir, head + tail);
-  EXPECT_EQ(refused.result.exit_code(), 2);
-  EXPECT_TRUE(jobtest::Has(refused.result.error, "module error 553")) << refused.result.error;
-  EXPECT_TRUE(jobtest::Has(refused.result.error, c.msg)) << refused.result.error;
-  const std::vector<uint8_t> erased(kPage, 0xFF);
-  for (int s = 1; s <= 4; ++s) EXPECT_EQ(refused.Page(s, 0, 0), erased) << "socket " << s;
+  {
+    // (One simulated programmer at a time: this one goes before the next.)
+    const KeptJob refused = RunKept(dir, head + tail);
+    EXPECT_EQ(refused.result.exit_code(), 2);
+    EXPECT_TRUE(jobtest::Has(refused.result.error, "module error 553")) << refused.result.error;
+    EXPECT_TRUE(jobtest::Has(refused.result.error, c.msg)) << refused.result.error;
+    const std::vector<uint8_t> erased(kPage, 0xFF);
+    for (int s = 1; s <= 4; ++s) EXPECT_EQ(refused.Page(s, 0, 0), erased) << "socket " << s;
+  }
 
   // Padded to the block (the program list kept to the image's blocks, the
   // scheme adding its own), the job runs.

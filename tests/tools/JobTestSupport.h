@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,6 +126,18 @@ inline nandjob::RunResult RunText(const std::string& dir, const std::string& tex
 }
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The summary as the operator sees it.
+inline std::string Summary(const nandjob::RunResult& r) {
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* f = open_memstream(&buf, &len);
+  nandjob::PrintSummary(f, r);
+  std::fclose(f);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
 
 inline bool AnyHas(const std::vector<std::string>& lines, const std::string& part) {
   for (const std::string& l : lines)

@@ -21,18 +21,6 @@ namespace {
 
 const char* const kSkip = "[features]\n\"Bad block handling type\" = 1\n";
 
-// The summary as the operator sees it.
-std::string Summary(const RunResult& r) {
-  char* buf = nullptr;
-  size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  nandjob::PrintSummary(f, r);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
-}
-
 const nandjob::OperationResult* Op(const RunResult& r, const std::string& name) {
   for (const auto& op : r.operations)
     if (op.name == name) return &op;

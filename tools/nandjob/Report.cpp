@@ -56,11 +56,12 @@ const char* BlocksKey(const std::string& op) {
   return "blocks_read";
 }
 
-// A socket passed only when the job ran to its end without failing it.
+// A socket passed only when every operation of the job ran and passed on it;
+// one that did not fail but whose operations did not all run is incomplete.
 const char* SocketResultName(const RunResult& r, const SocketResult& s) {
   if (!s.present) return "empty";
   if (s.failed) return "fail";
-  return r.ran ? "pass" : "incomplete";
+  return r.complete() ? "pass" : "incomplete";
 }
 
 }  // namespace
@@ -111,12 +112,17 @@ std::string ReportJson(const Job& job, const RunResult& r) {
     o << "    {\"socket\": " << sr.socket << ", \"present\": " << (sr.present ? "true" : "false")
       << ", \"result\": " << Esc(SocketResultName(r, sr)) << ", \"bad_blocks\": [";
     for (size_t i = 0; i < sr.bad_blocks.size(); ++i) o << (i ? ", " : "") << sr.bad_blocks[i];
-    o << "], \"reason\": " << (sr.failures.empty() ? "null" : Esc(sr.failures.front().reason)) << ", \"failures\": [";
+    const FailureRecord* why = sr.reason();
+    o << "], \"reason\": " << (why == nullptr ? "null" : Esc(why->reason)) << ", \"failures\": [";
     for (size_t i = 0; i < sr.failures.size(); ++i) {
       const FailureRecord& f = sr.failures[i];
-      o << (i ? ", " : "") << "{\"operation\": " << Esc(f.operation) << ", \"address\": " << f.address
-        << ", \"block\": " << (f.address >> 12) << ", \"page\": " << (f.address & 0xFFF)
-        << ", \"value\": " << f.value << ", \"reason\": " << Esc(f.reason) << "}";
+      o << (i ? ", " : "") << "{\"operation\": " << Esc(f.operation) << ", \"address\": " << f.address;
+      // Block and page only where the failure carries a device address.
+      if (f.has_address)
+        o << ", \"block\": " << (f.address >> 12) << ", \"page\": " << (f.address & 0xFFF);
+      else
+        o << ", \"block\": null, \"page\": null";
+      o << ", \"value\": " << f.value << ", \"reason\": " << Esc(f.reason) << "}";
     }
     o << "]}" << (s < 3 ? "," : "") << "\n";
   }
@@ -125,10 +131,25 @@ std::string ReportJson(const Job& job, const RunResult& r) {
     const OperationResult& op = r.operations[i];
     o << (i ? ", " : "") << "\n    {\"name\": " << Esc(op.name) << ", \"ran\": " << (op.ran ? "true" : "false");
     if (op.ran) {
-      o << ", \"result\": " << op.result << ", \"result_name\": " << Esc(ResultName(op.result));
-      if (op.counts_blocks)
-        o << ", \"image_blocks\": " << op.image_blocks << ", \"" << BlocksKey(op.name) << "\": " << op.blocks_done
-          << ", \"data_blocks_left_out\": " << op.data_blocks_left_out;
+      if (op.error.empty())
+        o << ", \"result\": " << op.result << ", \"result_name\": " << Esc(ResultName(op.result));
+      else
+        o << ", \"result\": null, \"result_name\": \"error\", \"error\": " << Esc(op.error);
+      if (op.counts_blocks) {
+        o << ", \"image_blocks\": " << op.image_blocks << ", \"" << BlocksKey(op.name) << "\": " << op.blocks_done;
+        if (op.name != "read") o << ", \"data_blocks_left_out\": " << op.data_blocks_left_out;
+        // Per socket, the image blocks that reached its device.
+        o << ", \"per_socket\": {";
+        bool any = false;
+        for (int s = 0; s < 4; ++s) {
+          if (!op.socket_counted[s]) continue;
+          o << (any ? ", " : "") << "\"" << s + 1 << "\": " << op.socket_blocks[s];
+          any = true;
+        }
+        o << "}";
+      }
+      if (op.name == "read")
+        o << ", \"read_socket\": " << op.read_socket << ", \"output\": " << (op.output.empty() ? "null" : Esc(op.output));
       o << ", \"device_ms\": " << Num(op.device_ms) << ", \"wall_ms\": " << Num(op.wall_ms);
     } else {
       o << ", \"result\": null, \"result_name\": \"not run\"";
@@ -188,19 +209,19 @@ bool WriteDump(std::FILE* out, const sim::SimNand& chip, bool all, const std::ve
 void PrintSummary(std::FILE* out, const RunResult& r) {
   if (!r.started) return;  // nothing happened to the devices
   constexpr size_t kBadBlocksWidth = 20;
-  std::fprintf(out, "\nsocket  present  result  %-*s  reason\n", int(kBadBlocksWidth), "bad blocks");
+  std::fprintf(out, "\nsocket  present  result      %-*s  reason\n", int(kBadBlocksWidth), "bad blocks");
   for (const SocketResult& s : r.sockets) {
     std::string bb;
     for (size_t i = 0; i < s.bad_blocks.size(); ++i) bb += (i ? "," : "") + std::to_string(s.bad_blocks[i]);
     if (bb.empty()) bb = "-";
     if (bb.size() > kBadBlocksWidth) bb = std::to_string(s.bad_blocks.size()) + " blocks";
     std::string reason = "-";
-    if (!s.failures.empty()) {
-      reason = s.failures.front().reason;
+    if (const FailureRecord* why = s.reason()) {
+      reason = why->reason;
       if (s.failures.size() > 1) reason += " (+" + std::to_string(s.failures.size() - 1) + " more)";
     }
-    const char* result = !s.present ? "empty" : s.failed ? "FAIL" : r.ran ? "pass" : "-";
-    std::fprintf(out, "%6d  %-7s  %-6s  %-*s  %s\n", s.socket, s.present ? "yes" : "no", result,
+    const char* result = !s.present ? "empty" : s.failed ? "FAIL" : r.complete() ? "pass" : "incomplete";
+    std::fprintf(out, "%6d  %-7s  %-10s  %-*s  %s\n", s.socket, s.present ? "yes" : "no", result,
                  int(kBadBlocksWidth), bb.c_str(), reason.c_str());
   }
   if (!r.operations.empty()) {
@@ -211,11 +232,25 @@ void PrintSummary(std::FILE* out, const RunResult& r) {
         continue;
       }
       char res[48];
-      std::snprintf(res, sizeof res, "%2d %s", op.result, ResultName(op.result));
+      if (op.error.empty())
+        std::snprintf(res, sizeof res, "%2d %s", op.result, ResultName(op.result));
+      else
+        std::snprintf(res, sizeof res, "   error");
       std::string blocks = "-";
       if (op.counts_blocks) {
         const char* verb = op.name == "program" ? "placed" : op.name == "verify" ? "verified" : "read";
-        blocks = std::to_string(op.blocks_done) + " of " + std::to_string(op.image_blocks) + " " + verb;
+        if (op.image_blocks == 0)  // a read without an image
+          blocks = std::to_string(op.blocks_done) + " blocks " + verb;
+        else
+          blocks = std::to_string(op.blocks_done) + " of " + std::to_string(op.image_blocks) + " " + verb;
+        // The sockets (that did not fail) whose devices got fewer.
+        std::string fewer;
+        for (int s = 0; s < 4; ++s)
+          if (op.socket_counted[s] && !r.sockets[s].failed && op.socket_blocks[s] != op.blocks_done)
+            fewer += (fewer.empty() ? "" : ", ") + std::string("socket ") + std::to_string(s + 1) + ": " +
+                     std::to_string(op.socket_blocks[s]);
+        if (!fewer.empty()) blocks += " (" + fewer + ")";
+        if (!op.output.empty()) blocks += " -> " + op.output;
       }
       std::fprintf(out, "%-10s  %-18s  %s\n", op.name.c_str(), res, blocks.c_str());
     }

@@ -53,21 +53,106 @@ double NowMs() {
 
 int DutOf(int socket) { return 4 - socket; }  // socket 1..4 as the operator sees it
 
-// True when the event-log line names the socket: "Skt2", "SKT 2", "skt2:".
-bool LineNamesSocket(const std::string& line, int socket) {
-  for (size_t i = 0; i + 3 < line.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) != 's' ||
-        std::tolower(static_cast<unsigned char>(line[i + 1])) != 'k' ||
-        std::tolower(static_cast<unsigned char>(line[i + 2])) != 't')
+// How the number of a socket label in an event-log line counts.
+enum Numbering : unsigned {
+  kSocketNumber = 1,     // the socket as the operator sees it, 1..4
+  kDutIndex = 2,         // the module's DUT index s: socket 4 - s
+  kDutIndexPlusOne = 4,  // s + 1: socket 5 - n
+};
+
+// The module's lines whose label counts otherwise than its form does.  The
+// forms "Skt2", "SKT 2", "skt:2", "DUT2", "DUT 2", "socket 2" and "2 socket"
+// give the socket, "dut3", "Dut 3" and "Dut#3" the DUT index.  A fragment
+// with two numberings is a wording the schemes print both ways.
+struct Wording {
+  const char* fragment;
+  unsigned numbering;
+};
+const Wording kWordings[] = {
+    {"Too many early bad blocks on Skt", kDutIndex},
+    {"bad block in table area: skt:", kDutIndex},
+    {"in the Special Area", kDutIndex},
+    {"in partition#", kDutIndex},
+    {"There are too many bad blocks#", kDutIndex},
+    {"exceeds maximum on dut", kSocketNumber},
+    {"Map table is too small for", kDutIndexPlusOne},
+    {"Map table too small for", kDutIndexPlusOne},
+    {"Block 0 for map table is bad on DUT", kDutIndexPlusOne},
+    {"Not enough good blocks in RBA for", kDutIndexPlusOne},
+    {"Bad block Table overflow", kDutIndexPlusOne},
+    {"(Zone ", kDutIndexPlusOne},
+    {"MBBS block of DUT", kDutIndexPlusOne},
+    {"IFBS block of DUT", kDutIndexPlusOne},
+    {"Reserved block array too small, need:", kSocketNumber | kDutIndexPlusOne},
+};
+
+bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The socket bits (bit s - 1 for socket s) that label number n gives under
+// the numberings.
+unsigned SocketBits(unsigned long n, unsigned numbering) {
+  unsigned bits = 0;
+  if ((numbering & kSocketNumber) && n >= 1 && n <= 4) bits |= 1u << (n - 1);
+  if ((numbering & kDutIndex) && n <= 3) bits |= 1u << (3 - n);
+  if ((numbering & kDutIndexPlusOne) && n >= 1 && n <= 4) bits |= 1u << (4 - n);
+  return bits;
+}
+
+// The sockets an event-log line names, as socket bits (bit s - 1 for socket
+// s); 0 when it has no socket label.
+unsigned SocketsNamed(const std::string& line) {
+  unsigned override = 0;
+  for (const Wording& w : kWordings)
+    if (line.find(w.fragment) != std::string::npos) override = w.numbering;
+  struct Form {
+    const char* label;
+    const char* separators;  // what may stand between the label and its number
+    unsigned numbering;
+  };
+  static const Form kForms[] = {
+      {"Skt", " :=", kSocketNumber}, {"SKT", " :=", kSocketNumber}, {"skt", " :=", kSocketNumber},
+      {"DUT", " :=", kSocketNumber}, {"Dut", " :=#", kDutIndex},    {"dut", " :=#", kDutIndex},
+      {"socket", " ", kSocketNumber}, {"Socket", " ", kSocketNumber},
+  };
+  unsigned bits = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i > 0 && IsAlpha(line[i - 1])) continue;
+    size_t j = std::string::npos;
+    unsigned numbering = 0;
+    for (const Form& f : kForms) {
+      const size_t n = std::strlen(f.label);
+      if (line.compare(i, n, f.label) != 0) continue;
+      j = i + n;
+      for (int k = 0; k < 3 && j < line.size() && std::strchr(f.separators, line[j]) != nullptr; ++k) ++j;
+      numbering = f.numbering;
+      break;
+    }
+    if (j != std::string::npos) {
+      size_t e = j;
+      while (e < line.size() && IsDigit(line[e])) ++e;
+      if (e > j && e - j < 4 && (e == line.size() || !IsAlpha(line[e])))
+        bits |= SocketBits(std::stoul(line.substr(j, e - j)), override != 0 ? override : numbering);
       continue;
-    if (i > 0 && std::isalpha(static_cast<unsigned char>(line[i - 1]))) continue;
-    size_t j = i + 3;
-    if (j < line.size() && line[j] == ' ') ++j;
-    if (j < line.size() && line[j] == char('0' + socket) &&
-        (j + 1 == line.size() || !std::isdigit(static_cast<unsigned char>(line[j + 1]))))
-      return true;
+    }
+    // "2 socket ...": a number that begins the line.
+    if (i == 0 && IsDigit(line[0])) {
+      size_t e = 0;
+      while (e < line.size() && IsDigit(line[e])) ++e;
+      if (e < 4 && line.compare(e, 7, " socket") == 0)
+        bits |= SocketBits(std::stoul(line.substr(0, e)), override != 0 ? override : kSocketNumber);
+    }
   }
-  return false;
+  return bits;
+}
+
+// A line of the power-up's bad-block listing ("Skt2 bad blocks= < 1> 7,"
+// and the lines of numbers it continues on): never a reason.
+bool IsListingLine(const std::string& line) {
+  if (line.size() > 4 && line.compare(0, 3, "Skt") == 0 && IsDigit(line[3]) &&
+      line.compare(4, 13, " bad blocks= ") == 0)
+    return true;
+  return !line.empty() && line.find_first_not_of(" ,0123456789\r\n") == std::string::npos;
 }
 
 std::string Trimmed(std::string s) {
@@ -81,6 +166,21 @@ std::string Where(uint32_t address) {
 
 // An image block no byte of which differs from the erased state.
 bool Erased(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0xFF && std::memcmp(p, p + 1, n - 1) == 0); }
+
+// Blocks as a list of numbers and ranges ("3, 5-9"), the first few only.
+std::string BlockList(const std::vector<uint32_t>& blocks) {
+  std::string out;
+  size_t items = 0, i = 0;
+  for (; i < blocks.size() && items < 8; ++items) {
+    size_t j = i;
+    while (j + 1 < blocks.size() && blocks[j + 1] == blocks[j] + 1) ++j;
+    out += (out.empty() ? "" : ", ") + std::to_string(blocks[i]);
+    if (j > i) out += "-" + std::to_string(blocks[j]);
+    i = j + 1;
+  }
+  if (i < blocks.size()) out += " (+" + std::to_string(blocks.size() - i) + " more)";
+  return out;
+}
 
 }  // namespace
 
@@ -131,6 +231,19 @@ int RunResult::exit_code() const {
   return data_left_out ? 1 : 0;
 }
 
+bool RunResult::complete() const {
+  if (!ran || !error.empty()) return false;
+  for (const OperationResult& op : operations)
+    if (!op.ran || op.result != 0 || !op.error.empty()) return false;
+  return true;
+}
+
+const FailureRecord* SocketResult::reason() const {
+  for (const FailureRecord& f : failures)
+    if (f.from_log) return &f;
+  return failures.empty() ? nullptr : &failures.front();
+}
+
 Runner::Runner(const Job& job, const RunOptions& opt) : m_job(job), m_opt(opt), m_prog(new sim::SimProgrammer) {
   m_opt.dump_all = m_opt.dump_all || job.dump_all;
   if (opt.chip_geometry)
@@ -147,7 +260,8 @@ Runner::Runner(const Job& job, const RunOptions& opt) : m_job(job), m_opt(opt), 
 
 Runner::~Runner() {
   if (m_image) std::fclose(m_image);
-  if (m_read_out) std::fclose(m_read_out);
+  for (ReadOutput& ro : m_reads)
+    if (ro.out) std::fclose(ro.out);
   delete m_prog;
 }
 
@@ -192,13 +306,24 @@ void Runner::PrepareOutputs() {
   if (::access(m_opt.out_dir.c_str(), W_OK | X_OK) != 0)
     throw JobError("--out " + m_opt.out_dir + ": cannot write there: " + std::strerror(errno));
   m_out_ready = true;
-  if (std::find(m_job.operations.begin(), m_job.operations.end(), "read") != m_job.operations.end()) {
-    m_read_path = m_opt.out_dir + "/read.bin";
-    m_read_out = std::fopen(m_read_path.c_str(), "wb");
-    if (m_read_out == nullptr) {
+  // Every read of the job writes a file of its own: read.bin, read2.bin, ...
+  for (const std::string& op : m_job.operations) {
+    if (op != "read") continue;
+    ReadOutput ro;
+    ro.name = m_reads.empty() ? "read.bin" : "read" + std::to_string(m_reads.size() + 1) + ".bin";
+    ro.path = m_opt.out_dir + "/" + ro.name;
+    ro.out = std::fopen(ro.path.c_str(), "wb");
+    if (ro.out == nullptr) {
       m_out_ready = false;
-      throw JobError("cannot write " + m_read_path + ": " + std::strerror(errno));
+      const std::string err = "cannot write " + ro.path + ": " + std::strerror(errno);
+      for (ReadOutput& made : m_reads) {
+        std::fclose(made.out);
+        made.out = nullptr;
+        std::remove(made.path.c_str());
+      }
+      throw JobError(err);
     }
+    m_reads.push_back(ro);
   }
 }
 
@@ -302,8 +427,10 @@ void Runner::SetUpHost() {
     if (m_file_size > uint64_t(m_block_bytes) * m_dev_blocks)
       throw JobError("image: " + m_job.image + " is larger than the device (" +
                      std::to_string(uint64_t(m_block_bytes) * m_dev_blocks) + " bytes)");
-    m_image_size = std::max<uint64_t>(m_file_size, uint64_t(m_job.pad_to_blocks) * m_block_bytes);
-    m_image_blocks = uint32_t((m_image_size + m_block_bytes - 1) / m_block_bytes);
+    // The host's image area is whole blocks: the pages past the file's end
+    // in its last block are erased pages, like the padding.
+    m_image_blocks = std::max(uint32_t((m_file_size + m_block_bytes - 1) / m_block_bytes), m_job.pad_to_blocks);
+    m_image_size = uint64_t(m_image_blocks) * m_block_bytes;
     h.image_reader = [this](uint64_t off, uint8_t* dst, uint32_t len) { return ReadImage(off, dst, len); };
     h.image_reader_size = m_image_size;
   }
@@ -332,15 +459,32 @@ bool Runner::OnSocketFailure(const sim::SocketFailure& f) {
     if (!(f.mask & (1u << dut))) continue;
     p.busy[dut] = m_prog->chip(dut).busy();
   }
+  p.step = m_op.empty() ? m_step : m_op;
+  p.own_kind = !m_op.empty() && m_op == OpName(f.op) && f.op != AlgorithmTypes::DEV_OP_IDCHECK;
   // The module posts the line that explains a failure just before it
-  // reports it; the last such line naming the socket is its reason.
-  std::string reasons[4];
-  for (size_t i = m_log_mark; i < h.event_log.size(); ++i)
+  // reports it: each socket of the report gets the last line since the
+  // previous report that names it; a socket no line names, the line just
+  // before the report if that names no socket at all.
+  const size_t end = h.event_log.size();
+  for (int dut = 0; dut < 4; ++dut) {
+    if (!(f.mask & (1u << dut))) continue;
+    const unsigned bit = 1u << (3 - dut);  // socket 4 - dut
+    for (size_t i = end; i > m_log_mark; --i) {
+      const std::string& line = h.event_log[i - 1];
+      if (!IsListingLine(line) && (SocketsNamed(line) & bit)) {
+        p.reason[dut] = Trimmed(line);
+        break;
+      }
+    }
+  }
+  if (end > m_log_mark) {
+    const std::string& last = h.event_log[end - 1];
     for (int dut = 0; dut < 4; ++dut)
-      if ((f.mask & (1u << dut)) && LineNamesSocket(h.event_log[i], 4 - dut)) reasons[dut] = Trimmed(h.event_log[i]);
-  m_log_mark = h.event_log.size();
-  for (int dut = 0; dut < 4; ++dut)
-    if (!reasons[dut].empty()) p.reason = reasons[dut];  // one line per record; a mask rarely holds two
+      if ((f.mask & (1u << dut)) && p.reason[dut].empty() && !IsListingLine(last) && SocketsNamed(last) == 0 &&
+          !Trimmed(last).empty())
+        p.reason[dut] = Trimmed(last);
+  }
+  m_log_mark = end;
   m_pending.push_back(p);
 
   h.failed_duts = uint8_t(h.failed_duts | f.mask);
@@ -360,27 +504,37 @@ std::string Runner::StopReason() const {
 // the report and still is at the end of the step timed out.
 void Runner::SettleFailures() {
   const sim::SimHost& h = m_prog->host;
-  m_reasons.resize(h.failures.size());
+  m_settled.resize(h.failures.size());
   for (const PendingFailure& p : m_pending) {
     const sim::SocketFailure& f = h.failures[p.failure_index];
-    std::string reason = p.reason;
-    if (reason.empty()) {
-      bool timed_out = false;
-      for (int dut = 0; dut < 4; ++dut)
-        if ((f.mask & (1u << dut)) && p.busy[dut] && m_prog->chip(dut).busy()) timed_out = true;
-      const std::string op = OpName(f.op);
-      if (timed_out)
-        reason = "timed out: the device stayed busy (" + op + " at " + Where(f.address) + ")";
-      else if (f.op == AlgorithmTypes::DEV_OP_IDCHECK) {
-        char b[96];
-        std::snprintf(b, sizeof b, "ID check failed: ID byte 0x%X read 0x%02X", unsigned(f.address),
-                      unsigned(f.value & 0xFFFF));
-        reason = b;
-      } else {
-        reason = op + " failed at " + Where(f.address);
-      }
+    SettledFailure& sf = m_settled[p.failure_index];
+    sf.has_address = p.own_kind;
+    const std::string op = OpName(f.op);
+    for (int dut = 0; dut < 4; ++dut) {
+      if (!(f.mask & (1u << dut))) continue;
+      sf.from_log[dut] = !p.reason[dut].empty();
+      sf.timed_out[dut] = p.busy[dut] && m_prog->chip(dut).busy();
+      if (sf.timed_out[dut]) sf.has_address = true;
     }
-    m_reasons[p.failure_index] = reason;
+    for (int dut = 0; dut < 4; ++dut) {
+      if (!(f.mask & (1u << dut))) continue;
+      std::string reason = p.reason[dut];
+      if (reason.empty()) {
+        if (sf.timed_out[dut]) {
+          reason = "timed out: the device stayed busy (" + op + " at " + Where(f.address) + ")";
+        } else if (f.op == AlgorithmTypes::DEV_OP_IDCHECK) {
+          char b[96];
+          std::snprintf(b, sizeof b, "ID check failed: ID byte 0x%X read 0x%02X", unsigned(f.address),
+                        unsigned(f.value & 0xFFFF));
+          reason = b;
+        } else if (sf.has_address) {
+          reason = op + " failed at " + Where(f.address);
+        } else {
+          reason = op + " failed during " + p.step;
+        }
+      }
+      sf.reason[dut] = reason;
+    }
   }
   m_pending.clear();
   m_log_mark = h.event_log.size();
@@ -395,7 +549,57 @@ void Runner::OnBlockEnableGet(uint32_t list, uint32_t block, bool enabled) {
     m_walked[block] = 1;
     ++m_walked_count;
   }
+  if (m_op == "program" || m_op == "verify") {
+    // The pages programmed (verified) until the walk asks for the next
+    // block are this block's.
+    LandNote();
+    m_land_block = enabled && block < m_walked.size() ? int64_t(block) : -1;
+  }
   Progress(false);
+}
+
+// What a DUT's device did that places (program) or checks (verify, read)
+// an image block there.
+uint32_t Runner::LandCount(int dut) const {
+  const sim::SimNand::Stats& st = m_prog->chip(dut).stats;
+  return m_op == "program" ? st.programs : st.reads;
+}
+
+// The block being walked reached every socket whose device programmed (or
+// read) a page since it began.
+void Runner::LandNote() {
+  for (int s = 0; s < 4; ++s) {
+    const int dut = DutOf(s + 1);
+    const uint32_t now = LandCount(dut);
+    if (m_land_block >= 0 && now != m_land_base[dut] && size_t(m_land_block) < m_landed[s].size())
+      m_landed[s][size_t(m_land_block)] = 1;
+    m_land_base[dut] = now;
+  }
+}
+
+// Per socket, the image blocks of the walk that reached its device, and the
+// blocks holding data that did not (once per block: a verify does not list
+// again what the program listed).  Run warns about those of the sockets
+// that did not fail.
+void Runner::CheckLanding(OperationResult& res) {
+  const bool data_known = m_data_known && res.result == 0 && res.error.empty();
+  for (int s = 0; s < 4; ++s) {
+    if (!res.socket_counted[s]) continue;
+    if (m_missing_named[s].size() < m_walked.size()) m_missing_named[s].resize(m_walked.size(), 0);
+    LandingGap gap{m_op, s + 1, {}, 0, res.image_blocks};
+    for (uint32_t b = 0; b < m_walked.size(); ++b) {
+      if (!m_walked[b]) continue;
+      const bool data = b < m_block_has_data.size() && m_block_has_data[b];
+      if (m_landed[s][b] || !data) {
+        ++gap.reached;
+      } else if (data_known && !m_missing_named[s][b]) {
+        m_missing_named[s][b] = 1;
+        gap.blocks.push_back(b);
+      }
+    }
+    res.socket_blocks[s] = gap.reached;
+    if (!gap.blocks.empty()) m_gaps.push_back(gap);
+  }
 }
 
 void Runner::Progress(bool final) {
@@ -432,12 +636,26 @@ void Runner::Progress(bool final) {
 
 int Runner::RunWindows(const std::string& op, OperationResult& res) {
   AlgImagePaging* paging = FlashAlg64::FromQuarn(m_alg);
-  uint32_t blocks = m_image_blocks;
-  if (op == "read" && blocks == 0) blocks = m_dev_blocks;
+  const bool read = op == "read";
+  // A read without an image returns the whole device.
+  const uint32_t blocks = read && m_image_blocks == 0 ? m_dev_blocks : m_image_blocks;
   res.counts_blocks = true;
-  res.image_blocks = blocks;
+  res.image_blocks = m_image_blocks;
   m_walked.assign(blocks, 0);
   m_progress_total = blocks;
+  const sim::SimHost& h = m_prog->host;
+  for (int s = 0; s < 4; ++s) {
+    const bool in_job =
+        m_job.sockets[s].present && h.socket_state[s + 1] == 1 && !(h.failed_duts & (1u << DutOf(s + 1)));
+    res.socket_counted[s] = read ? s + 1 == res.read_socket : in_job;
+    m_landed[s].assign(read ? 0 : blocks, 0);
+  }
+  m_land_block = -1;
+  for (int dut = 0; dut < 4; ++dut) m_land_base[dut] = LandCount(dut);
+  ReadOutput* out = read && m_reads_run > 0 && m_reads_run <= m_reads.size() ? &m_reads[m_reads_run - 1] : nullptr;
+  // The read returns the blocks below the scheme's read count.
+  BadBlockMgr* bbm = LM_Phapi::m_BBMgr_p;
+  const uint32_t read_limit = read && bbm != nullptr ? bbm->NumBlocksReadGet() : blocks;
   // A window never holds more than the image (or the device) has.
   const uint32_t w = std::min(m_job.window_blocks, std::max(blocks, 1u));
   std::vector<uint8_t> buf;
@@ -448,29 +666,42 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
                    std::to_string(uint64_t(w) * m_block_bytes) + " bytes)");
   }
   if (m_block_has_data.size() != m_image_blocks) m_block_has_data.assign(m_image_blocks, 0);
+  // The chip-ID block is programmed and verified from a window of its own
+  // that holds its first page only; its other pages hold nothing of the
+  // image's.
+  const uint32_t chip_id = !read ? ChipIdBlock() : kNoChipIdBlock;
+  bool chip_id_rest_has_data = false;
   int result = AlgorithmTypes::ALG_RESULT_OK;
   uint32_t start = 0;
-  for (; start < blocks && result == AlgorithmTypes::ALG_RESULT_OK; start += w) {
-    const uint32_t n = std::min(w, blocks - start);
+  uint32_t returned = 0;  // the read's blocks
+  for (uint32_t n = 0; start < blocks && result == AlgorithmTypes::ALG_RESULT_OK; start += n) {
+    n = std::min(w, blocks - start);
+    const bool one_page = start == chip_id;
+    if (one_page)
+      n = 1;
+    else if (start < chip_id && chip_id - start < n)
+      n = chip_id - start;
     const uint64_t off = uint64_t(start) * m_block_bytes;
     const size_t len = size_t(n) * m_block_bytes;
     std::fill(buf.begin(), buf.begin() + len, 0xFF);
-    if (op != "read") {
+    if (!read) {
       if (ReadImage(off, buf.data(), uint32_t(len)) != len)
         throw JobError("image: read error in " + m_job.image + " at offset " + std::to_string(off));
       for (uint32_t b = 0; b < n; ++b)
         m_block_has_data[start + b] = Erased(buf.data() + size_t(b) * m_block_bytes, m_block_bytes) ? 0 : 1;
+      if (one_page) chip_id_rest_has_data = !Erased(buf.data() + m_page_bytes, m_block_bytes - m_page_bytes);
     }
     ImagePageInfo info{};
     info.beg_data_p = buf.data();
-    info.end_data_p = buf.data() + len - 1;
+    info.end_data_p = buf.data() + (one_page ? m_page_bytes : len) - 1;
     info.img_offset_lo = uint32_t(off);
     info.img_offset_hi = uint32_t(off >> 32);
     info.start_sector = start;
     info.num_sectors = n;
     // The page-buffer FPGA takes program and verify windows streamed from
-    // the host's mass storage; everything else comes from host memory.
-    info.data_source = (m_job.fpga == FpgaKind::PageBuffer && op != "read") ? 4 : 1;
+    // the host's mass storage; everything else (and the chip-ID block's
+    // page) comes from host memory.
+    info.data_source = (m_job.fpga == FpgaKind::PageBuffer && !read && !one_page) ? 4 : 1;
     info.ms_offset_hi = 0xFFFFFFFFu;
     info.ms_offset_lo = 0xFFFFFFFFu;
     if (op == "program")
@@ -479,17 +710,38 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
       result = paging->Verify(info);
     else
       result = paging->Read(info);
-    if (op == "read" && m_read_out && m_read_error.empty() && std::fwrite(buf.data(), 1, len, m_read_out) != len)
-      m_read_error = "cannot write " + m_read_path + ": " + std::strerror(errno);
+    LandNote();
+    m_land_block = -1;
+    if (read && result == AlgorithmTypes::ALG_RESULT_OK && start < read_limit)
+      returned += std::min(n, read_limit - start);
+    if (out != nullptr && out->out != nullptr && out->error.empty() && std::fwrite(buf.data(), 1, len, out->out) != len)
+      out->error = "cannot write " + out->path + ": " + std::strerror(errno);
     m_progress_done = std::max(m_progress_done, start + n);
     Progress(false);
   }
-  if (op != "read" && start >= blocks) m_data_known = true;
+  if (!read && start >= blocks) m_data_known = true;
+  if (read) {
+    res.blocks_done = returned;
+    for (int s = 0; s < 4; ++s)
+      if (res.socket_counted[s]) res.socket_blocks[s] = returned;
+    return result;
+  }
   res.blocks_done = m_walked_count;
-  if (m_data_known && op != "read")
+  if (m_data_known)
     for (uint32_t b = 0; b < m_image_blocks; ++b)
-      if (m_block_has_data[b] && !m_walked[b]) ++res.data_blocks_left_out;
+      if (m_block_has_data[b] && (!m_walked[b] || (b == chip_id && chip_id_rest_has_data)))
+        ++res.data_blocks_left_out;
+  res.result = result;
+  CheckLanding(res);
   return result;
+}
+
+uint32_t Runner::ChipIdBlock() const {
+  const auto on = m_job.features.find("ChipID-Programming");
+  const auto at = m_job.features.find("ChipID-Sector");
+  if (on == m_job.features.end() || on->second.is_string || on->second.number == 0) return kNoChipIdBlock;
+  if (at == m_job.features.end() || at->second.is_string) return kNoChipIdBlock;
+  return at->second.number;
 }
 
 int Runner::RunOperation(const std::string& op, OperationResult& res) {
@@ -521,7 +773,7 @@ int Runner::RunOperation(const std::string& op, OperationResult& res) {
 }
 
 // The socket a read returns must be in the job: present, and passed so far.
-bool Runner::ReadSocketUsable(RunResult& r) {
+bool Runner::ReadSocketUsable(RunResult& r, OperationResult& res) {
   const sim::SimHost& h = m_prog->host;
   int s = int(m_job.read_socket);
   if (s == 0)
@@ -536,6 +788,7 @@ bool Runner::ReadSocketUsable(RunResult& r) {
     return false;
   }
   r.read_socket = s;
+  res.read_socket = s;
   return true;
 }
 
@@ -564,7 +817,7 @@ void Runner::CheckFeatureTypes(bool ran) {
 
 void Runner::CollectResults(RunResult& r) {
   sim::SimHost& h = m_prog->host;
-  m_reasons.resize(h.failures.size());
+  m_settled.resize(h.failures.size());
   for (int s = 0; s < 4; ++s) {
     SocketResult& sr = r.sockets[s];
     sr.socket = s + 1;
@@ -578,15 +831,41 @@ void Runner::CollectResults(RunResult& r) {
       const sim::SocketFailure& f = h.failures[i];
       if (!(f.mask & (1u << dut))) continue;
       sr.failed = true;
-      std::string reason = m_reasons[i];
-      if (reason.empty()) reason = std::string(OpName(f.op)) + " failed at " + Where(f.address);
-      sr.failures.push_back({OpName(f.op), f.address, f.value, reason});
+      const SettledFailure& sf = m_settled[i];
+      FailureRecord rec;
+      rec.operation = OpName(f.op);
+      rec.address = f.address;
+      rec.value = f.value;
+      rec.reason = sf.reason[dut];
+      if (rec.reason.empty()) rec.reason = rec.operation + " failed";
+      rec.has_address = sf.has_address;
+      rec.from_log = sf.from_log[dut];
+      rec.timed_out = sf.timed_out[dut];
+      sr.failures.push_back(rec);
     }
     if (h.socket_state[s + 1] != 1) sr.failed = true;
   }
   // One line per post; the module's own line ends are not part of it.
   r.event_log.clear();
   for (const std::string& l : h.event_log) r.event_log.push_back(Trimmed(l));
+  // A module error after devices stayed busy names them: the job ended on a
+  // device fault.
+  if (!r.error.empty()) {
+    std::vector<int> busy;
+    for (const SocketResult& sr : r.sockets)
+      for (const FailureRecord& f : sr.failures)
+        if (f.timed_out) {
+          busy.push_back(sr.socket);
+          break;
+        }
+    if (!busy.empty()) {
+      std::string list;
+      for (size_t i = 0; i < busy.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == busy.size() ? " and " : ", ") + std::to_string(busy[i]);
+      r.error += busy.size() == 1 ? " (after the device in socket " + list + " stayed busy)"
+                                  : " (after the devices in sockets " + list + " stayed busy)";
+    }
+  }
 }
 
 // The bad blocks the module's power-up scan found in each socket.
@@ -614,12 +893,32 @@ RunResult Runner::Run() {
     r.image_blocks = m_image_blocks;
     m_alg = m_prog->Load();
     if (m_alg == nullptr) throw JobError("the module did not answer the handshake");
+    // An error that ends an operation: the operation is reported with it,
+    // the later ones as not run.
+    auto ended_by = [&](OperationResult& res, const std::string& error, double w0, uint64_t d0) {
+      res.error = error;
+      if (res.counts_blocks && res.name != "read") {
+        // What it had done when the error came.
+        LandNote();
+        m_land_block = -1;
+        res.blocks_done = m_walked_count;
+        CheckLanding(res);
+      }
+      m_op.clear();
+      res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
+      res.wall_ms = NowMs() - w0;
+      r.operations.push_back(res);
+    };
     try {
       m_alg->Initialize();
       CheckFeatureTypes(false);
       if (!m_feature_errors.empty()) throw JobError(m_feature_errors.front());
-      m_alg->PowerUp();
+      // What Initialize posted explains no socket's failure.
+      m_log_mark = m_prog->host.event_log.size();
       r.started = true;
+      m_step = "power-up";
+      m_alg->PowerUp();
+      m_step.clear();
       SettleFailures();
       ScanResults();
       bool ended = m_stopped;
@@ -629,7 +928,8 @@ RunResult Runner::Run() {
         const std::string& op = m_job.operations[i];
         OperationResult res;
         res.name = op;
-        if (ended || (op == "read" && !ReadSocketUsable(r))) {
+        if (op == "read") ++m_reads_run;
+        if (ended || (op == "read" && !ReadSocketUsable(r, res))) {
           res.ran = false;
           ended = true;
           r.operations.push_back(res);
@@ -638,7 +938,15 @@ RunResult Runner::Run() {
         m_stopped = false;
         const double w0 = NowMs();
         const uint64_t d0 = sim::os::now_us();
-        res.result = RunOperation(op, res);
+        try {
+          res.result = RunOperation(op, res);
+        } catch (const sim::HostException& e) {
+          ended_by(res, DescribeError(e), w0, d0);
+          throw;
+        } catch (const JobError& e) {
+          ended_by(res, e.what(), w0, d0);
+          throw;
+        }
         SettleFailures();
         res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
         res.wall_ms = NowMs() - w0;
@@ -663,8 +971,22 @@ RunResult Runner::Run() {
         }
         r.operations.push_back(res);
       }
+      m_step = "power-down";
       m_alg->PowerDown();
+      m_step.clear();
       SettleFailures();
+      // Image data left off a socket that passed.
+      const sim::SimHost& h = m_prog->host;
+      for (const LandingGap& g : m_gaps) {
+        if (h.socket_state[g.socket] != 1 || (h.failed_duts & (1u << DutOf(g.socket)))) continue;
+        const bool program = g.op == "program";
+        r.data_left_out = true;
+        r.warnings.push_back(g.op + ": socket " + std::to_string(g.socket) + ": image block" +
+                             (g.blocks.size() > 1 ? "s " : " ") + BlockList(g.blocks) + " holding data " +
+                             (program ? "reached no block of its device (" : "went unverified on its device (") +
+                             std::to_string(g.reached) + " of " + std::to_string(g.image_blocks) +
+                             (program ? " placed there)" : " verified there)"));
+      }
       r.ran = true;
     } catch (const sim::HostException& e) {
       r.error = DescribeError(e);
@@ -674,6 +996,15 @@ RunResult Runner::Run() {
       r.error = e.what();
     } catch (const std::bad_alloc&) {
       r.error = "the job runner ran out of memory";
+    }
+    m_op.clear();
+    m_step.clear();
+    // The operations an error kept from running.
+    for (size_t i = r.operations.size(); i < m_job.operations.size(); ++i) {
+      OperationResult res;
+      res.name = m_job.operations[i];
+      res.ran = false;
+      r.operations.push_back(res);
     }
     SettleFailures();
     if (!m_prog->Unload() && r.error.empty()) r.error = "the module did not answer signal 4";
@@ -741,31 +1072,39 @@ void Runner::WriteOutputs(RunResult& r) {
     r.outputs.push_back(name);
   };
 
-  // read.bin holds the read socket's device only when the read passed on it.
-  if (m_read_out != nullptr) {
-    bool keep = false;
-    bool read_ran = false;
-    for (const OperationResult& op : r.operations)
-      if (op.name == "read") {
-        keep = op.ran && op.result == 0;
-        read_ran = read_ran || op.ran;
-      }
-    if (keep && r.read_socket != 0 && r.sockets[r.read_socket - 1].failed) keep = false;
+  // A read's file holds its socket's device only when the read passed and
+  // its socket did not fail.
+  size_t k = 0;
+  for (OperationResult& op : r.operations) {
+    if (op.name != "read" || k >= m_reads.size()) continue;
+    ReadOutput& ro = m_reads[k++];
+    const bool keep = op.ran && op.error.empty() && op.result == 0 && op.read_socket != 0 &&
+                      !r.sockets[op.read_socket - 1].failed;
     int err = 0;
-    if (std::fflush(m_read_out) != 0) err = errno;
-    if (std::fclose(m_read_out) != 0 && err == 0) err = errno;
-    m_read_out = nullptr;
-    if (err != 0 && m_read_error.empty()) m_read_error = "cannot write " + m_read_path + ": " + std::strerror(err);
-    if (!m_read_error.empty()) {
-      errors.push_back(m_read_error + " (the file is removed)");
-      std::remove(m_read_path.c_str());
-    } else if (!keep) {
-      std::remove(m_read_path.c_str());
-      if (read_ran) r.warnings.push_back("read.bin: not written, the read did not pass on socket " +
-                                         std::to_string(r.read_socket));
-    } else {
-      r.outputs.push_back("read.bin");
+    if (ro.out != nullptr) {
+      if (std::fflush(ro.out) != 0) err = errno;
+      if (std::fclose(ro.out) != 0 && err == 0) err = errno;
+      ro.out = nullptr;
     }
+    if (err != 0 && ro.error.empty()) ro.error = "cannot write " + ro.path + ": " + std::strerror(err);
+    if (!ro.error.empty()) {
+      errors.push_back(ro.error + " (the file is removed)");
+      std::remove(ro.path.c_str());
+    } else if (!keep) {
+      std::remove(ro.path.c_str());
+      if (op.ran)
+        r.warnings.push_back(ro.name + ": not written, the read did not pass on socket " +
+                             std::to_string(op.read_socket));
+    } else {
+      op.output = ro.name;
+      r.outputs.push_back(ro.name);
+    }
+  }
+  // Reads an error kept from starting leave no file either.
+  for (; k < m_reads.size(); ++k) {
+    if (m_reads[k].out != nullptr) std::fclose(m_reads[k].out);
+    m_reads[k].out = nullptr;
+    std::remove(m_reads[k].path.c_str());
   }
   for (int s = 0; s < 4; ++s) {
     const sim::SimNand& chip = m_prog->chip(DutOf(s + 1));
@@ -790,10 +1129,11 @@ void Runner::WriteOutputs(RunResult& r) {
   const size_t before = errors.size();
   write_file("report.json", [&](std::FILE* f) { return std::fwrite(json.data(), 1, json.size(), f) == json.size(); });
   if (errors.size() > before) r.error = r.error.empty() ? errors.back() : r.error + "; " + errors.back();
-  static const char* const kOrder[] = {"report.json", "eventlog.txt", "debug.txt", "socket1.bin",
-                                       "socket2.bin", "socket3.bin",  "socket4.bin", "read.bin"};
+  std::vector<std::string> order = {"report.json", "eventlog.txt", "debug.txt",  "socket1.bin",
+                                    "socket2.bin", "socket3.bin",  "socket4.bin"};
+  for (const ReadOutput& ro : m_reads) order.push_back(ro.name);
   std::vector<std::string> ordered;
-  for (const char* name : kOrder)
+  for (const std::string& name : order)
     if (std::find(r.outputs.begin(), r.outputs.end(), name) != r.outputs.end()) ordered.push_back(name);
   r.outputs = ordered;
 }

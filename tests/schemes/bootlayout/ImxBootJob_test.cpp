@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/devices/SkipTestJob.h"
 #include "tests/schemes/SchemeJob.h"
 #include "tests/schemes/bootlayout/ImxBootTestSupport.h"
 
@@ -77,7 +78,11 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
   const imxtest::Page tmpl = WriteBootImage(dir, c.header_page == 0 ? 4 * kPages : c.header_page);
   const auto r = RunText(dir, BootJob(c.id, c.extra, kSockets));
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0);
+  // The bad boot blocks (socket 1's 5, socket 4's 2) keep their image
+  // blocks off those devices: the job says so.
+  EXPECT_EQ(r.exit_code(), 1);
+  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 1: image block 5 holding data reached no block of its device"));
+  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 4: image block 2 holding data reached no block of its device"));
   const std::vector<uint32_t> bad[5] = {{}, {5}, {10, 12}, {}, {2}};
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
@@ -120,7 +125,7 @@ TEST(ImxBootJob, DefaultStartPageReplacesNoDbbtPage) {
   const imxtest::Page tmpl = WriteBootImage(dir);
   const auto r = RunText(dir, BootJob(326, "", kSockets));
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0);
+  EXPECT_EQ(r.exit_code(), 1);  // the bad boot blocks' image blocks are on no block of their devices
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
     const auto dump = schemejob::SocketDump(dir, socket);
@@ -205,6 +210,53 @@ initial = "s3.bin"
   EXPECT_FALSE(r.sockets[2].failed);
   EXPECT_TRUE(r.sockets[3].failed);
   EXPECT_TRUE(AnyHas(r.event_log, "Fresh and Reprogram devices are mixed  skt:4 badDUT:1 2"));
+}
+
+// "ChipID-Programming" on the small test device: the host hands the
+// chip-ID block over in a window of its first page, and the blank check
+// asks for it too.  Every socket gets the chip-ID page at that block's place
+// (socket 2 past its bad block 10), and the block's other pages the
+// window's page, on the page-buffer FPGA too (that window comes from host
+// memory).  Image data in those other pages is left out, and shows.
+TEST(ImxBootJob, ChipIdPageOnEverySocket) {
+  const skipdevice::Shape& dev = skipdevice::kSmall2K;
+  const std::string signature = "serial-0042";
+  std::vector<uint8_t> record(32, 0xFF);
+  std::copy(signature.begin(), signature.end(), record.begin());
+  record[signature.size()] = 0x00;
+  const imxtest::Page want = imxtest::ChipIdPage(skipjob::ImagePage(dev, 12, 0), record);
+  const struct {
+    bool rest;  // the block's other pages hold image data
+    const char* fpga;
+  } kRuns[] = {{false, "standard"}, {true, "standard"}, {false, "pagebuffer"}};
+  for (const auto& run : kRuns) {
+    const bool rest = run.rest;
+    SCOPED_TRACE(std::string(run.fpga) + (rest ? ", data past page 0" : ""));
+    const std::string dir = TempDir(std::string("imxchipid") + run.fpga + (rest ? "rest" : ""));
+    skipjob::WriteImage(dir, dev, 16, [&](uint32_t b, uint32_t p, std::vector<uint8_t>& page) {
+      if (b == 0 && p == 0) page = imxtest::FcbPage(page);
+      if (b == 12 && p > 0 && !rest) std::fill(page.begin(), page.end(), 0xFF);
+    });
+    skipjob::Job j = skipjob::RunJob(
+        dir, dev,
+        skipjob::Head(281,
+                      "\"ChipID-Programming\" = 1\n\"ChipID-Sector\" = 12\n\"SIGNATURE\" = \"" + signature + "\"\n" +
+                          PartitionFeatures({{0, 3, 4}, {4, 7, 4}, {8, 55, 40}}),
+                      std::string("fpga = \"") + run.fpga + "\"\n", R"(["erase", "blankcheck", "program", "verify"])") +
+            "[socket.2]\nbad_blocks = [10]\n");
+    ASSERT_TRUE(j.result.ran) << j.result.error;
+    for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
+    for (int socket = 1; socket <= 4; ++socket) {
+      SCOPED_TRACE(socket);
+      EXPECT_FALSE(j.Socket(socket).failed);
+      const uint32_t at = socket == 2 ? 13 : 12;
+      EXPECT_EQ(j.Page(socket, at, 0), want);
+      for (uint32_t p : {1u, dev.pages - 1}) EXPECT_EQ(j.Page(socket, at, p), skipjob::ImagePage(dev, 12, 0));
+      EXPECT_EQ(j.Page(socket, at + 1, 0), skipjob::ImagePage(dev, 13, 0));
+    }
+    EXPECT_EQ(j.result.operations[2].data_blocks_left_out, rest ? 1u : 0u);
+    EXPECT_EQ(j.result.exit_code(), rest ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX28_BBT.h"
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX6_BBT.h"
@@ -792,6 +794,59 @@ TEST(ImxBoot6Skip, FlagsBelongToTheObject) {
   EXPECT_EQ(imxboot::Imx28State::programming, 0);
   t.b.Destroy();
   EXPECT_TRUE(Logged(t.b.host(), "IMX28 dtor 40"));
+}
+
+std::string Describe(const imxboot::BootRules& r) {
+  const imxboot::BootFormat& f = r.format;
+  auto text = [](const char* t) { return std::string(t ? t : "(none)"); };
+  return "form=" + std::to_string(int(f.form)) + "\nfcb=" + std::to_string(int(f.fcb)) +
+         "\nplacement=" + std::to_string(int(f.placement)) + "\nreadback=" + std::to_string(int(f.readback)) +
+         "\nclass_name=" + text(r.texts.class_name) + "\nbanner=" + text(r.texts.banner) +
+         "\nquery_level=" + std::to_string(r.texts.query_level) +
+         "\nentry_level=" + std::to_string(r.texts.entry_level) + "\n";
+}
+
+// How the members differ: each one's boot descriptor is the default-made one
+// (281's format) with these fields changed, and no other.
+TEST(ImxBoot, MembersDescriptors) {
+  using imxboot::BootRules;
+  struct Member {
+    uint32_t id;
+    const BootRules& rules;
+    std::function<void(BootRules&)> change;
+  };
+  const Member members[] = {
+      {281, BBMgr_GMPF_NFC_IMX28_BBT::kBoot,
+       [](BootRules& r) {
+         r.texts.class_name = "BBMgr_GMPF_NFC_IMX28_BBT";
+         r.texts.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+       }},
+      {326, BBMgr_GMPF_NFC_IMX6_BBT::kBoot,
+       [](BootRules& r) {
+         r.format.fcb = imxboot::FcbPages::kEveryFcbBlock;
+         r.format.placement = imxboot::Placement::kStartPage;
+         r.format.readback = imxboot::ReadBack::kPlacedPages;
+         r.texts.class_name = "BBMgr_GMPF_NFC_IMX6_BBT";
+         r.texts.banner = "BBMgr_IMX6/iMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+       }},
+      {325, BBMgr_Skip_DBBT_MPF_BCH8_iMX6::kBoot,
+       [](BootRules& r) {
+         r.format.form = imxboot::DbbtForm::kVersion;
+         r.format.readback = imxboot::ReadBack::kPlacedPages;
+         r.texts.class_name = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
+         r.texts.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+         r.texts.query_level = 1;
+         r.texts.entry_level = 1;
+       }},
+  };
+  EXPECT_EQ(Describe(BootRules()),
+            "form=0\nfcb=0\nplacement=0\nreadback=0\nclass_name=(none)\nbanner=(none)\nquery_level=3\n"
+            "entry_level=2\n");
+  for (const Member& m : members) {
+    BootRules want;
+    m.change(want);
+    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+  }
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ program_blocks = [[0, 3]]
   const KeptJob refused = RunKept(dir, head + "\"ECC store from\" = 60\n");
   EXPECT_EQ(refused.result.exit_code(), 2);
   EXPECT_TRUE(jobtest::Has(refused.result.error,
-                           "module error 545 in BBMgr_Datalight_FlashFX_Tera.cpp line "))
+                           "module error 545 in BBMgr_Datalight_FlashFX_Tera line "))
       << refused.result.error;
   EXPECT_TRUE(jobtest::Has(refused.result.error,
                            "<<ECC store from>> 60 puts the sector ECC beyond the spare area, max #52 allowed"))

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/ftl/BBMgr_Datalight_FlashFX_Tera.h"
+#include "schemes/ftl/BBMgr_Datalight_v33.h"
 #include "schemes/ftl/DbbmHeader.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
@@ -342,4 +345,41 @@ TEST(DatalightHeader, AStopAnswerEndsThePowerUp) {
   b.host().fail_policy = [](const sim::SocketFailure&) { return false; };
   b.SetBadBlocks(0, {10, 20, 30});
   EXPECT_TRUE(b.PowerUp().stop);
+}
+
+namespace {
+
+std::string Describe(const dbbm::HeaderRules& r) {
+  const dbbm::HeaderFormat& f = r.format;
+  return "reserve_per_1024=" + std::to_string(f.reserve_per_1024) + "\nheader_from_end=" +
+         std::to_string(f.header_from_end) + "\nheader_on=" + std::to_string(int(f.header_on)) +
+         "\nfile=" + (r.texts.file ? r.texts.file : "(none)") + "\n";
+}
+
+}  // namespace
+
+// How the members differ: each one's descriptor is the default-made one
+// (206's) with these fields changed, and no other; 208 takes 206's.
+TEST(DatalightHeader, MembersDescriptors) {
+  struct Member {
+    uint32_t id;
+    const dbbm::HeaderRules& rules;
+    std::function<void(dbbm::HeaderRules&)> change;
+  };
+  const Member members[] = {
+      {206, BBMgrDatalight_v33::kRules, [](dbbm::HeaderRules& r) { r.texts.file = "BBMgr_Datalight_v33.cpp"; }},
+      {263, BBMgr_Datalight_FlashFX_Tera::kRules,
+       [](dbbm::HeaderRules& r) {
+         r.format.reserve_per_1024 = 20;
+         r.format.header_from_end = 1;
+         r.format.header_on = dbbm::HeaderOn::kHighest;
+         r.texts.file = "BBMgr_Datalight_FlashFX_Tera.cpp";
+       }},
+  };
+  EXPECT_EQ(Describe(dbbm::HeaderRules()), "reserve_per_1024=24\nheader_from_end=2\nheader_on=0\nfile=(none)\n");
+  for (const Member& m : members) {
+    dbbm::HeaderRules want;
+    m.change(want);
+    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+  }
 }

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bbm/BadBlockMarkTable.h"
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/ftl/BBMgr_Datalight_v3.h"
+#include "schemes/ftl/BBMgr_Datalight_v3_MVECC.h"
+#include "schemes/ftl/BBMgr_TI_XL_FFX3.h"
 #include "schemes/ftl/FlashFx3Map.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
@@ -552,5 +556,49 @@ TEST(TiXLoader, LayoutRefusals) {
     const auto e = ErrorOf([&] { b.Build(141); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, c.msg);
+  }
+}
+
+namespace {
+
+std::string Describe(const ffx3::BmpRules& r) {
+  auto text = [](const char* t) { return std::string(t ? t : "(none)"); };
+  return "special_marks=" + std::to_string(r.special_marks) + "\nfile=" + text(r.texts.file) +
+         "\ndtor_line=" + text(r.texts.dtor_line) + "\n";
+}
+
+}  // namespace
+
+// How the members differ: each one's descriptor is the default-made one
+// (76's) with these fields changed, and no other; 210 and 212 take 76's.
+TEST(FlashFx30, MembersDescriptors) {
+  struct Member {
+    uint32_t id;
+    const ffx3::BmpRules& rules;
+    std::function<void(ffx3::BmpRules&)> change;
+  };
+  const Member members[] = {
+      {76, BBMgrDatalight_v3::kRules,
+       [](ffx3::BmpRules& r) {
+         r.texts.file = "BBMgr_Datalight_v3.cpp";
+         r.texts.dtor_line = "BBMgrDatalight_v3: dtor\n";
+       }},
+      {142, BBMgrDatalight_v3MVECC::kRules,
+       [](ffx3::BmpRules& r) {
+         r.texts.file = "BBMgr_Datalight_v3_MVECC.cpp";
+         r.texts.dtor_line = "BBMgrDatalight_v3MVECC: dtor\n";
+       }},
+      {141, BBMgr_TI_XL_FFX3::kRules,
+       [](ffx3::BmpRules& r) {
+         r.special_marks = false;
+         r.texts.file = "BBMgr_TI_XL_FFX3.cpp";
+         r.texts.dtor_line = "BBMgr_TI_XL_FFX3: dtor\n";
+       }},
+  };
+  EXPECT_EQ(Describe(ffx3::BmpRules()), "special_marks=1\nfile=(none)\ndtor_line=(none)\n");
+  for (const Member& m : members) {
+    ffx3::BmpRules want;
+    m.change(want);
+    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
   }
 }

@@ -97,8 +97,8 @@ TEST(Gbbm2Job, ShortImageRefusedNamingTheLastSpecialBlock) {
 // 33 and 262 serve no 2 KB special pages: the job programs the data blocks
 // and ends at the first special block with the scheme's error.
 TEST(Gbbm2Job, ThreeBlockSchemesStopAtTheirSpecialBlocksOn2KPages) {
-  for (const char* file : {"BBMgr_GBBM2.cpp", "BBMgr_Samsung_GBBM2_XSR.cpp"}) {
-    const uint32_t id = std::string(file) == "BBMgr_GBBM2.cpp" ? 33 : 262;
+  for (const char* file : {"BBMgr_GBBM2", "BBMgr_Samsung_GBBM2_XSR"}) {
+    const uint32_t id = std::string(file) == "BBMgr_GBBM2" ? 33 : 262;
     const std::string dir = jobtest::TempDir("gbbm2" + std::to_string(id));
     WriteImage(dir, kSmall2K, 64);
     Job j = RunJob(dir, kSmall2K, Head(id, kFeatures));

@@ -15,8 +15,13 @@
 
 #include "bbm/BBMgr_ECC.h"
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/ftl/BBMgr_ADI_XSR.h"
+#include "schemes/ftl/BBMgr_GBBM2.h"
+#include "schemes/ftl/BBMgr_GBBM22_OVRA.h"
 #include "schemes/ftl/BBMgr_GBBM22_TLQImageFormat.h"
+#include "schemes/ftl/BBMgr_GBBM2_OLW_RFS121.h"
 #include "schemes/ftl/BBMgr_GBBM2_UPCB.h"
+#include "schemes/ftl/BBMgr_Samsung_GBBM2_XSR.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
@@ -479,7 +484,7 @@ TEST(Gbbm2, AreaChecksRefuseTheJob) {
     const auto e = ErrorOf([&] { b.Build(33); });
     EXPECT_EQ(e.code, r.code) << r.msg;
     EXPECT_EQ(e.msg, r.msg);
-    EXPECT_EQ(e.file, "BBMgr_GBBM2.cpp");
+    EXPECT_EQ(e.file, "BBMgr_GBBM2");
   }
   // An image shorter than UBA start + RBA leaves no data blocks.
   SchemeBench b(k512x8, 64);
@@ -851,6 +856,144 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
   EXPECT_EQ(f[0].mask, 0x2);
   EXPECT_EQ(b.Phys(2, 1), 3u);
   EXPECT_EQ(b.Phys(2, 5), 7u);
+}
+
+// ---- the members' descriptors ----
+
+// Every field of a descriptor, one "name=value" per line.
+std::string Describe(const gbbm2::Rules& r) {
+  const gbbm2::Format& f = r.format;
+  std::string out;
+  auto add = [&](const std::string& name, uint64_t v) { out += name + "=" + std::to_string(v) + "\n"; };
+  add("specials", f.specials);
+  add("kinds", f.kinds);
+  add("list_limit", f.list_limit);
+  add("map_sectors", f.map_sectors);
+  add("locked_floor", f.locked_floor);
+  add("prefix_kinds", f.prefix_kinds.bits);
+  add("plain_kinds", f.plain_kinds.bits);
+  add("small16", uint64_t(f.small16));
+  add("large", uint64_t(f.large));
+  add("clear_kinds", f.clear_kinds.bits);
+  for (int i = 0; i < 3; ++i) {
+    const gbbm2::ControlRule& c = f.controls[i];
+    out += "controls[" + std::to_string(i) + "]=" + std::to_string(c.kind) + " " + c.sig + " " +
+           std::to_string(c.field) + "\n";
+  }
+  for (int i = 0; i < 2; ++i) {
+    const gbbm2::MapRule& m = f.maps[i];
+    out += "maps[" + std::to_string(i) + "]=" + std::to_string(m.kind);
+    out += m.unlocked ? " unlocked" : " locked";
+    for (uint8_t byte : m.header.bytes) out += " " + std::to_string(byte);
+    out += "\n";
+  }
+  add("read_specials", r.read_specials);
+  add("os_features", r.os_features);
+  add("work_space", r.work_space);
+  out += std::string("file=") + (r.texts.file ? r.texts.file : "(none)") + "\n";
+  out += std::string("dtor=") + (r.texts.dtor ? r.texts.dtor : "(none)") + "\n";
+  return out;
+}
+
+// How the members differ: each one's descriptor is the default-made one
+// (the format of 33) with these fields changed, and no other.
+TEST(Gbbm2, MembersDescriptors) {
+  using namespace gbbm2;
+  struct Member {
+    uint32_t id;
+    const Rules& rules;
+    std::function<void(Rules&)> change;
+  };
+  const Member members[] = {
+      {33, BBMgr_GBBM2::kRules,
+       [](Rules& r) {
+         r.texts.file = "BBMgr_GBBM2.cpp";
+         r.texts.dtor = "BBMgr_GBBM2: dtor\n";
+       }},
+      {28, BBMgr_GBBM2_UPCB::kRules,
+       [](Rules& r) {
+         r.format.kinds = 6;
+         r.format.small16 = Small16::kLayout512;
+         r.format.controls[2] = ControlRule::Unlocked(5, 0);
+         r.read_specials = true;
+         r.texts.file = "BBMgr_GBBM2_UPCB.cpp";
+         r.texts.dtor = "BBMgr_GBBM2_UPCB: dtor\n";
+       }},
+      {262, BBMgr_Samsung_GBBM2_XSR::kRules,
+       [](Rules& r) {
+         r.format.small16 = Small16::kFe5And21;
+         r.format.clear_kinds = {1, 3, 4};
+         r.format.maps[1].header = {{0xFE, 0xFC, 0x00, 0x00}};
+         r.os_features = false;
+         r.texts.file = "BBMgr_Samsung_GBBM2_XSR.cpp";
+         r.texts.dtor = "BBMgr_Samsung_GBBM2_XSR: dtor\n";
+       }},
+      {95, BBMgr_GBBM22_TLQImageFormat::kRules,
+       [](Rules& r) {
+         r.format.specials = 6;
+         r.format.kinds = 7;
+         r.format.list_limit = 254;
+         r.format.map_sectors = 2;
+         r.format.plain_kinds = {4, 5, 6};
+         r.format.small16 = Small16::kFe5And21;
+         r.format.clear_kinds = {1, 3, 4, 6};
+         r.format.controls[0] = ControlRule::Unlocked(0, 3);
+         r.format.controls[1] = ControlRule::Unlocked(5, 2);
+         r.format.controls[2] = ControlRule::Locked(2, 5);
+         r.os_features = false;
+         r.work_space = true;
+         r.texts.file = "BBMgr_GBBM22_TLQImageFormat.cpp";
+         r.texts.dtor = "BBMgr_GBBM22_TLQImageFormat: dtor\n";
+       }},
+      {112, BBMgr_GBBM22_OVRA::kRules,
+       [](Rules& r) {
+         r = BBMgr_GBBM22_TLQImageFormat::kRules;  // 95's format
+         r.texts.file = "BBMgr_GBBM22_OVRA.cpp";
+         r.texts.dtor = "BBMgr_GBBM22_OVRA: dtor\n";
+       }},
+      {77, BBMgr_GBBM2_OLW_RFS121::kRules,
+       [](Rules& r) {
+         r.format.specials = 6;
+         r.format.small16 = Small16::kFe5And21;
+         r.format.large = LargeEcc::kGbbm4;
+         r.format.clear_kinds = {1, 3, 4};
+         r.format.controls[0] = ControlRule::Unlocked(0, 3);
+         r.format.controls[1] = ControlRule::Locked(2, 4);
+         r.read_specials = true;
+         r.os_features = false;
+         r.texts.file = "BBMgr_GBBM2_OLW_RFS121.cpp";
+         r.texts.dtor = "BBMgr_GBBM2_OLW_RFS121: dtor\n";
+       }},
+      {172, BBMgr_ADI_XSR::kRules,
+       [](Rules& r) {
+         r.format.specials = 6;
+         r.format.kinds = 6;
+         r.format.locked_floor = 8;
+         r.format.plain_kinds = {4, 5};
+         r.format.small16 = Small16::kFe5And21;
+         r.format.large = LargeEcc::kXsr3;
+         r.format.clear_kinds = {1, 3, 4};
+         r.format.controls[0] = ControlRule::Unlocked(0, 3);
+         r.format.controls[1] = ControlRule::Locked(2, 5);
+         r.read_specials = true;
+         r.os_features = false;
+         r.texts.file = "BBMgr_ADI_XSR.cpp";
+         r.texts.dtor = "BBMgr_ADI_XSR: dtor\n";
+       }},
+  };
+  // The template's format, written out once.
+  const std::string kTemplate =
+      "specials=3\nkinds=5\nlist_limit=127\nmap_sectors=1\nlocked_floor=0\nprefix_kinds=13\nplain_kinds=16\n"
+      "small16=0\nlarge=0\nclear_kinds=24\n"
+      "controls[0]=0 ULOCKPCH 1\ncontrols[1]=2 LOCKPCHD 2\ncontrols[2]=-1  0\n"
+      "maps[0]=3 unlocked 254 252 1 0\nmaps[1]=4 locked 254 252 1 0\nread_specials=0\nos_features=1\n"
+      "work_space=0\nfile=(none)\ndtor=(none)\n";
+  EXPECT_EQ(Describe(Rules()), kTemplate);
+  for (const Member& m : members) {
+    Rules want;
+    m.change(want);
+    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+  }
 }
 
 }  // namespace

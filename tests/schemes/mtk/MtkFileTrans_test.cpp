@@ -107,6 +107,27 @@ void CodeSpare(Bytes& p) {
   Checksum(p, 2048);
 }
 
+// How the members differ: each row is the template (a default-made
+// descriptor, 99's) with the member's changes.
+TEST(FileTransFamily, MembersDescriptors) {
+  using mtk::FileTransRules;
+  const struct {
+    const char* member;
+    const FileTransRules& rules;
+    FileTransRules expected;
+  } rows[] = {
+      {"99", BBMgr_MTK::kRules, FileTransRules()},
+      {"157", BBMgr_MTK_FDM45::kRules,
+       FileTransRules().List(FileTransRules::ListCount::kFourBytes).File("BBMgr_MTK_FDM45.cpp").NoDebugLines()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(row.rules.format.list_count, row.expected.format.list_count);
+    EXPECT_STREQ(row.rules.texts.file, row.expected.texts.file);
+    EXPECT_EQ(row.rules.texts.debug, row.expected.texts.debug);
+  }
+}
+
 class FileTrans : public ::testing::TestWithParam<Scheme> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FileTrans,

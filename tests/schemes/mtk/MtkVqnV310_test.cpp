@@ -294,10 +294,16 @@ TEST(MtkVqnV310, Refusals) {
     EXPECT_EQ(e.msg, c.msg) << c.name;
   }
   {
+    // The host's default list (every block enabled): block 0 is among the
+    // blocks the scheme disabled before it asks, so nothing is refused; the
+    // commit leaves block 0 and the entries' blocks in the list.
     SchemeBench b(Small(), 12);
     WriteIm(b, Im{});
-    const sim::HostException e = ErrorOf([&] { b.Build(232); });
-    EXPECT_EQ(e.msg, "DummyBlk shouldn't be programmed!");
+    b.Build(232);
+    EXPECT_TRUE(b.host().pending[1].empty());
+    for (uint32_t blk : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 10u})
+      EXPECT_EQ(b.host().disabled[1].count(blk), 0u) << blk;
+    for (uint32_t blk : {11u, 12u, 500u}) EXPECT_EQ(b.host().disabled[1].count(blk), 1u) << blk;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "schemes/mtk/BBMgr_MTK_VQN.h"
+#include "schemes/mtk/BBMgr_MTK_VQN_V306.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 #include "tests/schemes/mtk/MtkTestSupport.h"
@@ -71,6 +72,25 @@ void Configure(SchemeBench& b, const Config& s) {
 void Make(SchemeBench& b, const Config& s, uint32_t id = 178) {
   Configure(b, s);
   b.Build(id);
+}
+
+// How the members differ: each row is the template (a default-made
+// descriptor, 178's) with the member's changes (185's format differences
+// are its hooks).
+TEST(MtkVqn, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const mtk::VqnRules& rules;
+    mtk::VqnRules expected;
+  } rows[] = {
+      {"178", BBMgr_MTK_VQN::kRules, mtk::VqnRules()},
+      {"185 V306", BBMgr_MTK_VQN_V306::kRules, mtk::VqnRules().File("BBMgr_MTK_VQN_V306.cpp").NoDebugLines()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_STREQ(row.rules.texts.file, row.expected.texts.file);
+    EXPECT_EQ(row.rules.texts.debug, row.expected.texts.debug);
+  }
 }
 
 // 178 and its revision 185 lay out these cases alike.

@@ -54,7 +54,11 @@ bad_blocks = [8]
 )";
   const nandjob::RunResult r = RunText(dir, job);
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0);
+  // 182 lays partition 0 one to one: image block 3 is on no block of socket
+  // 1's device, and the job says so.
+  EXPECT_EQ(r.exit_code(), c.id == 182 ? 1 : 0);
+  EXPECT_EQ(AnyHas(r.warnings, "program: socket 1: image block 3 holding data reached no block of its device"),
+            c.id == 182);
   EXPECT_TRUE(Has(ReadText(dir + "/out/eventlog.txt"), std::string("Bad blocking scheme = ") + c.name));
   const auto s1 = SocketDump(dir, 1), s2 = SocketDump(dir, 2), s3 = SocketDump(dir, 3);
   // Image blocks 2..4 (partition 0) and 8..10 (partition 1).

@@ -180,7 +180,8 @@ TEST(NewPlk, FreshBesideReprogrammedIsRefused) {
 }
 
 // A logical block that no active socket has a place for leaves the program
-// list (and comes back when the next devices have one); the partition
+// list (stays out while the devices have none, comes back when the next
+// devices have one); the partition
 // without room is reported, and here the host keeps the socket.
 TEST(NewPlk, BlocksWithoutAPlaceLeaveTheProgramList) {
   SchemeBench b(Geometry::Tiny(64, 4, 8), 64);
@@ -201,6 +202,11 @@ TEST(NewPlk, BlocksWithoutAPlaceLeaveTheProgramList) {
   b.Program();
   EXPECT_EQ(b.Placement(0).count(2), 0u);
   EXPECT_EQ(b.Placement(0).at(3), 0u);
+  // The same devices again: the block restored before the map is rebuilt
+  // still has no place and stays out.
+  ASSERT_FALSE(b.PowerUp().stop);
+  EXPECT_FALSE(b.host().BlockEnableGet(1, 2));
+  EXPECT_TRUE(b.host().disabled[1].count(2) == 1 && b.host().pending[1].empty());
   b.SetBadBlocks(0, {});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(b.host().BlockEnableGet(1, 2));

@@ -154,7 +154,15 @@ bad_blocks = [2]
 [socket.3]
 bad_blocks = [21]
 )", &kSmall);
-  j.ExpectAllPassed();
+  // Partition 0 lies in place: socket 2's bad block 2 leaves image block 2
+  // off that device, and the job says so.
+  ASSERT_TRUE(j.result.ran) << j.result.error;
+  for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
+  for (const auto& s : j.result.sockets) EXPECT_FALSE(s.failed) << s.socket;
+  EXPECT_EQ(j.result.exit_code(), 1);
+  ASSERT_EQ(j.result.warnings.size(), 1u);
+  EXPECT_EQ(j.result.warnings[0].rfind("program: socket 2: image block 2 holding data reached no block of its device", 0), 0u)
+      << j.result.warnings[0];
   for (uint32_t b : {0u, 3u, 10u, 13u}) EXPECT_TRUE(MainIs(j.Page(2, b, 0), ImagePage(b, 0))) << b;
   EXPECT_TRUE(MainIs(j.Page(1, 2, 5), ImagePage(2, 5)));
   EXPECT_FALSE(j.Programmed(2, 2, 5));

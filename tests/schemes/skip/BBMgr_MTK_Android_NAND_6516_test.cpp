@@ -39,6 +39,27 @@ std::vector<uint8_t> ListPage(const Geometry& g, const std::vector<uint32_t>& ba
   return p;
 }
 
+// How the members differ: each row is the template (a default-made
+// descriptor, 238's re-mark block) with the member's changes.
+TEST(Mtk6516, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const ExtraBlockRules& rules;
+    ExtraBlockRules expected;
+  } rows[] = {
+      {"238 MTK 6516", BBMgr_MTK6516::kRules, ExtraBlockRules()},
+      {"242 ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::kRules,
+       ExtraBlockRules().SkippedExtraBlock().AllOnesMarkPos(0).InitLine(
+           "BBMgr_Skip_With_Hamming_ECC::Initialize\n")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(row.rules.format.extra, row.expected.format.extra);
+    EXPECT_EQ(row.rules.format.all_ones_mark_pos, row.expected.format.all_ones_mark_pos);
+    EXPECT_STREQ(row.rules.texts.init_line, row.expected.texts.init_line);
+  }
+}
+
 TEST(Mtk6516, ReMarkBlockOnTheDevicesLastBlock) {
   struct Case {
     uint32_t mark_position;

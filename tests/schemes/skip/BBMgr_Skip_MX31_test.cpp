@@ -5,6 +5,7 @@
 
 #include "bbm/codec/ImxNfcHamming.h"
 #include "schemes/skip/BBMgr_Skip_MX31.h"
+#include "schemes/skip/BBMgr_Skip_MX51.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
@@ -65,6 +66,27 @@ std::vector<uint8_t> ExpectedHeader(Mx31Bench& b, uint32_t page, uint32_t f52, u
     chunk[522] = uint8_t(y >> 8);
   }
   return std::vector<uint8_t>(h.begin() + page * 2112, h.begin() + (page + 1) * 2112);
+}
+
+// How the i.MX header members differ: each row is the template (a
+// default-made descriptor, MX31's) with the member's changes.
+TEST(SkipMx31, HeaderMembersDescriptors) {
+  const struct {
+    const char* member;
+    const ImxHeaderRules& rules;
+    ImxHeaderRules expected;
+  } rows[] = {
+      {"134 MX31", BBMgr_Skip_MX31::kRules, ImxHeaderRules()},
+      {"177 MX51", BBMgr_Skip_MX51::kRules, ImxHeaderRules().Page(4096, 224).Area(0x4380, 4).RecordGap(26)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(row.rules.main_bytes, row.expected.main_bytes);
+    EXPECT_EQ(row.rules.spare_bytes, row.expected.spare_bytes);
+    EXPECT_EQ(row.rules.area_bytes, row.expected.area_bytes);
+    EXPECT_EQ(row.rules.header_pages, row.expected.header_pages);
+    EXPECT_EQ(row.rules.record_gap, row.expected.record_gap);
+  }
 }
 
 TEST(SkipMx31, LayoutAndHeaderPerSocket) {

@@ -4,6 +4,8 @@
 // the table page per socket, and the sockets and jobs they refuse.
 #include <gtest/gtest.h>
 
+#include "schemes/skip/BBMgr_MODE4.h"
+#include "schemes/skip/BBMgr_MODE5.h"
 #include "schemes/skip/ModeTableSkip.h"
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
@@ -37,6 +39,28 @@ Page TablePage(bool mode5, const std::vector<uint32_t>& bad, uint32_t bytes = kT
     p[at++] = uint8_t(b >> 8);
   }
   return p;
+}
+
+// How the members differ: each row is the template (a default-made
+// descriptor, Mode4's table) with the member's changes.
+TEST(ModeTableSkip, MembersDescriptors) {
+  using W = ModeTableRules::CountWidth;
+  const struct {
+    const char* member;
+    const ModeTableRules& rules;
+    ModeTableRules expected;
+  } rows[] = {
+      {"53 Mode4", BBMgr_MODE4::kRules, ModeTableRules()},
+      {"72 Mode5", BBMgr_MODE5::kRules,
+       ModeTableRules().Name("NAND002GMODE5").Count(W::kTwoBytes).EntriesAt(20).TableBlockEnabled()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_STREQ(row.rules.name, row.expected.name);
+    EXPECT_EQ(row.rules.count, row.expected.count);
+    EXPECT_EQ(row.rules.entries_at, row.expected.entries_at);
+    EXPECT_EQ(row.rules.enable_table_block, row.expected.enable_table_block);
+  }
 }
 
 TEST(ModeTableSkip, TableBlockAndLayoutPerSocket) {

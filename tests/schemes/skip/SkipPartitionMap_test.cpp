@@ -3,7 +3,9 @@
 
 #include "schemes/skip/BBMgr_MorvathSkipType.h"
 #include "schemes/skip/BBMgr_SkipMPF.h"
+#include "schemes/skip/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/skip/BBMgr_SkipMPF_OMAP.h"
+#include "schemes/skip/BBMgr_SkipMPF_V21.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
@@ -39,6 +41,31 @@ SmpRow Blocks(uint32_t first, uint32_t last, uint32_t length, uint32_t ppb = kPa
 std::set<uint32_t> Union(std::set<uint32_t> a, const std::set<uint32_t>& b) {
   a.insert(b.begin(), b.end());
   return a;
+}
+
+// How the members differ: each row is the template (a default-made
+// descriptor, 66's) with the member's changes.
+TEST(SkipPartitionMap, MembersDescriptors) {
+  using skipmpf::SkipMapRules;
+  const struct {
+    const char* member;
+    const SkipMapRules& rules;
+    SkipMapRules expected;
+  } rows[] = {
+      {"66", BBMgr_SkipMPF::kRules, SkipMapRules()},
+      {"120 OMAP", BBMgr_SkipMPF_OMAP::kRules,
+       SkipMapRules().FirstKeepsNoData().OutsideKept().BootCopies().NoMarkTable()},
+      {"149 No OMAP", BBMgr_SkipMPF_No_OMAP::kRules,
+       SkipMapRules().FirstKeepsNoData().OutsideKept().NoMarkTable()},
+      {"215 V21", BBMgr_SkipMPF_V21::kRules, SkipMapRules()},  // its pairs are its PairRun
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(row.rules.no_data_out, row.expected.no_data_out);
+    EXPECT_EQ(row.rules.outside_disabled, row.expected.outside_disabled);
+    EXPECT_EQ(row.rules.boot_copies, row.expected.boot_copies);
+    EXPECT_EQ(row.rules.mark_table, row.expected.mark_table);
+  }
 }
 
 // Pages to blocks (length rounded up), the program list, and the per-socket

@@ -150,8 +150,39 @@ TEST(SkipVariant, BBMarkRefusesAMissingOrOutsideOffset) {
   outside.SetFeature("Bad Block Marker Offset", 32);
   e = ErrorOf([&] { outside.Build(60); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.file, "BBMgr_Skip_BBMark.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
   EXPECT_EQ(outside.host().live_allocations(), 0u);
+}
+
+// How the required-good members differ: each row is the template (a
+// default-made descriptor, "Skip with Required Good Blocks") with the
+// member's changes.
+TEST(SkipVariant, RequiredGoodMembersDescriptors) {
+  const struct {
+    const char* member;
+    const RequiredGoodRules& rules;
+    RequiredGoodRules expected;
+  } rows[] = {
+      {"Skip_RGB", BBMgr_Skip_RGB::kRules, RequiredGoodRules()},
+      {"Skip_Corvesta", BBMgr_Skip_Corvesta::kRules,
+       RequiredGoodRules()
+           .RequiredArea(RequiredGoodRules::Area::Fixed(0, 10))
+           .Narrow(SPECIAL_BBMARK_LOW_OR, {5, 21, 37, 53})
+           .Lines("BBMgr_Skip_Corvesta", "BBMgr_Skip_Corvesta::ReportBadBlock() ERROR:  badblk#%d found "
+                                         "within the block#%d~#%d is not allowed\n")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    const RequiredGoodRules::Format &f = row.rules.format, &e = row.expected.format;
+    EXPECT_EQ(f.area.from_job, e.area.from_job);
+    EXPECT_EQ(f.area.start, e.area.start);
+    EXPECT_EQ(f.area.count, e.area.count);
+    EXPECT_EQ(f.narrow.code, e.narrow.code);
+    EXPECT_EQ(std::vector<uint32_t>(f.narrow.at, f.narrow.at + f.narrow.count),
+              std::vector<uint32_t>(e.narrow.at, e.narrow.at + e.narrow.count));
+    EXPECT_STREQ(row.rules.texts.class_name, row.expected.texts.class_name);
+    EXPECT_STREQ(row.rules.texts.refused_fmt, row.expected.texts.refused_fmt);
+  }
 }
 
 // Schemes 88 and 94: a bad block inside the required-good area is reported

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "bbm/codec/VendorPageCodes.h"
+#include "schemes/skip/BBMgr_Talvorine2.h"
+#include "schemes/skip/BBMgr_Talvorine2_1_27.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
@@ -118,6 +120,61 @@ void ProgramOnly(SchemeBench& b, const std::set<uint32_t>& blocks) {
 }
 
 }  // namespace
+
+// How the members' layouts differ: each row is the template (a
+// default-made layout, 51's) with the member's changes.
+TEST(Talvorine2, MembersLayouts) {
+  using namespace talvorine;
+  const struct {
+    const char* member;
+    const Talvorine2Layout& layout;
+    Talvorine2Layout expected;
+  } rows[] = {
+      {"51", BBMgr_Talvorine2::kLayout, Talvorine2Layout()},
+      {"65", BBMgr_Talvorine2_1::kLayout,
+       Talvorine2Layout()
+           .Entries({FirstGood(1), Fixed(65),     Region(0),    Region(1),    Region(1, 2), Region(2),
+                     Region(2, 2), Region(3),     Region(3, 2), Region(4),    Region(4, 2), Region(5),
+                     Region(5, 2), Region(6),     Region(6, 2), Region(7),    Region(7, 2), Region(8),
+                     Region(8, 4), Region(9),     Region(9, 4), Region(9, 4), Fixed(129),   FirstGood(129),
+                     Fixed(385),   FirstGood(385), Fixed(449)})
+           .Regions({1, 2, 2, 2, 2, 2, 2, 2, 4, 4})
+           .CollapseTo(128)
+           .Walks(Walk::From(129, 384), Walk::From(385, 448), Walk::From(449, kToSets))
+           .SetsBelowEnd(0)
+           .Pairs({Pair::Of(80, 81).Into(8, 2).Slot(0), Pair::Of(84, 85).Into(9, 2).Slot(10)})
+           .Slots(true, 20)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    const Talvorine2Layout &l = row.layout, &e = row.expected;
+    ASSERT_EQ(l.entries, e.entries);
+    for (uint32_t i = 0; i < e.entries; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(l.entry[i].kind, e.entry[i].kind);
+      EXPECT_EQ(l.entry[i].arg, e.entry[i].arg);
+      EXPECT_EQ(l.entry[i].add, e.entry[i].add);
+    }
+    EXPECT_EQ(std::vector<uint32_t>(l.width, l.width + l.regions),
+              std::vector<uint32_t>(e.width, e.width + e.regions));
+    EXPECT_EQ(l.collapse_to, e.collapse_to);
+    for (int w = 0; w < 3; ++w) {
+      EXPECT_EQ(l.walks[w].first, e.walks[w].first);
+      EXPECT_EQ(l.walks[w].last, e.walks[w].last);
+    }
+    EXPECT_EQ(l.sets_below_end, e.sets_below_end);
+    ASSERT_EQ(l.pairs, e.pairs);
+    for (uint32_t g = 0; g < e.pairs; ++g) {
+      EXPECT_EQ(l.pair[g].block, e.pair[g].block);
+      EXPECT_EQ(l.pair[g].partner, e.pair[g].partner);
+      EXPECT_EQ(l.pair[g].region, e.pair[g].region);
+      EXPECT_EQ(l.pair[g].add, e.pair[g].add);
+      EXPECT_EQ(l.pair[g].slot, e.pair[g].slot);
+    }
+    EXPECT_EQ(l.pairs_first, e.pairs_first);
+    EXPECT_EQ(l.set_slot, e.set_slot);
+  }
+}
 
 // Scheme 51 on 4096 blocks: S0 = 2572; a socket without bad blocks and one
 // with bad blocks in the regions, the walks and a set head.

@@ -66,7 +66,10 @@ bad_blocks = [2, 5]
 )JOB");
   const nandjob::RunResult& r = k.result;
   ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0) << Failures(r);
+  // The copy left out is image data socket 2's device lacks: the job says so.
+  EXPECT_EQ(r.exit_code(), 1) << Failures(r);
+  EXPECT_TRUE(jobtest::AnyHas(r.warnings, "program: socket 2: image block 2 holding data reached no block of its device"))
+      << Failures(r);
   for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << s.socket << Failures(r);
   // Copy 2 left out on socket 2 only; every copy's pages one page down.
   for (uint32_t p = 2; p < 64; ++p) EXPECT_FALSE(k.Programmed(2, 2, p)) << p;

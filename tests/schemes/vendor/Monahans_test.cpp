@@ -322,7 +322,7 @@ TEST(MonahansFamily, SixteenBitBchParityNeedsAHostScratchBuffer) {
   const auto e = ErrorOf([&] { b.Program(); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "No Enough memory allocated\n");
-  EXPECT_EQ(e.file, "BBMgr_Monahans_with_BCH_ECC.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Monahans_with_BCH_ECC");
 }
 
 // Initialize's refusals: features, geometry, the table's room, a moved pool,

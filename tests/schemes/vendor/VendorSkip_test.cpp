@@ -92,7 +92,7 @@ TEST(VendorSkip, WalkPastTheDeviceIsAnError) {
   EXPECT_EQ(phys[2], 11u);
   const auto e = ErrorOf([&] { b.scheme()->BlockNumTranslate(12, phys); });
   EXPECT_EQ(e.code, 40u);
-  EXPECT_EQ(e.file, "VendorSkip.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Sorvelin_Nav_Skip");
   b.Destroy();
 }
 

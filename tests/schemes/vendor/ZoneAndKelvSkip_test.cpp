@@ -100,7 +100,7 @@ TEST(ZoneSkip, RefusedDevicesAndTheMarkOffset) {
     const auto e = ErrorOf([&] { b.Build(id); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, "Device does not contain the correct number of blocks for this method");
-    EXPECT_EQ(e.file, id == 21 ? "BBMgr_1000_Logical_Block_Skip.cpp" : "BBMgr_1000_Logical_Block_Skip_2.cpp");
+    EXPECT_EQ(e.file, id == 21 ? "BBMgr_1000_Logical_Block_Skip" : "BBMgr_2_1000_LogBlock_Skip");
   }
   SchemeBench big;
   big.SetFeature("Bad Block Marker Offset", 1);
