@@ -7,7 +7,7 @@
 
 class BBMgr_1000_Logical_Block_Skip : public zoneskip::ZoneSkipCore {
  public:
-  static constexpr zoneskip::ZoneRules kRules{1, 22, "BBMgr_1000_Logical_Block_Skip.cpp"};
+  static constexpr zoneskip::ZoneRules kRules = zoneskip::ZoneRules();  // the template
   BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_1000_Logical_Block_Skip() override;
 };

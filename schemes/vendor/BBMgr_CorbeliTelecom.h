@@ -14,7 +14,5 @@ class BBMgrCORBELI : public rba::ReservedAreaCore {
   // The table page's 3-byte code of 512 bytes.
   static void Calculate_ECC(const uint8_t* data, uint8_t* ecc3);
 
-  static constexpr rba::Rules kRules{"BBMgr_CorbeliTelecom.cpp", "BBMgrCORBELI: dtor\n", rba::Format::kCorbeli,
-                                     rba::Copies::kFixed,        rba::Count::kReplaced,   rba::OtherPages::kImage,
-                                     false,                      false};
+  static constexpr rba::Rules kRules = rba::Rules();  // the template
 };

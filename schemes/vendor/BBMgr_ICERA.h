@@ -5,7 +5,7 @@
 
 class BBMgr_ICERA : public IceraHeaderLayout {
  public:
-  static constexpr IceraRules kRules{"BBMgr_ICERA", false};
+  static constexpr IceraRules kRules = IceraRules();  // the template
   BBMgr_ICERA(BB_SCHEME_CTOR_PARAMS) : IceraHeaderLayout(kRules, BB_SCHEME_CTOR_ARGS) {}
 
   // The 16-bit fragment code of `len` bytes (a multiple of 4).

@@ -7,7 +7,7 @@
 
 class BBMgr_ICERA_4bitECC : public IceraHeaderLayout {
  public:
-  static constexpr IceraRules kRules{"BBMgr_ICERA_4bitECC", true};
+  static constexpr IceraRules kRules = IceraRules().LastBootBlockField().Name("BBMgr_ICERA_4bitECC");
   BBMgr_ICERA_4bitECC(BB_SCHEME_CTOR_PARAMS) : IceraHeaderLayout(kRules, BB_SCHEME_CTOR_ARGS) {}
 
   // Every parity field of a page in stream order, fragments ascending.

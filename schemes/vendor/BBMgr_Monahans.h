@@ -9,7 +9,5 @@ class BBMgr_Monahans : public monahans::MonahansRelocation<BBMgr_Monahans> {
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans() override;
-  static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n",
-      "BBMgr_Monahans: dtor\n", monahans::TableEcc::kMonahans6};
+  static constexpr monahans::Rules kRules = monahans::Rules();  // the template
 };

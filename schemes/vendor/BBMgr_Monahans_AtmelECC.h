@@ -8,9 +8,11 @@ class BBMgr_Monahans_AtmelECC : public monahans::MonahansRelocation<BBMgr_Monaha
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_AtmelECC() override;
-  static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
-      "BBMgr_Monahans_AtmelECC: dtor\n", monahans::TableEcc::kAtmel};
+  static constexpr monahans::Rules kRules =
+      monahans::Rules()
+          .Ecc(monahans::TableEcc::kAtmel)
+          .Lines("BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
+                 "BBMgr_Monahans_AtmelECC: dtor\n");
   bool m_bEccByteSwap = false;  // "ECC Byte Swap Enable": the code bytes unswapped on 16-bit devices
 
   // The class's names for its codes: 6 bytes over 512, 3 over 256.

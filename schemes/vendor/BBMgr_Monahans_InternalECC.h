@@ -8,7 +8,10 @@ class BBMgr_Monahans_InternalECC : public monahans::MonahansRelocation<BBMgr_Mon
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_InternalECC() override;
-  static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n",
-      "BBMgr_Monahans_InternalECC: dtor\n", monahans::TableEcc::kInternal, monahans::OnChipEcc::kEveryBlock};
+  static constexpr monahans::Rules kRules =
+      monahans::Rules()
+          .Ecc(monahans::TableEcc::kInternal)
+          .OnChip(monahans::OnChipEcc::kEveryBlock)
+          .Lines("BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n",
+                 "BBMgr_Monahans_InternalECC: dtor\n");
 };

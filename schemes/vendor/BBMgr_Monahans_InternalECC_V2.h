@@ -10,10 +10,12 @@ class BBMgr_Monahans_InternalECC_V2 : public monahans::MonahansRelocation<BBMgr_
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_InternalECC_V2() override;
-  static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n",
-      "BBMgr_Monahans_InternalECC_V2: dtor\n", monahans::TableEcc::kInternalV2,
-      monahans::OnChipEcc::kFromStartBlock};
+  static constexpr monahans::Rules kRules =
+      monahans::Rules()
+          .Ecc(monahans::TableEcc::kInternalV2)
+          .OnChip(monahans::OnChipEcc::kFromStartBlock)
+          .Lines("BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n",
+                 "BBMgr_Monahans_InternalECC_V2: dtor\n");
   int32_t m_lOnChipEccStartBlk = 1;
 
   // The class's name for the 6-byte Monahans sector code.

@@ -7,7 +7,5 @@ class BBMgr_Monahans_with_BCH_ECC : public monahans::MonahansRelocation<BBMgr_Mo
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Monahans_with_BCH_ECC() override;
-  static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n",
-      "BBMgr_Monahans: dtor\n", monahans::TableEcc::kBch};
+  static constexpr monahans::Rules kRules = monahans::Rules().Ecc(monahans::TableEcc::kBch);
 };

@@ -5,7 +5,7 @@
 
 class BBMgrQOR_No_Map : public QorBootArea {
  public:
-  static constexpr QorRules kRules{false, "Too many bad blocks in SKT%d (%d bad blks)"};
+  static constexpr QorRules kRules = QorRules();  // the template
 
   BBMgrQOR_No_Map(BB_SCHEME_CTOR_PARAMS) : QorBootArea(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgrQOR_No_Map() override;

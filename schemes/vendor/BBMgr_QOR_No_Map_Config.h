@@ -5,7 +5,8 @@
 
 class BBMgrQOR_No_Map_Config : public QorBootArea {
  public:
-  static constexpr QorRules kRules{true, "Too many bad blocks in Boot Storage Area of SKT%d (%d bad blks)"};
+  static constexpr QorRules kRules =
+      QorRules().BootAreaOnly().TooMany("Too many bad blocks in Boot Storage Area of SKT%d (%d bad blks)");
 
   BBMgrQOR_No_Map_Config(BB_SCHEME_CTOR_PARAMS);
   ~BBMgrQOR_No_Map_Config() override;

@@ -10,7 +10,8 @@ class BBMgrRBA4BCM : public rba::ReservedAreaCore {
   void Initialize() override;
   ~BBMgrRBA4BCM() override {}
 
-  static constexpr rba::Rules kRules{"BBMgr_RBA4BCM.cpp", "BBMgrRBA4BCM: dtor\n", rba::Format::kBchM13,
-                                     rba::Copies::kFirstAboveBelow, rba::Count::kReplaced, rba::OtherPages::kImage,
-                                     false,                         false};
+  static constexpr rba::Rules kRules = rba::Rules()
+                                           .Table(rba::TableFormat::kBchM13)
+                                           .CopiesAt(rba::Copies::kFirstAboveBelow)
+                                           .Lines("BBMgr_RBA4BCM.cpp", "BBMgrRBA4BCM: dtor\n");
 };

@@ -15,9 +15,14 @@ class BBMgrRBAQDT14 : public rba::ReservedAreaCore {
   // Spare bytes 6..15 of a 528-byte sector from its first 518 bytes.
   static void Calculate_ECC(const uint8_t* sector, uint8_t* spare);
 
-  static constexpr rba::Rules kRules{"BBMgr_RBA_QDT14.cpp", "BBMgrRBAQDT14: dtor\n", rba::Format::kRsSectors,
-                                     rba::Copies::kBlockZero, rba::Count::kListedBelow,  rba::OtherPages::kBlankSectors,
-                                     true,                    true};
+  static constexpr rba::Rules kRules = rba::Rules()
+                                           .Table(rba::TableFormat::kRsSectors)
+                                           .CopiesAt(rba::Copies::kBlockZero)
+                                           .Counting(rba::Count::kListedBelow)
+                                           .Others(rba::OtherPages::kBlankSectors)
+                                           .ShiftOne()
+                                           .Lines("BBMgr_RBA_QDT14.cpp", "BBMgrRBAQDT14: dtor\n")
+                                           .Block0Line();
 
  protected:
   bool ListChecks() override;

@@ -12,9 +12,13 @@ class BBMgrRBAQDT25 : public rba::ReservedAreaCore {
   void Initialize() override;
   ~BBMgrRBAQDT25() override {}
 
-  static constexpr rba::Rules kRules{"BBMgr_RBA_QDT25.cpp", "BBMgrRBAQDT25: dtor\n", rba::Format::kBchM14,
-                                     rba::Copies::kLowestHighest, rba::Count::kListedBelow, rba::OtherPages::kZeroPage,
-                                     true,                        false};
+  static constexpr rba::Rules kRules = rba::Rules()
+                                           .Table(rba::TableFormat::kBchM14)
+                                           .CopiesAt(rba::Copies::kLowestHighest)
+                                           .Counting(rba::Count::kListedBelow)
+                                           .Others(rba::OtherPages::kZeroPage)
+                                           .Lines("BBMgr_RBA_QDT25.cpp", "BBMgrRBAQDT25: dtor\n")
+                                           .Block0Line();
 
  protected:
   // The fixed numbers of the class: first table block, RBA start.

@@ -8,10 +8,11 @@ class BBMgr_Reserve_BBT : public monahans::MonahansRelocation<BBMgr_Reserve_BBT>
  public:
   using MonahansRelocation::MonahansRelocation;
   ~BBMgr_Reserve_BBT() override;
-  static constexpr monahans::Rules kRules{
-      "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
-      "BBMgr_Monahans_AtmelECC: dtor\n", monahans::TableEcc::kMonahans6, monahans::OnChipEcc::kOff, 4015,
-      "Block 4015 is bad on Skt%d \n"};
+  static constexpr monahans::Rules kRules =
+      monahans::Rules()
+          .MustBeGood(4015, "Block 4015 is bad on Skt%d \n")
+          .Lines("BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n",
+                 "BBMgr_Monahans_AtmelECC: dtor\n");
 
   // The class's name for the 6-byte Monahans sector code.
   static void ECC_Monahans_6BYTE_2(const uint8_t* data, uint8_t* ecc, uint8_t width) {

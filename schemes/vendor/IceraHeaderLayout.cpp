@@ -37,7 +37,7 @@ IceraHeaderLayout::IceraHeaderLayout(const IceraRules& rules, BB_SCHEME_CTOR_PAR
     : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_rules(rules) {}
 
 IceraHeaderLayout::~IceraHeaderLayout() {
-  ose::dbgprintf("%s: dtor\n", m_rules.name);
+  ose::dbgprintf("%s: dtor\n", m_rules.texts.name);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     for (uint8_t** p : {&m_header_page_p[s], &m_bbmap_page_p[s], &m_ecc_page_p[s]}) {
       if (*p) m_flashapi_p->MemFree(*p);
@@ -81,7 +81,7 @@ uint32_t IceraHeaderLayout::CalculateChecksumI4(const uint8_t* data, int len) {
 }
 
 void IceraHeaderLayout::Initialize() {
-  ose::dbgprintf("%s::Initialize ()\n", m_rules.name);
+  ose::dbgprintf("%s::Initialize ()\n", m_rules.texts.name);
   ose::dbgprintf("m_mainarea_sz_bytes = #%d, m_spare_sz_bytes = #%d, m_page_sz_bytes = #%d\n",
                  int(m_mainarea_sz_bytes), int(m_spare_sz_bytes), int(m_page_sz_bytes));
   BadBlockMgr::Initialize();
@@ -168,7 +168,7 @@ void IceraHeaderLayout::Initialize() {
     if (m_BadBlockInfo_p == nullptr) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: m_BadBlockInfo_p");
   }
 
-  ose::dbgprintf("%s:\n", m_rules.name);
+  ose::dbgprintf("%s:\n", m_rules.texts.name);
   ose::dbgprintf("m_dwNumHeaderCpy = #%d, m_dwMaxBBallowedWithinHeaderArea = #%d\n", int(m_dwNumHeaderCpy),
                  int(m_dwMaxBBallowedWithinHeaderArea));
   ose::dbgprintf("m_dwBootCodeBlocks = #%d, m_dwBootCodeCopies = #%d, m_dwImageFSStartBlock = #%d\n",
@@ -207,7 +207,7 @@ void IceraHeaderLayout::HeaderPageBuild(int s, uint32_t blk, const uint8_t* imag
     BlockNumTranslate_Skip(BlockOf(H, k, B), phys, H);
     PutLe32(page + 24 + 4 * k, phys[s]);
   }
-  if (m_rules.lastBootBlockField) {
+  if (m_rules.format.last_boot_block_field) {
     // H is at least 2 here (Initialize refuses fewer copies).
     BlockNumTranslate_Skip(BlockOf(H - 1, 4, B), phys, H);
     PutLe32(page + 56, phys[s]);

@@ -7,19 +7,50 @@
 // power-up the bitmaps of an earlier programming are read back as the
 // table style.
 //
-// A class on the core declares its descriptor (IceraRules: the name its
-// lines carry, whether the header holds the last block of boot copy 3) and
-// its page code: EccFieldsWrite writes the code of every 528-byte fragment
-// into its field at main + 16f + 8 of a page in stream order, EccFieldsSound
-// checks a page read back (and prints its own lines on a mismatch).
+// Writing a member: a class on the core with a descriptor (IceraRules
+// below, handed to the constructor: whether the header holds the last block
+// of boot copy 3, the name its lines carry) that starts as 152's and names
+// only what the member changes, and its page code: EccFieldsWrite writes
+// the code of every 528-byte fragment into its field at main + 16f + 8 of a
+// page in stream order, EccFieldsSound checks a page read back (and prints
+// its own lines on a mismatch).
+//
+//   class BBMgr_Foo : public IceraHeaderLayout {
+//    public:
+//     static constexpr IceraRules kRules = IceraRules().LastBootBlockField().Name("BBMgr_Foo");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : IceraHeaderLayout(kRules, BB_SCHEME_CTOR_ARGS) {}
+//    protected:
+//     void EccFieldsWrite(uint8_t* page) override;
+//     bool EccFieldsSound(int index, int dut, uint8_t* page) override;
+//   };
 #pragma once
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
 
+// A member's descriptor; a default-made one is "BBM ICERA"'s (152).
 struct IceraRules {
-  const char* name;         // class name in the debug lines ("BBMgr_ICERA")
-  bool lastBootBlockField;  // header bytes 56-59: physical block of H + 4B - 1
+  struct Format {
+    // Header bytes 56-59: the physical block of H + 4B - 1 (the last block
+    // of boot copy 3).
+    bool last_boot_block_field = false;
+  };
+  struct Texts {
+    const char* name = "BBMgr_ICERA";  // the class name its debug lines carry
+  };
+  Format format;
+  Texts texts;
+
+  constexpr IceraRules LastBootBlockField() const {
+    IceraRules r = *this;
+    r.format.last_boot_block_field = true;
+    return r;
+  }
+  constexpr IceraRules Name(const char* className) const {
+    IceraRules r = *this;
+    r.texts.name = className;
+    return r;
+  }
 };
 
 class IceraHeaderLayout : public BadBlockMgr {

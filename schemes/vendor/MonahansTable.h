@@ -22,15 +22,17 @@
 // of the family does alike: the block counts, the translation, the read
 // page, the replacement walk and the table page of each socket, the buffers.
 // The copies of the Monahans scheme are MonahansRelocation<Self> with a
-// descriptor naming only how they differ:
+// descriptor (Rules below) that starts as 108's and names only how they
+// differ:
 //
 //   class BBMgr_Foo : public monahans::MonahansRelocation<BBMgr_Foo> {
 //    public:
 //     using MonahansRelocation::MonahansRelocation;
 //     ~BBMgr_Foo() override;
-//     static constexpr monahans::Rules kRules{
-//         "BBMgr_Foo::Initialize () m_dev_word_size = #%dByte\n",
-//         "BBMgr_Foo: dtor\n", monahans::TableEcc::kMonahans6};
+//     static constexpr monahans::Rules kRules =
+//         monahans::Rules()
+//             .Ecc(monahans::TableEcc::kAtmel)
+//             .Lines("BBMgr_Foo::Initialize () m_dev_word_size = #%dByte\n", "BBMgr_Foo: dtor\n");
 //   };
 //
 //   BB_SCHEME_CLASS("Foo", BBMgr_Foo, 400)      // BBMgr_Foo.cpp
@@ -74,13 +76,45 @@ enum class OnChipEcc : uint8_t {
   kFromStartBlock,  // from block "OMAP ECC Block Cnt" on (m_lOnChipEccStartBlk)
 };
 
+// A copy's descriptor; a default-made one is "Monahans BBM"'s (108).
 struct Rules {
-  const char* init_line;  // debug output at Initialize, with m_dev_word_size
-  const char* dtor_line;  // debug output of the destructor
-  TableEcc ecc = TableEcc::kMonahans6;
-  OnChipEcc on_chip = OnChipEcc::kOff;
-  uint32_t must_be_good = kNoBlock;       // a block that fails the socket when bad
-  const char* must_be_good_line = nullptr;  // its event-log line, with the socket's label
+  struct Format {
+    TableEcc ecc = TableEcc::kMonahans6;
+    OnChipEcc on_chip = OnChipEcc::kOff;
+    uint32_t must_be_good = kNoBlock;  // a block that fails the socket when bad
+  };
+  struct Texts {
+    // Debug output at Initialize, with m_dev_word_size.
+    const char* init_line = "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n";
+    const char* dtor_line = "BBMgr_Monahans: dtor\n";  // debug output of the destructor
+    const char* must_be_good_line = nullptr;           // event-log line, with the socket's label
+  };
+  Format format;
+  Texts texts;
+
+  constexpr Rules Ecc(TableEcc e) const {
+    Rules r = *this;
+    r.format.ecc = e;
+    return r;
+  }
+  constexpr Rules OnChip(OnChipEcc o) const {
+    Rules r = *this;
+    r.format.on_chip = o;
+    return r;
+  }
+  // Block `block` fails the socket when bad, posting `line`.
+  constexpr Rules MustBeGood(uint32_t block, const char* line) const {
+    Rules r = *this;
+    r.format.must_be_good = block;
+    r.texts.must_be_good_line = line;
+    return r;
+  }
+  constexpr Rules Lines(const char* init, const char* dtor) const {
+    Rules r = *this;
+    r.texts.init_line = init;
+    r.texts.dtor_line = dtor;
+    return r;
+  }
 };
 
 // The replacement of a listed bad block of rank c (the listed blocks
@@ -220,13 +254,13 @@ bool PutBch(uint8_t* page, uint32_t mainBytes, uint32_t wordSize, uint32_t pageB
 template <class Derived>
 void MonahansRelocation<Derived>::Initialize() {
   constexpr const Rules& r = Derived::kRules;
-  DebugLine(r.init_line, m_dev_word_size);
+  DebugLine(r.texts.init_line, m_dev_word_size);
   BadBlockMgr::Initialize();
-  if constexpr (r.on_chip == OnChipEcc::kFromStartBlock) {
+  if constexpr (r.format.on_chip == OnChipEcc::kFromStartBlock) {
     uint32_t v = 0;
     Self().m_lOnChipEccStartBlk = m_flashapi_p->SFValueGet("OMAP ECC Block Cnt", &v) ? int32_t(v) : 1;
   }
-  GeometryCheck(r.ecc == TableEcc::kBch);
+  GeometryCheck(r.format.ecc == TableEcc::kBch);
   m_dwReservedBlocks = 16;
   if (!m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &m_dwReservedBlocks))
     FailHere(553, LM_HERE, "Missed Special Feature 'MON: Number of Reserved blocks'");
@@ -239,7 +273,7 @@ void MonahansRelocation<Derived>::Initialize() {
     m_bUpdateEcc = true;
     DebugLine("Need to Update ECC field\n", 0);
   }
-  if constexpr (r.ecc == TableEcc::kAtmel) {
+  if constexpr (r.format.ecc == TableEcc::kAtmel) {
     v = 0;
     Self().m_bEccByteSwap = m_flashapi_p->SFValueGet("ECC Byte Swap Enable", &v) && v != 0;
   }
@@ -258,11 +292,11 @@ bool MonahansRelocation<Derived>::BadBlocksReadNotify() {
   constexpr const Rules& r = Derived::kRules;
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bool stop = false;
-  if constexpr (r.must_be_good != kNoBlock) {
+  if constexpr (r.format.must_be_good != kNoBlock) {
     for (int s = 0; s < 4; ++s) {
-      if (!Listed(s, r.must_be_good)) continue;
+      if (!Listed(s, r.format.must_be_good)) continue;
       char line[96];
-      std::snprintf(line, sizeof line, r.must_be_good_line, int(SocketNumChange(uint32_t(s) + 1)));
+      std::snprintf(line, sizeof line, r.texts.must_be_good_line, int(SocketNumChange(uint32_t(s) + 1)));
       stop = FailSocket(s, line) || stop;
     }
   }
@@ -291,8 +325,8 @@ template <class Derived>
 void MonahansRelocation<Derived>::TableSpare(uint8_t* page) {
   constexpr const Rules& r = Derived::kRules;
   if (m_dev_word_size != 1 && m_dev_word_size != 2) return;
-  TableEcc kind = r.ecc;
-  if constexpr (r.ecc == TableEcc::kInternalV2)
+  TableEcc kind = r.format.ecc;
+  if constexpr (r.format.ecc == TableEcc::kInternalV2)
     kind = Self().m_lOnChipEccStartBlk > 0 ? TableEcc::kMonahans6 : TableEcc::kInternal;
   switch (kind) {
     case TableEcc::kMonahans6:
@@ -300,7 +334,7 @@ void MonahansRelocation<Derived>::TableSpare(uint8_t* page) {
       PutMonahans6(page, m_mainarea_sz_bytes, m_dev_word_size);
       break;
     case TableEcc::kAtmel:
-      if constexpr (r.ecc == TableEcc::kAtmel)
+      if constexpr (r.format.ecc == TableEcc::kAtmel)
         PutAtmel(page, m_mainarea_sz_bytes, m_dev_word_size, Self().m_bEccByteSwap);
       break;
     case TableEcc::kInternal:
@@ -316,8 +350,8 @@ void MonahansRelocation<Derived>::TableSpare(uint8_t* page) {
 template <class Derived>
 uint32_t MonahansRelocation<Derived>::QueryExpOnChipECCState(int blk) {
   constexpr const Rules& r = Derived::kRules;
-  if constexpr (r.on_chip == OnChipEcc::kEveryBlock) return 0xF;
-  if constexpr (r.on_chip == OnChipEcc::kFromStartBlock)
+  if constexpr (r.format.on_chip == OnChipEcc::kEveryBlock) return 0xF;
+  if constexpr (r.format.on_chip == OnChipEcc::kFromStartBlock)
     return int32_t(blk) < Self().m_lOnChipEccStartBlk ? 0u : 0xFu;
   return BadBlockMgr::QueryExpOnChipECCState(blk);
 }
@@ -325,7 +359,7 @@ uint32_t MonahansRelocation<Derived>::QueryExpOnChipECCState(int blk) {
 template <class Derived>
 MonahansRelocation<Derived>::~MonahansRelocation() {
   ReleaseTables();
-  DebugLine(Derived::kRules.dtor_line, 0);
+  DebugLine(Derived::kRules.texts.dtor_line, 0);
 }
 
 }  // namespace monahans

@@ -64,9 +64,9 @@ bool QorBootArea::BadBlocksReadNotify() {
     const uint32_t listed = list ? m_bad_blk_listed[s] : 0;
     uint32_t n = 0;
     for (uint32_t i = 0; i < listed; ++i)
-      if (!m_rules.boot_area_only || list[i].block < m_boot_blocks) ++n;
+      if (m_rules.format.counted == QorRules::Counted::kEveryBadBlock || list[i].block < m_boot_blocks) ++n;
     if (n > BadBlockLimit()) {
-      EvtLogPostf(m_rules.too_many, int(SocketNumChange(uint32_t(s) + 1)), int(n));
+      EvtLogPostf(m_rules.texts.too_many, int(SocketNumChange(uint32_t(s) + 1)), int(n));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
     }
     MapBuild(s);

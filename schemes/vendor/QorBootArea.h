@@ -5,15 +5,47 @@
 // replaced per socket by a good block counted down from the boot area's
 // last block.
 //
-// A member declares its QorRules (which bad blocks count against which
-// limit, and the event-log line of a socket over it) and, if it moves the
-// limit, BadBlockLimit().
+// Writing a member: a class on QorBootArea with a descriptor (QorRules
+// below, handed to the constructor: which bad blocks count against the
+// limit, and the event-log line of a socket over it) that starts as "QOR
+// No Map style"'s and names only what the member changes, and, if it moves
+// the limit, BadBlockLimit():
+//
+//   class BBMgr_Foo : public QorBootArea {
+//    public:
+//     static constexpr QorRules kRules = QorRules().BootAreaOnly().TooMany("Foo: SKT%d has %d bad blocks");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : QorBootArea(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ~BBMgr_Foo() override;   // prints its dtor line
+//    protected:
+//     uint32_t BadBlockLimit() const override;
+//   };
 #pragma once
 #include "bbm/BadBlockMgr.h"
 
+// A member's descriptor; a default-made one is "QOR No Map style"'s.
 struct QorRules {
-  bool boot_area_only;     // count only bad blocks below the boot area's end
-  const char* too_many;    // event-log format: socket label, count
+  // The bad blocks that count against the limit.
+  enum class Counted : uint8_t { kEveryBadBlock, kBootAreaOnly };
+  struct Format {
+    Counted counted = Counted::kEveryBadBlock;
+  };
+  struct Texts {
+    // The event-log line of a socket over the limit: socket label, count.
+    const char* too_many = "Too many bad blocks in SKT%d (%d bad blks)";
+  };
+  Format format;
+  Texts texts;
+
+  constexpr QorRules BootAreaOnly() const {
+    QorRules r = *this;
+    r.format.counted = Counted::kBootAreaOnly;
+    return r;
+  }
+  constexpr QorRules TooMany(const char* fmt) const {
+    QorRules r = *this;
+    r.texts.too_many = fmt;
+    return r;
+  }
 };
 
 class QorBootArea : public BadBlockMgr {

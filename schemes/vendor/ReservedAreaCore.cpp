@@ -51,7 +51,7 @@ ReservedAreaCore::~ReservedAreaCore() {
     delete[] m_repl[s];
   }
   if (m_zero_page_p) m_flashapi_p->MemFree(m_zero_page_p);
-  ose::dbgprintf("%s", m_rules.dtor);
+  ose::dbgprintf("%s", m_rules.texts.dtor);
 }
 
 void* ReservedAreaCore::HostBuffer(uint32_t bytes) {
@@ -68,15 +68,15 @@ void ReservedAreaCore::PostTotals() const {
 void ReservedAreaCore::Setup() {
   if (m_blk_bad_max > m_usRBASize) m_blk_bad_max = m_usRBASize;
   BadBlockMgr::Initialize();
-  if (m_rules.copies != Copies::kBlockZero)
+  if (m_rules.format.copies != Copies::kBlockZero)
     ImageMustReach(m_bbt_blk[0] > m_bbt_blk[1] ? m_bbt_blk[0] : m_bbt_blk[1], "The second table copy", __LINE__,
-                   m_rules.file);
+                   m_rules.texts.file);
   const uint32_t sectors = Sectors();
-  const bool fits = m_rules.format == Format::kCorbeli     ? m_mainarea_sz_bytes >= kSector
-                    : m_rules.format == Format::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
-                                                           : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
+  const bool fits = Table() == TableFormat::kCorbeli     ? m_mainarea_sz_bytes >= kSector
+                    : Table() == TableFormat::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
+                                                         : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
   if (!fits) FailHere(ERR_CONFIG, __LINE__, "Page layout not supported by the bad block table");
-  const uint8_t fill = m_rules.format == Format::kCorbeli ? 0xFF : 0x00;
+  const uint8_t fill = Table() == TableFormat::kCorbeli ? 0xFF : 0x00;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostBuffer(4 * m_dev_blocks));
     std::memset(m_dwBlockMap[s], 0xFF, 4 * size_t(m_dev_blocks));
@@ -85,16 +85,17 @@ void ReservedAreaCore::Setup() {
     delete[] m_repl[s];
     m_repl[s] = new uint32_t[m_blk_bad_max + 1]();
   }
-  if (m_rules.other_pages != OtherPages::kImage) {
+  if (m_rules.format.other_pages != OtherPages::kImage) {
     if (m_zero_page_p == nullptr) {
       m_zero_page_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
       if (m_zero_page_p == nullptr)
         FailHere(ERR_CONFIG, __LINE__,
-                 m_rules.format == Format::kRsSectors ? "No enough space for malloc m_PBankpage." : "No Enough memory allocated\n");
+                 Table() == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage."
+                                                    : "No Enough memory allocated\n");
     }
     uint8_t* p = m_zero_page_p;
     std::memset(p, 0xFF, m_page_sz_bytes);
-    if (m_rules.format == Format::kRsSectors) {
+    if (Table() == TableFormat::kRsSectors) {
       for (uint32_t i = 0; i < sectors; ++i) std::memset(p + kRsSector * i, 0x00, kSector);
       SectorParity(p);
     } else {
@@ -131,14 +132,14 @@ bool ReservedAreaCore::MapBlocks() {
     const uint32_t n = m_bad_blk_listed[s];
     uint32_t* repl = m_repl[s];
     BadBlkInfo& info = m_stBadBlkInfo[s];
-    info.magic = m_rules.format == Format::kCorbeli ? kCorbeliMagic
-                 : m_rules.format == Format::kRsSectors ? kRsMagic : kBigMagic;
-    if (m_rules.block0_line && Listed(s, 0)) {
+    info.magic = Table() == TableFormat::kCorbeli ? kCorbeliMagic
+                 : Table() == TableFormat::kRsSectors ? kRsMagic : kBigMagic;
+    if (m_rules.texts.block0_line && Listed(s, 0)) {
       std::snprintf(line, sizeof line, "0 block is bad block on DUT%d \n", label);
       stop = Refuse(s, line) || stop;
     }
     uint32_t count = 0;
-    if (m_rules.count == Count::kListedBelow)
+    if (m_rules.format.count == Count::kListedBelow)
       for (uint32_t i = 0; i < n; ++i) count += list[i].block < m_count_below ? 1u : 0u;
     // Replacements from the top candidate down; bad candidates are passed.
     std::fill(repl, repl + n, 0u);
@@ -155,7 +156,7 @@ bool ReservedAreaCore::MapBlocks() {
         break;
       }
       repl[k] = uint32_t(c--);
-      if (m_rules.count == Count::kReplaced) ++count;
+      if (m_rules.format.count == Count::kReplaced) ++count;
     }
     info.dwBadBlkCnt = count;
     info.dwReDirectBlkIdx = c < 0 ? 0 : uint32_t(c);
@@ -165,9 +166,9 @@ bool ReservedAreaCore::MapBlocks() {
     }
     uint32_t entries = 0;
     for (uint32_t i = 0; i < n; ++i) entries += list[i].block < m_table_below ? 1u : 0u;
-    const uint32_t room = m_rules.format == Format::kCorbeli  ? (m_mainarea_sz_bytes - 4) / 4
-                          : m_rules.format == Format::kRsSectors ? (Sectors() * kSector - 12) / 8
-                                                                 : (m_mainarea_sz_bytes - 12) / 8;
+    const uint32_t room = Table() == TableFormat::kCorbeli     ? (m_mainarea_sz_bytes - 4) / 4
+                          : Table() == TableFormat::kRsSectors ? (Sectors() * kSector - 12) / 8
+                                                               : (m_mainarea_sz_bytes - 12) / 8;
     if (entries > room) {
       std::snprintf(line, sizeof line, kTooLarge, label);
       stop = Refuse(s, line) || stop;
@@ -181,14 +182,14 @@ bool ReservedAreaCore::MapBlocks() {
       return b;
     };
     for (uint32_t v = 0; v < m_dev_blocks; ++v) {
-      const uint32_t b = m_rules.shift_one ? (v + 1 < m_dev_blocks ? v + 1 : v) : v;
+      const uint32_t b = m_rules.format.shift_one ? (v + 1 < m_dev_blocks ? v + 1 : v) : v;
       map[v] = physOf(b);
     }
 
     // The table copies.
     uint32_t& t1 = m_copy[s][0];
     uint32_t& t2 = m_copy[s][1];
-    switch (m_rules.copies) {
+    switch (m_rules.format.copies) {
       case Copies::kFixed: {
         t1 = m_dev_blocks == 2048 || m_dev_blocks == 4096 ? m_dev_blocks - 2 : 1022;
         t2 = t1 + 1;
@@ -228,7 +229,7 @@ bool ReservedAreaCore::MapBlocks() {
         t1 = t2 = 0;
         break;
     }
-    if (m_rules.copies == Copies::kBlockZero) {
+    if (m_rules.format.copies == Copies::kBlockZero) {
       map[0] = 0;
     } else {
       map[m_bbt_blk[0]] = t1;
@@ -244,7 +245,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
     const uint32_t n = m_bad_blk_listed[s];
     const BadBlkInfo& info = m_stBadBlkInfo[s];
     uint8_t* p = m_table_p[s];
-    if (m_rules.format == Format::kCorbeli) {
+    if (Table() == TableFormat::kCorbeli) {
       std::memset(p, 0xFF, m_page_sz_bytes);
       p[0] = 0x81;
       p[1] = 0x7E;
@@ -260,7 +261,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
       continue;
     }
     // The words, big-endian in the page, or little-endian in the sectors.
-    const bool rs = m_rules.format == Format::kRsSectors;
+    const bool rs = Table() == TableFormat::kRsSectors;
     const uint32_t room = rs ? Sectors() * kSector : m_mainarea_sz_bytes;
     uint8_t* image = rs ? new uint8_t[room]() : p;
     std::memset(p, 0x00, m_mainarea_sz_bytes);
@@ -293,7 +294,7 @@ void ReservedAreaCore::BMPBufferGenerate() {
 }
 
 void ReservedAreaCore::SetSpareAreaValues(uint8_t* page, uint8_t* spare) const {
-  if (m_rules.format == Format::kCorbeli) {
+  if (Table() == TableFormat::kCorbeli) {
     uint8_t img[kCorbeliSpare];
     std::memset(img, 0xFF, sizeof img);
     ecc::hamming::AddressParity3(page, img + kCorbeliEccAt);
@@ -302,7 +303,7 @@ void ReservedAreaCore::SetSpareAreaValues(uint8_t* page, uint8_t* spare) const {
   }
   for (uint32_t i = 0; i < Sectors(); ++i) {
     uint8_t* sp = spare + 16 * i;
-    if (m_rules.format == Format::kBchM14) {
+    if (Table() == TableFormat::kBchM14) {
       uint8_t msg[521];
       std::memcpy(msg, page + kSector * i, kSector);
       std::memcpy(msg + kSector, sp, 9);
@@ -322,12 +323,12 @@ void ReservedAreaCore::SectorParity(uint8_t* page) const {
 }
 
 void ReservedAreaCore::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
-  if (log >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, m_rules.file, nullptr);
+  if (log >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, m_rules.texts.file, nullptr);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][log] : log;
 }
 
 bool ReservedAreaCore::IsTableBlock(uint32_t blk) const {
-  return m_rules.copies == Copies::kBlockZero ? blk == 0 : blk == m_bbt_blk[0] || blk == m_bbt_blk[1];
+  return m_rules.format.copies == Copies::kBlockZero ? blk == 0 : blk == m_bbt_blk[0] || blk == m_bbt_blk[1];
 }
 
 void ReservedAreaCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],

@@ -4,10 +4,24 @@
 // map, and a bad-block table written into page 0 of two table copies (277:
 // of block 0) in the format of the class.
 //
+// Writing a member
+// ----------------
 // A class sets its numbers in its own Initialize (the members below, then
-// Setup()) and declares what differs as a Rules record:
-//   file, dtor        the source file errors name; the destructor's line
-//   format            the table page: kCorbeli (81 7E, count, 16-bit
+// Setup()) and declares what differs as a Rules record (below) that starts
+// as CORBELI's and names only what the member changes:
+//
+//   class BBMgr_Foo : public rba::ReservedAreaCore {
+//    public:
+//     static constexpr rba::Rules kRules = rba::Rules()
+//                                              .Table(rba::TableFormat::kBchM14)
+//                                              .CopiesAt(rba::Copies::kLowestHighest)
+//                                              .Lines("BBMgr_Foo.cpp", "BBMgr_Foo: dtor\n");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : ReservedAreaCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     void Initialize() override;   // the numbers, then Setup()
+//   };
+//
+// Its format part:
+//   table             the table page: kCorbeli (81 7E, count, 16-bit
 //                     little-endian pairs, 3-byte code at spare 6..8),
 //                     kBchM14 / kBchM13 (big-endian words 8192A5A7, count,
 //                     next candidate, pairs; BCH-4 parity per 512-byte
@@ -25,8 +39,10 @@
 //                     both
 //   other_pages       the table blocks' other pages: the image, a zero page
 //                     or the blank sector page
-//   block0_line       a listed block 0 posts "0 block is bad block on DUT%d \n"
 //   shift_one         logical v goes to physical v + 1 (logical 0 to 0)
+// its texts part:
+//   file, dtor        the source file errors name; the destructor's line
+//   block0_line       a listed block 0 posts "0 block is bad block on DUT%d \n"
 // and the numbers: m_walk_top (first candidate), m_walk_lowest (lowest
 // candidate a replacement may take), m_replace_below (list entries below it
 // are replaced), m_table_below (entries below it are in the table),
@@ -38,20 +54,64 @@
 
 namespace rba {
 
-enum class Format { kCorbeli, kBchM14, kBchM13, kRsSectors };
+enum class TableFormat { kCorbeli, kBchM14, kBchM13, kRsSectors };
 enum class Copies { kFixed, kLowestHighest, kFirstAboveBelow, kBlockZero };
 enum class Count { kReplaced, kListedBelow };
 enum class OtherPages { kImage, kZeroPage, kBlankSectors };
 
+// A member's descriptor; a default-made one is "CORBELI"'s (218).
 struct Rules {
-  const char* file;
-  const char* dtor;
+  struct Format {
+    TableFormat table = TableFormat::kCorbeli;
+    Copies copies = Copies::kFixed;
+    Count count = Count::kReplaced;
+    OtherPages other_pages = OtherPages::kImage;
+    bool shift_one = false;
+  };
+  struct Texts {
+    const char* file = "BBMgr_CorbeliTelecom.cpp";
+    const char* dtor = "BBMgrCORBELI: dtor\n";
+    bool block0_line = false;
+  };
   Format format;
-  Copies copies;
-  Count count;
-  OtherPages other_pages;
-  bool block0_line;
-  bool shift_one;
+  Texts texts;
+
+  constexpr Rules Table(TableFormat t) const {
+    Rules r = *this;
+    r.format.table = t;
+    return r;
+  }
+  constexpr Rules CopiesAt(Copies c) const {
+    Rules r = *this;
+    r.format.copies = c;
+    return r;
+  }
+  constexpr Rules Counting(Count c) const {
+    Rules r = *this;
+    r.format.count = c;
+    return r;
+  }
+  constexpr Rules Others(OtherPages o) const {
+    Rules r = *this;
+    r.format.other_pages = o;
+    return r;
+  }
+  constexpr Rules ShiftOne() const {
+    Rules r = *this;
+    r.format.shift_one = true;
+    return r;
+  }
+  constexpr Rules Lines(const char* file, const char* dtor) const {
+    Rules r = *this;
+    r.texts.file = file;
+    r.texts.dtor = dtor;
+    return r;
+  }
+  constexpr Rules Block0Line() const {
+    Rules r = *this;
+    r.texts.block0_line = true;
+    return r;
+  }
 };
 
 // dwBadBlkCnt and its companions, per socket.
@@ -97,7 +157,7 @@ class ReservedAreaCore : public BadBlockMgr {
   // The checks of BadBlocksReadNotify on the lists (the framework's unless
   // a class has its own); true = stop.
   virtual bool ListChecks() { return BadBlockMgr::BadBlocksReadNotify(); }
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const { Fail(code, line, m_rules.file, msg); }
+  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const { Fail(code, line, m_rules.texts.file, msg); }
   void PostTotals() const;
   bool Listed(int s, uint32_t blk) const;
   // Reports socket s with a line; true when the host answers stop.
@@ -112,6 +172,7 @@ class ReservedAreaCore : public BadBlockMgr {
   uint32_t m_copy[4][2];  // per socket: the physical table copies
 
  private:
+  TableFormat Table() const { return m_rules.format.table; }
   void* HostBuffer(uint32_t bytes);
   bool IsTablePage(uint32_t blk, uint32_t page) const;
   bool IsTableBlock(uint32_t blk) const;

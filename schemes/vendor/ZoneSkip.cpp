@@ -7,17 +7,17 @@ namespace zoneskip {
 void ZoneSkipCore::Initialize() {
   m_wZones = ZonesOfDevice();
   if (m_wZones == 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.file, "Device does not contain the correct number of blocks for this method");
+    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Device does not contain the correct number of blocks for this method");
   BadBlockMgr::Initialize();
 }
 
 uint32_t ZoneSkipCore::NumBlocksProgGet() {
-  const uint32_t logical = m_dev_blocks - (kZoneSpare * m_wZones - m_rules.zone0_extra);
+  const uint32_t logical = m_dev_blocks - (kZoneSpare * m_wZones - m_rules.format.Zone0Extra());
   return m_img_blocks < logical ? m_img_blocks : logical;
 }
 
 void ZoneSkipCore::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
-  const uint32_t x = m_rules.zone0_extra;
+  const uint32_t x = m_rules.format.Zone0Extra();
   const uint32_t z = log < x ? 0 : (log - x) / kZoneLogical;
   const uint32_t first = z == 0 ? log : log + kZoneSpare * z - x;
   BlockNumTranslate_Skip(first, phys, kZoneBlocks * z);
@@ -31,7 +31,7 @@ bool ZoneSkipCore::BadBlocksReadNotify() {
       uint32_t count = 0;
       for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
         count += m_bad_blk_list[s][i].block / kZoneBlocks == z;
-      if (count <= m_rules.max_bad) continue;
+      if (count <= m_rules.format.max_bad) continue;
       EvtLogPostf("Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1, int(z), int(count));
       stop = !m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1) || stop;
       break;

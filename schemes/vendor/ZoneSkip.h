@@ -1,13 +1,19 @@
 // The zone core of the 1000-logical-block skip schemes: the device in zones
 // of 1024 blocks, each holding 1000 logical blocks placed in order on the
 // zone's good blocks from its first block, the zone's other 24 blocks taking
-// its bad blocks.  A class declares its ZoneRules:
-//   zone0_extra   1: zone 0 holds logical blocks 0 .. 1000 and zone z >= 1
-//                 1000z + 1 .. 1000z + 1000 (first physical block of L:
-//                 L + 24z - 1); 0: zone z holds 1000z .. 1000z + 999 (L + 24z)
-//   max_bad       a socket with more listed bad blocks in one zone fails
-//                 with "Too many bad blocks in DUT%d (Zone %d: %d blks)"
-//   file          the class's source file, named in its errors
+// its bad blocks.
+//
+// Writing a member: a class on ZoneSkipCore with a descriptor (ZoneRules
+// below, handed to the constructor) that starts as "1000 Logical Block
+// Skip"'s and names only what the member changes:
+//
+//   class BBMgr_Foo : public zoneskip::ZoneSkipCore {
+//    public:
+//     static constexpr zoneskip::ZoneRules kRules =
+//         zoneskip::ZoneRules().ThousandInZone0().MaxBad(20).File("BBMgr_Foo.cpp");
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : ZoneSkipCore(kRules, BB_SCHEME_CTOR_ARGS) {}
+//     ~BBMgr_Foo() override;   // prints its dtor line
+//   };
 #pragma once
 #include "bbm/BadBlockMgr.h"
 
@@ -17,10 +23,43 @@ constexpr uint32_t kZoneBlocks = 1024;
 constexpr uint32_t kZoneLogical = 1000;
 constexpr uint32_t kZoneSpare = kZoneBlocks - kZoneLogical;
 
+// A member's descriptor; a default-made one is "1000 Logical Block Skip"'s.
+// `format` is the placement and the limit, `texts` the member's wording.
 struct ZoneRules {
-  uint32_t zone0_extra;
-  uint32_t max_bad;
-  const char* file;
+  // The logical blocks of zone 0.
+  enum class Zone0 : uint8_t {
+    kOneMore,   // 0 .. 1000, zone z >= 1 1000z + 1 .. 1000z + 1000 (L at L + 24z - 1)
+    kThousand,  // 0 .. 999 as every zone z: 1000z .. 1000z + 999 (L at L + 24z)
+  };
+  struct Format {
+    Zone0 zone0 = Zone0::kOneMore;
+    // A socket with more listed bad blocks in one zone fails with "Too many
+    // bad blocks in DUT%d (Zone %d: %d blks)".
+    uint32_t max_bad = 22;
+    // Logical blocks zone 0 holds beyond 1000.
+    constexpr uint32_t Zone0Extra() const { return zone0 == Zone0::kOneMore ? 1 : 0; }
+  };
+  struct Texts {
+    const char* file = "BBMgr_1000_Logical_Block_Skip.cpp";  // the source file named in errors
+  };
+  Format format;
+  Texts texts;
+
+  constexpr ZoneRules ThousandInZone0() const {
+    ZoneRules r = *this;
+    r.format.zone0 = Zone0::kThousand;
+    return r;
+  }
+  constexpr ZoneRules MaxBad(uint32_t n) const {
+    ZoneRules r = *this;
+    r.format.max_bad = n;
+    return r;
+  }
+  constexpr ZoneRules File(const char* name) const {
+    ZoneRules r = *this;
+    r.texts.file = name;
+    return r;
+  }
 };
 
 class ZoneSkipCore : public BadBlockMgr {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "schemes/bootlayout/BBMgr_GMPF_NFC_IMX28_BBT.h"
@@ -12,6 +11,7 @@
 #include "schemes/bootlayout/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 #include "tests/schemes/bootlayout/ImxBootTestSupport.h"
 
 using bbmtest::Geometry;
@@ -796,56 +796,44 @@ TEST(ImxBoot6Skip, FlagsBelongToTheObject) {
   EXPECT_TRUE(Logged(t.b.host(), "IMX28 dtor 40"));
 }
 
-std::string Describe(const imxboot::BootRules& r) {
-  const imxboot::BootFormat& f = r.format;
-  auto text = [](const char* t) { return std::string(t ? t : "(none)"); };
-  return "form=" + std::to_string(int(f.form)) + "\nfcb=" + std::to_string(int(f.fcb)) +
-         "\nplacement=" + std::to_string(int(f.placement)) + "\nreadback=" + std::to_string(int(f.readback)) +
-         "\nclass_name=" + text(r.texts.class_name) + "\nbanner=" + text(r.texts.banner) +
-         "\nquery_level=" + std::to_string(r.texts.query_level) +
-         "\nentry_level=" + std::to_string(r.texts.entry_level) + "\n";
+desctest::Fields List(const imxboot::BootRules& r) {
+  desctest::Fields f;
+  const imxboot::BootFormat& o = r.format;
+  f.Enum("form", o.form, {"kChecksum", "kVersion"});
+  f.Enum("fcb", o.fcb, {"kBlock0", "kEveryFcbBlock"});
+  f.Enum("placement", o.placement, {"kFirstPages", "kStartPage"});
+  f.Enum("readback", o.readback, {"kPartSequence", "kPlacedPages"});
+  f.Text("class_name", r.texts.class_name);
+  f.Text("banner", r.texts.banner);
+  f.TextNum("query_level", r.texts.query_level);
+  f.TextNum("entry_level", r.texts.entry_level);
+  return f;
 }
 
-// How the members differ: each one's boot descriptor is the default-made one
-// (281's format) with these fields changed, and no other.
+// How the members differ: what each one's boot descriptor changes from the
+// default-made one (281's format).
 TEST(ImxBoot, MembersDescriptors) {
-  using imxboot::BootRules;
   struct Member {
-    uint32_t id;
-    const BootRules& rules;
-    std::function<void(BootRules&)> change;
+    const char* name;
+    const imxboot::BootRules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {281, BBMgr_GMPF_NFC_IMX28_BBT::kBoot,
-       [](BootRules& r) {
-         r.texts.class_name = "BBMgr_GMPF_NFC_IMX28_BBT";
-         r.texts.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
-       }},
-      {326, BBMgr_GMPF_NFC_IMX6_BBT::kBoot,
-       [](BootRules& r) {
-         r.format.fcb = imxboot::FcbPages::kEveryFcbBlock;
-         r.format.placement = imxboot::Placement::kStartPage;
-         r.format.readback = imxboot::ReadBack::kPlacedPages;
-         r.texts.class_name = "BBMgr_GMPF_NFC_IMX6_BBT";
-         r.texts.banner = "BBMgr_IMX6/iMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
-       }},
-      {325, BBMgr_Skip_DBBT_MPF_BCH8_iMX6::kBoot,
-       [](BootRules& r) {
-         r.format.form = imxboot::DbbtForm::kVersion;
-         r.format.readback = imxboot::ReadBack::kPlacedPages;
-         r.texts.class_name = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
-         r.texts.banner = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
-         r.texts.query_level = 1;
-         r.texts.entry_level = 1;
-       }},
+      {"281 i.MX28", BBMgr_GMPF_NFC_IMX28_BBT::kBoot, "", "class_name banner"},
+      {"326 i.MX6", BBMgr_GMPF_NFC_IMX6_BBT::kBoot,
+       "fcb=kEveryFcbBlock placement=kStartPage readback=kPlacedPages", "class_name banner"},
+      {"325 Skip DBBT i.MX6", BBMgr_Skip_DBBT_MPF_BCH8_iMX6::kBoot, "form=kVersion readback=kPlacedPages",
+       "class_name banner query_level=1 entry_level=1"},
   };
-  EXPECT_EQ(Describe(BootRules()),
-            "form=0\nfcb=0\nplacement=0\nreadback=0\nclass_name=(none)\nbanner=(none)\nquery_level=3\n"
-            "entry_level=2\n");
+  const desctest::Fields reference = List(imxboot::BootRules());
+  EXPECT_EQ(desctest::All(reference),
+            "form=kChecksum\nfcb=kBlock0\nplacement=kFirstPages\nreadback=kPartSequence\nclass_name=null\n"
+            "banner=null\nquery_level=3\nentry_level=2\n");
   for (const Member& m : members) {
-    BootRules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }
 

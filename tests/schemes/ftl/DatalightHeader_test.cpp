@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "schemes/ftl/DbbmHeader.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -349,37 +349,37 @@ TEST(DatalightHeader, AStopAnswerEndsThePowerUp) {
 
 namespace {
 
-std::string Describe(const dbbm::HeaderRules& r) {
-  const dbbm::HeaderFormat& f = r.format;
-  return "reserve_per_1024=" + std::to_string(f.reserve_per_1024) + "\nheader_from_end=" +
-         std::to_string(f.header_from_end) + "\nheader_on=" + std::to_string(int(f.header_on)) +
-         "\nfile=" + (r.texts.file ? r.texts.file : "(none)") + "\n";
+desctest::Fields List(const dbbm::HeaderRules& r) {
+  desctest::Fields f;
+  f.Num("reserve_per_1024", r.format.reserve_per_1024);
+  f.Num("header_from_end", r.format.header_from_end);
+  f.Enum("header_on", r.format.header_on, {"kSecondHighest", "kHighest"});
+  f.Text("file", r.texts.file);
+  return f;
 }
 
 }  // namespace
 
-// How the members differ: each one's descriptor is the default-made one
-// (206's) with these fields changed, and no other; 208 takes 206's.
+// How the members differ: what each one's descriptor changes from the
+// default-made one (206's); 208 takes 206's.
 TEST(DatalightHeader, MembersDescriptors) {
   struct Member {
-    uint32_t id;
+    const char* name;
     const dbbm::HeaderRules& rules;
-    std::function<void(dbbm::HeaderRules&)> change;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {206, BBMgrDatalight_v33::kRules, [](dbbm::HeaderRules& r) { r.texts.file = "BBMgr_Datalight_v33.cpp"; }},
-      {263, BBMgr_Datalight_FlashFX_Tera::kRules,
-       [](dbbm::HeaderRules& r) {
-         r.format.reserve_per_1024 = 20;
-         r.format.header_from_end = 1;
-         r.format.header_on = dbbm::HeaderOn::kHighest;
-         r.texts.file = "BBMgr_Datalight_FlashFX_Tera.cpp";
-       }},
+      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, "", "file"},
+      {"263 FlashFX Tera", BBMgr_Datalight_FlashFX_Tera::kRules,
+       "reserve_per_1024=20 header_from_end=1 header_on=kHighest", "file"},
   };
-  EXPECT_EQ(Describe(dbbm::HeaderRules()), "reserve_per_1024=24\nheader_from_end=2\nheader_on=0\nfile=(none)\n");
+  const desctest::Fields reference = List(dbbm::HeaderRules());
+  EXPECT_EQ(desctest::All(reference),
+            "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\nfile=null\n");
   for (const Member& m : members) {
-    dbbm::HeaderRules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }

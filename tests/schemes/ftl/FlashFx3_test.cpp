@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "schemes/ftl/FlashFx3Map.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -561,44 +561,35 @@ TEST(TiXLoader, LayoutRefusals) {
 
 namespace {
 
-std::string Describe(const ffx3::BmpRules& r) {
-  auto text = [](const char* t) { return std::string(t ? t : "(none)"); };
-  return "special_marks=" + std::to_string(r.special_marks) + "\nfile=" + text(r.texts.file) +
-         "\ndtor_line=" + text(r.texts.dtor_line) + "\n";
+desctest::Fields List(const ffx3::BmpRules& r) {
+  desctest::Fields f;
+  f.Num("special_marks", r.special_marks);
+  f.Text("file", r.texts.file);
+  f.Text("dtor_line", r.texts.dtor_line);
+  return f;
 }
 
 }  // namespace
 
-// How the members differ: each one's descriptor is the default-made one
-// (76's) with these fields changed, and no other; 210 and 212 take 76's.
+// How the members differ: what each one's descriptor changes from the
+// default-made one (76's); 210 and 212 take 76's.
 TEST(FlashFx30, MembersDescriptors) {
   struct Member {
-    uint32_t id;
+    const char* name;
     const ffx3::BmpRules& rules;
-    std::function<void(ffx3::BmpRules&)> change;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {76, BBMgrDatalight_v3::kRules,
-       [](ffx3::BmpRules& r) {
-         r.texts.file = "BBMgr_Datalight_v3.cpp";
-         r.texts.dtor_line = "BBMgrDatalight_v3: dtor\n";
-       }},
-      {142, BBMgrDatalight_v3MVECC::kRules,
-       [](ffx3::BmpRules& r) {
-         r.texts.file = "BBMgr_Datalight_v3_MVECC.cpp";
-         r.texts.dtor_line = "BBMgrDatalight_v3MVECC: dtor\n";
-       }},
-      {141, BBMgr_TI_XL_FFX3::kRules,
-       [](ffx3::BmpRules& r) {
-         r.special_marks = false;
-         r.texts.file = "BBMgr_TI_XL_FFX3.cpp";
-         r.texts.dtor_line = "BBMgr_TI_XL_FFX3: dtor\n";
-       }},
+      {"76 FlashFX Pro 3.0", BBMgrDatalight_v3::kRules, "", "file dtor_line"},
+      {"142 MarvelECC", BBMgrDatalight_v3MVECC::kRules, "", "file dtor_line"},
+      {"141 TI X-Loader", BBMgr_TI_XL_FFX3::kRules, "special_marks=false", "file dtor_line"},
   };
-  EXPECT_EQ(Describe(ffx3::BmpRules()), "special_marks=1\nfile=(none)\ndtor_line=(none)\n");
+  const desctest::Fields reference = List(ffx3::BmpRules());
+  EXPECT_EQ(desctest::All(reference), "special_marks=true\nfile=null\ndtor_line=null\n");
   for (const Member& m : members) {
-    ffx3::BmpRules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }

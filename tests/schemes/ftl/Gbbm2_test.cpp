@@ -24,6 +24,7 @@
 #include "schemes/ftl/BBMgr_Samsung_GBBM2_XSR.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -860,139 +861,94 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
 
 // ---- the members' descriptors ----
 
-// Every field of a descriptor, one "name=value" per line.
-std::string Describe(const gbbm2::Rules& r) {
-  const gbbm2::Format& f = r.format;
+std::string KindsText(gbbm2::KindSet s) {
   std::string out;
-  auto add = [&](const std::string& name, uint64_t v) { out += name + "=" + std::to_string(v) + "\n"; };
-  add("specials", f.specials);
-  add("kinds", f.kinds);
-  add("list_limit", f.list_limit);
-  add("map_sectors", f.map_sectors);
-  add("locked_floor", f.locked_floor);
-  add("prefix_kinds", f.prefix_kinds.bits);
-  add("plain_kinds", f.plain_kinds.bits);
-  add("small16", uint64_t(f.small16));
-  add("large", uint64_t(f.large));
-  add("clear_kinds", f.clear_kinds.bits);
-  for (int i = 0; i < 3; ++i) {
-    const gbbm2::ControlRule& c = f.controls[i];
-    out += "controls[" + std::to_string(i) + "]=" + std::to_string(c.kind) + " " + c.sig + " " +
-           std::to_string(c.field) + "\n";
-  }
-  for (int i = 0; i < 2; ++i) {
-    const gbbm2::MapRule& m = f.maps[i];
-    out += "maps[" + std::to_string(i) + "]=" + std::to_string(m.kind);
-    out += m.unlocked ? " unlocked" : " locked";
-    for (uint8_t byte : m.header.bytes) out += " " + std::to_string(byte);
-    out += "\n";
-  }
-  add("read_specials", r.read_specials);
-  add("os_features", r.os_features);
-  add("work_space", r.work_space);
-  out += std::string("file=") + (r.texts.file ? r.texts.file : "(none)") + "\n";
-  out += std::string("dtor=") + (r.texts.dtor ? r.texts.dtor : "(none)") + "\n";
-  return out;
+  for (uint32_t k = 0; k < gbbm2::kMaxKinds; ++k)
+    if (s.Has(k)) out += (out.empty() ? "" : ",") + std::to_string(k);
+  return "{" + out + "}";
+}
+std::string ControlText(const gbbm2::ControlRule& c) {
+  if (c.kind < 0) return "none";
+  const std::string sig = c.sig;
+  const std::string which = sig == "ULOCKPCH" ? "Unlocked" : sig == "LOCKPCHD" ? "Locked" : "\"" + sig + "\"";
+  return which + "(" + std::to_string(c.kind) + "," + std::to_string(c.field) + ")";
+}
+std::string MapText(const gbbm2::MapRule& m) {
+  std::string out = std::string(m.unlocked ? "Unlocked(" : "Locked(") + std::to_string(m.kind);
+  if (std::memcmp(m.header.bytes, gbbm2::kMapHeader.bytes, 4) != 0)
+    out += ",{" + testsupport::Hex(m.header.bytes, 4) + "}";
+  return out + ")";
 }
 
-// How the members differ: each one's descriptor is the default-made one
-// (the format of 33) with these fields changed, and no other.
+desctest::Fields List(const gbbm2::Rules& r) {
+  desctest::Fields f;
+  const gbbm2::Format& o = r.format;
+  f.Num("specials", o.specials);
+  f.Num("kinds", o.kinds);
+  f.Num("list_limit", o.list_limit);
+  f.Num("map_sectors", o.map_sectors);
+  f.Num("locked_floor", o.locked_floor);
+  f.Value("prefix_kinds", KindsText(o.prefix_kinds));
+  f.Value("plain_kinds", KindsText(o.plain_kinds));
+  f.Enum("small16", o.small16, {"kErased", "kLayout512", "kFe5And21"});
+  f.Enum("large", o.large, {"kNone", "kGbbm4", "kXsr3"});
+  f.Value("clear_kinds", KindsText(o.clear_kinds));
+  for (int i = 0; i < 3; ++i) f.Value("controls[" + std::to_string(i) + "]", ControlText(o.controls[i]));
+  for (int i = 0; i < 2; ++i) f.Value("maps[" + std::to_string(i) + "]", MapText(o.maps[i]));
+  f.Num("read_specials", r.read_specials);
+  f.Num("os_features", r.os_features);
+  f.Num("work_space", r.work_space);
+  f.Text("file", r.texts.file);
+  f.Text("dtor", r.texts.dtor);
+  return f;
+}
+
+// How the members differ: what each one's descriptor changes from the
+// default-made one (33's format).
 TEST(Gbbm2, MembersDescriptors) {
-  using namespace gbbm2;
   struct Member {
-    uint32_t id;
-    const Rules& rules;
-    std::function<void(Rules&)> change;
+    const char* name;
+    const gbbm2::Rules& rules;
+    const char* format;  // the fields it changes, with their values
+    const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {33, BBMgr_GBBM2::kRules,
-       [](Rules& r) {
-         r.texts.file = "BBMgr_GBBM2.cpp";
-         r.texts.dtor = "BBMgr_GBBM2: dtor\n";
-       }},
-      {28, BBMgr_GBBM2_UPCB::kRules,
-       [](Rules& r) {
-         r.format.kinds = 6;
-         r.format.small16 = Small16::kLayout512;
-         r.format.controls[2] = ControlRule::Unlocked(5, 0);
-         r.read_specials = true;
-         r.texts.file = "BBMgr_GBBM2_UPCB.cpp";
-         r.texts.dtor = "BBMgr_GBBM2_UPCB: dtor\n";
-       }},
-      {262, BBMgr_Samsung_GBBM2_XSR::kRules,
-       [](Rules& r) {
-         r.format.small16 = Small16::kFe5And21;
-         r.format.clear_kinds = {1, 3, 4};
-         r.format.maps[1].header = {{0xFE, 0xFC, 0x00, 0x00}};
-         r.os_features = false;
-         r.texts.file = "BBMgr_Samsung_GBBM2_XSR.cpp";
-         r.texts.dtor = "BBMgr_Samsung_GBBM2_XSR: dtor\n";
-       }},
-      {95, BBMgr_GBBM22_TLQImageFormat::kRules,
-       [](Rules& r) {
-         r.format.specials = 6;
-         r.format.kinds = 7;
-         r.format.list_limit = 254;
-         r.format.map_sectors = 2;
-         r.format.plain_kinds = {4, 5, 6};
-         r.format.small16 = Small16::kFe5And21;
-         r.format.clear_kinds = {1, 3, 4, 6};
-         r.format.controls[0] = ControlRule::Unlocked(0, 3);
-         r.format.controls[1] = ControlRule::Unlocked(5, 2);
-         r.format.controls[2] = ControlRule::Locked(2, 5);
-         r.os_features = false;
-         r.work_space = true;
-         r.texts.file = "BBMgr_GBBM22_TLQImageFormat.cpp";
-         r.texts.dtor = "BBMgr_GBBM22_TLQImageFormat: dtor\n";
-       }},
-      {112, BBMgr_GBBM22_OVRA::kRules,
-       [](Rules& r) {
-         r = BBMgr_GBBM22_TLQImageFormat::kRules;  // 95's format
-         r.texts.file = "BBMgr_GBBM22_OVRA.cpp";
-         r.texts.dtor = "BBMgr_GBBM22_OVRA: dtor\n";
-       }},
-      {77, BBMgr_GBBM2_OLW_RFS121::kRules,
-       [](Rules& r) {
-         r.format.specials = 6;
-         r.format.small16 = Small16::kFe5And21;
-         r.format.large = LargeEcc::kGbbm4;
-         r.format.clear_kinds = {1, 3, 4};
-         r.format.controls[0] = ControlRule::Unlocked(0, 3);
-         r.format.controls[1] = ControlRule::Locked(2, 4);
-         r.read_specials = true;
-         r.os_features = false;
-         r.texts.file = "BBMgr_GBBM2_OLW_RFS121.cpp";
-         r.texts.dtor = "BBMgr_GBBM2_OLW_RFS121: dtor\n";
-       }},
-      {172, BBMgr_ADI_XSR::kRules,
-       [](Rules& r) {
-         r.format.specials = 6;
-         r.format.kinds = 6;
-         r.format.locked_floor = 8;
-         r.format.plain_kinds = {4, 5};
-         r.format.small16 = Small16::kFe5And21;
-         r.format.large = LargeEcc::kXsr3;
-         r.format.clear_kinds = {1, 3, 4};
-         r.format.controls[0] = ControlRule::Unlocked(0, 3);
-         r.format.controls[1] = ControlRule::Locked(2, 5);
-         r.read_specials = true;
-         r.os_features = false;
-         r.texts.file = "BBMgr_ADI_XSR.cpp";
-         r.texts.dtor = "BBMgr_ADI_XSR: dtor\n";
-       }},
+      {"33 GBBM2", BBMgr_GBBM2::kRules, "", "file dtor"},
+      {"28 GBBM2_UPCB", BBMgr_GBBM2_UPCB::kRules,
+       "kinds=6 small16=kLayout512 controls[2]=Unlocked(5,0) read_specials=true", "file dtor"},
+      {"262 GBBM2 XSR", BBMgr_Samsung_GBBM2_XSR::kRules,
+       "small16=kFe5And21 clear_kinds={1,3,4} maps[1]=Locked(4,{FE FC 00 00}) os_features=false",
+       "file dtor"},
+      {"95 GBBM v2.2 TLQ", BBMgr_GBBM22_TLQImageFormat::kRules,
+       "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
+       "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "
+       "os_features=false work_space=true",
+       "file dtor"},
+      {"112 OVRA GBBM v2.2", BBMgr_GBBM22_OVRA::kRules,
+       "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
+       "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "
+       "os_features=false work_space=true",
+       "file dtor"},
+      {"77 GBBM2.2 OLW", BBMgr_GBBM2_OLW_RFS121::kRules,
+       "specials=6 small16=kFe5And21 large=kGbbm4 clear_kinds={1,3,4} controls[0]=Unlocked(0,3) "
+       "controls[1]=Locked(2,4) read_specials=true os_features=false",
+       "file dtor"},
+      {"172 XSR ADI", BBMgr_ADI_XSR::kRules,
+       "specials=6 kinds=6 locked_floor=8 plain_kinds={4,5} small16=kFe5And21 large=kXsr3 "
+       "clear_kinds={1,3,4} controls[0]=Unlocked(0,3) controls[1]=Locked(2,5) read_specials=true "
+       "os_features=false",
+       "file dtor"},
   };
-  // The template's format, written out once.
-  const std::string kTemplate =
-      "specials=3\nkinds=5\nlist_limit=127\nmap_sectors=1\nlocked_floor=0\nprefix_kinds=13\nplain_kinds=16\n"
-      "small16=0\nlarge=0\nclear_kinds=24\n"
-      "controls[0]=0 ULOCKPCH 1\ncontrols[1]=2 LOCKPCHD 2\ncontrols[2]=-1  0\n"
-      "maps[0]=3 unlocked 254 252 1 0\nmaps[1]=4 locked 254 252 1 0\nread_specials=0\nos_features=1\n"
-      "work_space=0\nfile=(none)\ndtor=(none)\n";
-  EXPECT_EQ(Describe(Rules()), kTemplate);
+  const desctest::Fields reference = List(gbbm2::Rules());
+  EXPECT_EQ(desctest::All(reference),
+            "specials=3\nkinds=5\nlist_limit=127\nmap_sectors=1\nlocked_floor=0\nprefix_kinds={0,2,3}\n"
+            "plain_kinds={4}\nsmall16=kErased\nlarge=kNone\nclear_kinds={3,4}\ncontrols[0]=Unlocked(0,1)\n"
+            "controls[1]=Locked(2,2)\ncontrols[2]=none\nmaps[0]=Unlocked(3)\nmaps[1]=Locked(4)\n"
+            "read_specials=false\nos_features=true\nwork_space=false\nfile=null\ndtor=null\n");
   for (const Member& m : members) {
-    Rules want;
-    m.change(want);
-    EXPECT_EQ(Describe(m.rules), Describe(want)) << "scheme " << m.id;
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
+    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }
 

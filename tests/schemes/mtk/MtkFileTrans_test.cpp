@@ -15,6 +15,7 @@
 #include "schemes/mtk/BBMgr_MTK_FDM45.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 #include "tests/schemes/mtk/MtkTestSupport.h"
 
 using bbmtest::Geometry;
@@ -107,24 +108,31 @@ void CodeSpare(Bytes& p) {
   Checksum(p, 2048);
 }
 
-// How the members differ: each row is the template (a default-made
-// descriptor, 99's) with the member's changes.
+desctest::Fields List(const mtk::FileTransRules& r) {
+  desctest::Fields f;
+  f.Enum("list_count", r.format.list_count, {"kTwoBytes", "kFourBytes"});
+  f.Text("file", r.texts.file);
+  f.TextValue("debug", r.texts.debug ? "true" : "false");
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 99's).
 TEST(FileTransFamily, MembersDescriptors) {
-  using mtk::FileTransRules;
   const struct {
     const char* member;
-    const FileTransRules& rules;
-    FileTransRules expected;
+    const mtk::FileTransRules& rules;
+    const char* format;
+    const char* texts;
   } rows[] = {
-      {"99", BBMgr_MTK::kRules, FileTransRules()},
-      {"157", BBMgr_MTK_FDM45::kRules,
-       FileTransRules().List(FileTransRules::ListCount::kFourBytes).File("BBMgr_MTK_FDM45.cpp").NoDebugLines()},
+      {"99", BBMgr_MTK::kRules, "", ""},
+      {"157", BBMgr_MTK_FDM45::kRules, "list_count=kFourBytes", "file debug=false"},
   };
+  const desctest::Fields reference = List(mtk::FileTransRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    EXPECT_EQ(row.rules.format.list_count, row.expected.format.list_count);
-    EXPECT_STREQ(row.rules.texts.file, row.expected.texts.file);
-    EXPECT_EQ(row.rules.texts.debug, row.expected.texts.debug);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
   }
 }
 

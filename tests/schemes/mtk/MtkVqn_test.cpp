@@ -14,6 +14,7 @@
 #include "schemes/mtk/BBMgr_MTK_VQN_V306.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 #include "tests/schemes/mtk/MtkTestSupport.h"
 
 using bbmtest::Geometry;
@@ -74,22 +75,28 @@ void Make(SchemeBench& b, const Config& s, uint32_t id = 178) {
   b.Build(id);
 }
 
-// How the members differ: each row is the template (a default-made
-// descriptor, 178's) with the member's changes (185's format differences
-// are its hooks).
+desctest::Fields List(const mtk::VqnRules& r) {
+  desctest::Fields f;
+  f.Text("file", r.texts.file);
+  f.TextValue("debug", r.texts.debug ? "true" : "false");
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 178's): in their texts only, 185's format differences being its hooks.
 TEST(MtkVqn, MembersDescriptors) {
   const struct {
     const char* member;
     const mtk::VqnRules& rules;
-    mtk::VqnRules expected;
+    const char* texts;
   } rows[] = {
-      {"178", BBMgr_MTK_VQN::kRules, mtk::VqnRules()},
-      {"185 V306", BBMgr_MTK_VQN_V306::kRules, mtk::VqnRules().File("BBMgr_MTK_VQN_V306.cpp").NoDebugLines()},
+      {"178", BBMgr_MTK_VQN::kRules, ""},
+      {"185 V306", BBMgr_MTK_VQN_V306::kRules, "file debug=false"},
   };
+  const desctest::Fields reference = List(mtk::VqnRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    EXPECT_STREQ(row.rules.texts.file, row.expected.texts.file);
-    EXPECT_EQ(row.rules.texts.debug, row.expected.texts.debug);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
   }
 }
 

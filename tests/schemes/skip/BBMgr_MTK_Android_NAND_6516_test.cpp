@@ -11,6 +11,7 @@
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -39,24 +40,32 @@ std::vector<uint8_t> ListPage(const Geometry& g, const std::vector<uint32_t>& ba
   return p;
 }
 
-// How the members differ: each row is the template (a default-made
-// descriptor, 238's re-mark block) with the member's changes.
+desctest::Fields List(const ExtraBlockRules& r) {
+  desctest::Fields f;
+  f.Enum("extra", r.format.extra, {"kRemarkBlock", "kSkippedBlock"});
+  f.Num("all_ones_mark_pos", r.format.all_ones_mark_pos);
+  f.Text("init_line", r.texts.init_line);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 238's re-mark block).
 TEST(Mtk6516, MembersDescriptors) {
   const struct {
     const char* member;
     const ExtraBlockRules& rules;
-    ExtraBlockRules expected;
+    const char* format;
+    const char* texts;
   } rows[] = {
-      {"238 MTK 6516", BBMgr_MTK6516::kRules, ExtraBlockRules()},
+      {"238 MTK 6516", BBMgr_MTK6516::kRules, "", ""},
       {"242 ReedSolomonECC", BBMgr_Skip_With_ReedSolomonECC::kRules,
-       ExtraBlockRules().SkippedExtraBlock().AllOnesMarkPos(0).InitLine(
-           "BBMgr_Skip_With_Hamming_ECC::Initialize\n")},
+       "extra=kSkippedBlock all_ones_mark_pos=0", "init_line"},
   };
+  const desctest::Fields reference = List(ExtraBlockRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    EXPECT_EQ(row.rules.format.extra, row.expected.format.extra);
-    EXPECT_EQ(row.rules.format.all_ones_mark_pos, row.expected.format.all_ones_mark_pos);
-    EXPECT_STREQ(row.rules.texts.init_line, row.expected.texts.init_line);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "schemes/skip/BBMgr_Skip_MX51.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -68,24 +69,32 @@ std::vector<uint8_t> ExpectedHeader(Mx31Bench& b, uint32_t page, uint32_t f52, u
   return std::vector<uint8_t>(h.begin() + page * 2112, h.begin() + (page + 1) * 2112);
 }
 
-// How the i.MX header members differ: each row is the template (a
-// default-made descriptor, MX31's) with the member's changes.
+desctest::Fields List(const ImxHeaderRules& r) {
+  desctest::Fields f;
+  f.Num("main_bytes", r.main_bytes);
+  f.Num("spare_bytes", r.spare_bytes);
+  f.Num("area_bytes", r.area_bytes);
+  f.Num("header_pages", r.header_pages);
+  f.Num("record_gap", r.record_gap);
+  return f;
+}
+
+// How the i.MX header members differ from the template (a default-made
+// descriptor, MX31's); the family has no texts.
 TEST(SkipMx31, HeaderMembersDescriptors) {
   const struct {
     const char* member;
     const ImxHeaderRules& rules;
-    ImxHeaderRules expected;
+    const char* format;
   } rows[] = {
-      {"134 MX31", BBMgr_Skip_MX31::kRules, ImxHeaderRules()},
-      {"177 MX51", BBMgr_Skip_MX51::kRules, ImxHeaderRules().Page(4096, 224).Area(0x4380, 4).RecordGap(26)},
+      {"134 MX31", BBMgr_Skip_MX31::kRules, ""},
+      {"177 MX51", BBMgr_Skip_MX51::kRules,
+       "main_bytes=4096 spare_bytes=224 area_bytes=17280 header_pages=4 record_gap=26"},
   };
+  const desctest::Fields reference = List(ImxHeaderRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    EXPECT_EQ(row.rules.main_bytes, row.expected.main_bytes);
-    EXPECT_EQ(row.rules.spare_bytes, row.expected.spare_bytes);
-    EXPECT_EQ(row.rules.area_bytes, row.expected.area_bytes);
-    EXPECT_EQ(row.rules.header_pages, row.expected.header_pages);
-    EXPECT_EQ(row.rules.record_gap, row.expected.record_gap);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
   }
 }
 

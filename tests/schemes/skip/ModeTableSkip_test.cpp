@@ -10,6 +10,7 @@
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::Page;
@@ -41,25 +42,31 @@ Page TablePage(bool mode5, const std::vector<uint32_t>& bad, uint32_t bytes = kT
   return p;
 }
 
-// How the members differ: each row is the template (a default-made
-// descriptor, Mode4's table) with the member's changes.
+desctest::Fields List(const ModeTableRules& r) {
+  desctest::Fields f;
+  f.Value("name", r.name);
+  f.Enum("count", r.count, {"kOneByte", "kTwoBytes"});
+  f.Num("entries_at", r.entries_at);
+  f.Num("enable_table_block", r.enable_table_block);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// Mode4's table); the family has no texts.
 TEST(ModeTableSkip, MembersDescriptors) {
-  using W = ModeTableRules::CountWidth;
   const struct {
     const char* member;
     const ModeTableRules& rules;
-    ModeTableRules expected;
+    const char* format;
   } rows[] = {
-      {"53 Mode4", BBMgr_MODE4::kRules, ModeTableRules()},
+      {"53 Mode4", BBMgr_MODE4::kRules, ""},
       {"72 Mode5", BBMgr_MODE5::kRules,
-       ModeTableRules().Name("NAND002GMODE5").Count(W::kTwoBytes).EntriesAt(20).TableBlockEnabled()},
+       "name=NAND002GMODE5 count=kTwoBytes entries_at=20 enable_table_block=true"},
   };
+  const desctest::Fields reference = List(ModeTableRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    EXPECT_STREQ(row.rules.name, row.expected.name);
-    EXPECT_EQ(row.rules.count, row.expected.count);
-    EXPECT_EQ(row.rules.entries_at, row.expected.entries_at);
-    EXPECT_EQ(row.rules.enable_table_block, row.expected.enable_table_block);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "schemes/skip/BBMgr_SkipMPF_V21.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -43,28 +44,34 @@ std::set<uint32_t> Union(std::set<uint32_t> a, const std::set<uint32_t>& b) {
   return a;
 }
 
-// How the members differ: each row is the template (a default-made
-// descriptor, 66's) with the member's changes.
+desctest::Fields List(const skipmpf::SkipMapRules& r) {
+  desctest::Fields f;
+  f.Enum("no_data_out", r.no_data_out, {"kEveryPartition", "kAllButTheFirst"});
+  f.Num("outside_disabled", r.outside_disabled);
+  f.Num("boot_copies", r.boot_copies);
+  f.Num("mark_table", r.mark_table);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 66's); 215's pairs are its PairRun.  The family has no texts.
 TEST(SkipPartitionMap, MembersDescriptors) {
-  using skipmpf::SkipMapRules;
   const struct {
     const char* member;
-    const SkipMapRules& rules;
-    SkipMapRules expected;
+    const skipmpf::SkipMapRules& rules;
+    const char* format;
   } rows[] = {
-      {"66", BBMgr_SkipMPF::kRules, SkipMapRules()},
+      {"66", BBMgr_SkipMPF::kRules, ""},
       {"120 OMAP", BBMgr_SkipMPF_OMAP::kRules,
-       SkipMapRules().FirstKeepsNoData().OutsideKept().BootCopies().NoMarkTable()},
+       "no_data_out=kAllButTheFirst outside_disabled=false boot_copies=true mark_table=false"},
       {"149 No OMAP", BBMgr_SkipMPF_No_OMAP::kRules,
-       SkipMapRules().FirstKeepsNoData().OutsideKept().NoMarkTable()},
-      {"215 V21", BBMgr_SkipMPF_V21::kRules, SkipMapRules()},  // its pairs are its PairRun
+       "no_data_out=kAllButTheFirst outside_disabled=false mark_table=false"},
+      {"215 V21", BBMgr_SkipMPF_V21::kRules, ""},
   };
+  const desctest::Fields reference = List(skipmpf::SkipMapRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    EXPECT_EQ(row.rules.no_data_out, row.expected.no_data_out);
-    EXPECT_EQ(row.rules.outside_disabled, row.expected.outside_disabled);
-    EXPECT_EQ(row.rules.boot_copies, row.expected.boot_copies);
-    EXPECT_EQ(row.rules.mark_table, row.expected.mark_table);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
   }
 }
 

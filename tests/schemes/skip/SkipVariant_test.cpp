@@ -24,6 +24,7 @@
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -154,34 +155,42 @@ TEST(SkipVariant, BBMarkRefusesAMissingOrOutsideOffset) {
   EXPECT_EQ(outside.host().live_allocations(), 0u);
 }
 
-// How the required-good members differ: each row is the template (a
-// default-made descriptor, "Skip with Required Good Blocks") with the
-// member's changes.
+std::string AreaText(const RequiredGoodRules::Area& a) {
+  if (a.from_job) return "FromJob()";
+  return "Fixed(" + std::to_string(a.start) + "," + std::to_string(a.count) + ")";
+}
+std::string NarrowText(const RequiredGoodRules::NarrowMarks& m) {
+  std::string s = std::to_string(m.code) + "@";
+  for (uint32_t i = 0; i < m.count; ++i) s += (i ? "," : "") + std::to_string(m.at[i]);
+  return s;
+}
+desctest::Fields List(const RequiredGoodRules& r) {
+  desctest::Fields f;
+  f.Value("area", AreaText(r.format.area));
+  f.Value("narrow", NarrowText(r.format.narrow));
+  f.Text("class_name", r.texts.class_name);
+  f.Text("refused_fmt", r.texts.refused_fmt);
+  return f;
+}
+
+// How the required-good members differ from the template (a default-made
+// descriptor, "Skip with Required Good Blocks").
 TEST(SkipVariant, RequiredGoodMembersDescriptors) {
   const struct {
     const char* member;
     const RequiredGoodRules& rules;
-    RequiredGoodRules expected;
+    const char* format;
+    const char* texts;
   } rows[] = {
-      {"Skip_RGB", BBMgr_Skip_RGB::kRules, RequiredGoodRules()},
-      {"Skip_Corvesta", BBMgr_Skip_Corvesta::kRules,
-       RequiredGoodRules()
-           .RequiredArea(RequiredGoodRules::Area::Fixed(0, 10))
-           .Narrow(SPECIAL_BBMARK_LOW_OR, {5, 21, 37, 53})
-           .Lines("BBMgr_Skip_Corvesta", "BBMgr_Skip_Corvesta::ReportBadBlock() ERROR:  badblk#%d found "
-                                         "within the block#%d~#%d is not allowed\n")},
+      {"Skip_RGB", BBMgr_Skip_RGB::kRules, "", ""},
+      {"Skip_Corvesta", BBMgr_Skip_Corvesta::kRules, "area=Fixed(0,10) narrow=4@5,21,37,53",
+       "class_name refused_fmt"},
   };
+  const desctest::Fields reference = List(RequiredGoodRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    const RequiredGoodRules::Format &f = row.rules.format, &e = row.expected.format;
-    EXPECT_EQ(f.area.from_job, e.area.from_job);
-    EXPECT_EQ(f.area.start, e.area.start);
-    EXPECT_EQ(f.area.count, e.area.count);
-    EXPECT_EQ(f.narrow.code, e.narrow.code);
-    EXPECT_EQ(std::vector<uint32_t>(f.narrow.at, f.narrow.at + f.narrow.count),
-              std::vector<uint32_t>(e.narrow.at, e.narrow.at + e.narrow.count));
-    EXPECT_STREQ(row.rules.texts.class_name, row.expected.texts.class_name);
-    EXPECT_STREQ(row.rules.texts.refused_fmt, row.expected.texts.refused_fmt);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
   }
 }
 

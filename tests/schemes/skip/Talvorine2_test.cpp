@@ -14,6 +14,7 @@
 #include "schemes/skip/BBMgr_Talvorine2_1_27.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::kEveryDut;
@@ -121,58 +122,72 @@ void ProgramOnly(SchemeBench& b, const std::set<uint32_t>& blocks) {
 
 }  // namespace
 
-// How the members' layouts differ: each row is the template (a
-// default-made layout, 51's) with the member's changes.
+namespace {
+
+std::string EntriesText(const talvorine::Talvorine2Layout& l) {
+  std::string s;
+  for (uint32_t i = 0; i < l.entries; ++i) {
+    const talvorine::Entry& e = l.entry[i];
+    s += i ? "," : "";
+    s += "FDGR"[e.kind] + std::to_string(e.arg) + (e.add ? "+" + std::to_string(e.add) : "");
+  }
+  return s;
+}
+template <class T>
+std::string ListText(const T* v, uint32_t n) {
+  std::string s;
+  for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(v[i]);
+  return s;
+}
+desctest::Fields List(const talvorine::Talvorine2Layout& l) {
+  desctest::Fields f;
+  f.Value("entries", EntriesText(l));
+  f.Value("regions", ListText(l.width, l.regions));
+  f.Num("collapse_to", l.collapse_to);
+  std::string walks;
+  for (const talvorine::Walk& w : l.walks)
+    walks += (walks.empty() ? "" : ",") + std::to_string(w.first) + "-" + std::to_string(w.last);
+  f.Value("walks", walks);
+  f.Num("sets_below_end", l.sets_below_end);
+  std::string pairs;
+  for (uint32_t g = 0; g < l.pairs; ++g) {
+    const talvorine::Pair& p = l.pair[g];
+    pairs += (g ? "," : "") + std::to_string(p.block) + ">" + std::to_string(p.partner) + "@a" +
+             std::to_string(p.region) + "+" + std::to_string(p.add) + "#" + std::to_string(p.slot);
+  }
+  f.Value("pairs", pairs);
+  f.Num("pairs_first", l.pairs_first);
+  f.Num("set_slot", l.set_slot);
+  return f;
+}
+
+}  // namespace
+
+// How the members' layouts differ from the template (a default-made
+// layout, 51's).  Entries: F fixed block, D device size less n, G first
+// good block from x, R region start (+ blocks); pairs: block > partner @
+// region + blocks # workspace slot.  The family has no texts.
 TEST(Talvorine2, MembersLayouts) {
-  using namespace talvorine;
+  EXPECT_EQ(desctest::All(List(talvorine::Talvorine2Layout())),
+            "entries=G1,F65,R0,R0+2,R1,R1+2,R2,R2+2,R3,R3+2,R4,R4+2,R5,R5+2,R6,R6+2,R7,R7+3,R7+3,F193,G193,"
+            "F449,G449,F513,D330,D0\n"
+            "regions=2,2,2,2,2,2,2,3\ncollapse_to=192\nwalks=193-448,449-512,513-0\nsets_below_end=1524\n"
+            "pairs=79>80@a7+2#90\npairs_first=false\nset_slot=0\n");
   const struct {
     const char* member;
-    const Talvorine2Layout& layout;
-    Talvorine2Layout expected;
+    const talvorine::Talvorine2Layout& layout;
+    const char* format;
   } rows[] = {
-      {"51", BBMgr_Talvorine2::kLayout, Talvorine2Layout()},
+      {"51", BBMgr_Talvorine2::kLayout, ""},
       {"65", BBMgr_Talvorine2_1::kLayout,
-       Talvorine2Layout()
-           .Entries({FirstGood(1), Fixed(65),     Region(0),    Region(1),    Region(1, 2), Region(2),
-                     Region(2, 2), Region(3),     Region(3, 2), Region(4),    Region(4, 2), Region(5),
-                     Region(5, 2), Region(6),     Region(6, 2), Region(7),    Region(7, 2), Region(8),
-                     Region(8, 4), Region(9),     Region(9, 4), Region(9, 4), Fixed(129),   FirstGood(129),
-                     Fixed(385),   FirstGood(385), Fixed(449)})
-           .Regions({1, 2, 2, 2, 2, 2, 2, 2, 4, 4})
-           .CollapseTo(128)
-           .Walks(Walk::From(129, 384), Walk::From(385, 448), Walk::From(449, kToSets))
-           .SetsBelowEnd(0)
-           .Pairs({Pair::Of(80, 81).Into(8, 2).Slot(0), Pair::Of(84, 85).Into(9, 2).Slot(10)})
-           .Slots(true, 20)},
+       "entries=G1,F65,R0,R1,R1+2,R2,R2+2,R3,R3+2,R4,R4+2,R5,R5+2,R6,R6+2,R7,R7+2,R8,R8+4,R9,R9+4,R9+4,F129,"
+       "G129,F385,G385,F449 regions=1,2,2,2,2,2,2,2,4,4 collapse_to=128 walks=129-384,385-448,449-0 "
+       "sets_below_end=0 pairs=80>81@a8+2#0,84>85@a9+2#10 pairs_first=true set_slot=20"},
   };
+  const desctest::Fields reference = List(talvorine::Talvorine2Layout());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    const Talvorine2Layout &l = row.layout, &e = row.expected;
-    ASSERT_EQ(l.entries, e.entries);
-    for (uint32_t i = 0; i < e.entries; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(l.entry[i].kind, e.entry[i].kind);
-      EXPECT_EQ(l.entry[i].arg, e.entry[i].arg);
-      EXPECT_EQ(l.entry[i].add, e.entry[i].add);
-    }
-    EXPECT_EQ(std::vector<uint32_t>(l.width, l.width + l.regions),
-              std::vector<uint32_t>(e.width, e.width + e.regions));
-    EXPECT_EQ(l.collapse_to, e.collapse_to);
-    for (int w = 0; w < 3; ++w) {
-      EXPECT_EQ(l.walks[w].first, e.walks[w].first);
-      EXPECT_EQ(l.walks[w].last, e.walks[w].last);
-    }
-    EXPECT_EQ(l.sets_below_end, e.sets_below_end);
-    ASSERT_EQ(l.pairs, e.pairs);
-    for (uint32_t g = 0; g < e.pairs; ++g) {
-      EXPECT_EQ(l.pair[g].block, e.pair[g].block);
-      EXPECT_EQ(l.pair[g].partner, e.pair[g].partner);
-      EXPECT_EQ(l.pair[g].region, e.pair[g].region);
-      EXPECT_EQ(l.pair[g].add, e.pair[g].add);
-      EXPECT_EQ(l.pair[g].slot, e.pair[g].slot);
-    }
-    EXPECT_EQ(l.pairs_first, e.pairs_first);
-    EXPECT_EQ(l.set_slot, e.set_slot);
+    EXPECT_EQ(desctest::Changed(List(row.layout), reference), row.format);
   }
 }
 

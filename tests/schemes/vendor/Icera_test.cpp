@@ -15,6 +15,7 @@
 #include "schemes/vendor/BBMgr_ICERA_4bitECC.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using namespace bbmtest;
 using testsupport::ErrorOf;
@@ -22,6 +23,33 @@ using testsupport::FailuresOf;
 using testsupport::Logged;
 
 namespace {
+
+desctest::Fields List(const IceraRules& r) {
+  desctest::Fields f;
+  f.Num("last_boot_block_field", r.format.last_boot_block_field);
+  f.Text("name", r.texts.name);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 152's).
+TEST(Icera, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const IceraRules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"152", BBMgr_ICERA::kRules, "", ""},
+      {"240 4bit ECC", BBMgr_ICERA_4bitECC::kRules, "last_boot_block_field=true", "name"},
+  };
+  const desctest::Fields reference = List(IceraRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
+}
 
 // 64 blocks of 4 pages, 8-bit and 16-bit, for images of a few blocks.
 Geometry Small8() { return Geometry::Tiny(64, 4, 8); }

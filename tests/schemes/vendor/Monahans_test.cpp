@@ -11,10 +11,17 @@
 
 #include "bbm/Monahans_BCH.h"
 #include "bbm/codec/HammingCodes.h"
+#include "schemes/vendor/BBMgr_Monahans.h"
+#include "schemes/vendor/BBMgr_Monahans_AtmelECC.h"
+#include "schemes/vendor/BBMgr_Monahans_InternalECC.h"
+#include "schemes/vendor/BBMgr_Monahans_InternalECC_V2.h"
+#include "schemes/vendor/BBMgr_Monahans_with_BCH_ECC.h"
+#include "schemes/vendor/BBMgr_Reserve_BBT.h"
 #include "schemes/vendor/MonahansTable.h"
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -132,6 +139,44 @@ SchemeBench* Make(SchemeBench& b, uint32_t id, uint32_t R, const std::map<std::s
 const uint32_t kIds[] = {108, 201, 230, 233, 248, 286, 225};
 
 }  // namespace
+
+desctest::Fields List(const monahans::Rules& r) {
+  desctest::Fields f;
+  f.Enum("ecc", r.format.ecc, {"kMonahans6", "kAtmel", "kInternal", "kInternalV2", "kBch"});
+  f.Enum("on_chip", r.format.on_chip, {"kOff", "kEveryBlock", "kFromStartBlock"});
+  f.Num("must_be_good", r.format.must_be_good);
+  f.Text("init_line", r.texts.init_line);
+  f.Text("dtor_line", r.texts.dtor_line);
+  f.Text("must_be_good_line", r.texts.must_be_good_line);
+  return f;
+}
+
+// How the copies differ from the template (a default-made descriptor,
+// 108's).
+TEST(MonahansFamily, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const monahans::Rules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"108", BBMgr_Monahans::kRules, "", ""},
+      {"201 AtmelECC", BBMgr_Monahans_AtmelECC::kRules, "ecc=kAtmel", "init_line dtor_line"},
+      {"230 InternalECC", BBMgr_Monahans_InternalECC::kRules, "ecc=kInternal on_chip=kEveryBlock",
+       "init_line dtor_line"},
+      {"233 InternalECC V2", BBMgr_Monahans_InternalECC_V2::kRules, "ecc=kInternalV2 on_chip=kFromStartBlock",
+       "init_line dtor_line"},
+      {"248 BCH", BBMgr_Monahans_with_BCH_ECC::kRules, "ecc=kBch", ""},
+      {"286 Reserve BBT", BBMgr_Reserve_BBT::kRules, "must_be_good=4015",
+       "init_line dtor_line must_be_good_line"},
+  };
+  const desctest::Fields reference = List(monahans::Rules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
+}
 
 // Every scheme of the family on both device widths: the image in place, each
 // socket's bad image blocks on the good blocks counted down from the top, and

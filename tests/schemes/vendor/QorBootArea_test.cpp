@@ -8,6 +8,7 @@
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -16,6 +17,33 @@ using testsupport::FailuresOf;
 using testsupport::Logged;
 
 namespace {
+
+desctest::Fields List(const QorRules& r) {
+  desctest::Fields f;
+  f.Enum("counted", r.format.counted, {"kEveryBadBlock", "kBootAreaOnly"});
+  f.Text("too_many", r.texts.too_many);
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 127's).
+TEST(QorBootArea, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const QorRules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"127", BBMgrQOR_No_Map::kRules, "", ""},
+      {"169 Config", BBMgrQOR_No_Map_Config::kRules, "counted=kBootAreaOnly", "too_many"},
+  };
+  const desctest::Fields reference = List(QorRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
+}
 
 // Boot area and reserve per geometry; the blocks from the used part's end
 // on leave the program list, committed.

@@ -11,8 +11,14 @@
 
 #include "bbm/codec/HammingCodes.h"
 #include "bbm/codec/ReserveAreaCodes.h"
+#include "schemes/vendor/BBMgr_CorbeliTelecom.h"
+#include "schemes/vendor/BBMgr_RBA4BCM.h"
+#include "schemes/vendor/BBMgr_RBA_QDT14.h"
+#include "schemes/vendor/BBMgr_RBA_QDT22.h"
+#include "schemes/vendor/BBMgr_RBA_QDT25.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::kEveryDut;
@@ -22,6 +28,48 @@ using testsupport::FailuresOf;
 using testsupport::Logged;
 
 namespace {
+
+desctest::Fields List(const rba::Rules& r) {
+  desctest::Fields f;
+  f.Enum("table", r.format.table, {"kCorbeli", "kBchM14", "kBchM13", "kRsSectors"});
+  f.Enum("copies", r.format.copies, {"kFixed", "kLowestHighest", "kFirstAboveBelow", "kBlockZero"});
+  f.Enum("count", r.format.count, {"kReplaced", "kListedBelow"});
+  f.Enum("other_pages", r.format.other_pages, {"kImage", "kZeroPage", "kBlankSectors"});
+  f.Num("shift_one", r.format.shift_one);
+  f.Text("file", r.texts.file);
+  f.Text("dtor", r.texts.dtor);
+  f.TextValue("block0_line", r.texts.block0_line ? "true" : "false");
+  return f;
+}
+
+// How the members differ from the template (a default-made descriptor,
+// 218's); 280 is a 275 with its own numbers.
+TEST(ReservedArea, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const rba::Rules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"218 CORBELI", BBMgrCORBELI::kRules, "", ""},
+      {"193 RBA4BCM", BBMgrRBA4BCM::kRules, "table=kBchM13 copies=kFirstAboveBelow", "file dtor"},
+      {"277 QDT14", BBMgrRBAQDT14::kRules,
+       "table=kRsSectors copies=kBlockZero count=kListedBelow other_pages=kBlankSectors shift_one=true",
+       "file dtor block0_line=true"},
+      {"275 QDT25", BBMgrRBAQDT25::kRules,
+       "table=kBchM14 copies=kLowestHighest count=kListedBelow other_pages=kZeroPage",
+       "file dtor block0_line=true"},
+      {"280 QDT22", BBMgrRBAQDT22::kRules,
+       "table=kBchM14 copies=kLowestHighest count=kListedBelow other_pages=kZeroPage",
+       "file dtor block0_line=true"},
+  };
+  const desctest::Fields reference = List(rba::Rules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
+}
 
 using Bytes = std::vector<uint8_t>;
 

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "schemes/vendor/BBMgr_1000_Logical_Block_Skip.h"
+#include "schemes/vendor/BBMgr_1000_Logical_Block_Skip_2.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
+#include "tests/schemes/DescriptorFields.h"
 
 using bbmtest::Geometry;
 using bbmtest::SchemeBench;
@@ -23,7 +26,35 @@ std::vector<uint32_t> Range(uint32_t first, uint32_t n) {
   return v;
 }
 
+desctest::Fields List(const zoneskip::ZoneRules& r) {
+  desctest::Fields f;
+  f.Enum("zone0", r.format.zone0, {"kOneMore", "kThousand"});
+  f.Num("max_bad", r.format.max_bad);
+  f.Text("file", r.texts.file);
+  return f;
+}
+
 }  // namespace
+
+// How the zone members differ from the template (a default-made
+// descriptor, 21's).
+TEST(ZoneSkip, MembersDescriptors) {
+  const struct {
+    const char* member;
+    const zoneskip::ZoneRules& rules;
+    const char* format;
+    const char* texts;
+  } rows[] = {
+      {"21", BBMgr_1000_Logical_Block_Skip::kRules, "", ""},
+      {"54", BBMgr_2_1000_LogBlock_Skip::kRules, "zone0=kThousand max_bad=24", "file"},
+  };
+  const desctest::Fields reference = List(zoneskip::ZoneRules());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.member);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
+    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
+  }
+}
 
 // Zones of 1024 blocks: where the zone boundaries put logical blocks, with
 // block 1024 bad on DUT 1 and two bad blocks in zone 0 on DUT 2.
