@@ -17,6 +17,7 @@
 #include "sim/SimProgrammer.h"
 #include "tests/TestSupport.h"
 #include "tests/algorithm/ImageScheme.h"
+#include "tests/algorithm/TestScheme.h"
 #include "tests/devices/SkipTestDevices.h"
 
 class ImageOpsTest : public ::testing::Test {
@@ -36,10 +37,12 @@ class ImageOpsTest : public ::testing::Test {
   void SetUp() override {
     LM_Phapi::LMRegisterAPI(&host);
     host.features["Bad block handling type"] = 1;
+    // The test schemes' answers start as configured by no test.
+    TestScheme() = TestSchemeConfig{};
+    ImageScheme() = ImageSchemeConfig{};
   }
-  void TearDown() override {
-    if (wide) LmAlgSetCreator(AlgoCreate);
-  }
+  // A test that loads another device definition leaves this build's to the next.
+  void TearDown() override { LmAlgSetCreator(&AlgoCreate); }
 
   // The device definition and the chips of the 16-bit device (before
   // Start): the same pages, of 1024 + 32 words.

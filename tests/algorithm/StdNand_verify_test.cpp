@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
-
-#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
-#include "loadmodule/lm_alg.h"
 
 #include "tests/algorithm/ImageFixture.h"
 
@@ -94,36 +90,14 @@ TEST_F(ImageOpsTest, SocketBufferMismatchIsReportedAtItsWord) {
   EXPECT_EQ(f[0].value, 0u);
 }
 
-namespace {
-// This build's device on a 16-bit bus: 1024 data and 32 spare words a page.
-DEVPARMS g_wideParms;
-StdNandParamsPins g_wideParams;
-QuarnAlgorithm* CreateWide() {
-  g_wideParms = _parms;
-  g_wideParms.data_width = 16;
-  g_wideParams = alg_params;
-  g_wideParams.page_size = 1024;
-  g_wideParams.spare_size = 32;
-  StdNand* a = StdNand::CreateObj(&g_wideParms, _pins, _sects, &g_wideParams, 0, 0, 0, 0, 0, false);
-  return a != nullptr ? a->QuarnView() : nullptr;
-}
-}  // namespace
-
 // On a 16-bit device each socket's own page goes in and is compared word by
 // word, byte 2j of the page the high byte of word j (the device holds word
 // j's low byte first); a flipped bit is reported at its word.
 TEST_F(ImageOpsTest, SixteenBitSocketPagesAreComparedInTheDevicesByteOrder) {
   UseImageScheme(host.features);
   ImageScheme().socket_buffers = true;
-  LmAlgSetCreator(CreateWide);
-  sim::NandGeometry g;
-  g.bus_width = 16;
-  for (int d = 0; d < 4; ++d) {
-    prog.chips[d] = std::make_unique<sim::SimNand>(g);
-    fpga.attach_chip(d, prog.chips[d].get());
-  }
+  UseWideDevice();
   MakeImage(1);
-  ImagePage(0, 0)[2049] = 0xFF;  // the mark word stays erased
   Start();
   ImagePageInfo w = Window(0, 1);
   ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
@@ -141,7 +115,6 @@ TEST_F(ImageOpsTest, SixteenBitSocketPagesAreComparedInTheDevicesByteOrder) {
   ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
   EXPECT_EQ(f[0].mask, 0x8);
   EXPECT_EQ(f[0].address, 7u + 300u);
-  LmAlgSetCreator(&AlgoCreate);
 }
 
 TEST_F(ImageOpsTest, VerifyFailsWhenTheHostStops) {
