@@ -12,8 +12,8 @@ constexpr int kFlashFxId = 210;
 constexpr uint32_t kDefaultFront = 6;
 }  // namespace
 
-BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* params, int id) {
-  return parts::Construct(params, id, LM_FILE);
+BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* params, int id) const {
+  return parts::Construct(*this, params, id);
 }
 
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {

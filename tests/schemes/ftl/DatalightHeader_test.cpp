@@ -354,7 +354,6 @@ desctest::Fields List(const dbbm::HeaderRules& r) {
   f.Num("reserve_per_1024", r.format.reserve_per_1024);
   f.Num("header_from_end", r.format.header_from_end);
   f.Enum("header_on", r.format.header_on, {"kSecondHighest", "kHighest"});
-  f.Text("file", r.texts.file);
   return f;
 }
 
@@ -367,19 +366,16 @@ TEST(DatalightHeader, MembersDescriptors) {
     const char* name;
     const dbbm::HeaderRules& rules;
     const char* format;  // the fields it changes, with their values
-    const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, "", "file"},
+      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, ""},
       {"263 FlashFX Tera", BBMgr_Datalight_FlashFX_Tera::kRules,
-       "reserve_per_1024=20 header_from_end=1 header_on=kHighest", "file"},
+       "reserve_per_1024=20 header_from_end=1 header_on=kHighest"},
   };
   const desctest::Fields reference = List(dbbm::HeaderRules());
-  EXPECT_EQ(desctest::All(reference),
-            "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\nfile=null\n");
+  EXPECT_EQ(desctest::All(reference), "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\n");
   for (const Member& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }

@@ -564,7 +564,6 @@ namespace {
 desctest::Fields List(const ffx3::BmpRules& r) {
   desctest::Fields f;
   f.Num("special_marks", r.special_marks);
-  f.Text("file", r.texts.file);
   f.Text("dtor_line", r.texts.dtor_line);
   return f;
 }
@@ -581,12 +580,12 @@ TEST(FlashFx30, MembersDescriptors) {
     const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {"76 FlashFX Pro 3.0", BBMgrDatalight_v3::kRules, "", "file dtor_line"},
-      {"142 MarvelECC", BBMgrDatalight_v3MVECC::kRules, "", "file dtor_line"},
-      {"141 TI X-Loader", BBMgr_TI_XL_FFX3::kRules, "special_marks=false", "file dtor_line"},
+      {"76 FlashFX Pro 3.0", BBMgrDatalight_v3::kRules, "", "dtor_line"},
+      {"142 MarvelECC", BBMgrDatalight_v3MVECC::kRules, "", "dtor_line"},
+      {"141 TI X-Loader", BBMgr_TI_XL_FFX3::kRules, "special_marks=false", "dtor_line"},
   };
   const desctest::Fields reference = List(ffx3::BmpRules());
-  EXPECT_EQ(desctest::All(reference), "special_marks=true\nfile=null\ndtor_line=null\n");
+  EXPECT_EQ(desctest::All(reference), "special_marks=true\ndtor_line=null\n");
   for (const Member& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
