@@ -794,7 +794,7 @@ bool Runner::ReadSocketUsable(RunResult& r, OperationResult& res) {
 
 // A feature the module reads as a number must be a number in the job, and a
 // string a string.
-void Runner::CheckFeatureTypes(bool ran) {
+void Runner::CheckFeatureTypes() {
   const sim::SimHost& h = m_prog->host;
   for (const auto& kv : m_job.features) {
     const std::string field = "features.\"" + kv.first + "\"";
@@ -812,7 +812,6 @@ void Runner::CheckFeatureTypes(bool ran) {
     if (!err.empty() && std::find(m_feature_errors.begin(), m_feature_errors.end(), err) == m_feature_errors.end())
       m_feature_errors.push_back(err);
   }
-  (void)ran;
 }
 
 void Runner::CollectResults(RunResult& r) {
@@ -880,169 +879,217 @@ void Runner::ScanResults() {
   }
 }
 
+// Runs a step of the job; an error it raises is the job's error.  A module
+// error inside the module's session also names a feature the job gave with
+// the wrong type, the likely cause.
+template <class Step>
+void Runner::Guarded(RunResult& r, bool name_feature_type, Step&& step) {
+  try {
+    step();
+  } catch (const sim::HostException& e) {
+    r.error = DescribeError(e);
+    if (name_feature_type) {
+      CheckFeatureTypes();
+      if (!m_feature_errors.empty()) r.error += " (" + m_feature_errors.front() + ")";
+    }
+  } catch (const JobError& e) {
+    r.error = e.what();
+  } catch (const std::bad_alloc&) {
+    r.error = "the job runner ran out of memory";
+  }
+}
+
 RunResult Runner::Run() {
   RunResult r;
   const double wall0 = NowMs();
   const uint64_t dev0 = sim::os::now_us();
   sim::os::clear_debug_output();
-  try {
-    PrepareOutputs();
-    SetUpSockets();
-    SetUpHost();
-    r.image_bytes = m_image_size;
-    r.image_blocks = m_image_blocks;
-    m_alg = m_prog->Load();
-    if (m_alg == nullptr) throw JobError("the module did not answer the handshake");
-    // An error that ends an operation: the operation is reported with it,
-    // the later ones as not run.
-    auto ended_by = [&](OperationResult& res, const std::string& error, double w0, uint64_t d0) {
-      res.error = error;
-      if (res.counts_blocks && res.name != "read") {
-        // What it had done when the error came.
-        LandNote();
-        m_land_block = -1;
-        res.blocks_done = m_walked_count;
-        CheckLanding(res);
-      }
-      m_op.clear();
-      res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
-      res.wall_ms = NowMs() - w0;
-      r.operations.push_back(res);
-    };
-    try {
-      m_alg->Initialize();
-      CheckFeatureTypes(false);
-      if (!m_feature_errors.empty()) throw JobError(m_feature_errors.front());
-      // What Initialize posted explains no socket's failure.
-      m_log_mark = m_prog->host.event_log.size();
-      r.started = true;
-      m_step = "power-up";
-      m_alg->PowerUp();
-      m_step.clear();
-      SettleFailures();
-      ScanResults();
-      bool ended = m_stopped;
-      if (ended && !m_job.operations.empty())
-        r.warnings.push_back("power-up: " + StopReason() + "; the operations did not run");
-      for (size_t i = 0; i < m_job.operations.size(); ++i) {
-        const std::string& op = m_job.operations[i];
-        OperationResult res;
-        res.name = op;
-        if (op == "read") ++m_reads_run;
-        if (ended || (op == "read" && !ReadSocketUsable(r, res))) {
-          res.ran = false;
-          ended = true;
-          r.operations.push_back(res);
-          continue;
-        }
-        m_stopped = false;
-        const double w0 = NowMs();
-        const uint64_t d0 = sim::os::now_us();
-        try {
-          res.result = RunOperation(op, res);
-        } catch (const sim::HostException& e) {
-          ended_by(res, DescribeError(e), w0, d0);
-          throw;
-        } catch (const JobError& e) {
-          ended_by(res, e.what(), w0, d0);
-          throw;
-        }
-        SettleFailures();
-        res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
-        res.wall_ms = NowMs() - w0;
-        // A stop, an abort or a failed operation ends the job.
-        if (res.result != 0 || m_stopped) {
-          ended = true;
-          if (i + 1 < m_job.operations.size())
-            r.warnings.push_back(op + ": " +
-                                 (m_stopped ? StopReason()
-                                            : "the operation ended with " + std::to_string(res.result) + " (" +
-                                                  ResultName(res.result) + ")") +
-                                 "; the later operations did not run");
-        }
-        if (res.result == 0 && res.data_blocks_left_out != 0) {
-          r.data_left_out = true;
-          r.warnings.push_back(op + (op == "program" ? " placed " : " checked ") +
-                               std::to_string(res.blocks_done) + " of the image's " +
-                               std::to_string(res.image_blocks) + " blocks: " +
-                               std::to_string(res.data_blocks_left_out) +
-                               (op == "program" ? " blocks holding data are on no device"
-                                                : " blocks holding data were not verified"));
-        }
-        r.operations.push_back(res);
-      }
-      m_step = "power-down";
-      m_alg->PowerDown();
-      m_step.clear();
-      SettleFailures();
-      // Image data left off a socket that passed.
-      const sim::SimHost& h = m_prog->host;
-      for (const LandingGap& g : m_gaps) {
-        if (h.socket_state[g.socket] != 1 || (h.failed_duts & (1u << DutOf(g.socket)))) continue;
-        const bool program = g.op == "program";
-        r.data_left_out = true;
-        r.warnings.push_back(g.op + ": socket " + std::to_string(g.socket) + ": image block" +
-                             (g.blocks.size() > 1 ? "s " : " ") + BlockList(g.blocks) + " holding data " +
-                             (program ? "reached no block of its device (" : "went unverified on its device (") +
-                             std::to_string(g.reached) + " of " + std::to_string(g.image_blocks) +
-                             (program ? " placed there)" : " verified there)"));
-      }
-      r.ran = true;
-    } catch (const sim::HostException& e) {
-      r.error = DescribeError(e);
-      CheckFeatureTypes(false);
-      if (!m_feature_errors.empty()) r.error += " (" + m_feature_errors.front() + ")";
-    } catch (const JobError& e) {
-      r.error = e.what();
-    } catch (const std::bad_alloc&) {
-      r.error = "the job runner ran out of memory";
-    }
-    m_op.clear();
-    m_step.clear();
-    // The operations an error kept from running.
-    for (size_t i = r.operations.size(); i < m_job.operations.size(); ++i) {
-      OperationResult res;
-      res.name = m_job.operations[i];
-      res.ran = false;
-      r.operations.push_back(res);
-    }
-    SettleFailures();
-    if (!m_prog->Unload() && r.error.empty()) r.error = "the module did not answer signal 4";
-  } catch (const JobError& e) {
-    r.error = e.what();
-  } catch (const sim::HostException& e) {
-    r.error = DescribeError(e);
-  } catch (const std::bad_alloc&) {
-    r.error = "the job runner ran out of memory";
-  }
+  Guarded(r, false, [&] {
+    LoadModule(r);
+    Guarded(r, true, [&] { RunModule(r); });
+    UnloadModule(r);
+  });
   if (!r.error.empty()) r.ran = false;
-  if (r.ran) {
-    CheckFeatureTypes(true);
-    if (!m_feature_errors.empty()) r.error = m_feature_errors.front();
-    // Features the module never asked for, with the nearest name it did.
-    const sim::SimHost& h = m_prog->host;
-    for (const auto& kv : m_job.features) {
-      if (h.feature_reads.count(kv.first)) continue;
-      std::string best;
-      size_t best_d = std::string::npos;
-      for (const auto& fr : h.feature_reads) {
-        const size_t d = NameDistance(kv.first, fr.first);
-        if (d < best_d) {
-          best_d = d;
-          best = fr.first;
-        }
-      }
-      std::string w = "features.\"" + kv.first + "\": the module never read this feature";
-      if (!best.empty() && best_d <= std::max<size_t>(3, kv.first.size() / 3))
-        w += " (did you mean \"" + best + "\"?)";
-      r.warnings.push_back(w);
-    }
-  }
+  if (r.ran) CheckFeatures(r);
   r.wall_s = (NowMs() - wall0) / 1000.0;
   r.device_s = double(sim::os::now_us() - dev0) / 1e6;
   CollectResults(r);
   if (m_out_ready) WriteOutputs(r);
   return r;
+}
+
+// The outputs, the sockets and the host made ready, and the module loaded
+// through the handshake.
+void Runner::LoadModule(RunResult& r) {
+  PrepareOutputs();
+  SetUpSockets();
+  SetUpHost();
+  r.image_bytes = m_image_size;
+  r.image_blocks = m_image_blocks;
+  m_alg = m_prog->Load();
+  if (m_alg == nullptr) throw JobError("the module did not answer the handshake");
+}
+
+// Initialize, PowerUp, the job's operations and PowerDown: the job ran to its
+// end when none of them raised an error.
+void Runner::RunModule(RunResult& r) {
+  InitializeModule(r);
+  bool ended = PowerUpDevices(r);
+  for (size_t i = 0; i < m_job.operations.size(); ++i) ended = RunJobOperation(r, i, ended);
+  PowerDownDevices();
+  WarnLandingGaps(r);
+  r.ran = true;
+}
+
+void Runner::InitializeModule(RunResult& r) {
+  m_alg->Initialize();
+  CheckFeatureTypes();
+  if (!m_feature_errors.empty()) throw JobError(m_feature_errors.front());
+  // What Initialize posted explains no socket's failure.
+  m_log_mark = m_prog->host.event_log.size();
+  r.started = true;
+}
+
+// True when the power-up ended the job (an answer to a socket failure
+// stopped it).
+bool Runner::PowerUpDevices(RunResult& r) {
+  m_step = "power-up";
+  m_alg->PowerUp();
+  m_step.clear();
+  SettleFailures();
+  ScanResults();
+  if (m_stopped && !m_job.operations.empty())
+    r.warnings.push_back("power-up: " + StopReason() + "; the operations did not run");
+  return m_stopped;
+}
+
+// The job's operation `i`, unless an earlier one ended the job (`ended`) or
+// a read has no socket left: reported as not run then.  True when the job
+// ends with it.
+bool Runner::RunJobOperation(RunResult& r, size_t i, bool ended) {
+  const std::string& op = m_job.operations[i];
+  OperationResult res;
+  res.name = op;
+  if (op == "read") ++m_reads_run;
+  if (ended || (op == "read" && !ReadSocketUsable(r, res))) {
+    res.ran = false;
+    r.operations.push_back(res);
+    return true;
+  }
+  m_stopped = false;
+  const double w0 = NowMs();
+  const uint64_t d0 = sim::os::now_us();
+  try {
+    res.result = RunOperation(op, res);
+  } catch (const sim::HostException& e) {
+    EndedBy(r, res, DescribeError(e), w0, d0);
+    throw;
+  } catch (const JobError& e) {
+    EndedBy(r, res, e.what(), w0, d0);
+    throw;
+  }
+  SettleFailures();
+  res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
+  res.wall_ms = NowMs() - w0;
+  // A stop, an abort or a failed operation ends the job.
+  if (res.result != 0 || m_stopped) {
+    ended = true;
+    if (i + 1 < m_job.operations.size())
+      r.warnings.push_back(op + ": " +
+                           (m_stopped ? StopReason()
+                                      : "the operation ended with " + std::to_string(res.result) + " (" +
+                                            ResultName(res.result) + ")") +
+                           "; the later operations did not run");
+  }
+  if (res.result == 0 && res.data_blocks_left_out != 0) {
+    r.data_left_out = true;
+    r.warnings.push_back(op + (op == "program" ? " placed " : " checked ") + std::to_string(res.blocks_done) +
+                         " of the image's " + std::to_string(res.image_blocks) + " blocks: " +
+                         std::to_string(res.data_blocks_left_out) +
+                         (op == "program" ? " blocks holding data are on no device"
+                                          : " blocks holding data were not verified"));
+  }
+  r.operations.push_back(res);
+  return ended;
+}
+
+// An error that ends an operation: the operation is reported with it, the
+// later ones as not run.
+void Runner::EndedBy(RunResult& r, OperationResult& res, const std::string& error, double w0, uint64_t d0) {
+  res.error = error;
+  if (res.counts_blocks && res.name != "read") {
+    // What it had done when the error came.
+    LandNote();
+    m_land_block = -1;
+    res.blocks_done = m_walked_count;
+    CheckLanding(res);
+  }
+  m_op.clear();
+  res.device_ms = double(sim::os::now_us() - d0) / 1000.0;
+  res.wall_ms = NowMs() - w0;
+  r.operations.push_back(res);
+}
+
+void Runner::PowerDownDevices() {
+  m_step = "power-down";
+  m_alg->PowerDown();
+  m_step.clear();
+  SettleFailures();
+}
+
+// Image data left off a socket that passed.
+void Runner::WarnLandingGaps(RunResult& r) {
+  const sim::SimHost& h = m_prog->host;
+  for (const LandingGap& g : m_gaps) {
+    if (h.socket_state[g.socket] != 1 || (h.failed_duts & (1u << DutOf(g.socket)))) continue;
+    const bool program = g.op == "program";
+    r.data_left_out = true;
+    r.warnings.push_back(g.op + ": socket " + std::to_string(g.socket) + ": image block" +
+                         (g.blocks.size() > 1 ? "s " : " ") + BlockList(g.blocks) + " holding data " +
+                         (program ? "reached no block of its device (" : "went unverified on its device (") +
+                         std::to_string(g.reached) + " of " + std::to_string(g.image_blocks) +
+                         (program ? " placed there)" : " verified there)"));
+  }
+}
+
+// After the module's session, whether it ended or not: the operations an
+// error kept from running, and signal 4.
+void Runner::UnloadModule(RunResult& r) {
+  m_op.clear();
+  m_step.clear();
+  for (size_t i = r.operations.size(); i < m_job.operations.size(); ++i) {
+    OperationResult res;
+    res.name = m_job.operations[i];
+    res.ran = false;
+    r.operations.push_back(res);
+  }
+  SettleFailures();
+  if (!m_prog->Unload() && r.error.empty()) r.error = "the module did not answer signal 4";
+}
+
+// A job that ran to its end: the features it gave with the wrong type (the
+// job's error), and those the module never read.
+void Runner::CheckFeatures(RunResult& r) {
+  CheckFeatureTypes();
+  if (!m_feature_errors.empty()) r.error = m_feature_errors.front();
+  // Features the module never asked for, with the nearest name it did.
+  const sim::SimHost& h = m_prog->host;
+  for (const auto& kv : m_job.features) {
+    if (h.feature_reads.count(kv.first)) continue;
+    std::string best;
+    size_t best_d = std::string::npos;
+    for (const auto& fr : h.feature_reads) {
+      const size_t d = NameDistance(kv.first, fr.first);
+      if (d < best_d) {
+        best_d = d;
+        best = fr.first;
+      }
+    }
+    std::string w = "features.\"" + kv.first + "\": the module never read this feature";
+    if (!best.empty() && best_d <= std::max<size_t>(3, kv.first.size() / 3))
+      w += " (did you mean \"" + best + "\"?)";
+    r.warnings.push_back(w);
+  }
 }
 
 void Runner::WriteOutputs(RunResult& r) {

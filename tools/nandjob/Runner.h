@@ -144,7 +144,20 @@ class Runner {
   int RunOperation(const std::string& op, OperationResult& res);
   int RunWindows(const std::string& op, OperationResult& res);
   bool ReadSocketUsable(RunResult& r, OperationResult& res);
-  void CheckFeatureTypes(bool ran);
+  void CheckFeatureTypes();
+  // Run's steps.
+  template <class Step>
+  void Guarded(RunResult& r, bool name_feature_type, Step&& step);
+  void LoadModule(RunResult& r);
+  void RunModule(RunResult& r);
+  void InitializeModule(RunResult& r);
+  bool PowerUpDevices(RunResult& r);
+  bool RunJobOperation(RunResult& r, size_t i, bool ended);
+  void EndedBy(RunResult& r, OperationResult& res, const std::string& error, double w0, uint64_t d0);
+  void PowerDownDevices();
+  void WarnLandingGaps(RunResult& r);
+  void UnloadModule(RunResult& r);
+  void CheckFeatures(RunResult& r);
   void CollectResults(RunResult& r);
   void ScanResults();
   void WriteOutputs(RunResult& r);
