@@ -244,8 +244,9 @@ class BadBlockMgr {
   // written.  ImageReaches: whether the host's image holds logical block
   // blk (asked with ImageBufGet; a host without any image, a job that
   // programs nothing, reaches every block).  ImageMustReach refuses the job
-  // (error 553, file named by the caller) otherwise: "<what> (logical block
-  // B) lies beyond the image's N blocks: the image must reach it".
+  // otherwise (error 553 raised at the caller's line and file, LM_HERE):
+  // "<what> (logical block B) lies beyond the image's N blocks: the image
+  // must reach it".
   bool ImageReaches(uint32_t blk) const;
   void ImageMustReach(uint32_t blk, const char* what, int line, const char* file) const;
   // One event-log line from a printf format (at most 319 characters).

@@ -70,11 +70,11 @@ TEST(FlashBBT, ByteOrderHelpers) {
   b.SetPartitions({{0, 29, 20}, {60, 63, 2}});
   b.Build(289);
   uint8_t src[6] = {0x00, 0x11, 0x00, 0x22, 0x00, 0x33}, dst[6] = {};
-  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 8, "t");
+  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 8);
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
-  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 16, "t");
+  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 16);
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 6), std::vector<uint8_t>(src, src + 6));
-  const auto e = ErrorOf([&] { fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 32, "t"); });
+  const auto e = ErrorOf([&] { fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 32); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "Flexmemcpy Error\n");
 }
