@@ -141,7 +141,6 @@ TEST_F(ImageOpsTest, SixteenBitSocketPagesAreComparedInTheDevicesByteOrder) {
   ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
   EXPECT_EQ(f[0].mask, 0x8);
   EXPECT_EQ(f[0].address, 7u + 300u);
-  LmAlgSetCreator(&AlgoCreate);
 }
 
 TEST_F(ImageOpsTest, VerifyFailsWhenTheHostStops) {
