@@ -111,7 +111,6 @@ void CodeSpare(Bytes& p) {
 desctest::Fields List(const mtk::FileTransRules& r) {
   desctest::Fields f;
   f.Enum("list_count", r.format.list_count, {"kTwoBytes", "kFourBytes"});
-  f.Text("file", r.texts.file);
   f.TextValue("debug", r.texts.debug ? "true" : "false");
   return f;
 }
@@ -126,7 +125,7 @@ TEST(FileTransFamily, MembersDescriptors) {
     const char* texts;
   } rows[] = {
       {"99", BBMgr_MTK::kRules, "", ""},
-      {"157", BBMgr_MTK_FDM45::kRules, "list_count=kFourBytes", "file debug=false"},
+      {"157", BBMgr_MTK_FDM45::kRules, "list_count=kFourBytes", "debug=false"},
   };
   const desctest::Fields reference = List(mtk::FileTransRules());
   for (const auto& row : rows) {

@@ -77,7 +77,6 @@ void Make(SchemeBench& b, const Config& s, uint32_t id = 178) {
 
 desctest::Fields List(const mtk::VqnRules& r) {
   desctest::Fields f;
-  f.Text("file", r.texts.file);
   f.TextValue("debug", r.texts.debug ? "true" : "false");
   return f;
 }
@@ -91,7 +90,7 @@ TEST(MtkVqn, MembersDescriptors) {
     const char* texts;
   } rows[] = {
       {"178", BBMgr_MTK_VQN::kRules, ""},
-      {"185 V306", BBMgr_MTK_VQN_V306::kRules, "file debug=false"},
+      {"185 V306", BBMgr_MTK_VQN_V306::kRules, "debug=false"},
   };
   const desctest::Fields reference = List(mtk::VqnRules());
   for (const auto& row : rows) {
