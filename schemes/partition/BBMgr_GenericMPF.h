@@ -20,7 +20,8 @@ class BBMgr_GenericMPF : public QmpPartitionMap<BBMgr_GenericMPF, BBMgr_Qualcomm
           .Check(qmp::TableCheck::kStartAndLengthInSize)
           .List(qmp::ProgramList::DataOnly())
           .MainSizes(qmp::kAnyMainSize)
-          .Marks(qmp::MarkTable::Fixed({9, 6, {0, 5}, 2}, {9, 6, {0, 5}, 2})
+          .Marks(qmp::MarkTable::Fixed(qmp::FixedMarks::Entries(9).EndAt(6).MarksAt({0, 5}),
+                                       qmp::FixedMarks::Entries(9).EndAt(6).MarksAt({0, 5}))
                      .Offered(qmp::MarkOffer::kPagesUpTo512Words))
           .Failure(qmp::kNotEnoughOnDut);
 };

@@ -16,7 +16,8 @@ class BBMgr_InfinionMPF : public QmpPartitionMap<BBMgr_InfinionMPF, BBMgr_Qualco
       qmp::QmpMapRules()
           .NameFormats("IMP Partition %d Start", "IMP Partition %d End", "IMP Partition %d Length")
           .MainSizes(qmp::kAnyMainSize)
-          .Marks(qmp::MarkTable::Fixed({55, 54, {0, 52, 53}, 3}, {29, 28, {0, 26, 27}, 3})
+          .Marks(qmp::MarkTable::Fixed(qmp::FixedMarks::Entries(55).EndAt(54).MarksAt({0, 52, 53}),
+                                       qmp::FixedMarks::Entries(29).EndAt(28).MarksAt({0, 26, 27}))
                      .Offered(qmp::MarkOffer::kPagesAbove512Words))
           .Failure(qmp::kNotEnoughOnDut);
 };

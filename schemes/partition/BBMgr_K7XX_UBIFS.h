@@ -9,6 +9,13 @@ class BBMgr_K7XX_UBIFS : public UbiPartitionMap {
  public:
   BBMgr_K7XX_UBIFS(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
 
-  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kImage2112, ubi::Delivery::kBlankTest, false, false, true,
-                                           "BBMgr_K7XX_UBIFS: dtor\n"};
+  static constexpr ubi::UbiRules kUbiRules = [] {
+    ubi::UbiRules r;
+    r.format.prepared = ubi::Prepared::kImage2112;
+    r.format.delivery = ubi::Delivery::kBlankTest;
+    r.format.cut = false;
+    r.format.fixed_geometry = true;
+    r.texts.dtor = "BBMgr_K7XX_UBIFS: dtor\n";
+    return r;
+  }();
 };

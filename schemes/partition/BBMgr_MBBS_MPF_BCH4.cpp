@@ -170,7 +170,7 @@ bool BBMgr_MBBS_MPF_BCH4::BadBlocksReadNotify() {
 }
 
 void BBMgr_MBBS_MPF_BCH4::MapBlocks() {
-  const mbbs::HoleRule uboot{m_dwUBootBlockGroup, false, true};
+  const mbbs::HoleRule uboot = mbbs::HoleRule::GroupsEachWithAGoodBlock(m_dwUBootBlockGroup);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     std::fill(map(s), map(s) + m_dev_blocks, qmp::kUnmapped);
     // The flags stay as BadBlocksReadNotify set them; the walk takes the list.

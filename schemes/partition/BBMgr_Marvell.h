@@ -16,7 +16,8 @@ class BBMgr_Marvell : public QmpPartitionMap<BBMgr_Marvell, BBMgr_Qualcomm, 16> 
       qmp::QmpMapRules()
           .List(qmp::ProgramList::NoDataGaps(/*tailOfLastSlot=*/false, /*commitEach=*/false))
           .MainSizes(qmp::kAnyMainSize)
-          .Marks(qmp::MarkTable::Fixed({7, 6, {0, 5}, 2}, {7, 6, {0, 5}, 2}))
+          .Marks(qmp::MarkTable::Fixed(qmp::FixedMarks::Entries(7).EndAt(6).MarksAt({0, 5}),
+                                       qmp::FixedMarks::Entries(7).EndAt(6).MarksAt({0, 5})))
           .Failure(qmp::kNotEnoughOnDut);
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],

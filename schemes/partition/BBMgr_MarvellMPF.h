@@ -22,5 +22,6 @@ class MarvellMPF : public QmpPartitionMap<MarvellMPF, BBMgr_Qualcomm, 16> {
       qmp::QmpMapRules()
           .Names(qmp::kMmpStartNames, qmp::kMmpEndNames, qmp::kMmpLengthNames)
           .MainSizes(qmp::kAnyMainSize)
-          .Marks(qmp::MarkTable::Fixed({225, 224, {0, 90}, 2}, {113, 112, {0, 45}, 2}));
+          .Marks(qmp::MarkTable::Fixed(qmp::FixedMarks::Entries(225).EndAt(224).MarksAt({0, 90}),
+                                       qmp::FixedMarks::Entries(113).EndAt(112).MarksAt({0, 45})));
 };

@@ -79,7 +79,7 @@ void BBMgr_Pellion_UBI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mo
     if (!IsPartitionUsed(p) || PartitionMayFail(p)) continue;
     if (blk < m_dwDevicePartitionStartBlock[p] || blk > m_dwDevicePartitionEndBlock[p]) continue;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-      if (report & (1u << s)) qmp::ShortageReport(m_flashapi_p, Rules().failure, p, s);
+      if (report & (1u << s)) qmp::ShortageReport(m_flashapi_p, Rules().texts.failure, p, s);
     m_dropped_reported = uint8_t(m_dropped_reported | report);
     return;
   }

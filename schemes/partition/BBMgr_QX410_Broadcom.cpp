@@ -83,7 +83,7 @@ void BBMgr_QX410_Broadcom::MapBlocks() {
       m_dwPartitionBadBlocks[s][p] = inside;
       if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p]) {
         char line[100];
-        std::snprintf(line, sizeof line, kMapRules.failure, int(p), int(SocketNumChange(uint32_t(s) + 1)));
+        std::snprintf(line, sizeof line, kMapRules.texts.failure, int(p), int(SocketNumChange(uint32_t(s) + 1)));
         m_flashapi_p->EvtLogPost(line);
         m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
       }

@@ -9,7 +9,11 @@ class BBMgr_Qualcomm6280EFS : public BBMgr_QualcommEFS {
  public:
   using BBMgr_QualcommEFS::BBMgr_QualcommEFS;
 
-  static constexpr efs::EfsRules kEfsRules{efs::Checks::kReservedArray, efs::Gap::kUnmapped};
+  static constexpr efs::EfsRules kEfsRules = [] {
+    efs::EfsRules r;
+    r.checks = efs::Checks::kReservedArray;
+    return r;
+  }();
 
   bool BadBlocksReadNotify() override { return EfsBadBlocksReadNotify(kEfsRules); }
 };

@@ -9,7 +9,7 @@ class BBMgr_QualcommEFS : public QualcommEfsMap {
  public:
   using QualcommEfsMap::QualcommEfsMap;
 
-  static constexpr efs::EfsRules kEfsRules{efs::Checks::kPaddingTests, efs::Gap::kUnmapped};
+  static constexpr efs::EfsRules kEfsRules = efs::EfsRules();
 
   bool BadBlocksReadNotify() override { return EfsBadBlocksReadNotify(kEfsRules); }
 };

@@ -11,5 +11,5 @@ class BBMgr_QualcommMultiFormat_21 : public QmpV21PartitionMap<BBMgr_QualcommMul
   ~BBMgr_QualcommMultiFormat_21() override;
 
   static constexpr qmp::V21Rules kV21Rules =
-      qmp::V21Rules().OffsetBlocksLess(1).LogValues(0x7FFFFFFFu);
+      qmp::V21Rules().OffsetBlocksLess(1).LengthMask(0x7FFFFFFFu).LogValues();
 };

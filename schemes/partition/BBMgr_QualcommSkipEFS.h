@@ -9,8 +9,12 @@ class BBMgr_QualcommSkipEFS : public QualcommEfsMap {
  public:
   using QualcommEfsMap::QualcommEfsMap;
 
-  static constexpr efs::EfsRules kEfsRules{efs::Checks::kPaddingTestsStartMayBeBad,
-                                           efs::Gap::kCodeWalk};
+  static constexpr efs::EfsRules kEfsRules = [] {
+    efs::EfsRules r;
+    r.checks = efs::Checks::kPaddingTestsStartMayBeBad;
+    r.gap = efs::Gap::kCodeWalk;
+    return r;
+  }();
 
   bool BadBlocksReadNotify() override { return EfsBadBlocksReadNotify(kEfsRules); }
 };

@@ -9,6 +9,5 @@ class BBMgr_UBIFSMPF : public UbiPartitionMap {
  public:
   BBMgr_UBIFSMPF(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
 
-  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kImagePage, ubi::Delivery::kExtraBlocksOnly, true, false, false,
-                                           "BBMgr_UBIFSMPF: dtor\n"};
+  static constexpr ubi::UbiRules kUbiRules = ubi::UbiRules();
 };

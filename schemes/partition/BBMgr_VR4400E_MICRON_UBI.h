@@ -9,6 +9,14 @@ class BBMgr_VR4410E_MICRON_UBI : public UbiPartitionMap {
  public:
   BBMgr_VR4410E_MICRON_UBI(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
 
-  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kVr4410e, ubi::Delivery::kBlankTest, false, true, true,
-                                           "BBMgr_ZOLTAUBI: dtor\n"};
+  static constexpr ubi::UbiRules kUbiRules = [] {
+    ubi::UbiRules r;
+    r.format.prepared = ubi::Prepared::kVr4410e;
+    r.format.delivery = ubi::Delivery::kBlankTest;
+    r.format.cut = false;
+    r.format.zero_block = true;
+    r.format.fixed_geometry = true;
+    r.texts.dtor = "BBMgr_ZOLTAUBI: dtor\n";
+    return r;
+  }();
 };

@@ -8,6 +8,12 @@ class BBMgr_ZOLTAUBI : public UbiPartitionMap {
  public:
   BBMgr_ZOLTAUBI(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
 
-  static constexpr ubi::UbiRules kUbiRules{ubi::Prepared::kZolta, ubi::Delivery::kBlankTest, false, false, false,
-                                           "BBMgr_ZOLTAUBI: dtor\n"};
+  static constexpr ubi::UbiRules kUbiRules = [] {
+    ubi::UbiRules r;
+    r.format.prepared = ubi::Prepared::kZolta;
+    r.format.delivery = ubi::Delivery::kBlankTest;
+    r.format.cut = false;
+    r.texts.dtor = "BBMgr_ZOLTAUBI: dtor\n";
+    return r;
+  }();
 };

@@ -29,15 +29,33 @@ constexpr uint32_t kUndefined = 0xFFFFFFFFu;
 
 // A hole group's units and when a socket fails it.
 struct HoleRule {
-  uint32_t unit;        // blocks per unit
-  bool whole_unit;      // a bad block makes its whole unit a hole (else only itself)
+  uint32_t unit = 1;          // blocks per unit
+  bool whole_unit = false;    // a bad block makes its whole unit a hole (else only itself)
   // true: every unit needs a good block; false: the partition needs one
   // good unit (a unit without holes)
-  bool every_unit;
+  bool every_unit = false;
+
+  // Each block a unit of its own.
+  static constexpr HoleRule EachBlock() { return HoleRule{}; }
+  // Aligned pairs, both good or both holes.
+  static constexpr HoleRule AlignedPairs() {
+    HoleRule r;
+    r.unit = 2;
+    r.whole_unit = true;
+    return r;
+  }
+  // Groups of n blocks, each bad block a hole of its own, every group
+  // needing a good block.
+  static constexpr HoleRule GroupsEachWithAGoodBlock(uint32_t n) {
+    HoleRule r;
+    r.unit = n;
+    r.every_unit = true;
+    return r;
+  }
 };
 
-constexpr HoleRule kNoSkip{1, false, false};  // each block a unit of its own
-constexpr HoleRule kPairs{2, true, false};    // aligned pairs, both good or both holes
+constexpr HoleRule kNoSkip = HoleRule::EachBlock();
+constexpr HoleRule kPairs = HoleRule::AlignedPairs();
 
 }  // namespace mbbs
 

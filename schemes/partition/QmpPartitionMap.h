@@ -29,8 +29,12 @@
 //   BBMgr_Foo::~BBMgr_Foo() { ose::dbgprintf("BBMgr_Foo: dtor\n"); }
 //
 // The descriptor starts as the template scheme's (BBMgr_QualcommMPF) and
-// names only what the copy changes; QmpMapRules below lists every field.
-// Formats are checked when the class is compiled.
+// names only what the copy changes; QmpMapRules below lists every field, in
+// its format part (parameter names, checks, program list, page sizes,
+// special-mark table, unmapped entries) and its texts part (the shortage
+// line).  tests/schemes/partition/PartitionMembers_test.cpp lists every
+// copy's changes side by side.  Formats are checked when the class is
+// compiled.
 //
 // From the descriptor the core runs: Initialize (the base Initialize, then
 // PartitionSetup: table read, table check, program list, maps, main-area
@@ -51,6 +55,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "bbm/BadBlockMarkTable.h"
@@ -159,11 +164,30 @@ enum class MarkOffer : uint8_t {
 // A fixed special-mark table for one device width: `entries` entries,
 // SPECIAL_BBMARK_NONE but the `count` entries `at` (LOW_AND on 8-bit
 // devices, WORD_AND on 16-bit ones) and SPECIAL_BBMARK_END at `end`.
+// Built by name: FixedMarks::Entries(9).EndAt(6).MarksAt({0, 5}).
 struct FixedMarks {
-  uint32_t entries;
-  uint32_t end;
-  uint32_t at[4];
-  uint32_t count;
+  uint32_t entries = 0;
+  uint32_t end = 0;
+  uint32_t at[4] = {0, 0, 0, 0};
+  uint32_t count = 0;
+
+  static constexpr FixedMarks Entries(uint32_t n) {
+    FixedMarks f;
+    f.entries = n;
+    return f;
+  }
+  constexpr FixedMarks EndAt(uint32_t entry) const {
+    FixedMarks f = *this;
+    f.end = entry;
+    return f;
+  }
+  // The marked entries, at most four.
+  constexpr FixedMarks MarksAt(std::initializer_list<uint32_t> entries) const {
+    FixedMarks f = *this;
+    f.count = 0;
+    for (uint32_t e : entries) f.at[f.count++] = e;
+    return f;
+  }
 };
 
 // An entry count of MarkTable::TemplateByMainArea: as many as the spare
@@ -184,8 +208,8 @@ struct MarkTable {
   // is nonzero (a main area whose n is 0 gets no table; kSpareEntries: the
   // spare area's bytes).
   uint32_t by_main[4] = {0, 0, 0, 0};
-  FixedMarks narrow = {0, 0, {0, 0, 0, 0}, 0};  // kFixed, 8-bit devices
-  FixedMarks wide = {0, 0, {0, 0, 0, 0}, 0};    // kFixed, 16-bit devices
+  FixedMarks narrow;  // kFixed, 8-bit devices
+  FixedMarks wide;    // kFixed, 16-bit devices
   MarkOffer offer = MarkOffer::kAlways;
 
   static constexpr MarkTable None() {
@@ -224,96 +248,104 @@ struct MarkTable {
   }
 };
 
-// Everything a copy of the map varies, as data.  A default-made descriptor
-// is the template scheme's; each builder returns a changed copy.
+// Everything a copy of the map varies, as data, in two parts: the format
+// (the parameters it reads, its checks, its program list and maps, its
+// special-mark table) and the texts (its wording).  A default-made
+// descriptor is the template scheme's; each builder returns a changed copy.
 struct QmpMapRules {
-  // Parameter names: fixed texts (entry p names partition p + 1) or, when
-  // start_fmt is set, formats with one %d for the number p + first_number,
-  // formatted just before each read.
-  const char* const* start_names = kStartNames;
-  const char* const* end_names = kEndNames;
-  const char* const* length_names = kLengthNames;
-  const char* start_fmt = nullptr;
-  const char* end_fmt = nullptr;
-  const char* length_fmt = nullptr;
-  int first_number = 1;
-  EndRule end_rule = EndRule::kBelowDevice;
-  TableCheck check = TableCheck::kLayout;
-  ProgramList list = ProgramList::NoDataGaps();
-  // Accepted main areas; others are error 553 "Page Size is not supported".
-  uint32_t main_sizes = kMain512 | kMain2048 | kMain4096 | kMain8192;
-  MarkTable marks = MarkTable::Template();
-  // The line for a partition without room (index, then socket label).
-  const char* failure = kNotEnoughOnSkt;
-  // Entries of logical blocks outside every partition: the block itself
-  // (true) or qmp::kUnmapped.
-  bool identity_fill = false;
-  // Logical blocks that bad blocks push beyond the partition's end: mapped
-  // beyond it (true) or left unmapped.
-  bool map_past_end = true;
+  struct Format {
+    // Parameter names: fixed texts (entry p names partition p + 1) or, when
+    // start_fmt is set, formats with one %d for the number p + first_number,
+    // formatted just before each read.
+    const char* const* start_names = kStartNames;
+    const char* const* end_names = kEndNames;
+    const char* const* length_names = kLengthNames;
+    const char* start_fmt = nullptr;
+    const char* end_fmt = nullptr;
+    const char* length_fmt = nullptr;
+    int first_number = 1;
+    EndRule end_rule = EndRule::kBelowDevice;
+    TableCheck check = TableCheck::kLayout;
+    ProgramList list = ProgramList::NoDataGaps();
+    // Accepted main areas; others are error 553 "Page Size is not supported".
+    uint32_t main_sizes = kMain512 | kMain2048 | kMain4096 | kMain8192;
+    MarkTable marks = MarkTable::Template();
+    // Entries of logical blocks outside every partition: the block itself
+    // (true) or qmp::kUnmapped.
+    bool identity_fill = false;
+    // Logical blocks that bad blocks push beyond the partition's end: mapped
+    // beyond it (true) or left unmapped.
+    bool map_past_end = true;
+  };
+  struct Texts {
+    // The line for a partition without room (index, then socket label).
+    const char* failure = kNotEnoughOnSkt;
+  };
+  Format format;
+  Texts texts;
 
   constexpr QmpMapRules Names(const char* const* start, const char* const* end,
                               const char* const* length) const {
     QmpMapRules r = *this;
-    r.start_names = start;
-    r.end_names = end;
-    r.length_names = length;
-    r.start_fmt = r.end_fmt = r.length_fmt = nullptr;
+    r.format.start_names = start;
+    r.format.end_names = end;
+    r.format.length_names = length;
+    r.format.start_fmt = r.format.end_fmt = r.format.length_fmt = nullptr;
     return r;
   }
   constexpr QmpMapRules NameFormats(const char* start, const char* end, const char* length,
                                     int firstNumber = 1) const {
     QmpMapRules r = *this;
-    r.start_names = r.end_names = r.length_names = nullptr;
-    r.start_fmt = start;
-    r.end_fmt = end;
-    r.length_fmt = length;
-    r.first_number = firstNumber;
+    r.format.start_names = r.format.end_names = r.format.length_names = nullptr;
+    r.format.start_fmt = start;
+    r.format.end_fmt = end;
+    r.format.length_fmt = length;
+    r.format.first_number = firstNumber;
     return r;
   }
   constexpr QmpMapRules End(EndRule e) const {
     QmpMapRules r = *this;
-    r.end_rule = e;
+    r.format.end_rule = e;
     return r;
   }
   constexpr QmpMapRules Check(TableCheck c) const {
     QmpMapRules r = *this;
-    r.check = c;
+    r.format.check = c;
     return r;
   }
   constexpr QmpMapRules List(ProgramList l) const {
     QmpMapRules r = *this;
-    r.list = l;
+    r.format.list = l;
     return r;
   }
   constexpr QmpMapRules MainSizes(uint32_t sizes) const {
     QmpMapRules r = *this;
-    r.main_sizes = sizes;
+    r.format.main_sizes = sizes;
     return r;
   }
   constexpr QmpMapRules Marks(MarkTable m) const {
     QmpMapRules r = *this;
-    r.marks = m;
-    return r;
-  }
-  constexpr QmpMapRules Failure(const char* fmt) const {
-    QmpMapRules r = *this;
-    r.failure = fmt;
+    r.format.marks = m;
     return r;
   }
   constexpr QmpMapRules Unmapped(bool identity, bool mapPastEnd) const {
     QmpMapRules r = *this;
-    r.identity_fill = identity;
-    r.map_past_end = mapPastEnd;
+    r.format.identity_fill = identity;
+    r.format.map_past_end = mapPastEnd;
+    return r;
+  }
+  constexpr QmpMapRules Failure(const char* fmt) const {
+    QmpMapRules r = *this;
+    r.texts.failure = fmt;
     return r;
   }
 
   constexpr bool NamesValid() const {
-    return start_fmt == nullptr || (IntConversions(start_fmt) == 1 &&
-                                    IntConversions(end_fmt) == 1 &&
-                                    IntConversions(length_fmt) == 1);
+    return format.start_fmt == nullptr || (IntConversions(format.start_fmt) == 1 &&
+                                           IntConversions(format.end_fmt) == 1 &&
+                                           IntConversions(format.length_fmt) == 1);
   }
-  constexpr bool FailureValid() const { return IntConversions(failure) == 2; }
+  constexpr bool FailureValid() const { return IntConversions(texts.failure) == 2; }
 };
 
 // Builds the special-mark table by the template's rules on a table of n
@@ -423,7 +455,7 @@ class QmpPartitionMap : public Base {
 
   bool HasSpecialBBmark() override {
     if (m_pSpecialBBmark == nullptr) return false;
-    switch (Rules().marks.offer) {
+    switch (Rules().format.marks.offer) {
       case qmp::MarkOffer::kPagesUpTo512Words:
         return this->m_page_size <= 512;
       case qmp::MarkOffer::kPagesAbove512Words:
@@ -452,12 +484,12 @@ class QmpPartitionMap : public Base {
                                      m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
-      qmp::SocketMapBuild(parts, bad.data(), uint32_t(bad.size()), dev, r.identity_fill,
-                          r.map_past_end, m_dwBlockMap[s], m_dwPartitionBadBlocks[s],
+      qmp::SocketMapBuild(parts, bad.data(), uint32_t(bad.size()), dev, r.format.identity_fill,
+                          r.format.map_past_end, m_dwBlockMap[s], m_dwPartitionBadBlocks[s],
                           [&](uint32_t p, uint32_t inside) {
                             if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p] &&
                                 static_cast<Derived*>(this)->PartitionMayFail(p))
-                              qmp::ShortageReport(this->m_flashapi_p, r.failure, p, s);
+                              qmp::ShortageReport(this->m_flashapi_p, r.texts.failure, p, s);
                             if (m_dwDevicePartitionEndBlock[p] >= dev)
                               QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
                             if (int32_t(m_dwDevicePartitionStartBlock[p]) < 0)
@@ -488,7 +520,7 @@ class QmpPartitionMap : public Base {
   // Reads start, end and length of every partition (all mandatory) and sets
   // the sizes.  Fixed names are pointed to by the three name arrays.
   void PartitionTableRead() {
-    const qmp::QmpMapRules& r = Rules();
+    const qmp::QmpMapRules::Format& r = Rules().format;
     for (unsigned p = 0; p < N; ++p) {
       if (r.start_fmt == nullptr) {
         m_pszPartitionStartName[p] = r.start_names[p];
@@ -514,16 +546,17 @@ class QmpPartitionMap : public Base {
  protected:
 
   void PartitionTableCheck() {
-    if (Rules().check == qmp::TableCheck::kLayout) {
-      PartitionLayoutCheck(Rules().first_number);
+    const qmp::QmpMapRules::Format& r = Rules().format;
+    if (r.check == qmp::TableCheck::kLayout) {
+      PartitionLayoutCheck(r.first_number);
       return;
     }
     PartitionStartLengthCheck();
-    if (Rules().check != qmp::TableCheck::kStartAndLengthInSize) return;
+    if (r.check != qmp::TableCheck::kStartAndLengthInSize) return;
     for (unsigned p = 0; p < N; ++p) {
       // An end past the device is the map's assertion.
       if (IsPartitionUsed(p) && m_dwDevicePartitionEndBlock[p] < this->m_dev_blocks)
-        PartitionLengthCheck(p, int(p) + Rules().first_number);
+        PartitionLengthCheck(p, int(p) + r.first_number);
     }
   }
 
@@ -595,7 +628,7 @@ class QmpPartitionMap : public Base {
   }
 
   void ProgramListSet() {
-    const qmp::ProgramList& l = Rules().list;
+    const qmp::ProgramList& l = Rules().format.list;
     if (l.kind == qmp::ProgramList::kDataOnly)
       DataBlocksEnableOnly();
     else
@@ -664,14 +697,14 @@ class QmpPartitionMap : public Base {
   uint32_t MainAreaBytes() const { return this->m_dev_word_size * this->m_page_size; }
 
   void MainAreaCheck() {
-    const uint32_t sizes = Rules().main_sizes;
+    const uint32_t sizes = Rules().format.main_sizes;
     if (sizes != qmp::kAnyMainSize && !(sizes & qmp::MainSizeBit(MainAreaBytes())))
       QmpError(ERR_CONFIG, __LINE__, "Page Size is not supported");
   }
 
   // The descriptor's table, built once: a table that exists already stays.
   void SpecialMarkTableSet() {
-    const qmp::MarkTable& t = Rules().marks;
+    const qmp::MarkTable& t = Rules().format.marks;
     if (m_pSpecialBBmark != nullptr || t.kind == qmp::MarkTable::kNone) return;
     if (t.kind == qmp::MarkTable::kFixed) {
       if (this->m_dev_word_size != 1 && this->m_dev_word_size != 2)
@@ -753,7 +786,7 @@ class QmpPartitionMap : public Base {
     this->SFValueGetPrivate(lengthName, &m_dwDevicePartitionLength[p], __LINE__, LM_FILE);
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     m_dwDevicePartitionSize[p] = end - m_dwDevicePartitionStartBlock[p] + 1;
-    const bool beyond = Rules().end_rule == qmp::EndRule::kBelowDevice ? end >= this->m_dev_blocks
+    const bool beyond = Rules().format.end_rule == qmp::EndRule::kBelowDevice ? end >= this->m_dev_blocks
                                                                        : end > this->m_dev_blocks;
     if (end != qmp::kUnused && beyond)
       QmpError(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");

@@ -23,11 +23,11 @@
 //   BB_SCHEME_CLASS("Foo v2.1", BBMgr_Foo, 400)
 //   BBMgr_Foo::~BBMgr_Foo() { ose::dbgprintf("BBMgr_Foo: dtor\n"); }
 //
-// The descriptor (qmp::V21Rules) declares: a data offset fixed by the
-// scheme, blocks of the offset that do not count, the event-log lines of the
-// values read, the bits of each length kept, where a 16-bit device's mark
-// entry lies, the wording of the "not enough blocks" line, and whether only
-// the active sockets are mapped.
+// The descriptor (qmp::V21Rules) declares, in its format: a data offset
+// fixed by the scheme, blocks of the offset that do not count, the bits of
+// each length kept, where a 16-bit device's mark entry lies and whether only
+// the active sockets are mapped; in its texts: the event-log lines of the
+// values read and the wording of the "not enough blocks" line.
 //
 // A copy that does one step differently declares a function of the step's
 // name in its class (the core calls it through the copy's type):
@@ -61,59 +61,71 @@
 
 namespace qmp {
 
-// Everything a copy of the v2.1 map varies, as data.  A default-made
-// descriptor is BBMgr_QualcommMPF_21's; each builder returns a changed copy.
+// Everything a copy of the v2.1 map varies, as data, in two parts: the
+// format and the texts (its wording and its event-log lines).  A
+// default-made descriptor is BBMgr_QualcommMPF_21's; each builder returns a
+// changed copy.
 struct V21Rules {
-  // The data offset used whatever "QMP Data Offset" says (the parameter must
-  // still be given); 0 = the parameter's value.
-  uint32_t fixed_data_offset = 0;
-  // Blocks of the data offset that are not counted: k = offset / B - this.
-  uint32_t offset_blocks_less = 0;
-  // Event-log lines of the values read: "m_num_partitions = %d\n",
-  // "m_data_offset = %d\n" and "QMP Partition %d Length = 0x%x\n".
-  bool log_values = false;
-  // Bits of each "QMP Partition %d Length" kept.
-  uint32_t length_mask = 0xFFFFFFFFu;
-  // 16-bit devices: "BB Mark position" q marks entry q / 2 (true) or q.
-  bool wide_mark_halved = true;
-  // The line for a partition without room (index, then socket label).
-  const char* failure = kNotEnoughOnDut;
-  // Only the sockets the board reports active are mapped; the others keep
-  // their maps and counts.
-  bool active_sockets_only = false;
+  struct Format {
+    // The data offset used whatever "QMP Data Offset" says (the parameter
+    // must still be given); 0 = the parameter's value.
+    uint32_t fixed_data_offset = 0;
+    // Blocks of the data offset that are not counted: k = offset / B - this.
+    uint32_t offset_blocks_less = 0;
+    // Bits of each "QMP Partition %d Length" kept.
+    uint32_t length_mask = 0xFFFFFFFFu;
+    // 16-bit devices: "BB Mark position" q marks entry q / 2 (true) or q.
+    bool wide_mark_halved = true;
+    // Only the sockets the board reports active are mapped; the others keep
+    // their maps and counts.
+    bool active_sockets_only = false;
+  };
+  struct Texts {
+    // Event-log lines of the values read: "m_num_partitions = %d\n",
+    // "m_data_offset = %d\n" and "QMP Partition %d Length = 0x%x\n".
+    bool log_values = false;
+    // The line for a partition without room (index, then socket label).
+    const char* failure = kNotEnoughOnDut;
+  };
+  Format format;
+  Texts texts;
 
   constexpr V21Rules FixedDataOffset(uint32_t words) const {
     V21Rules r = *this;
-    r.fixed_data_offset = words;
+    r.format.fixed_data_offset = words;
     return r;
   }
   constexpr V21Rules OffsetBlocksLess(uint32_t blocks) const {
     V21Rules r = *this;
-    r.offset_blocks_less = blocks;
+    r.format.offset_blocks_less = blocks;
     return r;
   }
-  constexpr V21Rules LogValues(uint32_t lengthMask) const {
+  constexpr V21Rules LengthMask(uint32_t mask) const {
     V21Rules r = *this;
-    r.log_values = true;
-    r.length_mask = lengthMask;
+    r.format.length_mask = mask;
     return r;
   }
   constexpr V21Rules WideMarkAtPosition() const {
     V21Rules r = *this;
-    r.wide_mark_halved = false;
-    return r;
-  }
-  constexpr V21Rules Failure(const char* fmt) const {
-    V21Rules r = *this;
-    r.failure = fmt;
+    r.format.wide_mark_halved = false;
     return r;
   }
   constexpr V21Rules ActiveSocketsOnly() const {
     V21Rules r = *this;
-    r.active_sockets_only = true;
+    r.format.active_sockets_only = true;
     return r;
   }
-  constexpr bool FailureValid() const { return IntConversions(failure) == 2; }
+  constexpr V21Rules LogValues() const {
+    V21Rules r = *this;
+    r.texts.log_values = true;
+    return r;
+  }
+  constexpr V21Rules Failure(const char* fmt) const {
+    V21Rules r = *this;
+    r.texts.failure = fmt;
+    return r;
+  }
+  constexpr bool FailureValid() const { return IntConversions(texts.failure) == 2; }
 };
 
 // Entries of the special-mark table of the v2.1 map; the last one ends it.
@@ -166,7 +178,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
 
   // Rebuilds the maps of the sockets from their bad-block lists.
   void MapBlocks() {
-    const uint32_t sockets = Rules().active_sockets_only ? ::ActiveDUTMaskGet() : 0xFu;
+    const uint32_t sockets = Rules().format.active_sockets_only ? ::ActiveDUTMaskGet() : 0xFu;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!(sockets & (1u << s))) continue;
       const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
@@ -203,7 +215,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
     const qmp::V21Rules& r = Rules();
     char msg[120];
     SFValueGetPrivate("QMP Max Partitions", &m_dwNumPartitions, __LINE__, LM_FILE);
-    if (r.log_values) Post("m_num_partitions = %d\n", int(m_dwNumPartitions));
+    if (r.texts.log_values) Post("m_num_partitions = %d\n", int(m_dwNumPartitions));
     if (m_dwNumPartitions == 0)
       V21Error(ERR_CONFIG, __LINE__, "Image Error: Number of Partitions set to 0.");
     // Every partition needs a block of its own; a larger count would only
@@ -214,8 +226,8 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
       V21Error(ERR_CONFIG, __LINE__, msg);
     }
     SFValueGetPrivate("QMP Data Offset", &m_dwDataOffset, __LINE__, LM_FILE);
-    if (r.log_values) Post("m_data_offset = %d\n", int(m_dwDataOffset));
-    if (r.fixed_data_offset != 0) m_dwDataOffset = r.fixed_data_offset;
+    if (r.texts.log_values) Post("m_data_offset = %d\n", int(m_dwDataOffset));
+    if (r.format.fixed_data_offset != 0) m_dwDataOffset = r.format.fixed_data_offset;
 
     ArraysAllocate();
     DataOffsetBlocksSet();
@@ -245,9 +257,9 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
     if (unit == 0 || m_dwDataOffset % unit != 0)
       V21Error(ERR_CONFIG, __LINE__, "This algorithm only supports data beginning at a block offset.");
     const uint32_t blocks = m_dwDataOffset / unit;
-    if (blocks < Rules().offset_blocks_less)
+    if (blocks < Rules().format.offset_blocks_less)
       V21Error(ERR_CONFIG, __LINE__, "This algorithm needs a data offset of at least one block.");
-    m_dwDataOffsetBlocks = blocks - Rules().offset_blocks_less;
+    m_dwDataOffsetBlocks = blocks - Rules().format.offset_blocks_less;
   }
 
   void PartitionTableRead() {
@@ -260,8 +272,8 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
       SFValueGetPrivate(name, &m_dwDevicePartitionEndBlock[i], __LINE__, LM_FILE);
       qmp::NameFormat(name, sizeof name, "QMP Partition %d Length", int(i));
       SFValueGetPrivate(name, &m_dwDevicePartitionLength[i], __LINE__, LM_FILE);
-      if (r.log_values) {
-        m_dwDevicePartitionLength[i] &= r.length_mask;
+      m_dwDevicePartitionLength[i] &= r.format.length_mask;
+      if (r.texts.log_values) {
         char line[64];
         std::snprintf(line, sizeof line, "QMP Partition %d Length = 0x%x\n", int(i),
                       unsigned(m_dwDevicePartitionLength[i]));
@@ -337,7 +349,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
     const uint32_t d = narrow && m_page_size == 512 ? 5 : 0;
     uint32_t q = d;
     if (!m_flashapi_p->SFValueGet("BB Mark position", &q)) q = d;
-    const uint32_t entry = !narrow && Rules().wide_mark_halved ? q / 2 : q;
+    const uint32_t entry = !narrow && Rules().format.wide_mark_halved ? q / 2 : q;
     // The mark must name a spare unit and leave the end code in place.
     if (entry >= qmp::kV21MarkEntries - 1 || entry >= m_spare_size) {
       char msg[120];
@@ -366,7 +378,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
 
   // The descriptor's line for partition i and socket s, and the socket
   // failed.
-  void ShortageReport(int s, uint32_t i) { qmp::ShortageReport(m_flashapi_p, Rules().failure, i, s); }
+  void ShortageReport(int s, uint32_t i) { qmp::ShortageReport(m_flashapi_p, Rules().texts.failure, i, s); }
 
   void PartitionAsserts(uint32_t i) {
     if (m_dwDevicePartitionEndBlock[i] >= m_dev_blocks)

@@ -12,11 +12,15 @@
 //   class BBMgr_Foo : public QualcommEfsMap {
 //    public:
 //     using QualcommEfsMap::QualcommEfsMap;
-//     static constexpr efs::EfsRules kEfsRules{efs::Checks::kPaddingTests,
-//                                              efs::Gap::kUnmapped};
+//     static constexpr efs::EfsRules kEfsRules = [] {
+//       efs::EfsRules r;
+//       r.gap = efs::Gap::kCodeWalk;
+//       return r;
+//     }();
 //     bool BadBlocksReadNotify() override { return EfsBadBlocksReadNotify(kEfsRules); }
 //   };
 //
+// (the descriptor's fields are all format: the family's wording is its own)
 //   checks  which per-socket tests fail a socket before the maps are built
 //   gap     what becomes of the image blocks between the code partition and
 //           the EFS data
@@ -47,9 +51,11 @@ enum class Gap : uint8_t {
   kCodeWalk,
 };
 
+// A default-made descriptor is BBMgr_QualcommEFS's; a scheme changes fields
+// member-wise in a constexpr lambda.
 struct EfsRules {
-  Checks checks;
-  Gap gap;
+  Checks checks = Checks::kPaddingTests;
+  Gap gap = Gap::kUnmapped;
 };
 
 }  // namespace efs

@@ -32,7 +32,7 @@ UbiPartitionMap::UbiPartitionMap(BB_SCHEME_CTOR_PARAMS, const ubi::UbiRules& rul
     : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_rules(rules) {}
 
 UbiPartitionMap::~UbiPartitionMap() {
-  ose::dbgprintf("%s", m_rules.dtor);
+  ose::dbgprintf("%s", m_rules.texts.dtor);
   FlashProgAPI* host = m_flashapi_p;
   auto release = [host](auto*& p) {
     if (p) host->MemFree(p);
@@ -61,12 +61,12 @@ void UbiPartitionMap::Initialize() {
   for (auto& b : m_Blank_info) b = ubi::BlankInfo{0, 0};
   blankdatacheck = currentblocknum = 0;
   m_bLastBlockToBlock0 = false;
-  if (m_rules.fixed_geometry && (m_mainarea_sz_bytes != 2048 || m_page_sz_bytes != kFixedPageBytes ||
+  if (m_rules.format.fixed_geometry && (m_mainarea_sz_bytes != 2048 || m_page_sz_bytes != kFixedPageBytes ||
                                  m_pages_per_blk != 64))
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "This scheme needs pages of 2048 + 64 bytes and 64 pages a block.");
-  if (m_rules.prepared == ubi::Prepared::kZolta && m_spare_sz_bytes < 16 * (m_mainarea_sz_bytes / 512))
+  if (m_rules.format.prepared == ubi::Prepared::kZolta && m_spare_sz_bytes < 16 * (m_mainarea_sz_bytes / 512))
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "The spare area cannot hold the codes of every 512-byte sector.");
-  if (m_rules.prepared == ubi::Prepared::kVr4410e && m_spare_sz_bytes < 12 + 13 * (m_mainarea_sz_bytes / 512))
+  if (m_rules.format.prepared == ubi::Prepared::kVr4410e && m_spare_sz_bytes < 12 + 13 * (m_mainarea_sz_bytes / 512))
     Fail(ERR_CONFIG, __LINE__, LM_FILE, "The spare area cannot hold the codes of every 512-byte sector.");
   HeaderRead();
   HeaderCheck();
@@ -77,7 +77,7 @@ void UbiPartitionMap::Initialize() {
   }
   if (!m_pBlankPage) m_pBlankPage = static_cast<uint8_t*>(HostAlloc(PageBytes()));
   std::memset(m_pBlankPage, 0xFF, PageBytes());
-  if (m_rules.zero_block)
+  if (m_rules.format.zero_block)
     for (uint8_t*& p : m_pBootPage)
       if (!p) p = static_cast<uint8_t*>(HostAlloc(PageBytes()));
   PreparedPagesBuild();
@@ -141,7 +141,7 @@ void UbiPartitionMap::HeaderCheck() {
 void UbiPartitionMap::ProgramListSet() {
   FlashProgAPI* host = m_flashapi_p;
   host->BlockEnableSet(1, 0, false);
-  if (m_rules.zero_block && m_img_blocks > 1) host->BlockEnableSet(1, 1, false);
+  if (m_rules.format.zero_block && m_img_blocks > 1) host->BlockEnableSet(1, 1, false);
   host->BlockEnableCommit();
   for (uint32_t n = 0; n < m_num_partitions; ++n) {
     if (!Ubi(n)) continue;
@@ -150,7 +150,7 @@ void UbiPartitionMap::ProgramListSet() {
     host->BlockEnableCommit();
     const uint32_t start = m_tot_img_blks;
     uint64_t end = uint64_t(start) + (e.PSize - e.LSize);
-    if (m_rules.cut) {
+    if (m_rules.format.cut) {
       if (end > m_img_blocks) {
         m_bLastBlockToBlock0 = true;
         host->BlockEnableSet(1, 0, true);
@@ -168,7 +168,7 @@ void UbiPartitionMap::ProgramListSet() {
     host->BlockEnableCommit();
     m_tot_img_blks += e.PSize - e.LSize;
   }
-  if (m_rules.zero_block) {
+  if (m_rules.format.zero_block) {
     host->BlockEnableSet(1, m_dwZeroBlock, true);
     host->BlockEnableCommit();
   }
@@ -187,7 +187,7 @@ void UbiPartitionMap::EcPageBuild(uint8_t* page, const uint8_t seq[4]) const {
   PutBe32(h + 16, 2048);                             // VID header offset
   PutBe32(h + 20, 4096);                             // data offset
   std::memcpy(h + 24, seq, 4);
-  if (m_rules.prepared == ubi::Prepared::kVr4410e) {
+  if (m_rules.format.prepared == ubi::Prepared::kVr4410e) {
     PutBe32(h + 60, ecc::sector::Crc32Ubi(h, 60));
     std::memcpy(page, h, 64);
     return;
@@ -206,7 +206,7 @@ void UbiPartitionMap::SpareEccAdd(uint8_t* page) const {
   uint8_t* spare = page + m_mainarea_sz_bytes;
   for (uint32_t i = 0; i < m_mainarea_sz_bytes / 512; ++i) {
     const uint8_t* sector = page + 512 * i;
-    if (m_rules.prepared == ubi::Prepared::kZolta) {
+    if (m_rules.format.prepared == ubi::Prepared::kZolta) {
       uint8_t data[ecc::sector::kBch4M14DataBytes];
       std::memcpy(data, sector, 512);
       std::memset(data + 512, 0xFF, sizeof data - 512);
@@ -220,7 +220,7 @@ void UbiPartitionMap::SpareEccAdd(uint8_t* page) const {
 void UbiPartitionMap::PreparedPagesBuild() {
   FlashProgAPI* host = m_flashapi_p;
   const uint32_t L = PageBytes();
-  const bool generated = m_rules.prepared == ubi::Prepared::kZolta || m_rules.prepared == ubi::Prepared::kVr4410e;
+  const bool generated = m_rules.format.prepared == ubi::Prepared::kZolta || m_rules.format.prepared == ubi::Prepared::kVr4410e;
   const uint64_t imageBytes = uint64_t(m_img_blocks) * m_pages_per_blk * L;
   for (uint32_t n = 0; n < m_num_partitions; ++n) {
     if (!Ubi(n)) {
@@ -231,20 +231,20 @@ void UbiPartitionMap::PreparedPagesBuild() {
     uint8_t* page = m_pUBIPage[n];
     std::memset(page, 0xFF, L);
     if (!generated) {
-      const uint64_t at = uint64_t(m_rules.prepared == ubi::Prepared::kImage2112 ? kFixedPageBytes : L) * (n + 1);
+      const uint64_t at = uint64_t(m_rules.format.prepared == ubi::Prepared::kImage2112 ? kFixedPageBytes : L) * (n + 1);
       uint8_t* dst = page;
       if (at + L > imageBytes || host->ImageBufGet(uint32_t(at), &dst, L) != L)
         ImageError("Image Error: the prepared page of partition %u lies outside the image.", n, 0, 0, 0);
       continue;
     }
     const uint64_t first = uint64_t(m_PartInfo[n].LStart) + 1;
-    const uint64_t at = first * (m_rules.prepared == ubi::Prepared::kZolta ? uint64_t(m_pages_per_blk) * L
+    const uint64_t at = first * (m_rules.format.prepared == ubi::Prepared::kZolta ? uint64_t(m_pages_per_blk) * L
                                                                           : kFixedBlockBytes) + kSeqAt;
     uint8_t seq[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     uint8_t* dst = seq;
     if (at + 4 > imageBytes || at > 0xFFFFFFFFu || host->ImageBufGet(uint32_t(at), &dst, 4) != 4)
       ImageError("Image Error: the image sequence number of partition %u lies outside the image.", n, 0, 0, 0);
-    if (m_rules.prepared == ubi::Prepared::kZolta)
+    if (m_rules.format.prepared == ubi::Prepared::kZolta)
       ose::dbgprintf("UBI[%d]'s PartitionStart = %0X\n", int(n), unsigned(first));
     ose::dbgprintf("UBI[%d]'s img_seq = %02X%02X%02X%02X\n", int(n), seq[0], seq[1], seq[2], seq[3]);
     EcPageBuild(page, seq);
@@ -256,7 +256,7 @@ void UbiPartitionMap::PreparedPagesBuild() {
 bool UbiPartitionMap::BadBlocksReadNotify() {
   const bool stop = BBMgr_Qualcomm::BadBlocksReadNotify();
   if (!stop) MapBlocks();
-  if (m_rules.delivery == ubi::Delivery::kBlankTest) blankdatacheck = currentblocknum = 0;
+  if (m_rules.format.delivery == ubi::Delivery::kBlankTest) blankdatacheck = currentblocknum = 0;
   return stop;
 }
 
@@ -280,7 +280,7 @@ void UbiPartitionMap::BootPageBuild(int s) {
 void UbiPartitionMap::MapBlocks() {
   const uint32_t dev = m_dev_blocks, img = m_img_blocks;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (m_rules.zero_block) BootPageBuild(s);
+    if (m_rules.format.zero_block) BootPageBuild(s);
     uint32_t* map = m_dwBlockMap[s];
     std::fill(map, map + img, ubi::kUnmapped);
     std::vector<uint32_t> bad;
@@ -318,7 +318,7 @@ void UbiPartitionMap::MapBlocks() {
       }
     }
     if (m_bLastBlockToBlock0) map[0] = m_bad_blk_listed[s] == 0 ? dev - 1 : ubi::kUnmapped;
-    if (m_rules.zero_block) map[m_dwZeroBlock] = 0;
+    if (m_rules.format.zero_block) map[m_dwZeroBlock] = 0;
   }
 }
 
@@ -352,7 +352,7 @@ void UbiPartitionMap::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
       ose::dbgprintf("Skip to program on skt %d: block_num == %d && page_num == %d\n", s, int(blk), int(page));
     }
   };
-  if (m_rules.zero_block && blk == m_dwZeroBlock) {
+  if (m_rules.format.zero_block && blk == m_dwZeroBlock) {
     if (page != 0) return none();
     mode = DM_SOCKET_BUFFERS;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -361,7 +361,7 @@ void UbiPartitionMap::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
     }
     return;
   }
-  if (m_rules.delivery == ubi::Delivery::kExtraBlocksOnly) {
+  if (m_rules.format.delivery == ubi::Delivery::kExtraBlocksOnly) {
     int n = -1;
     if (blk == 0 && m_bLastBlockToBlock0)
       n = ExtraPartition(m_img_blocks - 1);

@@ -11,7 +11,20 @@
 //          are image blocks LStart + 1 .. LStart + LSize)
 //   752    15 flags, 1 = UBI partition
 //
-// A scheme is a class on this core and a descriptor:
+// A scheme is a class on this core and a descriptor (ubi::UbiRules):
+//
+//   class BBMgr_Foo : public UbiPartitionMap {
+//    public:
+//     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : UbiPartitionMap(BB_SCHEME_CTOR_ARGS, kUbiRules) {}
+//     static constexpr ubi::UbiRules kUbiRules = [] {
+//       ubi::UbiRules r;
+//       r.format.prepared = ubi::Prepared::kImage2112;
+//       r.texts.dtor = "BBMgr_Foo: dtor\n";
+//       return r;
+//     }();
+//   };
+//
+// Its format:
 //   prepared   where the prepared page of UBI partition n comes from
 //   delivery   the page delivery of the data and extra blocks
 //   cut        extra blocks past the image end are cut (image block 0 then
@@ -19,6 +32,7 @@
 //   zero_block image block 0 carries a per-socket boot page in device block 0
 //   fixed_geometry  the scheme's image strides are those of 2048 + 64-byte
 //              pages of 64 a block: other devices are refused
+// and its texts: the destructor's debug line.
 #pragma once
 #include <cstdint>
 
@@ -42,13 +56,22 @@ enum class Delivery : uint8_t {
   kBlankTest,        // also data blocks whose page 0 is erased in the image
 };
 
+// Everything a scheme varies, in two parts: the format and the texts.  A
+// default-made descriptor is BBMgr_UBIFS's; a scheme changes fields
+// member-wise in a constexpr lambda.
 struct UbiRules {
-  Prepared prepared;
-  Delivery delivery;
-  bool cut;
-  bool zero_block;
-  bool fixed_geometry;  // only 2048 + 64-byte pages, 64 a block
-  const char* dtor;  // debug line of the destructor
+  struct Format {
+    Prepared prepared = Prepared::kImagePage;
+    Delivery delivery = Delivery::kExtraBlocksOnly;
+    bool cut = true;
+    bool zero_block = false;
+    bool fixed_geometry = false;  // only 2048 + 64-byte pages, 64 a block
+  };
+  struct Texts {
+    const char* dtor = "BBMgr_UBIFSMPF: dtor\n";  // debug line of the destructor
+  };
+  Format format;
+  Texts texts;
 };
 
 struct PartInfo {

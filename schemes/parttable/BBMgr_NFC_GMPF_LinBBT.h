@@ -24,7 +24,8 @@ class BBMgr_NFC_GMPF_LinBBT : public QmpPartitionMap<BBMgr_NFC_GMPF_LinBBT, BBMg
           .Check(qmp::TableCheck::kStartAndLength)
           .List(qmp::ProgramList::DataOnly())
           .MainSizes(qmp::kAnyMainSize)
-          .Marks(qmp::MarkTable::Fixed({64, 54, {0, 53}, 2}, {64, 6, {0, 5}, 2}))
+          .Marks(qmp::MarkTable::Fixed(qmp::FixedMarks::Entries(64).EndAt(54).MarksAt({0, 53}),
+                                       qmp::FixedMarks::Entries(64).EndAt(6).MarksAt({0, 5})))
           .Failure(qmp::kNotEnoughOnDut);
 
   static constexpr uint32_t kMaxBlocks = 2048;  // pairs in bytes 0 .. 511

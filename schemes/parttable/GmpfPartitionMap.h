@@ -401,8 +401,10 @@ constexpr FamilyRules ImxNfcHamming(const char* cls, const char* banner) {
   t.page.request = t.page.adding = t.page.added = Line::None();
   t.readback.search = Line::Log("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x");
   t.readback.found = Line::Log("BB-Signature found in device: %d  block: %d  index: %d", 2);
-  t.readback.disabling = Line::Log("BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.");
-  t.readback.enabling = Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");
+  t.readback.disabling =
+      Line::Log("BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.");
+  t.readback.enabling =
+      Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");
   return r;
 }
 
@@ -869,7 +871,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       if (r.format.checks == gmpf::Checks::kFour) {
         if (end != qmp::kUnused) {
           // The member's line before each refusal (none for the overlap).
-          const auto line = [&](const char* fmt) { return gmpf::Line::Log(r.texts.check_lines ? fmt : nullptr); };
+          const auto line = [&](const char* fmt) {
+            return gmpf::Line::Log(r.texts.check_lines ? fmt : nullptr);
+          };
           if (end > dev) {
             Post(line("Partition Table Error: Partition End Address exceeds device size %x  %d %d "), p,
                  int(dev), int(end));

@@ -306,7 +306,7 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
       // Logical blocks between the image's share and the two table blocks
       // have no physical block.
       for (uint32_t b = SkipDataBlocks(); b + 2 < dev; ++b) host->BlockEnableSet(1, b, false);
-    } else if (Derived::kMapRules.list.kind == qmp::ProgramList::kDataOnly) {
+    } else if (Derived::kMapRules.format.list.kind == qmp::ProgramList::kDataOnly) {
       for (uint32_t b = 0; b < dev; ++b) host->BlockEnableSet(1, b, false);
       for (unsigned p = 0; p < 16; ++p) {
         if (!this->IsPartitionUsed(p)) continue;
@@ -314,8 +314,8 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
           host->BlockEnableSet(1, b, true);
       }
     } else {
-      this->NoDataBlocksDisable(Derived::kMapRules.list.tail_of_last_slot,
-                                Derived::kMapRules.list.commit_each);
+      this->NoDataBlocksDisable(Derived::kMapRules.format.list.tail_of_last_slot,
+                                Derived::kMapRules.format.list.commit_each);
     }
     if (Qj().enable_table_blocks && dev >= 2) {
       host->BlockEnableSet(1, dev - 1, true);

@@ -140,7 +140,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     }
     this->MapsAlloc();
     this->ImageMustReach(dev - 1, "The main table block", __LINE__, File());
-    this->NoDataBlocksDisable(Derived::kMapRules.list.tail_of_last_slot, Derived::kMapRules.list.commit_each);
+    this->NoDataBlocksDisable(Derived::kMapRules.format.list.tail_of_last_slot, Derived::kMapRules.format.list.commit_each);
     host->BlockEnableSet(1, dev - 1, true);
     host->BlockEnableSet(1, dev - 2, true);
     host->BlockEnableCommit();

@@ -3,19 +3,22 @@
 // filling a Fields), and one row per member names what the member changes
 // from the family's template (a default-made descriptor):
 //
-//   EXPECT_EQ(desctest::Changed(List(member), List(Rules())), row.format);
-//   EXPECT_EQ(desctest::Changed(List(member), List(Rules()), desctest::kTexts), row.texts);
+//   const struct { const char* name; const Rules& rules; const char* format, *texts; } rows[] = {...};
+//   desctest::ExpectRows(rows, [](const Rules& r) { return List(r); });
 //
 // Format fields show as name=value.  Texts (wording, debug lines, debug
 // levels) show by name only, the wording standing in the member's header;
 // a line shows its level (@n), its debug output (:dbg) or its absence
 // (:none).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace desctest {
 
@@ -63,7 +66,9 @@ class Fields {
     return Add(name, std::to_string(v), true, name + "=" + std::to_string(v));
   }
   // A flag or an enumerator of the texts part.
-  Fields& TextValue(const std::string& name, const std::string& v) { return Add(name, v, true, name + "=" + v); }
+  Fields& TextValue(const std::string& name, const std::string& v) {
+    return Add(name, v, true, name + "=" + v);
+  }
   template <class E>
   Fields& TextEnum(const std::string& name, E v, std::initializer_list<const char*> names) {
     const auto i = static_cast<size_t>(v);
@@ -99,6 +104,31 @@ inline std::string All(const Fields& f) {
   std::string out;
   for (const Fields::Entry& e : f.entries) out += e.name + "=" + e.value + "\n";
   return out;
+}
+
+// Each row {name, rules, format, texts} against its member's descriptor,
+// the reference a default-made one.
+template <class Row, size_t N, class ListFn>
+void ExpectRows(const Row (&rows)[N], ListFn list) {
+  using Rules = std::decay_t<decltype(rows[0].rules)>;
+  const Fields reference = list(Rules());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Fields member = list(row.rules);
+    EXPECT_EQ(Changed(member, reference), row.format);
+    EXPECT_EQ(Changed(member, reference, kTexts), row.texts);
+  }
+}
+// The same for a family whose descriptor has no texts: rows {name, rules,
+// format}.
+template <class Row, size_t N, class ListFn>
+void ExpectFormatRows(const Row (&rows)[N], ListFn list) {
+  using Rules = std::decay_t<decltype(rows[0].rules)>;
+  const Fields reference = list(Rules());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Changed(list(row.rules), reference), row.format);
+  }
 }
 
 }  // namespace desctest

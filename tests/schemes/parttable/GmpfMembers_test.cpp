@@ -47,7 +47,9 @@ const char* Flag(bool b) { return b ? "true" : "false"; }
 
 desctest::Fields List(const gmpf::FamilyRules& r) {
   desctest::Fields f;
-  const auto line = [&f](const std::string& n, const gmpf::Line& l) { f.Line(n, l.fmt, l.level, l.debug_out); };
+  const auto line = [&f](const std::string& n, const gmpf::Line& l) {
+    f.Line(n, l.fmt, l.level, l.debug_out);
+  };
   const gmpf::FamilyRules::Format& o = r.format;
   f.Enum("params", o.params, {"kNone", "kBbtEnabledAndDebug", "kDebugAndEccStart", "kKernelBlockAndDebug"});
   f.Value("geometry", GeometryText(o.geometry));
@@ -194,12 +196,7 @@ TEST(GmpfMembers, EachMembersChangesFromTheTemplate) {
        "table=kNone search=kNone in_place.whole_below=2 page.which=kNoTable",
        "class_name check_lines=true prints=kDetailed in_place.not_enough_good in_place.ignored@1"},
   };
-  const desctest::Fields reference = List(gmpf::FamilyRules());
-  for (const Member& m : members) {
-    SCOPED_TRACE(m.name);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
-  }
+  desctest::ExpectRows(members, [](const gmpf::FamilyRules& r) { return List(r); });
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(SkipTableMembers, QjMembersChangesFromTheTemplate) {
   const struct {
     const char* name;
     const qj::QjRules& rules;
-    const char* changes;
+    const char* format;
   } members[] = {
       {"272 V2", BBMgr_Skip_QJ_BBT_MPF_V2::kQj, ""},
       {"303 V2 2PBBT", BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT::kQj, "served_pages=2"},
@@ -53,11 +53,7 @@ TEST(SkipTableMembers, QjMembersChangesFromTheTemplate) {
        "geometry=kAny format=kNone served_pages=0 enable_table_blocks=false map_table_blocks=false "
        "work_space=false read_back=false style=BBMARK_DEFAULT"},
   };
-  const desctest::Fields reference = List(qj::QjRules());
-  for (const auto& m : members) {
-    SCOPED_TRACE(m.name);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.changes);
-  }
+  desctest::ExpectFormatRows(members, [](const qj::QjRules& r) { return List(r); });
 }
 
 desctest::Fields List(const stm::StmRules& r) {
@@ -81,12 +77,7 @@ TEST(SkipTableMembers, StmMembersChangesFromTheTemplate) {
       {"323 HD62ECC HCC", BBMgr_Skip_BBT_MPF_HD62ECC_HCC::kStm,
        "layout=kSpareSignature boot_check=false readback_pages=4 min_workspace=2097152", "last_four_line"},
   };
-  const desctest::Fields reference = List(stm::StmRules());
-  for (const auto& m : members) {
-    SCOPED_TRACE(m.name);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
-  }
+  desctest::ExpectRows(members, [](const stm::StmRules& r) { return List(r); });
 }
 
 }  // namespace
