@@ -1,8 +1,11 @@
 // StdNand: construction, Initialize, destruction and the interface answers.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "algorithm/DevFlags.h"
 #include "algorithm/NandCommands.h"
@@ -10,6 +13,7 @@
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
 #include "platform/LM_Phapi.h"
+#include "platform/ModuleLife.h"
 #include "platform/ose.h"
 
 bool bDisable_VZ = false;
@@ -20,6 +24,19 @@ uint16_t default_BBmark_16bitsmallpage[kDefaultBBmark16Entries] = {
 };
 
 namespace {
+
+// Both globals as a new load of the module holds them (the table is
+// constant-initialised, so this copy, made at static initialisation, sees it
+// as loaded).
+const std::array<uint16_t, kDefaultBBmark16Entries> s_loadedBBmark16 = [] {
+  std::array<uint16_t, kDefaultBBmark16Entries> t{};
+  std::copy(std::begin(default_BBmark_16bitsmallpage), std::end(default_BBmark_16bitsmallpage), t.begin());
+  return t;
+}();
+const ModuleLife s_globals_life([] {
+  bDisable_VZ = false;
+  std::copy(s_loadedBBmark16.begin(), s_loadedBBmark16.end(), default_BBmark_16bitsmallpage);
+});
 
 // Socket adapters whose NAND control pins are driven by the FPGA itself.
 const uint32_t kLegacyPinAdapters[26] = {

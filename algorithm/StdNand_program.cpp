@@ -9,12 +9,14 @@
 #include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
+#include "platform/ModuleLife.h"
 #include "platform/ose.h"
 
 namespace {
 // Blocks below this mark had their free pages analysed; lives for the whole
 // module.
 uint32_t s_FreePagesAnalysedBelow = 0;
+const ModuleLife s_analysed_life([] { s_FreePagesAnalysedBelow = 0; });
 constexpr uint32_t kProgramFail = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "algorithm/DevFlags.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
+#include "platform/ModuleLife.h"
 #include "platform/ose.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 bool s_markPagesKnown = false;
 int s_markPageCount = 0;
 int s_markPage[4] = {0, 0, 0, 0};
+const ModuleLife s_mark_pages_life([] { s_markPagesKnown = false; });
 
 uint16_t MaskOfCode(uint16_t code) {
   switch (code) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "algorithm/FlashProgAPI.h"
+#include "platform/ModuleLife.h"
 #include "platform/ose.h"
 
 namespace {
@@ -50,6 +51,20 @@ void (*LM_Phapi::InitializeCallBacks[10])() = {};
 int LM_Phapi::nNumInitCB = 0;
 
 LM_Phapi theLM_Phapi;
+
+namespace {
+// A new load of the module: the board layer not set up, no host, the clock
+// from zero.
+const ModuleLife s_lm_phapi_life([] {
+  theLM_Phapi = LM_Phapi();
+  LM_Phapi::m_initialized = false;
+  LM_Phapi::m_flashapi_p = nullptr;
+  LM_Phapi::m_BBMgr_p = nullptr;
+  LM_Phapi::m_QuarnAlg_p = nullptr;
+  s_last_clock = 0;
+  s_wrap_ms = 0;
+});
+}  // namespace
 
 LM_Phapi::LM_Phapi()
     : m_fpga_ws(8),

@@ -12,9 +12,13 @@ class QuarnAlgorithm;
 
 namespace sim {
 
+// One programmer at a time: it is the job's whole world (the OS's
+// processes, the board, the module's static data).
 class SimProgrammer {
  public:
   SimProgrammer();
+  // Unloads a module still loaded, stops the processes and starts a new
+  // module life for the next programmer (ModuleLife).
   ~SimProgrammer();
 
   SimHost host;
@@ -34,13 +38,15 @@ class SimProgrammer {
   // returns the algorithm's QuarnAlgorithm view, or null when the module
   // could not create it (then no answer comes; waits timeout_ms).
   QuarnAlgorithm* Load(int timeout_ms = 5000);
-  // Sends signal 4 and waits for its answer; false when none came.
+  // Sends signal 4 and waits for its answer; false when none came.  The
+  // destructor sends it when the module is still loaded.
   bool Unload(int timeout_ms = 5000);
 
   ose::PROCESS module_pid() const { return m_module; }
 
  private:
   ose::PROCESS m_module = 0;
+  bool m_unloaded = false;  // signal 4 was answered since the last Load
 };
 
 }  // namespace sim

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "algorithm/StdNand.h"
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
+#include "loadmodule/lm_alg.h"
 #include "platform/LM_Phapi.h"
 #include "sim/SimProgrammer.h"
 #include "tests/TestSupport.h"
 #include "tests/algorithm/ImageScheme.h"
+#include "tests/algorithm/TestScheme.h"
 
 class ImageOpsTest : public ::testing::Test {
  protected:
@@ -31,7 +34,12 @@ class ImageOpsTest : public ::testing::Test {
   void SetUp() override {
     LM_Phapi::LMRegisterAPI(&host);
     host.features["Bad block handling type"] = 1;
+    // The test schemes' answers start as configured by no test.
+    TestScheme() = TestSchemeConfig{};
+    ImageScheme() = ImageSchemeConfig{};
   }
+  // A test that loads another device definition leaves this build's to the next.
+  void TearDown() override { LmAlgSetCreator(&AlgoCreate); }
 
   sim::SimNand& chip(int dut) { return prog.chip(dut); }
   void MarkBad(int dut, uint32_t block) {

@@ -39,10 +39,12 @@ TEST(AlgorithmDestruct, PoolObjectIsDestroyedInPlaceAndItsBlockReleased) {
   EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 1u);
   EXPECT_NE(sim::os::debug_output().find("QuarnAlg Destruct: manual delete from LM_Phapi buffer\n"),
             std::string::npos);
+  LM_Phapi::AlignedBufFree(nullptr);
 }
 
 TEST(AlgorithmDestruct, HeapObjectIsDeletedAndOtherTypesAreLeftAlone) {
   TestAlgLog log;
+  sim::os::clear_debug_output();
   auto* heap = new TestAlg(&log);  // type 5 without the pool bit
   QuarnAlgorithm::AlgorithmDestruct(heap->QuarnView());
   EXPECT_EQ(log.destroyed, 1);

@@ -217,6 +217,13 @@ class PathsWithScheme : public AccelTest, public ::testing::WithParamInterface<P
   void LimitTo(uint32_t blocks) {
     for (uint32_t b = blocks; b < 4096; ++b) host.disabled[1].insert(b);
   }
+  // The host takes failed sockets out and lets the job go on.
+  void HostTakesFailedSocketsOut() {
+    host.fail_policy = [this](const sim::SocketFailure& f) {
+      host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
+      return true;
+    };
+  }
   void ExpectNoAddressingFault() {
     for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u) << "DUT " << d;
     EXPECT_EQ(fpga.cycles_while_routed, 0u);
@@ -360,11 +367,7 @@ TEST_P(PathsWithScheme, BlankCheckChecksOnlyTheSocketsTheSchemeProgramsInABlock)
     chip(d).raw_write(Row(2, 4), dirty);
   }
   MakeImage(3);
-  // The host takes failed sockets out and lets the job go on.
-  host.fail_policy = [this](const sim::SocketFailure& f) {
-    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
-    return true;
-  };
+  HostTakesFailedSocketsOut();
   StartOn(GetParam().version, GetParam().revision);
   EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
@@ -383,10 +386,7 @@ TEST_P(PathsWithScheme, BlankCheckFindsTheLastWordOfAPageAndBlockZero) {
   inBlock0[100] = 0x00;
   chip(1).raw_write(Row(5, 63), lastWord);
   chip(2).raw_write(Row(0, 9), inBlock0);
-  host.fail_policy = [this](const sim::SocketFailure& f) {
-    host.set_active_duts(uint8_t(host.active_dut_mask() & ~f.mask));
-    return true;
-  };
+  HostTakesFailedSocketsOut();
   StartOn(GetParam().version, GetParam().revision);
   EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);

@@ -126,3 +126,20 @@ TEST_F(StdNandTest, FailedHostAllocationIsReportedWithTheBuffer) {
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "No enough memory m_PrimaryBadBlockInfo_p");
 }
+
+// However a job ends, the programmer sends signal 4 before it goes: a scheme
+// that refused the job in its Initialize leaves no static-pool block live,
+// so the next job's module finds the pool empty.
+TEST(JobEnd, SchemeRefusingTheJobInInitializeLeavesThePoolEmpty) {
+  {
+    sim::SimProgrammer prog;
+    prog.host.features["Bad block handling type"] = 1;
+    prog.host.features["Required good block area: Start block"] = 5000;
+    QuarnAlgorithm* view = prog.Load();
+    ASSERT_NE(view, nullptr);
+    const sim::HostException e = testsupport::ErrorOf([&] { StdNand::FromQuarn(view)->Initialize(); });
+    EXPECT_EQ(e.msg, "NeededGoodBlock area exceeds device size.");
+    EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 3u);  // the algorithm, the FPGA access, the scheme
+  }
+  EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 0u);
+}

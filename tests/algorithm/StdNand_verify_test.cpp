@@ -138,7 +138,6 @@ TEST_F(ImageOpsTest, SixteenBitSocketPagesAreComparedInTheDevicesByteOrder) {
   auto f = FailuresOf(Op::DEV_OP_VERIFY);
   ASSERT_TRUE(testsupport::OneFailureOn(f, 0x8));
   EXPECT_EQ(f[0].address, 7u + 300u);
-  LmAlgSetCreator(&AlgoCreate);
 }
 
 TEST_F(ImageOpsTest, VerifyFailsWhenTheHostStops) {

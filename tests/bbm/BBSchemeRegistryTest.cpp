@@ -129,7 +129,7 @@ bool FakeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 }
 bool NoCtorQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
   if (q == BadBlockMgr::BBQ_CONSTRUCTOR) return false;
-  if (q == BadBlockMgr::BBQ_UNIQUE_ID) { *out = reinterpret_cast<void*>(uintptr_t(5000)); return true; }
+  if (q == BadBlockMgr::BBQ_UNIQUE_ID) { *out = reinterpret_cast<void*>(uintptr_t(9500)); return true; }
   *out = const_cast<char*>("NoCtor");
   return true;
 }
@@ -161,9 +161,12 @@ TEST(BBSchemeRegistry, ListingFollowsTheTableOrder) {
   // The entry without a constructor is listed last, as an error line.
   EXPECT_EQ(out.substr(out.size() - 34), "Error querying BadBlocking Scheme\n");
   // And selecting it fails with the constructor message after announcing it.
-  b.SetFeature("Bad block handling type", 5000);
+  b.SetFeature("Bad block handling type", 9500);
   EXPECT_EQ(ConstructError(b).msg, "Error constructing BadBlocking Scheme");
   EXPECT_TRUE(b.LogHas("Bad blocking scheme = NoCtor"));
+  // The entries stay registered: from here on the fake one answers an id of
+  // the tests' own, so the table's id 53 is registered once again.
+  g_fake_ids[0] = 9501;
 }
 
 TEST(BBSchemeRegistry, HoldsAtMost256Entries) {

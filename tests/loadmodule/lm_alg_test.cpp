@@ -39,6 +39,17 @@ uint32_t Be32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+// The module's creator for one test (the device definition's afterwards),
+// with the destruction count from zero.
+struct Creator {
+  AlgoCreateFn old = LmAlgGetCreator();
+  explicit Creator(AlgoCreateFn fn) {
+    g_log = TestAlgLog{};
+    LmAlgSetCreator(fn);
+  }
+  ~Creator() { LmAlgSetCreator(old); }
+};
+
 bool WaitForDebug(const std::string& text) {
   for (int i = 0; i < 300; ++i) {
     if (sim::os::debug_output().find(text) != std::string::npos) return true;
@@ -50,7 +61,7 @@ bool WaitForDebug(const std::string& text) {
 }  // namespace
 
 TEST(Handshake, AnswersWithQuarnViewAndRegistersHost) {
-  LmAlgSetCreator(CreateInPool);
+  Creator creator(CreateInPool);
   sim::SimProgrammer prog;
   QuarnAlgorithm* alg = prog.Load();
   ASSERT_NE(alg, nullptr);
@@ -71,7 +82,7 @@ TEST(Handshake, AnswersWithQuarnViewAndRegistersHost) {
 }
 
 TEST(Handshake, DestroyBeforeHandshakeWaitsAndSecondDestroyIsOnlyAnswered) {
-  LmAlgSetCreator(CreateInPool);
+  Creator creator(CreateInPool);
   sim::SimProgrammer prog;
   ose::PROCESS mod = sim::os::create_process(lm_static_process.name, lm_static_process.entry);
   SendTo(mod, ALGO_DESTRUCT_SIG);
@@ -92,7 +103,7 @@ TEST(Handshake, DestroyBeforeHandshakeWaitsAndSecondDestroyIsOnlyAnswered) {
 }
 
 TEST(Handshake, AnswersGoToEachSender) {
-  LmAlgSetCreator(CreateInPool);
+  Creator creator(CreateInPool);
   sim::SimProgrammer prog;
   ASSERT_NE(prog.Load(), nullptr);
   ose::PROCESS mod = prog.module_pid();
@@ -113,7 +124,7 @@ TEST(Handshake, AnswersGoToEachSender) {
 }
 
 TEST(Handshake, UnknownSignalsAreDroppedAndFreed) {
-  LmAlgSetCreator(CreateInPool);
+  Creator creator(CreateInPool);
   sim::SimProgrammer prog;
   ASSERT_NE(prog.Load(), nullptr);
   const int live = 0;  // every buffer, answers included, ends up freed
@@ -131,7 +142,7 @@ TEST(Handshake, UnknownSignalsAreDroppedAndFreed) {
 }
 
 TEST(Handshake, CreationFailureNeverAnswersTheHandshake) {
-  LmAlgSetCreator(CreateNothing);
+  Creator creator(CreateNothing);
   sim::SimProgrammer prog;
   EXPECT_EQ(prog.Load(200), nullptr);
   EXPECT_NE(sim::os::debug_output().find("LmAlgInit():  Unable to create algorithm.\n"),

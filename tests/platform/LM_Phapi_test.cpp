@@ -174,6 +174,8 @@ TEST(Pool, FourteenBlocksAndTheEnd) {
   // Freed newest first.
   LM_Phapi::AlignedBufFree(nullptr);
   EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 13u);
+  while (LM_Phapi::PoolLiveBlocks() != 0) LM_Phapi::AlignedBufFree(nullptr);
+  LM_Phapi::m_flashapi_p = nullptr;
 }
 
 TEST(Pool, SizesAlignmentAndExhaustion) {
@@ -202,6 +204,7 @@ TEST(Pool, SizesAlignmentAndExhaustion) {
   EXPECT_EQ(LM_Phapi::AlignedBufGet(4), nullptr);
   EXPECT_NE(sim::os::debug_output().find("Error at LM_Phapi.cpp line "), std::string::npos);
   EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 3u);
+  for (int i = 0; i < 3; ++i) LM_Phapi::AlignedBufFree(nullptr);
 }
 
 TEST(EventLog, Post2EvtLogSplitsLinesAndLongPieces) {

@@ -91,8 +91,7 @@ TEST(JobFile, ErrorsNameTheField) {
 // The README lists every key a job file takes, and says which feature a job
 // cannot do without.
 TEST(JobFile, ReadmeDocumentsEveryKey) {
-  std::string root = __FILE__;
-  root = root.substr(0, root.rfind("/tests/"));
+  const std::string root = NAND_SOURCE_DIR;
   std::ifstream in(root + "/README.md");
   ASSERT_TRUE(in) << root;
   const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
+#include "platform/LM_Phapi.h"
 #include "sim/SimOS.h"
 #include "tests/tools/JobTestSupport.h"
 
@@ -481,4 +483,32 @@ TEST(JobOutcome, DebugOutputAndSchemeListingAreTheModules) {
   ASSERT_NE(skip, std::string::npos);
   EXPECT_LT(none, skip);
   EXPECT_EQ(size_t(std::count(listing.begin(), listing.end(), '\n')), size_t(BadBlockMgr::RegisteredCount()) + 1);
+}
+
+// A job that ends with an error, at Initialize or in an operation, still
+// destroys the module's objects: no static-pool block stays live for the
+// next job.
+TEST(JobOutcome, JobEndingWithAnErrorLeavesThePoolEmpty) {
+  const std::string dir = TempDir("poolerr");
+  WriteImage(dir, 2);
+  {
+    // Block 1's mark page carries a bad-block mark: Program refuses the image.
+    std::fstream f(dir + "/image.bin", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(kBlock) + 2048);
+    f.put('\0');
+  }
+  struct Case {
+    std::string features;
+    const char* error;
+  };
+  const Case cases[] = {
+      {std::string(kSkip) + "\"Required good block area: Start block\" = 5000\n", "NeededGoodBlock area exceeds"},
+      {kSkip, "adjustedBBMarkOffset"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunText(dir, "image = \"image.bin\"\noperations = [\"program\"]\n" + c.features);
+    EXPECT_FALSE(r.ran) << c.error;
+    EXPECT_TRUE(Has(r.error, c.error)) << r.error;
+    EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 0u) << c.error;
+  }
 }
