@@ -192,9 +192,7 @@ TEST(CompositeMonahansFx41, MovedFrontPoolFailsOnlyForFrontBlocks) {
   b.SetBadBlocks(1, {3});
   b.SetBadBlocks(2, {8});
   ASSERT_FALSE(b.PowerUp().stop);
-  const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 1u << 1);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 1));
   EXPECT_TRUE(Logged(b.host(), "Bad block 3 on Skt3 would be replaced by block 19, which holds image data \n"));
 }
 

@@ -22,6 +22,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -314,9 +315,7 @@ TEST(DatalightHeader, SocketFailures) {
     b.SetBadBlocks(2, c.bad);
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), c.line));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 1u << 2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 2));
     // No data block is handed out as a replacement.
     for (uint32_t blk : c.bad)
       if (blk < 4092) {

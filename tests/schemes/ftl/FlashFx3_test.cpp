@@ -24,6 +24,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -241,9 +242,7 @@ TEST(FlashFx30, ReservedBlockArrayTooSmall) {
     b.SetBadBlocks(2, {10});
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Reserved block array too small, need:11 blocks on DUT2 \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 1u << 1);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 1));
     EXPECT_EQ(b.as<ffx3::BmpCore>()->m_pBMPPage[1][0][0], 0x50 + 2);  // no map
     EXPECT_EQ(b.Phys(2, 10), 509u);
     b.Program();
@@ -524,8 +523,7 @@ TEST(TiXLoader, SocketsBeyondTheirPaddingFail) {
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
     if (c.line) {
       EXPECT_TRUE(Logged(b.host(), c.line)) << c.line;
-      ASSERT_EQ(f.size(), 1u);
-      EXPECT_EQ(f[0].mask, 1u << 1);
+      ASSERT_TRUE(OneFailureOn(f, 1u << 1));
     } else {
       EXPECT_TRUE(f.empty());
     }

@@ -30,6 +30,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using Bytes = std::vector<uint8_t>;
 
@@ -583,9 +584,7 @@ TEST(Gbbm2, MapLimitFailsTheSocket) {
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Map table is too small for " + std::to_string(r.bad) + " blocks on DUT2 \n"))
         << r.id;
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u) << r.id;
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2)) << r.id;
     // The failed socket's maps stay erased; the others get theirs.
     const gbbm2::Gbbm2Core* s = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme());
     EXPECT_EQ(s->KindPage(3, 1)[0], 0xFF);
@@ -852,9 +851,7 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(),
                      "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT3 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   EXPECT_EQ(b.Phys(2, 1), 3u);
   EXPECT_EQ(b.Phys(2, 5), 7u);
 }

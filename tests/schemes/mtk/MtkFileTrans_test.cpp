@@ -23,6 +23,7 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -252,9 +253,7 @@ TEST_P(FileTrans, SocketsThatCannotPlaceABlock) {
     b.SetBadBlocks(1, c.bad1);
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), c.line)) << testsupport::EventLog(b.host());
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 2));
     EXPECT_EQ(b.Phys(0, 13), c.dut0Block13);
   }
 }

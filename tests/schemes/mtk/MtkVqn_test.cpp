@@ -22,6 +22,7 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -559,9 +560,7 @@ TEST(MtkVqn, Fdm5SearchesEndWithTheirTables) {
     b.SetBadBlocks(1, {41, 45});  // group 1 has no third block
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Found too many bad blocks on DUT3, Can not allocate FS remap block \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 2));
   }
 }
 

@@ -83,9 +83,8 @@ TEST(FlashBBT, MixedDevicesAreRefusedSocketBySocket) {
   sim::SimHost host;
   const uint32_t found[4] = {4093, 0, 0, 4094};
   fbbt::MixedDevicesRefuse(&host, 0xB, found, 1);  // DUT 2 is not active
-  ASSERT_EQ(host.failures.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x2));
   EXPECT_EQ(host.failures[0].op, AlgorithmTypes::DEV_OP_ACCESS);
-  EXPECT_EQ(host.failures[0].mask, 0x2);
   EXPECT_EQ(host.failures[0].address, 0x4242u);
   EXPECT_EQ(host.failures[0].value, 1u);
   EXPECT_EQ(host.event_log, (std::vector<std::string>{"Fresh and Reprogram devices are mixed 1"}));

@@ -25,6 +25,7 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -114,9 +115,7 @@ TEST(Corbeli, ReplacesBelowTheTableBlocksPerSocket) {
   b.SetBadBlocks(3, {2010});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks for bad block table area 2 on DUT2 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x4);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x4));
   b.Program();
   EXPECT_TRUE(b.Verify().empty());
   const Geometry& g = b.geo();

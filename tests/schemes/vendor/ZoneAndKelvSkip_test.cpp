@@ -16,6 +16,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -117,8 +118,7 @@ TEST(ZoneSkip, BadBlocksPerZone) {
       continue;
     }
     EXPECT_TRUE(Logged(b.host(), c.line)) << b.EventLog();
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(f, 0x2));
   }
 }
 
@@ -225,8 +225,7 @@ TEST(KelvMultiPartition, PartitionLimits) {
       continue;
     }
     EXPECT_TRUE(Logged(b.host(), c.line)) << b.EventLog();
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(f, 0x2));
   }
 }
 
