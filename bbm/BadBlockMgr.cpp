@@ -18,6 +18,7 @@ const char* const BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
 const char* const BadBlockMgr::m_spec_func_RBA_size = "RBA area: Number of blocks";
 const char* const BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
 const char* BadBlockMgr::s_next_scheme_file = nullptr;
+const char* const BadBlockMgr::kNoHostMemory = "Malloc is not successful.";
 
 BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
                          uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
@@ -76,13 +77,27 @@ void BadBlockMgr::ReleaseLists() {
   m_list_capacity = 0;
 }
 
+const char* BadBlockMgr::ErrorFile(uint32_t code, int line, const char* file) const {
+  if (m_scheme_file == nullptr) return file;
+  ose::dbgprintf("Error %u of %s line %d raised at %s line %d\n", unsigned(code), m_scheme_file, line,
+                 file != nullptr ? file : "?", line);
+  return m_scheme_file;
+}
+
 void BadBlockMgr::Fail(uint32_t code, int line, const char* file, const char* msg) const {
-  if (m_scheme_file != nullptr) {
-    ose::dbgprintf("Error %u of %s line %d raised at %s line %d\n", unsigned(code), m_scheme_file, line,
-                   file != nullptr ? file : "?", line);
-    file = m_scheme_file;
-  }
-  Raise(code, line, file, msg);
+  Raise(code, line, ErrorFile(code, line, file), msg);
+}
+
+void BadBlockMgr::AssertFail(int line, const char* file, const char* msg) const {
+  file = ErrorFile(ERR_ASSERT, line, file);
+  ExcErrorMsg(ERR_ASSERT, line, file, msg);
+  Raise(ERR_ASSERT, line, file, msg);
+}
+
+void* BadBlockMgr::HostAlloc(uint32_t bytes, int line, const char* file, const char* msg, uint32_t code) const {
+  void* p = m_flashapi_p->MemAlloc(bytes);
+  if (p == nullptr) Fail(code, line, file, msg);
+  return p;
 }
 
 void BadBlockMgr::Raise(uint32_t code, int line, const char* file, const char* msg) const {

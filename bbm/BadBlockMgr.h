@@ -154,6 +154,23 @@ class BadBlockMgr {
   static int RegisteredCount();
   static QUERY_FP RegisteredEntry(int index);
 
+  // ---- errors and host memory of scheme code ----
+  // Every scheme, family core and scheme helper reports through these; each
+  // takes the raising code's own line and file (pass LM_HERE).  The host gets
+  // the line with the scheme's registered source file name (what the
+  // registry lists), and the debug output names the code's own file and line;
+  // an object the registry did not build names the code's own file.
+  // Fail: an error through the host's ExceptionThrow; does not return.
+  [[noreturn]] void Fail(uint32_t code, int line, const char* file, const char* msg) const;
+  // A failed assertion: error 32 through the board layer's error entry
+  // (ExcErrorMsg), then through the scheme's host should that return.
+  [[noreturn]] void AssertFail(int line, const char* file, const char* msg) const;
+  // `bytes` of host memory (MemAlloc); none to be had is error `code` with
+  // `msg`, by default 553 "Malloc is not successful.".
+  static const char* const kNoHostMemory;
+  void* HostAlloc(uint32_t bytes, int line, const char* file, const char* msg = kNoHostMemory,
+                  uint32_t code = ERR_CONFIG) const;
+
   // ---- services ----
   uint32_t GetBadBlockTable(uint32_t socket, uint32_t** table);
   static uint32_t SocketNumChange(uint32_t n) { return 5 - n; }
@@ -215,12 +232,6 @@ class BadBlockMgr {
   uint32_t m_post_count;
 
  protected:
-  // Reports an error of scheme code through the host; does not return.
-  // `line` and `file` are the raising code's own (pass LM_HERE).  The host
-  // gets the line with the scheme's registered source file name, and the
-  // debug output names the code's own file and line; an object the registry
-  // did not build reports the code's own file.
-  [[noreturn]] void Fail(uint32_t code, int line, const char* file, const char* msg) const;
   // The checks of BadBlocksReadNotify (too many bad blocks, block 0, the
   // required-good area), per socket; block0Exempt: a listed block 0 fails
   // no socket.  True when the host cannot go on.
@@ -233,8 +244,9 @@ class BadBlockMgr {
   // written.  ImageReaches: whether the host's image holds logical block
   // blk (asked with ImageBufGet; a host without any image, a job that
   // programs nothing, reaches every block).  ImageMustReach refuses the job
-  // (error 553, file named by the caller) otherwise: "<what> (logical block
-  // B) lies beyond the image's N blocks: the image must reach it".
+  // otherwise (error 553 raised at the caller's line and file, LM_HERE):
+  // "<what> (logical block B) lies beyond the image's N blocks: the image
+  // must reach it".
   bool ImageReaches(uint32_t blk) const;
   void ImageMustReach(uint32_t blk, const char* what, int line, const char* file) const;
   // One event-log line from a printf format (at most 319 characters).
@@ -254,6 +266,9 @@ class BadBlockMgr {
   bool SocketFail(int s, const char* msg);
   // Reports an error of this framework's own code, naming its file.
   [[noreturn]] void Raise(uint32_t code, int line, const char* file, const char* msg) const;
+  // The file name the host gets for an error of scheme code raised at
+  // file:line (the registered one), the debug line naming the code's own.
+  const char* ErrorFile(uint32_t code, int line, const char* file) const;
   // The registered source file name of the scheme the registry built this
   // object as (null when built otherwise), and of the one it builds next.
   const char* m_scheme_file;

@@ -8,29 +8,23 @@ namespace parts {
 
 namespace {
 const char* const kNotConstructed = "Error, BBM not contructed";
-
-// Reports an error through the host; does not return.
-[[noreturn]] void Fail(FlashProgAPI* host, int line, const char* file, const char* msg) {
-  host->ExceptionThrow(ERR_CONFIG, uint16_t(line), file, msg);
-  throw std::bad_alloc();  // the host did not end the operation
-}
 }  // namespace
 
-BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* params, int id, const char* file) {
+BadBlockMgr* Construct(const BadBlockMgr& whole, BadBlockMgr::BB_SCHEME_PARAMS* params, int id) {
   FlashProgAPI* host = params->flashapi_p;
   BadBlockMgr::QUERY_FP query = nullptr;
   char msg[96];
   if (!BadBlockMgr::GetBBSchemeCallBack(id, &query)) {
     std::snprintf(msg, sizeof msg, "%s ID=0x%2X", "Unsupported ", unsigned(id));
-    Fail(host, __LINE__, file, msg);
+    whole.Fail(ERR_CONFIG, LM_HERE, msg);
   }
   const char* name = nullptr;
-  if (!BadBlockMgr::BBSchemeGetName(query, &name)) Fail(host, __LINE__, file, kNotConstructed);
+  if (!BadBlockMgr::BBSchemeGetName(query, &name)) whole.Fail(ERR_CONFIG, LM_HERE, kNotConstructed);
   std::snprintf(msg, sizeof msg, "Bad blocking scheme = %s", name);
   host->EvtLogPost(msg);
   BadBlockMgr* part = nullptr;
   if (!BadBlockMgr::BBSchemeContruct(query, params, &part) || part == nullptr)
-    Fail(host, __LINE__, file, kNotConstructed);
+    whole.Fail(ERR_CONFIG, LM_HERE, kNotConstructed);
   return part;
 }
 

@@ -13,9 +13,9 @@ namespace parts {
 
 // Builds registered scheme `id` as a part and names it in the event log
 // ("Bad blocking scheme = " and its name).  An id not registered is error
-// 553 "Unsupported  ID=0x.."; a failed query "Error, BBM not contructed".
-// `file` is the composite's source file, named in the errors.
-BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* params, int id, const char* file);
+// 553 "Unsupported  ID=0x.."; a failed query "Error, BBM not contructed",
+// both errors of the composite `whole`.
+BadBlockMgr* Construct(const BadBlockMgr& whole, BadBlockMgr::BB_SCHEME_PARAMS* params, int id);
 
 // The construction record of `whole` with other device and image blocks.
 BadBlockMgr::BB_SCHEME_PARAMS RegionParams(const BadBlockMgr& whole, uint32_t dev_blocks, uint32_t img_blocks);

@@ -1,6 +1,8 @@
 // Checks every test makes on the simulated host: the error an operation
 // raised, the event-log lines, the socket failures.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -11,6 +13,14 @@
 #include <vector>
 
 #include "sim/SimHost.h"
+
+// A socket failure in test messages.
+namespace sim {
+inline std::ostream& operator<<(std::ostream& os, const SocketFailure& f) {
+  return os << "{op " << int(f.op) << " mask 0x" << std::hex << int(f.mask) << " addr 0x" << f.address
+            << " value 0x" << f.value << std::dec << "}";
+}
+}  // namespace sim
 
 namespace testsupport {
 
@@ -54,6 +64,22 @@ inline std::vector<sim::SocketFailure> FailuresOf(const sim::SimHost& host,
   return out;
 }
 
+// One socket-failure report in `failures`, naming the DUTs of `mask` (DUT
+// bits, socket 1 = 0x8): e.g. ASSERT_TRUE(OneFailureOn(f, 0x2)) before
+// reading f[0].
+inline ::testing::AssertionResult OneFailureOn(const std::vector<sim::SocketFailure>& failures, uint32_t mask) {
+  if (failures.size() == 1 && failures[0].mask == mask) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "want one failure report on DUT mask 0x" << std::hex << mask << std::dec
+                                       << ", got " << failures.size() << ": "
+                                       << ::testing::PrintToString(failures);
+}
+
+// The same for the reports of one operation.
+inline ::testing::AssertionResult OneFailureOn(const sim::SimHost& host, AlgorithmTypes::DEV_OP_E op,
+                                               uint32_t mask) {
+  return OneFailureOn(FailuresOf(host, op), mask);
+}
+
 // Blocks first..last.
 inline std::set<uint32_t> Range(uint32_t first, uint32_t last) {
   std::set<uint32_t> r;
@@ -88,10 +114,3 @@ inline std::string Hex(const uint8_t* p, size_t n) {
 }
 
 }  // namespace testsupport
-
-namespace sim {
-inline std::ostream& operator<<(std::ostream& os, const SocketFailure& f) {
-  return os << "{op " << int(f.op) << " mask 0x" << std::hex << int(f.mask) << " addr 0x" << f.address
-            << " value 0x" << f.value << std::dec << "}";
-}
-}  // namespace sim

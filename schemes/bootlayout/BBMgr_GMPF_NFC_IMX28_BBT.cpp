@@ -7,4 +7,3 @@ int32_t imxboot::Imx28State::once = 0;
 
 BBMgr_GMPF_NFC_IMX28_BBT::~BBMgr_GMPF_NFC_IMX28_BBT() { ReleaseAndPost("IMX28 dtor %x"); }
 
-const char* BBMgr_GMPF_NFC_IMX28_BBT::SourceFile() { return LM_FILE; }

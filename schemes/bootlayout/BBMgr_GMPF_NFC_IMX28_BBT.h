@@ -22,7 +22,6 @@ class BBMgr_GMPF_NFC_IMX28_BBT : public ImxBootLayout<BBMgr_GMPF_NFC_IMX28_BBT, 
  public:
   using ImxBootLayout::ImxBootLayout;
   ~BBMgr_GMPF_NFC_IMX28_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_GMPF_NFC_IMX28_BBT");
   static constexpr imxboot::BootRules kBoot = [] {

@@ -11,4 +11,3 @@ BBMgr_GMPF_NFC_IMX6_BBT::BBMgr_GMPF_NFC_IMX6_BBT(BB_SCHEME_CTOR_PARAMS) : ImxBoo
 
 BBMgr_GMPF_NFC_IMX6_BBT::~BBMgr_GMPF_NFC_IMX6_BBT() { ReleaseAndPost("IMX6 dtor %x"); }
 
-const char* BBMgr_GMPF_NFC_IMX6_BBT::SourceFile() { return LM_FILE; }

@@ -22,7 +22,6 @@ class BBMgr_GMPF_NFC_IMX6_BBT : public ImxBootLayout<BBMgr_GMPF_NFC_IMX6_BBT, im
  public:
   BBMgr_GMPF_NFC_IMX6_BBT(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_GMPF_NFC_IMX6_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_GMPF_NFC_IMX6_BBT");
   static constexpr imxboot::BootRules kBoot = [] {

@@ -23,7 +23,6 @@ class BBMgr_Skip_DBBT_MPF_BCH8_iMX6
  public:
   using ImxBootLayout::ImxBootLayout;
   ~BBMgr_Skip_DBBT_MPF_BCH8_iMX6() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_Skip_DBBT_MPF_BCH8_iMX6");
   static constexpr imxboot::BootRules kBoot = [] {

@@ -20,7 +20,6 @@
 //    public:
 //     using ImxBootLayout::ImxBootLayout;
 //     ~BBMgr_Foo() override;                      // ReleaseAndPost("Foo dtor %x")
-//     static const char* SourceFile();
 //     static constexpr gmpf::FamilyRules kGmpf = imxboot::BootFamily("BBMgr_Foo");
 //     static constexpr imxboot::BootRules kBoot = [] {
 //       imxboot::BootRules r;  // 281's format
@@ -300,7 +299,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       const uint32_t n = imxboot::DbbtCount(bad, m_dbbt_last_blk, P);
       uint8_t* H = m_dbbt_page_p[s];
       std::memcpy(H, m_dbbt_image_p, P);
-      if (!imxboot::DbbtSignatureIs(H)) this->Error(ERR_ALGORITHM, __LINE__, "DBBT->ECC Signature error!");
+      if (!imxboot::DbbtSignatureIs(H)) this->Fail(ERR_ALGORITHM, LM_HERE, "DBBT->ECC Signature error!");
       imxboot::DbbtHeaderFields(H, form, n, this->m_mainarea_sz_bytes);
       if (form == imxboot::DbbtForm::kChecksum)
         NamedCheckSum(H, H + imxboot::kDbbtChecksumAt, int(imxboot::kDbbtSumFrom), int(imxboot::kDbbtSumCount));
@@ -440,7 +439,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
 
  private:
-  uint8_t* Buffer(uint32_t bytes) { return static_cast<uint8_t*>(this->Alloc(bytes)); }
+  uint8_t* Buffer(uint32_t bytes) { return static_cast<uint8_t*>(this->HostAlloc(bytes, LM_HERE)); }
   // The member's checksum routine (ComputeCheckSum under the class's name).
   void NamedCheckSum(uint8_t* page, uint8_t* out, int start, int count) {
     (self().*Derived::kCheckSum)(page, out, start, count);
@@ -457,10 +456,11 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     m_dbbt_image_p = nullptr;
   }
 
-  [[noreturn]] void Refuse(int line, const char* fmt, unsigned a, unsigned b = 0, unsigned c = 0) {
+  [[noreturn]] void Refuse(int line, const char* file, const char* fmt, unsigned a, unsigned b = 0,
+                           unsigned c = 0) {
     char msg[200];
     std::snprintf(msg, sizeof msg, fmt, a, b, c);
-    this->Error(ERR_CONFIG, line, msg);
+    this->Fail(ERR_CONFIG, line, file, msg);
   }
 
   void ParamsRead() {
@@ -504,18 +504,18 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   void GeometryCheck() {
     const uint32_t P = this->m_page_sz_bytes;
     if (!imxboot::PageFits(P))
-      Refuse(__LINE__,
+      Refuse(LM_HERE,
              "Pages of %u bytes are not supported: the BCH page layout needs 10 + 525 x %u bytes and the FCB "
              "%u bytes.",
              P, imxboot::Chunks(P), imxboot::kFcbPageBytes);
     if (m_chipid_prog != 0 && m_chipid_blk >= this->m_dev_blocks)
-      Refuse(__LINE__, "ChipID-Sector %u is outside the device (%u blocks).", m_chipid_blk, this->m_dev_blocks);
+      Refuse(LM_HERE, "ChipID-Sector %u is outside the device (%u blocks).", m_chipid_blk, this->m_dev_blocks);
     if (m_dbbt_last_part > 16)
-      Refuse(__LINE__, "iMX DBBT last partition included in DBBT %u names no partition (1 to %u).",
+      Refuse(LM_HERE, "iMX DBBT last partition included in DBBT %u names no partition (1 to %u).",
              m_dbbt_last_part, 16);
     if (Boot().format.placement == imxboot::Placement::kStartPage && DbbtPagesPlaced() &&
         uint64_t(HeaderPageIndex()) + imxboot::kTableDistance >= this->m_pages_per_blk)
-      Refuse(__LINE__,
+      Refuse(LM_HERE,
              "iMX DBBT Starting Page # %u places the DBBT table page at page %u of blocks of %u pages.",
              m_dbbt_start_page, HeaderPageIndex() + imxboot::kTableDistance, this->m_pages_per_blk);
   }
@@ -527,13 +527,13 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
                               ? uint64_t(m_dbbt_start_page)
                               : uint64_t(m_fcb_copies) * this->m_pages_per_blk;
     const uint64_t offset = page * P;
-    if (offset > 0xFFFFFFFFu) this->Error(ERR_CONFIG, __LINE__, "ImageBufGet failed");
+    if (offset > 0xFFFFFFFFu) this->Fail(ERR_CONFIG, LM_HERE, "ImageBufGet failed");
     ose::dbgprintf("%s::Initialize: loading %d bytes from offset %08X\n", Boot().texts.class_name, int(P),
                    unsigned(offset));
     uint8_t* dst = m_dbbt_image_p;
     if (this->m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, P) != P)
-      this->Error(ERR_CONFIG, __LINE__, "ImageBufGet failed");
-    if (!imxboot::DbbtSignatureIs(m_dbbt_image_p)) this->Error(ERR_CONFIG, __LINE__, "Image: DBBT signature incorrect");
+      this->Fail(ERR_CONFIG, LM_HERE, "ImageBufGet failed");
+    if (!imxboot::DbbtSignatureIs(m_dbbt_image_p)) this->Fail(ERR_CONFIG, LM_HERE, "Image: DBBT signature incorrect");
   }
 
   void LastPartitionSet() {
@@ -574,10 +574,10 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     const uintptr_t end = reinterpret_cast<uintptr_t>(info.end_data_p);
     const uint64_t bytes = end >= beg ? uint64_t(end - beg) + 1 : ~uint64_t(0);
     if (info.beg_data_p == nullptr || bytes > this->m_page_sz_bytes)
-      this->AssertFail(__LINE__, "assert failed: img_page_sz <= m_page_sz_bytes");
+      this->AssertFail(LM_HERE, "assert failed: img_page_sz <= m_page_sz_bytes");
     // A shorter window would be read past its end.
-    if (bytes < this->m_page_sz_bytes) this->AssertFail(__LINE__, "assert failed: img_page_sz >= m_page_sz_bytes");
-    if (info.num_sectors != 1) this->AssertFail(__LINE__, "assert failed: img_page_info.num_sectors == 1");
+    if (bytes < this->m_page_sz_bytes) this->AssertFail(LM_HERE, "assert failed: img_page_sz >= m_page_sz_bytes");
+    if (info.num_sectors != 1) this->AssertFail(LM_HERE, "assert failed: img_page_info.num_sectors == 1");
   }
 
   // The used partition holding logical block b, or -1.
@@ -680,7 +680,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       if (want == stored) continue;
       this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!"), int(blk), int(page),
                  P, unsigned(stored), unsigned(want));
-      this->Error(ERR_ALGORITHM, __LINE__, "FCB ECC error in Image!");
+      this->Fail(ERR_ALGORITHM, LM_HERE, "FCB ECC error in Image!");
     }
     this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image."), int(blk),
                int(page), P);
@@ -705,7 +705,7 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     uint8_t parity[imxboot::kChunkParity];
     BCH_8bits_m13(chunk, parity, int(imxboot::kChunkData));
     for (int j = 0; j < 6; ++j)
-      if (parity[kAt[j]] != kWant[j]) this->Error(ERR_ALGORITHM, __LINE__, "DBBT->ECC Generation error!");
+      if (parity[kAt[j]] != kWant[j]) this->Fail(ERR_ALGORITHM, LM_HERE, "DBBT->ECC Generation error!");
   }
 
   void ChipIdPages(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4]) {

@@ -26,25 +26,25 @@ void BBMgr_ADI_XSR::Initialize() {
   ReadPartitionList(m_parts, false);
   m_partition_num = m_parts.count;
   InitBase();
-  Feature("RBA area: Start block", &m_usRBAStartNo, __LINE__);
-  Feature("RBA area: Number of blocks", &m_usRBABlkAmount, __LINE__);
-  Feature(m_pBootLoaderName, &m_dwBootLoaderBlks, __LINE__);
+  Feature("RBA area: Start block", &m_usRBAStartNo, LM_HERE);
+  Feature("RBA area: Number of blocks", &m_usRBABlkAmount, LM_HERE);
+  Feature(m_pBootLoaderName, &m_dwBootLoaderBlks, LM_HERE);
   EvtLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d", int(m_usRBAStartNo),
               int(m_usRBABlkAmount), int(m_dwBootLoaderBlks));
   EvtLogPostf("m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
   const uint64_t rbaEnd = uint64_t(m_usRBAStartNo) + m_usRBABlkAmount;
-  if (m_img_blocks > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "Image blks exceed device blks");
-  if (rbaEnd > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "RBA area exceeds device size.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (rbaEnd > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
   if (m_UnlockedAreaStartBlk < kXsrStart)
-    FailHere(ERR_CONFIG, __LINE__, "Start of second partition is below UBA start");
+    Fail(ERR_CONFIG, LM_HERE, "Start of second partition is below UBA start");
   if (m_UnlockedAreaStartBlk >= m_usRBAStartNo)
-    FailHere(ERR_CONFIG, __LINE__, "Start of second partition overlaps with RBA area");
-  if (m_dwBootLoaderBlks >= kXsrStart) FailHere(ERR_CONFIG, __LINE__, "bootloader block size overlaps with XSR area");
+    Fail(ERR_CONFIG, LM_HERE, "Start of second partition overlaps with RBA area");
+  if (m_dwBootLoaderBlks >= kXsrStart) Fail(ERR_CONFIG, LM_HERE, "bootloader block size overlaps with XSR area");
   // Translation serves the special blocks at the RBA start, pages at D and
   // the LPCB blocks from the device end: the three must be one place.
-  if (rbaEnd != m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "RBA area is not at the end of the device");
+  if (rbaEnd != m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "RBA area is not at the end of the device");
   if (m_img_blocks != rbaEnd)
-    FailHere(ERR_CONFIG, __LINE__, "Image blks differ from RBA area: Start block + RBA area: Number of blocks");
+    Fail(ERR_CONFIG, LM_HERE, "Image blks differ from RBA area: Start block + RBA area: Number of blocks");
   m_DataBlkAmount = m_img_blocks - m_usRBABlkAmount;
   SpecialsReachCheck();
   for (uint32_t b = m_dwBootLoaderBlks; b < kXsrStart; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
@@ -74,7 +74,7 @@ bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
 }
 
 void BBMgr_ADI_XSR::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
-  if (log > NumBlocksProgGet()) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (log > NumBlocksProgGet()) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (log < kXsrStart) {
     // The boot loader skips the bad blocks from block 1 on.
     for (int s = 0; s < 4; ++s) {
@@ -95,11 +95,11 @@ void BBMgr_ADI_XSR::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
   }
   if (log >= m_usRBAStartNo) {
     const uint32_t k = log - m_usRBAStartNo;
-    if (k >= 6) FailHere(ERR_INDEX, __LINE__, nullptr);
+    if (k >= 6) Fail(ERR_INDEX, LM_HERE, nullptr);
     for (int s = 0; s < 4; ++s) phys[s] = SpecialBlock(k, s);
     return;
   }
-  if (log >= m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "effective block number exceeds device size");
+  if (log >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "effective block number exceeds device size");
   for (int s = 0; s < 4; ++s) {
     phys[s] = log;
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)

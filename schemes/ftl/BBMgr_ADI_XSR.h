@@ -31,7 +31,6 @@ class BBMgr_ADI_XSR : public gbbm2::Gbbm2PartitionPage {
     r.format.controls[1] = gbbm2::ControlRule::Locked(gbbm2::kLpcbPage, 5);
     r.read_specials = true;
     r.os_features = false;
-    r.texts.file = "BBMgr_ADI_XSR.cpp";
     r.texts.dtor = "BBMgr_ADI_XSR: dtor\n";
     return r;
   }();

@@ -24,7 +24,7 @@ void BBMgr_Datalight_FlashFX_Tera::ReadOwnFeatures() {
   // Required; the sector codes (3 bytes per sector) must lie inside the
   // spare area.
   if (!m_flashapi_p->SFValueGet("ECC store from", &m_ECCStoreFrom_Byte))
-    FailHere(545, __LINE__, "<<ECC store from>> missed, check Database !!!");
+    Fail(545, LM_HERE, "<<ECC store from>> missed, check Database !!!");
   const uint64_t codes = 3 * uint64_t(Sectors());
   if (uint64_t(m_ECCStoreFrom_Byte) + codes > m_spare_sz_bytes) {
     char msg[160];
@@ -34,7 +34,7 @@ void BBMgr_Datalight_FlashFX_Tera::ReadOwnFeatures() {
     else
       std::snprintf(msg, sizeof msg, "<<ECC store from>> %u puts the sector ECC beyond the spare area, max #%u allowed",
                     unsigned(m_ECCStoreFrom_Byte), unsigned(m_spare_sz_bytes - codes));
-    FailHere(545, __LINE__, msg);
+    Fail(545, LM_HERE, msg);
   }
   ose::dbgprintf("m_ECCStoreFrom_Byte = %x\n", unsigned(m_ECCStoreFrom_Byte));
 }
@@ -44,7 +44,7 @@ void BBMgr_Datalight_FlashFX_Tera::PageDataGet(uint32_t blk, uint32_t page, DATA
   HeaderCore::PageDataGet(blk, page, mode, bufs, info);
   if (!IsHeaderPage(blk, page)) return;
   const uint32_t main = m_mainarea_sz_bytes, n = Sectors();
-  if (main != 512 && main != 2048) FailHere(545, __LINE__, nullptr);
+  if (main != 512 && main != 2048) Fail(545, LM_HERE, nullptr);
   for (int s = 0; s < 4; ++s) {
     uint8_t* p = bufs[s];
     uint8_t* spare = p + main;

@@ -17,7 +17,6 @@ class BBMgr_Datalight_FlashFX_Tera : public dbbm::HeaderCore {
     r.format.reserve_per_1024 = 20;
     r.format.header_from_end = 1;
     r.format.header_on = dbbm::HeaderOn::kHighest;
-    r.texts.file = "BBMgr_Datalight_FlashFX_Tera.cpp";
     return r;
   }();
 

@@ -38,7 +38,7 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int skt, uint32_t* map, bool fromTo
   for (uint32_t j = 0; j < m_bad_blk_listed[skt]; ++j) {
     if (list[j].block >= N - R) continue;
     while (p >= int64_t(N - R) && map[N - 1 - uint32_t(p)] != ffx3::kFree) --p;
-    if (p < int64_t(N - R)) FailHere(553, __LINE__, "BlockMapGenerate found too many blocks!\n");
+    if (p < int64_t(N - R)) Fail(553, LM_HERE, "BlockMapGenerate found too many blocks!\n");
     m_bad_blk_list[skt][j].second = uint32_t(p);
     map[N - 1 - uint32_t(p)] = ffx3::kReplacement + list[j].block;
     --p;
@@ -48,9 +48,8 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int skt, uint32_t* map, bool fromTo
 
 bool BBMgrDatalight_v3::BMPBufferGenerate() {
   const uint32_t E = MapEntries();
-  ffx3::HostBuffer buf(m_flashapi_p, E * 4);
+  ffx3::HostBuffer buf(*this, E * 4, LM_HERE);
   uint32_t* map = static_cast<uint32_t*>(buf.p);
-  if (map == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
   bool stop = false;
   for (int s = 0; s < 4; ++s) {
     ResetSocket(s);

@@ -19,7 +19,6 @@ class BBMgrDatalight_v3 : public ffx3::BmpCore {
   // The family's template (210 and 212 take it as they stand).
   static constexpr ffx3::BmpRules kRules = [] {
     ffx3::BmpRules r;
-    r.texts.file = "BBMgr_Datalight_v3.cpp";
     r.texts.dtor_line = "BBMgrDatalight_v3: dtor\n";
     return r;
   }();

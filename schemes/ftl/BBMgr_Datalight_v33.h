@@ -10,9 +10,5 @@ class BBMgrDatalight_v33 : public dbbm::HeaderCore {
   ~BBMgrDatalight_v33() override;
 
   // The family's template (208 takes it as it stands).
-  static constexpr dbbm::HeaderRules kRules = [] {
-    dbbm::HeaderRules r;
-    r.texts.file = "BBMgr_Datalight_v33.cpp";
-    return r;
-  }();
+  static constexpr dbbm::HeaderRules kRules{};
 };

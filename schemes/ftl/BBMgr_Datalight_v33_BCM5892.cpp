@@ -45,7 +45,7 @@ void BBMgrDatalight_v33_BCM5892::PageDataGet(uint32_t blk, uint32_t page, DATA_M
   BBMgrDatalight_v33::PageDataGet(blk, page, mode, bufs, info);
   if (!IsHeaderPage(blk, page)) return;
   const uint32_t main = m_mainarea_sz_bytes, n = Sectors();
-  if (main != 512 && main != 2048) Fail(553, __LINE__, LM_FILE, "Page size note supported yet!\n");
+  if (main != 512 && main != 2048) Fail(553, LM_HERE, "Page size note supported yet!\n");
   for (int s = 0; s < 4; ++s) {
     uint8_t* p = bufs[s];
     uint8_t* spare = p + main;

@@ -18,7 +18,7 @@ void BBMgrDatalight_v3MVECC::Initialize() {
   InitializeFixedArea();
   // The BMP pages' codes: 6 bytes per 512-byte sector from spare byte 40.
   if (m_spare_sz_bytes < 40 + 6 * Sectors())
-    FailHere(553, __LINE__, "Spare area too small for the ECC of the block map page\n");
+    Fail(553, LM_HERE, "Spare area too small for the ECC of the block map page\n");
   PostUserDataSize();
 }
 

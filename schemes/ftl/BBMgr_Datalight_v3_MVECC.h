@@ -14,7 +14,6 @@ class BBMgrDatalight_v3MVECC : public ffx3::BmpCore {
 
   static constexpr ffx3::BmpRules kRules = [] {
     ffx3::BmpRules r;
-    r.texts.file = "BBMgr_Datalight_v3_MVECC.cpp";
     r.texts.dtor_line = "BBMgrDatalight_v3MVECC: dtor\n";
     return r;
   }();

@@ -24,9 +24,9 @@ Layout BBMgr_GBBM2::PageLayout() {
   if (m_page_size == 512) return kThreeBlockSmall;
   if (m_page_size == 1024) {
     // Four sectors and slots need 2048 + 64 bytes (a 16-bit device).
-    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    if (m_mainBytes != 2048 || m_spareBytes < 64) Fail(ERR_ALGORITHM, LM_HERE, "Not defined page layout.");
     return {kSectors, 4};
   }
-  if (m_page_size == 2048) FailHere(ERR_ALGORITHM, __LINE__, "Under development.");
-  PageSizeFail(__LINE__);
+  if (m_page_size == 2048) Fail(ERR_ALGORITHM, LM_HERE, "Under development.");
+  PageSizeFail(LM_HERE);
 }

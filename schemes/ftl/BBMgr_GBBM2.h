@@ -11,7 +11,6 @@ class BBMgr_GBBM2 : public gbbm2::Gbbm2Core {
   // block), 2 LPCB page, 3 UBMP, 4 LBMP.
   static constexpr gbbm2::Rules kRules = [] {
     gbbm2::Rules r;
-    r.texts.file = "BBMgr_GBBM2.cpp";
     r.texts.dtor = "BBMgr_GBBM2: dtor\n";
     return r;
   }();

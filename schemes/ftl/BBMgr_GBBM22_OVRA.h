@@ -11,7 +11,6 @@ class BBMgr_GBBM22_OVRA : public BBMgr_GBBM22_TLQImageFormat {
 
   static constexpr gbbm2::Rules kRules = [] {
     gbbm2::Rules r = BBMgr_GBBM22_TLQImageFormat::kRules;
-    r.texts.file = "BBMgr_GBBM22_OVRA.cpp";
     r.texts.dtor = "BBMgr_GBBM22_OVRA: dtor\n";
     return r;
   }();

@@ -39,23 +39,23 @@ BBMgr_GBBM22_TLQImageFormat::BBMgr_GBBM22_TLQImageFormat(const Rules& rules, con
 }
 
 void BBMgr_GBBM22_TLQImageFormat::ReadLeadingFeatures() {
-  Feature("NumOfPartEntry", &m_NumOfPartEntry, __LINE__);
+  Feature("NumOfPartEntry", &m_NumOfPartEntry, LM_HERE);
   // There are feature names for 31 partitions, and 31 entries fill the page.
-  if (m_NumOfPartEntry > kMaxPartitions) FailHere(ERR_CONFIG, __LINE__, "NumOfPartEntry exceeds 31");
+  if (m_NumOfPartEntry > kMaxPartitions) Fail(ERR_CONFIG, LM_HERE, "NumOfPartEntry exceeds 31");
   for (uint32_t i = 0; i < m_NumOfPartEntry; ++i) {
     static const char* const kField[4] = {"ID", "Attribute", "Start", "Length"};
     uint32_t* const dst[4] = {&m_PartID[i], &m_PartAttr[i], &m_PartStart[i], &m_PartLength[i]};
     for (int f = 0; f < 4; ++f) {
       char name[40];
       std::snprintf(name, sizeof name, "Partition %d %s", int(i + 1), kField[f]);
-      Feature(name, dst[f], __LINE__);
+      Feature(name, dst[f], LM_HERE);
     }
   }
 }
 
 void BBMgr_GBBM22_TLQImageFormat::ReadMoreFeatures() {
-  Feature("EOLWID", &m_InfoID, __LINE__);
-  Feature("EOLWSize", &m_InfoSize, __LINE__);
+  Feature("EOLWID", &m_InfoID, LM_HERE);
+  Feature("EOLWSize", &m_InfoSize, LM_HERE);
   std::memset(m_InfoBytes, 0xFF, sizeof m_InfoBytes);
   const char* const names[2] = {"EOLWInf1", "EOLWInf2"};
   for (int f = 0; f < 2; ++f) {
@@ -131,8 +131,8 @@ const PageRow k2048[] = {
 Layout BBMgr_GBBM22_TLQImageFormat::PageLayout() {
   if (m_page_size == 512) return SixBlockSmall();
   if (m_page_size == 1024 || m_page_size == 2048) {
-    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    if (m_mainBytes != 2048 || m_spareBytes < 64) Fail(ERR_ALGORITHM, LM_HERE, "Not defined page layout.");
     return m_page_size == 1024 ? Layout{k1024, 4} : Layout{k2048, 6};
   }
-  PageSizeFail(__LINE__);
+  PageSizeFail(LM_HERE);
 }

@@ -28,7 +28,6 @@ class BBMgr_GBBM22_TLQImageFormat : public gbbm2::Gbbm2Core {
     r.format.controls[2] = gbbm2::ControlRule::Locked(gbbm2::kLpcbPage, 5);
     r.os_features = false;
     r.work_space = true;
-    r.texts.file = "BBMgr_GBBM22_TLQImageFormat.cpp";
     r.texts.dtor = "BBMgr_GBBM22_TLQImageFormat: dtor\n";
     return r;
   }();

@@ -19,7 +19,6 @@ class BBMgr_GBBM2_OLW_RFS121 : public gbbm2::Gbbm2PartitionPage {
     r.format.controls[1] = gbbm2::ControlRule::Locked(gbbm2::kLpcbPage, 4);
     r.read_specials = true;
     r.os_features = false;
-    r.texts.file = "BBMgr_GBBM2_OLW_RFS121.cpp";
     r.texts.dtor = "BBMgr_GBBM2_OLW_RFS121: dtor\n";
     return r;
   }();

@@ -12,7 +12,7 @@ BBMgr_GBBM2_UPCB::BBMgr_GBBM2_UPCB(BB_SCHEME_CTOR_PARAMS)
 BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() { delete[] m_pOutOfWindowPage; }
 
 void BBMgr_GBBM2_UPCB::ReadMoreFeatures() {
-  Feature("LPCB location in image file", &m_LPCB_Location, __LINE__);
+  Feature("LPCB location in image file", &m_LPCB_Location, LM_HERE);
   static const char* const kLines[3] = {"m_LPCB_Location=0, Next block after UPCB#2",
                                         "m_LPCB_Location=1, Last block of device image",
                                         "m_LPCB_Location=2, Last block of device image (DLL handle)"};
@@ -28,7 +28,7 @@ void BBMgr_GBBM2_UPCB::PageDataGetExtra(uint32_t blk, uint32_t page, DATA_MODE_E
                                         ImagePageInfo& info) {
   const uint64_t offset = (uint64_t(blk) * m_pages_per_blk + page) * m_page_sz_bytes;
   const uint64_t limit = uint64_t(m_img_blocks) * m_pages_per_blk * m_page_sz_bytes;
-  if (offset >= limit || page >= m_pages_per_blk) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (offset >= limit || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   uint8_t* p = nullptr;
   const uint64_t base = info.img_offset();
   // A page wholly inside the window is handed out there; any other is
@@ -38,10 +38,10 @@ void BBMgr_GBBM2_UPCB::PageDataGetExtra(uint32_t blk, uint32_t page, DATA_MODE_E
     p = info.beg_data_p + (offset - base);
   } else {
     if (m_pOutOfWindowPage == nullptr) m_pOutOfWindowPage = new (std::nothrow) uint8_t[m_page_sz_bytes];
-    if (m_pOutOfWindowPage == nullptr || offset > 0xFFFFFFFFu) FailHere(ERR_INDEX, __LINE__, nullptr);
+    if (m_pOutOfWindowPage == nullptr || offset > 0xFFFFFFFFu) Fail(ERR_INDEX, LM_HERE, nullptr);
     uint8_t* buffer = m_pOutOfWindowPage;
     if (m_flashapi_p->ImageBufGet(uint32_t(offset), &buffer, m_page_sz_bytes) == 0)
-      FailHere(ERR_INDEX, __LINE__, nullptr);
+      Fail(ERR_INDEX, LM_HERE, nullptr);
     p = buffer;
   }
   mode = DM_IMAGE_PAGE;
@@ -87,8 +87,8 @@ const PageRow kSectors[] = {
 Layout BBMgr_GBBM2_UPCB::PageLayout() {
   if (m_page_size == 512) return kThreeBlockSmall;
   if (m_page_size == 1024 || m_page_size == 2048) {
-    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    if (m_mainBytes != 2048 || m_spareBytes < 64) Fail(ERR_ALGORITHM, LM_HERE, "Not defined page layout.");
     return {kSectors, 6};
   }
-  PageSizeFail(__LINE__);
+  PageSizeFail(LM_HERE);
 }

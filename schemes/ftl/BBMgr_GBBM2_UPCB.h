@@ -24,7 +24,6 @@ class BBMgr_GBBM2_UPCB : public gbbm2::Gbbm2Core {
     r.format.small16 = gbbm2::Small16::kLayout512;
     r.format.controls[2] = gbbm2::ControlRule::Unlocked(kSecondUpcbPage, 0);
     r.read_specials = true;
-    r.texts.file = "BBMgr_GBBM2_UPCB.cpp";
     r.texts.dtor = "BBMgr_GBBM2_UPCB: dtor\n";
     return r;
   }();

@@ -42,20 +42,20 @@ BBMgr_ADI_HiFFS::~BBMgr_ADI_HiFFS() { ose::dbgprintf("BBMgr_ADI_HiFFS: dtor\n");
 void BBMgr_ADI_HiFFS::Initialize() {
   ose::dbgprintf("BBMgr_ADI_HiFFS::Initialize\n");
   BadBlockMgr::Initialize();
-  SFValueGetPrivate("HiFFS Version", &m_dwHiFFSVersion, __LINE__, LM_FILE);
+  SFValueGetPrivate("HiFFS Version", &m_dwHiFFSVersion, LM_HERE);
   if (m_dwHiFFSVersion == 0) m_dwHiFFSVersion = 2;
-  SFValueGetPrivate("BootCode SizeBlock", &m_dwBootCodeBlocks, __LINE__, LM_FILE);
+  SFValueGetPrivate("BootCode SizeBlock", &m_dwBootCodeBlocks, LM_HERE);
   // The boot map covers the boot area only.
-  if (m_dwBootCodeBlocks > kBootArea) Fail(ERR_CONFIG, __LINE__, LM_FILE, "BootCode SizeBlock exceeds the boot area");
+  if (m_dwBootCodeBlocks > kBootArea) Fail(ERR_CONFIG, LM_HERE, "BootCode SizeBlock exceeds the boot area");
   m_dwBootBlocks = kBootArea;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_bad_blk_listed[s] = 0;
 
   m_dwPageBytes = (m_page_size + m_spare_size) * m_dev_word_size;
   const uint32_t M = m_dwHiFFSVersion;
   // Checked before the subtraction (and before the tables are sized by it).
-  if (uint64_t(m_blk_bad_max) + M >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "RBA area exceeds device size.");
+  if (uint64_t(m_blk_bad_max) + M >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
   if (m_mainarea_sz_bytes < hiffs::kSectorBytes || m_spare_sz_bytes < kSpareMetaBytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Page too small for the map table");
+    Fail(ERR_CONFIG, LM_HERE, "Page too small for the map table");
   m_dwBMPEntries = m_blk_bad_max + M;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     m_pBMPBuf[s].assign(m_dwBMPEntries, 0xFFFFFFFFu);
@@ -67,12 +67,12 @@ void BBMgr_ADI_HiFFS::Initialize() {
 
   m_dwRBASize = m_blk_bad_max + M;
   m_dwRBAStart = m_dev_blocks - m_dwRBASize;
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
   // The map-table copies follow the user blocks, which follow the boot area.
   if (m_img_blocks < uint64_t(m_dwRBASize) + kBootArea)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks too few for the boot area and the RBA area");
+    Fail(ERR_CONFIG, LM_HERE, "Image blks too few for the boot area and the RBA area");
   m_dwUserBlocks = m_img_blocks - m_dwRBASize;
-  ImageMustReach(m_dwUserBlocks + M - 1, "The last map block", __LINE__, LM_FILE);
+  ImageMustReach(m_dwUserBlocks + M - 1, "The last map block", LM_HERE);
 
   for (uint32_t b = m_dwBootCodeBlocks; b < kBootArea; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableCommit();
@@ -187,8 +187,8 @@ void BBMgr_ADI_HiFFS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
   }
   const uint32_t m = blk - m_dwUserBlocks;
   if (m >= m_dwHiFFSVersion)
-    ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: bmp_copy < MAP_TABLE_NUM_BLOCKS && bmp_copy >= 0");
-  if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    AssertFail(LM_HERE, "assert failed: bmp_copy < MAP_TABLE_NUM_BLOCKS && bmp_copy >= 0");
+  if (page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (uint64_t(page) * hiffs::kSlots >= m_dwBMPEntries) {
     mode = DM_IMAGE_PAGE;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = m_pBlankPage.data();

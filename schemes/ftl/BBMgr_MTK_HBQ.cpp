@@ -38,12 +38,12 @@ uint32_t BBMgr_MTK_HBQ::BBTPages() const {
 }
 
 void BBMgr_MTK_HBQ::Initialize() {
-  SFValueGetPrivate("Bad Block Table Size", &m_usBBTSize, __LINE__, LM_FILE);
-  SFValueGetPrivate("Bit Mask Table Size", &m_usBitMaskSize, __LINE__, LM_FILE);
+  SFValueGetPrivate("Bad Block Table Size", &m_usBBTSize, LM_HERE);
+  SFValueGetPrivate("Bit Mask Table Size", &m_usBitMaskSize, LM_HERE);
   ose::dbgprintf("m_usBBTSize = %d\n", int(m_usBBTSize));
   ose::dbgprintf("m_usBitMaskSize = %d\n", int(m_usBitMaskSize));
   // The RBA must leave room below it (checked before the subtraction).
-  if (uint64_t(m_usBBTSize) + 2 >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "RBA area exceeds device size.");
+  if (uint64_t(m_usBBTSize) + 2 >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
   m_dwRBASize = m_usBBTSize + 2;
   m_dwRBAStart = m_dev_blocks - m_dwRBASize;
   m_dwUBAStart = 0;
@@ -57,20 +57,20 @@ void BBMgr_MTK_HBQ::Initialize() {
     m_pPageBuf[s].assign(m_dwPageBytes, 0xFF);
   }
 
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
   // The table pages and the user blocks take their data from the image.
   if (m_img_blocks < m_dev_blocks || !ImageReaches(m_dev_blocks - 1))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks below device blks");
-  if (m_dwUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA area exceeds device size.");
+    Fail(ERR_CONFIG, LM_HERE, "Image blks below device blks");
+  if (m_dwUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
   if (m_dwRBAStart + m_dwRBASize != m_dev_blocks)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "RBA area is not at the end of the device");
+    Fail(ERR_CONFIG, LM_HERE, "RBA area is not at the end of the device");
   if (m_dwRBAStart <= m_dwUBAStart && m_dwUBAStart <= m_dwRBAStart + m_dwRBASize)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA start block is in RBA area.");
+    Fail(ERR_CONFIG, LM_HERE, "UBA start block is in RBA area.");
   // The tables must fit their pages and the block.
   if (uint64_t(m_usBitMaskSize) * 8 < m_dwRBAStart || m_usBitMaskSize > m_mainarea_sz_bytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bit Mask Table Size does not fit the user blocks or a page");
+    Fail(ERR_CONFIG, LM_HERE, "Bit Mask Table Size does not fit the user blocks or a page");
   if (uint64_t(kFirstBBTPage) + BBTPages() > m_pages_per_blk)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad Block Table Size does not fit a block");
+    Fail(ERR_CONFIG, LM_HERE, "Bad Block Table Size does not fit a block");
 
   m_dwEffectiveBlocks = m_img_blocks - m_dwUBAStart - m_dwRBASize;
 
@@ -142,14 +142,14 @@ bool BBMgr_MTK_HBQ::CalculateReplacementBlks() {
 }
 
 void BBMgr_MTK_HBQ::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
-  if (log >= NumBlocksProgGet()) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (log >= NumBlocksProgGet()) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (log >= m_dwEffectiveBlocks && (log == m_dev_blocks - 1 || log == m_dev_blocks - 2)) {
     const int t = log == m_dev_blocks - 1 ? 0 : 1;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwTableBlk[s][t];
     return;
   }
   const uint32_t block = log + m_dwUBAStart;
-  if (block >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "effective block number exceeds device size");
+  if (block >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "effective block number exceeds device size");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = block;
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
@@ -168,7 +168,7 @@ void BBMgr_MTK_HBQ::UpdateECCLargeBlk(uint8_t* main, uint8_t* spare) const {
 
 void BBMgr_MTK_HBQ::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                 ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (blk < m_dwEffectiveBlocks) {
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
     return;

@@ -59,13 +59,13 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
     return;
   }
   const uint64_t start = uint64_t(m_dwPhyStartBlock[j]) + (log - m_dwDataStartBlock[j]);
-  if (start >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (start >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   BlockNumTranslate_Skip(uint32_t(start), phys, 0);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     if (phys[s] >= m_dev_blocks) {
       ose::dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n", int(log), s,
                      int(phys[s]), int(m_dev_blocks));
-      Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+      Fail(ERR_INDEX, LM_HERE, nullptr);
     }
 }
 

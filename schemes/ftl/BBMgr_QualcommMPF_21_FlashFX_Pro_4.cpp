@@ -12,8 +12,8 @@ constexpr int kQmpId = 115;
 constexpr int kFlashFxId = 210;
 }  // namespace
 
-BadBlockMgr* BBMgr_QualcommMPF_21_FX4::Construct(BB_SCHEME_PARAMS* params, int id) {
-  return parts::Construct(params, id, LM_FILE);
+BadBlockMgr* BBMgr_QualcommMPF_21_FX4::Construct(BB_SCHEME_PARAMS* params, int id) const {
+  return parts::Construct(*this, params, id);
 }
 
 BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {
@@ -29,13 +29,13 @@ BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {
 void BBMgr_QualcommMPF_21_FX4::Initialize() {
   ose::dbgprintf("BBMgr_QualcommMPF_21_FX4::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
   BadBlockMgr::Initialize();
-  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Only 2048 page devices supportted by this BBM now");
+  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, LM_HERE, "Only 2048 page devices supportted by this BBM now");
   uint32_t n = 0;
-  SFValueGetPrivate("QMP Max Partitions", &n, __LINE__, LM_FILE);
+  SFValueGetPrivate("QMP Max Partitions", &n, LM_HERE);
   char name[64];
   std::snprintf(name, sizeof name, "QMP Partition %d Start", int(n) - 1);
-  SFValueGetPrivate(name, &m_FXstartBlock, __LINE__, LM_FILE);
-  SFValueGetPrivate("QMP Data Offset", &m_DataOffsetBytes, __LINE__, LM_FILE);
+  SFValueGetPrivate(name, &m_FXstartBlock, LM_HERE);
+  SFValueGetPrivate("QMP Data Offset", &m_DataOffsetBytes, LM_HERE);
   m_DataOffsetBlks = m_DataOffsetBytes / ((m_page_size + m_spare_size) * m_pages_per_blk);
   EvtLogPostf("m_FXstartBlock= #%d \n", int(m_FXstartBlock));
   ose::dbgprintf("m_dev_blocks= %d\n", int(m_dev_blocks));
@@ -45,11 +45,10 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
   if (F >= m_dev_blocks || F >= m_img_blocks || uint64_t(F) + m_DataOffsetBlks > m_img_blocks) {
     char msg[128];
     std::snprintf(msg, sizeof msg, "%s = %d (with the data offset) lies beyond the device or the image", name, int(F));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   for (uint8_t*& p : m_marked)
-    if (p == nullptr && (p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes))) == nullptr)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the block map pages");
+    if (p == nullptr) p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "No memory for the block map pages"));
 
   if (m_pQMPScheme == nullptr) {
     BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks, m_img_blocks);
@@ -59,10 +58,10 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
     BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks - F, m_img_blocks - F);
     m_pFXScheme = Construct(&p, kFlashFxId);
   }
-  if (m_pQMPScheme == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "QualcommMPF V2.1 not contructed");
+  if (m_pQMPScheme == nullptr) Fail(ERR_CONFIG, LM_HERE, "QualcommMPF V2.1 not contructed");
   m_pQMPScheme->Initialize();
   m_pQMPScheme->NewImageDataNotify();
-  if (m_pFXScheme == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "FX41 not contructed");
+  if (m_pFXScheme == nullptr) Fail(ERR_CONFIG, LM_HERE, "FX41 not contructed");
   // The part's block-map copies are this scheme's logical blocks from F on.
   m_pFXScheme->ImageBlockBaseSet(F);
   m_pFXScheme->Initialize();
@@ -105,7 +104,7 @@ void BBMgr_QualcommMPF_21_FX4::BlockNumTranslate(uint32_t blk, uint32_t phys[4])
     m_pQMPScheme->BlockNumTranslate(blk, phys);
     return;
   }
-  if (blk >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "BlockNumTranslate() blk over range!");
+  if (blk >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "BlockNumTranslate() blk over range!");
   const bool bmp = blk >= FirstBmp();
   m_pFXScheme->BlockNumTranslate(bmp ? blk - F : blk - O - F, phys);
   parts::AddOffset(phys, F);
@@ -114,7 +113,7 @@ void BBMgr_QualcommMPF_21_FX4::BlockNumTranslate(uint32_t blk, uint32_t phys[4])
 
 void BBMgr_QualcommMPF_21_FX4::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                            ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (page == 0 && blk >= FirstBmp()) {
     m_pFXScheme->PageDataGet(blk - m_FXstartBlock, 0, mode, bufs, info);

@@ -15,8 +15,8 @@
 class BBMgr_QualcommMPF_21_FX4 : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
-  // Builds one part by unique id.
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, int id);
+  // Builds one part by unique id (its errors are this scheme's).
+  BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, int id) const;
 
   void Initialize() override;
   void BlockNumTranslate(uint32_t blk, uint32_t phys[4]) override;

@@ -91,9 +91,9 @@ constexpr SectorRows kSectors = MapSectorRows(0, 2);
 Layout BBMgr_Samsung_GBBM2_XSR::PageLayout() {
   if (m_page_size == 512) return m_dev_word_size == 1 ? Layout{kSmall8, 5} : Layout{kSmall16, 5};
   if (m_page_size == 1024) {
-    if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+    if (m_mainBytes != 2048 || m_spareBytes < 64) Fail(ERR_ALGORITHM, LM_HERE, "Not defined page layout.");
     return {kSectors.rows, 4};
   }
-  if (m_page_size == 2048) FailHere(ERR_ALGORITHM, __LINE__, "Under development.");
-  PageSizeFail(__LINE__);
+  if (m_page_size == 2048) Fail(ERR_ALGORITHM, LM_HERE, "Under development.");
+  PageSizeFail(LM_HERE);
 }

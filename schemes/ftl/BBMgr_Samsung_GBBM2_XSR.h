@@ -15,7 +15,6 @@ class BBMgr_Samsung_GBBM2_XSR : public gbbm2::Gbbm2PartitionPage {
     r.format.clear_kinds = {gbbm2::kPartitionPage, gbbm2::kUbmp, gbbm2::kLbmp};
     r.format.maps[1] = gbbm2::MapRule::Locked(gbbm2::kLbmp, {{0xFE, 0xFC, 0x00, 0x00}});
     r.os_features = false;
-    r.texts.file = "BBMgr_Samsung_GBBM2_XSR.cpp";
     r.texts.dtor = "BBMgr_Samsung_GBBM2_XSR: dtor\n";
     return r;
   }();

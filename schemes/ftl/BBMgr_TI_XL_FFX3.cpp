@@ -42,18 +42,16 @@ void BBMgr_TI_XL_FFX3::Initialize() {
   EvtLogPostf("FFX ptn, start at blk #%d\n", int(m_FSStart));
   // The RBA is the job's maximum of bad blocks.
   const uint32_t R = m_blk_bad_max;
-  if (R >= m_dev_blocks) FailHere(553, __LINE__, "UBA start block is in RBA area.");
+  if (R >= m_dev_blocks) Fail(553, LM_HERE, "UBA start block is in RBA area.");
   // Image 1, its padding, image 2, its padding, then the partition below D.
   const uint32_t D = m_img_blocks > R ? m_img_blocks - R : 0;
   const uint64_t S1 = m_Img1Start, S2 = m_Img2Start, F = m_FSStart;
   if (!(S1 < S2 && S2 < F) || S1 + m_Img1Size > S2 || S2 + m_Img2Size > F || F >= D)
-    FailHere(553, __LINE__, "Image 1 followed by 2 then File System");
+    Fail(553, LM_HERE, "Image 1 followed by 2 then File System");
   m_Img1Padding = m_Img2Start - m_Img1Start - m_Img1Size;
   m_Img2Padding = m_FSStart - m_Img2Start - m_Img2Size;
   for (int s = 0; s < 4; ++s) {
-    if (m_dwBlockMap[s] == nullptr)
-      m_dwBlockMap[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dev_blocks * 4));
-    if (m_dwBlockMap[s] == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
+    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(m_dev_blocks * 4, LM_HERE));
     for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = b;
   }
   for (uint32_t b = m_Img1Start + m_Img1Size; b < m_Img2Start; ++b) m_flashapi_p->BlockEnableSet(1, b, false);

@@ -19,7 +19,6 @@ class BBMgr_TI_XL_FFX3 : public ffx3::BmpCore {
   static constexpr ffx3::BmpRules kRules = [] {
     ffx3::BmpRules r;
     r.special_marks = false;
-    r.texts.file = "BBMgr_TI_XL_FFX3.cpp";
     r.texts.dtor_line = "BBMgr_TI_XL_FFX3: dtor\n";
     return r;
   }();

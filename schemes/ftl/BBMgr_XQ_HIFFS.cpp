@@ -34,15 +34,15 @@ void BBMgr_XQ_HIFFS::Initialize() {
   if (m_blk_bad_max > kMaxBadAllowed) {
     EvtLogPostf("ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #%d\n",
                 int(m_blk_bad_max));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Too many bad block allowed");
+    Fail(ERR_CONFIG, LM_HERE, "Too many bad block allowed");
   }
   // The map blocks and the reserve area must lie inside the image and the device.
   if (NumBlocksProgGet() < m_blk_bad_max + 2 || m_page_sz_bytes < hiffs::kSectorBytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Too many bad block allowed");
+    Fail(ERR_CONFIG, LM_HERE, "Too many bad block allowed");
   const uint32_t L = NumBlocksProgGet() - m_blk_bad_max;
   m_dwMapLogBlk_1 = L - 1;
   m_dwMapLogBlk_2 = L - 2;
-  ImageMustReach(m_dwMapLogBlk_1, "The first map block", __LINE__, LM_FILE);
+  ImageMustReach(m_dwMapLogBlk_1, "The first map block", LM_HERE);
   EvtLogPostf(
       "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty in "
       "your data file\n",

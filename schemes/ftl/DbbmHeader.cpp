@@ -57,13 +57,13 @@ void HeaderCore::Initialize() {
   for (int s = 0; s < 4; ++s) {
     if (m_pHeader[s] == nullptr) m_pHeader[s] = new (std::nothrow) uint8_t[m_HeaderBytes + m_page_sz_bytes];
     if (m_pPageBuf[s] == nullptr) m_pPageBuf[s] = new (std::nothrow) uint8_t[m_page_sz_bytes];
-    if (m_pHeader[s] == nullptr || m_pPageBuf[s] == nullptr) FailHere(553, __LINE__, "NO enough memory gotten\n");
+    if (m_pHeader[s] == nullptr || m_pPageBuf[s] == nullptr) Fail(553, LM_HERE, "NO enough memory gotten\n");
     std::memset(m_pHeader[s], 0xFF, m_HeaderBytes + m_page_sz_bytes);
     std::memset(m_pPageBuf[s], 0xFF, m_page_sz_bytes);
   }
 
   const uint32_t H = HeaderBlock();
-  ImageMustReach(H, "The header block", __LINE__, m_rules.texts.file);
+  ImageMustReach(H, "The header block", LM_HERE);
   if (m_img_blocks < N)
     EvtLogPostf("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please note "
          "the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work properly!\n",
@@ -142,7 +142,7 @@ bool HeaderCore::BadBlocksReadNotify() {
 
 bool HeaderCore::BMPBufferGenerate() {
   for (int s = 0; s < 4; ++s) {
-    if (m_pHeader[s] == nullptr) FailHere(553, __LINE__, "NO enough memory gotten\n");
+    if (m_pHeader[s] == nullptr) Fail(553, LM_HERE, "NO enough memory gotten\n");
     BuildHeader(s);
   }
   return false;

@@ -33,7 +33,6 @@
 //     static constexpr dbbm::HeaderRules kRules = [] {
 //       dbbm::HeaderRules r;  // as "Datalight FlashFX Pro 3.3"
 //       r.format.reserve_per_1024 = 20;
-//       r.texts.file = "BBMgr_Foo.cpp";
 //       return r;
 //     }();
 //   };
@@ -61,14 +60,8 @@ struct HeaderFormat {
   HeaderOn header_on = HeaderOn::kSecondHighest;
 };
 
-// A member's own texts.
-struct HeaderTexts {
-  const char* file = nullptr;  // source file named by errors
-};
-
 struct HeaderRules {
   HeaderFormat format;
-  HeaderTexts texts;
 };
 
 // The lines of a socket without a highest good block above N - R0, without
@@ -106,9 +99,6 @@ class HeaderCore : public BadBlockMgr {
  protected:
   // Read right after "Serial Number" (a scheme's own features).
   virtual void ReadOwnFeatures() {}
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, m_rules.texts.file, msg);
-  }
   uint32_t HeaderBlock() const { return m_img_blocks - m_rules.format.header_from_end; }
   // Whether PageDataGet hands out this page as a header page.
   bool IsHeaderPage(uint32_t blk, uint32_t page) const;

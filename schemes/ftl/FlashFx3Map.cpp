@@ -54,14 +54,14 @@ BmpCore::~BmpCore() {
 }
 
 void BmpCore::InsertParityBit(uint16_t& value, int kind, int bit) const {
-  if (bit < 0 || bit > 15) FailHere(553, __LINE__, "parity bit location invalid");
+  if (bit < 0 || bit > 15) Fail(553, LM_HERE, "parity bit location invalid");
   value = uint16_t(value & ~(1u << bit));
   const bool even = Ones(value) % 2 == 0;
   if (kind == 1 ? even : !even) value = uint16_t(value | (1u << bit));
 }
 
 void BmpCore::InsertParityBit(uint32_t& value, int kind, int bit) const {
-  if (bit < 0 || bit > 31) FailHere(553, __LINE__, "parity bit location invalid");
+  if (bit < 0 || bit > 31) Fail(553, LM_HERE, "parity bit location invalid");
   value &= ~(1u << bit);
   const bool even = Ones(value) % 2 == 0;
   if (kind == 1 ? even : !even) value |= 1u << bit;
@@ -74,7 +74,7 @@ void BmpCore::InitializeFixedArea() {
   if (m_blk_bad_max > MapEntries()) {
     char msg[80];
     std::snprintf(msg, sizeof msg, "Map table is too small for %d reserved blocks\n", int(m_blk_bad_max));
-    FailHere(553, __LINE__, msg);
+    Fail(553, LM_HERE, msg);
   }
   SetUpArea(m_blk_bad_max);
 }
@@ -84,29 +84,28 @@ void BmpCore::SetUpArea(uint32_t R) {
   for (int s = 0; s < 4; ++s)
     for (int c = 0; c < 2; ++c) {
       if (m_pBMPPage[s][c] == nullptr) m_pBMPPage[s][c] = new (std::nothrow) uint8_t[m_PageBytes];
-      if (m_pBMPPage[s][c] == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
+      if (m_pBMPPage[s][c] == nullptr) Fail(553, LM_HERE, "Malloc is not successful.");
       std::memset(m_pBMPPage[s][c], kFillBmp + 2 * s + c, m_PageBytes);
       m_bMapBuilt[s] = false;
     }
   if (m_pBlankPage == nullptr) m_pBlankPage = new (std::nothrow) uint8_t[m_PageBytes];
-  if (m_pBlankPage == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
+  if (m_pBlankPage == nullptr) Fail(553, LM_HERE, "Malloc is not successful.");
   std::memset(m_pBlankPage, 0xFF, m_PageBytes);
 
   m_RBAStartBlk = m_dev_blocks - R;
   m_RBABlkCount = R;
   m_UBAStartBlk = 0;
-  if (m_img_blocks > m_dev_blocks) FailHere(553, __LINE__, "Image blks exceed device blks");
+  if (m_img_blocks > m_dev_blocks) Fail(553, LM_HERE, "Image blks exceed device blks");
   // The image's last R blocks would fall into the RBA.
   m_DataBlkAmount = m_img_blocks > R ? m_img_blocks - R : 0;
-  ImageMustReach(m_DataBlkAmount + 1, "The second block map copy", __LINE__, m_rules.texts.file);
+  ImageMustReach(m_DataBlkAmount + 1, "The second block map copy", LM_HERE);
   m_flashapi_p->BlockEnableSet(1, m_DataBlkAmount, true);
   m_flashapi_p->BlockEnableSet(1, m_DataBlkAmount + 1, true);
   m_flashapi_p->BlockEnableCommit();
 
   if (m_pSpecialBBmark == nullptr && HasSpecialBBmark()) {
     // Spare words 0 and 2 compared under 0xFF00, combined by AND.
-    m_pSpecialBBmark = static_cast<uint16_t*>(m_flashapi_p->MemAlloc(9 * sizeof(uint16_t)));
-    if (m_pSpecialBBmark == nullptr) FailHere(553, __LINE__, "Malloc is not successful.");
+    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(9 * sizeof(uint16_t), LM_HERE));
     const uint16_t table[9] = {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_LOW_AND,
                                SPECIAL_BBMARK_NONE,    SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_NONE,
                                SPECIAL_BBMARK_END,     SPECIAL_BBMARK_NONE, SPECIAL_BBMARK_NONE};
@@ -154,8 +153,7 @@ void BmpCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_
     return;
   }
   const uint32_t copy = blk - D;
-  if (copy >= 2)
-    ExcErrorMsg(ERR_ASSERT, __LINE__, m_rules.texts.file, "assert failed: bmp_copy<2 && bmp_copy>=0");
+  if (copy >= 2) AssertFail(LM_HERE, "assert failed: bmp_copy<2 && bmp_copy>=0");
   mode = DM_SOCKET_BUFFERS;
   // A socket without a map this power-up (failed for its bad blocks)
   // receives no page.

@@ -40,7 +40,6 @@
 //     static constexpr ffx3::BmpRules kRules = [] {
 //       ffx3::BmpRules r;  // as "Datalight FlashFX Pro 3.0"
 //       r.special_marks = false;
-//       r.texts.file = "BBMgr_Foo.cpp";
 //       r.texts.dtor_line = "BBMgr_Foo: dtor\n";
 //       return r;
 //     }();
@@ -68,9 +67,11 @@ struct HeaderFields {
   uint32_t reserve;     // bytes 26 and 28, before its parity bit
 };
 
-// A host buffer returned when it goes out of scope (an error unwinding too).
+// A host buffer returned when it goes out of scope (an error unwinding too);
+// none to be had is the scheme's error 553 "Malloc is not successful.".
 struct HostBuffer {
-  HostBuffer(FlashProgAPI* host, uint32_t bytes) : h(host), p(host->MemAlloc(bytes)) {}
+  HostBuffer(const BadBlockMgr& scheme, uint32_t bytes, int line, const char* file)
+      : h(scheme.m_flashapi_p), p(scheme.HostAlloc(bytes, line, file)) {}
   ~HostBuffer() {
     if (p != nullptr) h->MemFree(p);
   }
@@ -82,7 +83,6 @@ struct HostBuffer {
 
 // A member's own texts.
 struct BmpTexts {
-  const char* file = nullptr;       // source file named by errors
   const char* dtor_line = nullptr;  // debug output of the destructor
 };
 
@@ -131,9 +131,6 @@ class BmpCore : public BadBlockMgr {
   bool m_bMapBuilt[4];          // per socket: its BMP pages hold this power-up's map
 
  protected:
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, m_rules.texts.file, msg);
-  }
 
   // Main-area sectors of 512 bytes.
   uint32_t Sectors() const { return m_mainarea_sz_bytes / 512; }

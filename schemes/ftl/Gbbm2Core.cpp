@@ -49,9 +49,9 @@ Layout Gbbm2Core::SixBlockSmall() const {
 
 Layout Gbbm2Core::SixBlockLayout(const Layout& large) const {
   if (m_page_size == 512) return SixBlockSmall();
-  if (m_page_size != 1024 && m_page_size != 2048) PageSizeFail(__LINE__);
+  if (m_page_size != 1024 && m_page_size != 2048) PageSizeFail(LM_HERE);
   // Four sectors and four slots: 2048 data and 64 spare bytes.
-  if (m_mainBytes != 2048 || m_spareBytes < 64) FailHere(ERR_ALGORITHM, __LINE__, "Not defined page layout.");
+  if (m_mainBytes != 2048 || m_spareBytes < 64) Fail(ERR_ALGORITHM, LM_HERE, "Not defined page layout.");
   return large;
 }
 
@@ -89,7 +89,7 @@ uint32_t Gbbm2Core::EntriesByStartRule(const PartitionList& p) {
   for (uint32_t i = 0; i < p.count; ++i)
     if (p.start[i] != 0) ++n;
   // 31 entries fill the partition page.
-  if (n > PartitionList::kMax) FailHere(ERR_CONFIG, __LINE__, "Partition entries exceed 31");
+  if (n > PartitionList::kMax) Fail(ERR_CONFIG, LM_HERE, "Partition entries exceed 31");
   return n;
 }
 
@@ -97,7 +97,7 @@ void Gbbm2Core::FillPartitionEntries(const PartitionList& p, uint32_t n) {
   const uint32_t blockBytes = m_pages_per_blk * m_page_size * m_dev_word_size;
   for (uint32_t e = 0; e < n && e < PartitionList::kMax; ++e) {
     uint32_t bytes = 0;
-    Feature("Partition Table Format start size", &bytes, __LINE__);
+    Feature("Partition Table Format start size", &bytes, LM_HERE);
     const bool real = e < p.count;
     uint32_t start = real ? p.start[e] : 0, length = real ? p.length[e] : 0;
     if (bytes != 0 && blockBytes != 0) start /= blockBytes, length /= blockBytes;
@@ -183,20 +183,19 @@ void Gbbm2Core::Initialize() {
 }
 
 void Gbbm2Core::SpecialsReachCheck() const {
-  ImageMustReach(m_DataBlkAmount + m_rules.format.specials - 1, "The last special block", __LINE__,
-                 m_rules.texts.file);
+  ImageMustReach(m_DataBlkAmount + m_rules.format.specials - 1, "The last special block", LM_HERE);
 }
 
 void Gbbm2Core::InitBase() {
   uint32_t rba = 0;
-  Feature(m_pUnlockedAreaName, &m_UnlockedAreaStartBlk, __LINE__);
-  Feature("RBA area: Number of blocks", &rba, __LINE__);
+  Feature(m_pUnlockedAreaName, &m_UnlockedAreaStartBlk, LM_HERE);
+  Feature("RBA area: Number of blocks", &rba, LM_HERE);
   // The special blocks come out of the RBA before any replacement does.
   const uint32_t specials = m_rules.format.specials;
   if (rba < specials) {
     char msg[80];
     std::snprintf(msg, sizeof msg, "RBA area: Number of blocks is below %d", int(specials));
-    FailHere(ERR_CONFIG, __LINE__, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   m_blk_bad_max = rba - specials;
   BadBlockMgr::Initialize();
@@ -212,7 +211,7 @@ void Gbbm2Core::InitBase() {
     if (ws == nullptr || uint64_t(have) < uint64_t(kinds) * 4 * m_PageBytes) {
       char msg[80];
       std::snprintf(msg, sizeof msg, "Work space is smaller than %d pages", int(kinds * 4));
-      FailHere(ERR_WORKSPACE, __LINE__, msg);
+      Fail(ERR_WORKSPACE, LM_HERE, msg);
     }
     uint8_t* p = static_cast<uint8_t*>(ws);
     for (uint32_t k = 0; k < kinds; ++k)
@@ -229,7 +228,7 @@ void Gbbm2Core::InitBase() {
     ok = ok && m_pSectorPage[s] != nullptr;
     for (uint32_t k = 0; k < kinds; ++k) ok = ok && m_kindPage[k][s] != nullptr;
   }
-  if (!ok) FailHere(ERR_CONFIG, __LINE__, "No enough memory for the special pages");
+  if (!ok) Fail(ERR_CONFIG, LM_HERE, "No enough memory for the special pages");
   for (int s = 0; s < 4; ++s) {
     std::memset(m_pSectorPage[s], 0xFF, m_PageBytes);
     for (uint32_t k = 0; k < kinds; ++k) std::memset(m_kindPage[k][s], 0xFF, m_PageBytes);
@@ -239,15 +238,15 @@ void Gbbm2Core::InitBase() {
 }
 
 void Gbbm2Core::ReadAreaFeatures() {
-  Feature("RBA area: Start block", &m_usRBAStartNo, __LINE__);
-  Feature("RBA area: Number of blocks", &m_usRBABlkAmount, __LINE__);
+  Feature("RBA area: Start block", &m_usRBAStartNo, LM_HERE);
+  Feature("RBA area: Number of blocks", &m_usRBABlkAmount, LM_HERE);
   EvtLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
-  Feature("UBA area: Start block", &m_usUBAStartNo, __LINE__);
+  Feature("UBA area: Start block", &m_usUBAStartNo, LM_HERE);
   EvtLogPostf("m_usUBAStartNo=%d", int(m_usUBAStartNo));
   if (m_rules.os_features) {
     uint32_t unused = 0;
-    Feature("OS: Start block", &unused, __LINE__);
-    Feature("OS: Number of blocks", &unused, __LINE__);
+    Feature("OS: Start block", &unused, LM_HERE);
+    Feature("OS: Number of blocks", &unused, LM_HERE);
   }
   EvtLogPostf("m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
 }
@@ -255,16 +254,16 @@ void Gbbm2Core::ReadAreaFeatures() {
 void Gbbm2Core::CheckAreas() {
   const uint64_t dev = m_dev_blocks, uba = m_usUBAStartNo, rba = m_usRBAStartNo;
   const uint64_t rbaEnd = rba + m_usRBABlkAmount, unlocked = m_UnlockedAreaStartBlk;
-  if (m_img_blocks > dev) FailHere(ERR_CONFIG, __LINE__, "Image blks exceed device blks");
-  if (uba >= dev) FailHere(ERR_CONFIG, __LINE__, "UBA area exceeds device size.");
-  if (rbaEnd > dev) FailHere(ERR_CONFIG, __LINE__, "RBA area exceeds device size.");
-  if (rbaEnd != dev) FailHere(ERR_CONFIG, __LINE__, "RBA area is not at the end of the device");
-  if (rba <= uba && uba <= rbaEnd) FailHere(ERR_CONFIG, __LINE__, "UBA start block is in RBA area.");
-  if (unlocked < uba) FailHere(ERR_CONFIG, __LINE__, "Start of second partition is below UBA start");
-  if (unlocked >= rba) FailHere(ERR_CONFIG, __LINE__, "Start of second partition overlaps with RBA area");
+  if (m_img_blocks > dev) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (uba >= dev) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
+  if (rbaEnd > dev) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
+  if (rbaEnd != dev) Fail(ERR_CONFIG, LM_HERE, "RBA area is not at the end of the device");
+  if (rba <= uba && uba <= rbaEnd) Fail(ERR_CONFIG, LM_HERE, "UBA start block is in RBA area.");
+  if (unlocked < uba) Fail(ERR_CONFIG, LM_HERE, "Start of second partition is below UBA start");
+  if (unlocked >= rba) Fail(ERR_CONFIG, LM_HERE, "Start of second partition overlaps with RBA area");
   // The image holds the data blocks, the UBA offset and the RBA.
   if (m_img_blocks < uba + m_usRBABlkAmount)
-    FailHere(ERR_CONFIG, __LINE__, "Image blks below UBA area: Start block + RBA area: Number of blocks");
+    Fail(ERR_CONFIG, LM_HERE, "Image blks below UBA area: Start block + RBA area: Number of blocks");
   m_DataBlkAmount = uint32_t(m_img_blocks - uba - m_usRBABlkAmount);
 }
 
@@ -315,7 +314,7 @@ void Gbbm2Core::ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t
     }
   }
   if (k - 1 >= j + 1 || j < 0 || k > int64_t(m_dev_blocks))
-    FailHere(ERR_ALGORITHM, __LINE__, "RBA table overflow");
+    Fail(ERR_ALGORITHM, LM_HERE, "RBA table overflow");
 }
 
 bool Gbbm2Core::CalculateReplacementBlks() {
@@ -413,10 +412,10 @@ void Gbbm2Core::BuildMap(const MapRule& m, int s, uint8_t* page) const {
   }
 }
 
-void Gbbm2Core::PageSizeFail(int line) const {
-  if (m_page_size == 256) FailHere(ERR_ALGORITHM, line, "Under development.");
+void Gbbm2Core::PageSizeFail(int line, const char* file) const {
+  if (m_page_size == 256) Fail(ERR_ALGORITHM, line, file, "Under development.");
   ose::dbgprintf("m_page_size = %d\n", int(m_page_size));
-  FailHere(ERR_ALGORITHM, line, "Not defined spare area.");
+  Fail(ERR_ALGORITHM, line, file, "Not defined spare area.");
 }
 
 void Gbbm2Core::WriteSpare(uint32_t kind, uint8_t* page) {
@@ -425,12 +424,12 @@ void Gbbm2Core::WriteSpare(uint32_t kind, uint8_t* page) {
   if (m_page_size == 512) {
     if (m_dev_word_size == 2 && f.small16 == Small16::kErased) return;
     if (m_dev_word_size == 2 && f.small16 == Small16::kFe5And21) {
-      if (m_spareBytes < 22) PageSizeFail(__LINE__);
+      if (m_spareBytes < 22) PageSizeFail(LM_HERE);
       spare[5] = spare[21] = 0xFE;
       return;
     }
     if (!f.prefix_kinds.Has(kind) && !f.plain_kinds.Has(kind)) return;
-    if (m_spareBytes < 16) PageSizeFail(__LINE__);
+    if (m_spareBytes < 16) PageSizeFail(LM_HERE);
     uint8_t ecc[3];
     EccGen3(page, false, ecc);
     uint8_t* p = spare;
@@ -446,8 +445,8 @@ void Gbbm2Core::WriteSpare(uint32_t kind, uint8_t* page) {
     p[6] = 0x00, p[7] = 0x00;
     return;
   }
-  if (m_page_size != 1024 && m_page_size != 2048) PageSizeFail(__LINE__);
-  if (m_spareBytes < 16) PageSizeFail(__LINE__);
+  if (m_page_size != 1024 && m_page_size != 2048) PageSizeFail(LM_HERE);
+  if (m_spareBytes < 16) PageSizeFail(LM_HERE);
   static const uint8_t kLarge[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
   std::memcpy(spare, kLarge, 8);
   if (f.large == LargeEcc::kGbbm4) ecc::hamming::GbbmPageEcc4(page, spare + 8);
@@ -466,16 +465,16 @@ void Gbbm2Core::SwapPairs(uint8_t* page) const {
 // ---------------------------------------------------------------- translation
 
 void Gbbm2Core::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
-  if (log > NumBlocksProgGet()) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (log > NumBlocksProgGet()) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (log >= m_DataBlkAmount) {
     const uint32_t k = log - m_DataBlkAmount;
-    if (k >= m_rules.format.specials) FailHere(ERR_INDEX, __LINE__, nullptr);
+    if (k >= m_rules.format.specials) Fail(ERR_INDEX, LM_HERE, nullptr);
     for (int s = 0; s < 4; ++s) phys[s] = SpecialBlock(k, s);
     return;
   }
   uint64_t p = uint64_t(log) + m_usUBAStartNo;
   if (p >= m_usRBAStartNo) p += m_usRBABlkAmount;
-  if (p >= m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "effective block number exceeds device size");
+  if (p >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "effective block number exceeds device size");
   for (int s = 0; s < 4; ++s) {
     phys[s] = uint32_t(p);
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
@@ -496,13 +495,13 @@ uint32_t Gbbm2Core::NumWordsReadPerPageGet(uint32_t, uint32_t) {
 
 void Gbbm2Core::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                             ImagePageInfo& info) {
-  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (blk > NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (blk < m_DataBlkAmount) {
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
     return;
   }
   const uint32_t k = blk - m_DataBlkAmount;
-  if (k >= m_rules.format.specials) FailHere(ERR_INDEX, __LINE__, nullptr);
+  if (k >= m_rules.format.specials) Fail(ERR_INDEX, LM_HERE, nullptr);
   SpecialPage(k, page, mode, bufs, info);
 }
 
@@ -536,7 +535,7 @@ void Gbbm2Core::SpecialPage(uint32_t k, uint32_t page, DATA_MODE_E& mode, uint8_
       return;
     default: {
       const uint8_t* base = row->base == Base::kImage ? BaseImagePage(k, page, info) : m_pBlankPage;
-      if (base == nullptr) FailHere(ERR_INDEX, __LINE__, nullptr);
+      if (base == nullptr) Fail(ERR_INDEX, LM_HERE, nullptr);
       for (int s = 0; s < 4; ++s) {
         Assemble(s, *row, base, m_pSectorPage[s]);
         AfterAssemble(s, *row, m_pSectorPage[s]);

@@ -27,7 +27,6 @@
 //       r.format.kinds = 6;
 //       r.format.controls[2] = gbbm2::ControlRule::Unlocked(kOwnPage, 0);
 //       r.read_specials = true;
-//       r.texts.file = "BBMgr_Foo.cpp";
 //       r.texts.dtor = "BBMgr_Foo: dtor\n";
 //       return r;
 //     }();
@@ -46,7 +45,7 @@
 //                  control and map pages), how it meets the host (whether
 //                  Read covers the special blocks, the "OS: ..." features,
 //                  the generated pages in the host's work space) and its
-//                  texts (file name for errors, destructor line).  A
+//                  texts (the destructor line).  A
 //                  default-made Rules has the format of "Samsung GBBM2".
 //   PageLayout() -- the page layout of the special blocks for this geometry:
 //                  a table of PageRows (whole generated pages, blank pages,
@@ -175,7 +174,6 @@ struct Format {
 
 // A member's own texts.
 struct Texts {
-  const char* file = nullptr;  // source file named in errors
   const char* dtor = nullptr;  // destructor's debug line
 };
 
@@ -376,11 +374,8 @@ class Gbbm2Core : public BadBlockMgr {
   const char* m_pUnlockedAreaName;
 
  protected:
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, m_rules.texts.file, msg);
-  }
-  void Feature(const char* name, uint32_t* v, int line) {
-    SFValueGetPrivate(name, v, uint16_t(line), m_rules.texts.file);
+  void Feature(const char* name, uint32_t* v, int line, const char* file) {
+    SFValueGetPrivate(name, v, uint16_t(line), file);
   }
   // ---- steps a scheme keeps or calls ----
   // The first features: unlocked start, RBA size (the list limit), the base
@@ -406,7 +401,7 @@ class Gbbm2Core : public BadBlockMgr {
   void SpecialPage(uint32_t k, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info);
   // Page-size errors of generation and of special pages.
-  [[noreturn]] void PageSizeFail(int line) const;
+  [[noreturn]] void PageSizeFail(int line, const char* file) const;
   // The last socket-failure line posted.
   char m_lastFailLine[96];
 

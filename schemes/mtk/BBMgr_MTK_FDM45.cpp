@@ -34,8 +34,8 @@ void BBMgr_MTK_FDM45::PartitionFeaturesRead(int k) {
 }
 
 void BBMgr_MTK_FDM45::OtherFeaturesRead() {
-  SFValueGetPrivate("Version", &m_dwVersion, __LINE__, kRules.texts.file);
-  SFValueGetPrivate("Feature set", &m_dwFeatureSet, __LINE__, kRules.texts.file);
+  SFValueGetPrivate("Version", &m_dwVersion, LM_HERE);
+  SFValueGetPrivate("Feature set", &m_dwFeatureSet, LM_HERE);
 }
 
 const char* BBMgr_MTK_FDM45::PartitionTag(int k) const {
@@ -126,7 +126,7 @@ void BBMgr_MTK_FDM45::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_
 
 void BBMgr_MTK_FDM45::SetSpareAreaValues_Ver2(const uint8_t* main, uint8_t* spare, bool fsPage, int) {
   if (!SpareValuesVer2(Layout(), main, spare, fsPage))
-    Fail(ERR_CONFIG, __LINE__, kRules.texts.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, LM_HERE, "The spare area is too small for the sector codes.");
 }
 
 void BBMgr_MTK_FDM45::make_ecc_256_ECC2(uint8_t* ecc3, const uint8_t* data256) {

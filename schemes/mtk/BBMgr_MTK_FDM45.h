@@ -32,7 +32,6 @@ class BBMgr_MTK_FDM45 : public mtk::FileTransCore {
 
   static constexpr mtk::FileTransRules kRules = mtk::FileTransRules()
                                                      .List(mtk::FileTransRules::ListCount::kFourBytes)
-                                                     .File("BBMgr_MTK_FDM45.cpp")
                                                      .NoDebugLines();
 
  protected:

@@ -32,9 +32,9 @@ bool BBMgr_MTK_VQN_V306::BImageLast() const {
 void BBMgr_MTK_VQN_V306::ImageKindsCheck() {
   for (uint32_t i = 0; i + 1 < m_num_code_partitions; ++i) {
     if (m_dwPartitionAttribute[i] & kAttrBImage)
-      Fail(ERR_CONFIG, __LINE__, kRules.texts.file, "B-Image is not the last code image");
+      Fail(ERR_CONFIG, LM_HERE, "B-Image is not the last code image");
     if (m_dwPartitionAttribute[i] & kAttrUImage) {
-      if (!BImageLast()) Fail(ERR_CONFIG, __LINE__, kRules.texts.file, "U-Image is not the last code image");
+      if (!BImageLast()) Fail(ERR_CONFIG, LM_HERE, "U-Image is not the last code image");
       m_uImageIdx = i;
     }
   }

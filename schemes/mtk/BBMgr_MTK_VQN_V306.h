@@ -25,7 +25,7 @@ class BBMgr_MTK_VQN_V306 : public mtk::VqnCore {
   uint32_t m_uImageIdx;
   uint8_t* m_ex_work;  // the one 128-byte work buffer (feature mode 1)
 
-  static constexpr mtk::VqnRules kRules = mtk::VqnRules().File("BBMgr_MTK_VQN_V306.cpp").NoDebugLines();
+  static constexpr mtk::VqnRules kRules = mtk::VqnRules().NoDebugLines();
 
  protected:
   uint32_t InitialCodePartitions(uint32_t maxParts) const override { return maxParts; }

@@ -15,7 +15,6 @@ using mtk::GetLe32;
 using mtk::PutLe32;
 
 namespace {
-const char kFile[] = "BBMgr_MTK_VQN_V310.cpp";
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kFlagTable = 1u << 0, kFlagFirstFs = 1u << 2, kFlagUImage = 1u << 4, kFlagTableAtPage1 = 1u << 5,
                    kFlagTableLast = 1u << 6, kFlagBImage = 1u << 7;
@@ -48,7 +47,9 @@ uint32_t BBMgr_MTK_VQN_V310::NumBlocksProgGet() {
   return m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
 }
 
-void BBMgr_MTK_VQN_V310::ImFileError(int line) const { Fail(ERR_CONFIG, line, kFile, "IM File Error.\n"); }
+void BBMgr_MTK_VQN_V310::ImFileError(int line, const char* file) const {
+  Fail(ERR_CONFIG, line, file, "IM File Error.\n");
+}
 
 void BBMgr_MTK_VQN_V310::EnableBlocks(uint32_t a, uint32_t b) {
   for (uint32_t k = a; k < b; ++k) m_flashapi_p->BlockEnableSet(1, k, true);
@@ -61,7 +62,7 @@ void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t si
   const uint64_t blockBytes = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
   if (offset >= uint64_t(m_dev_blocks) * blockBytes || dst == nullptr || size == 0) {
     ose::dbgprintf("offset %d pbuf 0x%X size %d\n", int(offset), unsigned(uintptr_t(dst)), int(size));
-    Fail(ERR_CONFIG, __LINE__, kFile, "Invalid parameter for GetImageData.\n");
+    Fail(ERR_CONFIG, LM_HERE, "Invalid parameter for GetImageData.\n");
   }
   uint32_t done = 0;
   while (done < size) {
@@ -76,7 +77,7 @@ void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t si
     }
     uint8_t* p = dst + done;
     if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(uint32_t(offset), &p, n) != n)
-      Fail(ERR_CONFIG, __LINE__, kFile, "Size unmatch.\n");
+      Fail(ERR_CONFIG, LM_HERE, "Size unmatch.\n");
     done += n;
     offset += n;
   }
@@ -110,7 +111,7 @@ uint64_t BBMgr_MTK_VQN_V310::ImageBytes() const {
 void BBMgr_MTK_VQN_V310::SectorPagesCheck() {
   const uint32_t main = m_mainarea_sz_bytes;
   if (main == 0 || main % kSectorData != 0 || m_spare_sz_bytes != main / kSectorData * kSectorSpare)
-    Fail(ERR_CONFIG, __LINE__, kFile, "BBMgr_MTK_VQN_V310: the page is not made of 528-byte sectors.");
+    Fail(ERR_CONFIG, LM_HERE, "BBMgr_MTK_VQN_V310: the page is not made of 528-byte sectors.");
 }
 
 void BBMgr_MTK_VQN_V310::ImHeaderRead() {
@@ -124,19 +125,19 @@ void BBMgr_MTK_VQN_V310::ImHeaderRead() {
   if (featureSet != 0 || fdmVer != 0x0500 || eccVer != 3 || imexVer != 1) {
     ose::dbgprintf("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n", featureSet,
                    fdmVer, eccVer, imexVer);
-    Fail(ERR_CONFIG, __LINE__, kFile, "IM File is not supported");
+    Fail(ERR_CONFIG, LM_HERE, "IM File is not supported");
   }
   if (blockSize != main * m_pages_per_blk / 1024 || pageSize != main || ioWidth != m_dev_width_bits) {
     ose::dbgprintf("IM File is unmatch with device. blockSize 0x%X pageSize 0x%X ioWidth 0x%X\n", blockSize,
                    pageSize, ioWidth);
-    Fail(ERR_CONFIG, __LINE__, kFile, "IM File is unmatch with device");
+    Fail(ERR_CONFIG, LM_HERE, "IM File is unmatch with device");
   }
 }
 
 void BBMgr_MTK_VQN_V310::ListRead(uint32_t offset, uint32_t count, std::vector<TImage>& list) {
   list.assign(std::max<uint32_t>(count, 1), TImage{0, 0, 0, 0});
   if (count == 0) return;
-  if (offset >= ImageBytes()) ImFileError(__LINE__);
+  if (offset >= ImageBytes()) ImFileError(LM_HERE);
   std::vector<uint8_t> raw(size_t(count) * 16);
   GetImageData(offset, raw.data(), uint32_t(raw.size()), true);
   for (uint32_t i = 0; i < count; ++i) {
@@ -163,24 +164,24 @@ void BBMgr_MTK_VQN_V310::ImageListsRead() {
                  int(m_fsImageCnt));
   // The BRLYT page's records of the boot entries after the first.
   const uint32_t main = m_mainarea_sz_bytes;
-  if (bootCount > 1 && 36 + 20ull * (bootCount - 2) > main) ImFileError(__LINE__);
-  if (m_codeImageCnt > 1 && 16ull * (m_codeImageCnt - 1) + 44 > main) ImFileError(__LINE__);
+  if (bootCount > 1 && 36 + 20ull * (bootCount - 2) > main) ImFileError(LM_HERE);
+  if (m_codeImageCnt > 1 && 16ull * (m_codeImageCnt - 1) + 44 > main) ImFileError(LM_HERE);
 }
 
 void BBMgr_MTK_VQN_V310::ControlListRead() {
   uint8_t word[4];
   const uint32_t ctrlOffset = GetLe32(m_header + 40);
-  if (ctrlOffset >= ImageBytes()) ImFileError(__LINE__);
+  if (ctrlOffset >= ImageBytes()) ImFileError(LM_HERE);
   GetImageData(ctrlOffset, word, 4, true);
   const uint32_t ctrlCount = GetLe32(word);
-  if (ctrlCount > m_dev_blocks) ImFileError(__LINE__);
+  if (ctrlCount > m_dev_blocks) ImFileError(LM_HERE);
   m_ctrlInfo.assign(ctrlCount, 0);
   if (ctrlCount > 0) {
     std::vector<uint8_t> raw(size_t(ctrlCount) * 4);
     GetImageData(ctrlOffset + 4, raw.data(), uint32_t(raw.size()), true);
     for (uint32_t i = 0; i < ctrlCount; ++i) {
       m_ctrlInfo[i] = GetLe32(raw.data() + 4 * i);
-      if (m_ctrlInfo[i] >= m_dev_blocks) ImFileError(__LINE__);
+      if (m_ctrlInfo[i] >= m_dev_blocks) ImFileError(LM_HERE);
     }
   }
   ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() m_ctrlInfo.size %d \n", int(ctrlCount));
@@ -190,7 +191,7 @@ void BBMgr_MTK_VQN_V310::AreasCheck() {
   const uint32_t usable = NumBlocksProgGet();
   auto checkArea = [&](const TImage& e) {
     if (e.count == 0) return;
-    if (e.first == 0 || uint64_t(e.first) + e.count > usable || e.reserve > m_dev_blocks) ImFileError(__LINE__);
+    if (e.first == 0 || uint64_t(e.first) + e.count > usable || e.reserve > m_dev_blocks) ImFileError(LM_HERE);
   };
   for (const TImage& e : m_bootList) checkArea(e);
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) checkArea(mImage[c]);
@@ -213,7 +214,7 @@ void BBMgr_MTK_VQN_V310::BuffersAlloc() {
 void BBMgr_MTK_VQN_V310::ProgramListSet() {
   for (const TImage& e : m_bootList) EnableBlocks(e.first, e.first + e.count);
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) EnableBlocks(mImage[c].first, mImage[c].first + mImage[c].count);
-  if (m_flashapi_p->BlockEnableGet(1, 0)) Fail(ERR_CONFIG, __LINE__, kFile, "DummyBlk shouldn't be programmed!");
+  if (m_flashapi_p->BlockEnableGet(1, 0)) Fail(ERR_CONFIG, LM_HERE, "DummyBlk shouldn't be programmed!");
   EnableBlocks(0, 1);
   m_flashapi_p->BlockEnableCommit();
 }
@@ -225,7 +226,7 @@ void BBMgr_MTK_VQN_V310::RemarkSettingsRead() {
     m_remarkPattern = text;
     m_flashapi_p->MemFree(text);  // the host's copy of the text
     if (m_remarkPattern.size() > kMaxRemarkPattern)
-      Fail(ERR_CONFIG, __LINE__, kFile, "MTK: Rmark pattern is longer than 512 bytes.");
+      Fail(ERR_CONFIG, LM_HERE, "MTK: Rmark pattern is longer than 512 bytes.");
   } else {
     m_remarkPattern = REMARK_PATTERN;
   }
@@ -240,19 +241,19 @@ void BBMgr_MTK_VQN_V310::InitCodeData() {
   const uint32_t last = m_codeImageCnt - 1;
   for (uint32_t i = 0; i < m_codeImageCnt; ++i) {
     if ((mImage[i].flags & kFlagBImage) && i != last)
-      Fail(ERR_CONFIG, __LINE__, kFile, "B-Image is not the last code image");
+      Fail(ERR_CONFIG, LM_HERE, "B-Image is not the last code image");
     if (mImage[i].flags & kFlagUImage) {
-      if (!(mImage[last].flags & kFlagBImage)) Fail(ERR_CONFIG, __LINE__, kFile, "U-Image is not the last code image");
+      if (!(mImage[last].flags & kFlagBImage)) Fail(ERR_CONFIG, LM_HERE, "U-Image is not the last code image");
       m_uImageIdx = i;
     }
   }
   TImage& cbr = mImage[0];
-  if (cbr.first >= m_dev_blocks) ImFileError(__LINE__);
+  if (cbr.first >= m_dev_blocks) ImFileError(LM_HERE);
   uint8_t word[4];
   GetImageData(uint64_t(cbr.first) * m_pages_per_blk * m_page_sz_bytes + 20, word, 4, true);
   m_normalCBRBlockCount = GetLe32(word);
   ose::dbgprintf("BBMgr_MTK_VQN_V310::InitCodeData() m_normalCBRBlockCount %d\n", int(m_normalCBRBlockCount));
-  if (m_normalCBRBlockCount > m_dev_blocks) ImFileError(__LINE__);
+  if (m_normalCBRBlockCount > m_dev_blocks) ImFileError(LM_HERE);
   cbr.reserve = cbr.count;
   cbr.count = 2 * m_normalCBRBlockCount;
 }
@@ -267,7 +268,7 @@ uint32_t BBMgr_MTK_VQN_V310::MapBlocks(const mtk::RegionHeader& h) const {
 void BBMgr_MTK_VQN_V310::InitFSData() {
   ose::dbgprintf("BBMgr_MTK_VQN_V310::InitFSData() Start\n");
   if (m_fsImageCnt == 0 || m_codeImageCnt >= mImage.size())
-    Fail(ERR_CONFIG, __LINE__, kFile, "There is no need to make FS.\n");
+    Fail(ERR_CONFIG, LM_HERE, "There is no need to make FS.\n");
   const uint32_t usable = NumBlocksProgGet();
   const uint64_t bb = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
   m_regionHdr.assign(m_fsImageCnt, {});
@@ -277,7 +278,7 @@ void BBMgr_MTK_VQN_V310::InitFSData() {
   for (uint32_t f = 0; f < m_fsImageCnt; ++f) {
     const TImage& img = mImage[m_codeImageCnt + f];
     if (img.count == 0) continue;
-    if (img.first == 0 || uint64_t(img.first) + img.count > usable) ImFileError(__LINE__);
+    if (img.first == 0 || uint64_t(img.first) + img.count > usable) ImFileError(LM_HERE);
     const uint64_t end = uint64_t(img.first) + img.count;
     for (uint64_t h = img.first; h < end;) {
       uint8_t raw[mtk::kRegionTableAt];
@@ -287,15 +288,15 @@ void BBMgr_MTK_VQN_V310::InitFSData() {
       // among the data entries would put two blocks on one.
       if (mtk::RegionHeaderFault(r, m_dev_blocks, bb) != nullptr || r.mapping_table_size < 16 ||
           r.RvdBlkStartAddr < r.DataBlknum)
-        ImFileError(__LINE__);
+        ImFileError(LM_HERE);
       const uint64_t regionEnd = h + r.HeaderBlkNum + MapBlocks(r) + r.DataBlknum;
-      if (regionEnd > end) ImFileError(__LINE__);
+      if (regionEnd > end) ImFileError(LM_HERE);
       std::vector<uint8_t> t(4 * size_t(r.PhysicalBlkNum));
       GetImageData(h * bb + mtk::kRegionTableAt, t.data(), uint32_t(t.size()), false);
       std::vector<uint32_t> table(r.PhysicalBlkNum);
       for (uint32_t x = 0; x < r.PhysicalBlkNum; ++x) {
         table[x] = GetLe32(t.data() + 4 * x);
-        if (!mtk::RegionEntryFits(table[x], r, m_dev_blocks)) ImFileError(__LINE__);
+        if (!mtk::RegionEntryFits(table[x], r, m_dev_blocks)) ImFileError(LM_HERE);
       }
       EnableBlocks(uint32_t(h + r.HeaderBlkNum), uint32_t(regionEnd));
       m_regionHdr[f].push_back(r);
@@ -316,9 +317,9 @@ void BBMgr_MTK_VQN_V310::InitFSData() {
 }
 
 void BBMgr_MTK_VQN_V310::PutTableValue(std::vector<uint8_t>& buf, uint64_t at, uint32_t v) const {
-  if (m_dev_word_size != 1 && m_dev_word_size != 2) Fail(ERR_CONFIG, __LINE__, kFile, "Unsupported data width.\n");
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) Fail(ERR_CONFIG, LM_HERE, "Unsupported data width.\n");
   const uint64_t main = m_mainarea_sz_bytes, capacity = buf.size() / m_page_sz_bytes * main;
-  if (at + 2 > capacity) ImFileError(__LINE__);
+  if (at + 2 > capacity) ImFileError(LM_HERE);
   // Little-endian in the device's byte order; a 16-bit device's buffer holds
   // each byte pair swapped (the unit's high byte at the even offset).
   for (uint64_t i = 0; i < 2; ++i) {
@@ -357,7 +358,7 @@ bool BBMgr_MTK_VQN_V310::MakeFSRemapTable(int s) {
         if (x >= N) return NotEnough(s);
         map[e + M + k] = tbl[x] >> 8;
         // The table holds eight per-group values.
-        if (g >= 8) ImFileError(__LINE__);
+        if (g >= 8) ImFileError(LM_HERE);
         const uint32_t T = x / h.GroupNum;
         PutTableValue(buf, 2ull * k, T);
         PutTableValue(buf, uint64_t(h.mapping_table_size) - 16 + 2 * g, T + 1);
@@ -487,7 +488,7 @@ bool BBMgr_MTK_VQN_V310::MakeCodeRemapTable(int s) {
   // Image entry 0 is the CBR area, also when the list has no code image (an
   // empty list reads as one zeroed entry).
   const TImage cbr = mImage.empty() ? TImage{0, 0, 0, 0} : mImage[0];
-  if (cbr.reserve == 0 || cbr.count == 0) Fail(ERR_CONFIG, __LINE__, kFile, "Invalid mImage[0] blocks");
+  if (cbr.reserve == 0 || cbr.count == 0) Fail(ERR_CONFIG, LM_HERE, "Invalid mImage[0] blocks");
   m_lastBootIdx[s] = uint32_t(i0 - 1);
   m_firstCodeIdx[s] = uint32_t(i0);
   m_lastCbrIdx[s] = uint32_t(i0 + cbr.reserve - 1);
@@ -546,7 +547,7 @@ void BBMgr_MTK_VQN_V310::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, __LINE__, kFile, mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
+    Fail(ERR_CONFIG, LM_HERE, mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -671,10 +672,10 @@ const uint8_t* BBMgr_MTK_VQN_V310::MapTablePage(int s, uint32_t blk, uint32_t pa
       const uint64_t at = ((blk - e) * m_pages_per_blk + page) * m_page_sz_bytes;
       if (at + m_page_sz_bytes <= buf.size()) return buf.data() + at;
       ose::dbgprintf("PageDataGet disk %d region %d\n", int(f), int(r));
-      Fail(ERR_CONFIG, __LINE__, kFile, "Algo logic error!.\n");
+      Fail(ERR_CONFIG, LM_HERE, "Algo logic error!.\n");
     }
   ose::dbgprintf("PageDataGet disk %d region %d\n", -1, -1);
-  Fail(ERR_CONFIG, __LINE__, kFile, "Algo logic error!.\n");
+  Fail(ERR_CONFIG, LM_HERE, "Algo logic error!.\n");
 }
 
 void BBMgr_MTK_VQN_V310::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
@@ -732,21 +733,21 @@ int BBMgr_MTK_VQN_V310::BB_MarkQueryPage(int i, int, int& page, uint16_t* values
     BBUnitSet(values, BI_OFFSET / 2, v);
     BBUnitSet(masks, BI_OFFSET / 2, 0);
   } else {
-    Fail(ERR_CONFIG, __LINE__, kFile, "Unsupported data width");
+    Fail(ERR_CONFIG, LM_HERE, "Unsupported data width");
   }
   return 1;
 }
 
 int BBMgr_MTK_VQN_V310::BB_MarkAnalyzePageResult(int i, int blk, uint16_t* result) {
   if (blk < 0 || uint32_t(blk) >= m_dev_blocks || uint32_t(blk) >= m_biNotErased.size())
-    Fail(ERR_CONFIG, __LINE__, kFile, "Parament Error");
+    Fail(ERR_CONFIG, LM_HERE, "Parament Error");
   uint8_t r = 0;
   if (m_dev_width_bits == 8)
     r = uint8_t(BBUnitGet(result, BI_OFFSET) & BBUnitGet(result, BI_OFFSET + 1));
   else if (m_dev_width_bits == 16)
     r = uint8_t(BBUnitGet(result, BI_OFFSET / 2));
   else
-    Fail(ERR_CONFIG, __LINE__, kFile, "Unsupported data width");
+    Fail(ERR_CONFIG, LM_HERE, "Unsupported data width");
   ((i % 2) == 0 ? m_biNotErased : m_biNotRemark)[uint32_t(blk)] = r;
   return r;
 }

@@ -146,7 +146,7 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
   const uint8_t* MapTablePage(int s, uint32_t blk, uint32_t page) const;
   void EnableBlocks(uint32_t a, uint32_t b);
   void DisableBlocks(uint32_t a, uint32_t b);
-  [[noreturn]] void ImFileError(int line) const;
+  [[noreturn]] void ImFileError(int line, const char* file) const;
   bool BadBlockOverNum(int s, const TImage& e);
   bool NotEnough(int s);
   bool MakeLastGoodBlockTable(int s);

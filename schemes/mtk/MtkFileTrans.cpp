@@ -49,7 +49,7 @@ uint32_t FileTransCore::Feature(const char* fmt, int k) {
   char name[48];
   std::snprintf(name, sizeof name, fmt, k + 1);
   uint32_t v = 0;
-  SFValueGetPrivate(name, &v, __LINE__, m_rules.texts.file);
+  SFValueGetPrivate(name, &v, LM_HERE);
   return v;
 }
 
@@ -77,7 +77,7 @@ void FileTransCore::Initialize() {
   for (int k = 0; k < kPartitions; ++k) {
     PartitionFeaturesRead(k);
     if (m_dwPartitionStart[k] > m_dev_blocks && m_dwPartitionStart[k] != kNotUsed)
-      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+      Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
   }
   OtherFeaturesRead();
 
@@ -86,7 +86,7 @@ void FileTransCore::Initialize() {
   int fs = -1;
   for (int k = 0; k < kPartitions && fs < 0; ++k)
     if (m_dwPartitionCodeFlag[k] == 0) fs = k;
-  if (fs == 0) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "MTK Partition 1 cannot be the file-system area.");
+  if (fs == 0) Fail(ERR_CONFIG, LM_HERE, "MTK Partition 1 cannot be the file-system area.");
   m_bFSArea = false;
   m_FS_Start = m_dev_blocks;
   if (fs > 0) {
@@ -99,7 +99,7 @@ void FileTransCore::Initialize() {
       // Every block the FS area names lies on the device.
       const uint64_t blocks = uint64_t(m_FS_Start) + m_logical_blk_num + m_region_num;
       if (blocks > m_dev_blocks || uint64_t(m_FS_Start) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
-        Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+        Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
     }
   } else {
     m_Codepart_num = 0;
@@ -111,8 +111,8 @@ void FileTransCore::Initialize() {
 
   for (int s = 0; s < 4; ++s) {
     if (m_dwBlockMap[s] == nullptr) {
-      m_dwBlockMap[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-      if (m_dwBlockMap[s] == nullptr) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Cannot allocate the block map.");
+      m_dwBlockMap[s] =
+          static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, "Cannot allocate the block map."));
       std::memset(m_dwBlockMap[s], 0xFF, 4 * size_t(m_dev_blocks));
     }
     if (m_pPageBuf[s] == nullptr) {
@@ -156,7 +156,7 @@ void FileTransCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file,
+    Fail(ERR_CONFIG, LM_HERE,
          mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
@@ -222,7 +222,7 @@ bool FileTransCore::MapSocket(int s, bool& stop) {
     uint8_t b[4];
     uint8_t* p = b;
     if (m_flashapi_p->ImageBufGet(table * bb + 4 * j, &p, 4) != 4)
-      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Cannot read the FS placement table from the image.");
+      Fail(ERR_CONFIG, LM_HERE, "Cannot read the FS placement table from the image.");
     if (m_dev_word_size == 2) SwapPairs(b, 4);
     return GetLe32(b);
   };
@@ -259,7 +259,7 @@ void FileTransCore::GetECCVal(const uint8_t* data512, uint8_t* ecc4) { ecc::hamm
 
 void FileTransCore::SetSpareAreaValues(const uint8_t* main, uint8_t* spare, bool fsPage, int value) {
   if (!SpareValues(Layout(), main, spare, fsPage, uint32_t(value)))
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, LM_HERE, "The spare area is too small for the sector codes.");
 }
 
 void FileTransCore::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value) {

@@ -33,7 +33,7 @@
 //   class BBMgr_Foo : public mtk::FileTransCore {
 //    public:
 //     static constexpr mtk::FileTransRules kRules =
-//         mtk::FileTransRules().List(mtk::FileTransRules::ListCount::kFourBytes).File("BBMgr_Foo.cpp");
+//         mtk::FileTransRules().List(mtk::FileTransRules::ListCount::kFourBytes);
 //     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : FileTransCore(kRules, BB_SCHEME_CTOR_ARGS) {}
 //     ...
 //   };
@@ -63,8 +63,7 @@ struct FileTransRules {
     constexpr uint32_t ListCountBytes() const { return list_count == ListCount::kTwoBytes ? 2 : 4; }
   };
   struct Texts {
-    const char* file = "BBMgr_MTK.cpp";  // source file named by errors
-    bool debug = true;                   // the debug lines of Initialize and MapBlocks
+    bool debug = true;  // the debug lines of Initialize and MapBlocks
   };
   Format format;
   Texts texts;
@@ -72,11 +71,6 @@ struct FileTransRules {
   constexpr FileTransRules List(ListCount c) const {
     FileTransRules r = *this;
     r.format.list_count = c;
-    return r;
-  }
-  constexpr FileTransRules File(const char* name) const {
-    FileTransRules r = *this;
-    r.texts.file = name;
     return r;
   }
   constexpr FileTransRules NoDebugLines() const {

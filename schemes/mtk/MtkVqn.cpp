@@ -82,7 +82,7 @@ void VqnCore::Trace(const char* fmt, ...) const {
 void VqnCore::FieldError(const char* field) {
   char msg[96];
   std::snprintf(msg, sizeof msg, "Image Error: %s out of range.", field);
-  Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 uint32_t VqnCore::ImageWord(uint64_t offset, const char* field) {
@@ -192,7 +192,7 @@ void VqnCore::VersionsRead() {
   Trace("FMD Version = 0x%4X\n", m_fmd_version);
   // FDM 4 in feature mode 0 maps no code block at all.
   if (!Fdm5() && Mode() == 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Feature set 0 maps no code block with FDM 4.");
+    Fail(ERR_CONFIG, LM_HERE, "Feature set 0 maps no code block with FDM 4.");
 }
 
 void VqnCore::ExHeaderFeaturesRead() {
@@ -213,7 +213,7 @@ void VqnCore::FsFeaturesRead() {
   m_FS_Start_L = m_bFS ? fs : m_dev_blocks;
   if (!m_bFS) return;
   if (fs > m_dev_blocks)
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+    Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
   m_logical_blk_num = ImageWord(m_map_table_offset, "Map Table Offset");
   m_FS_Start_P = FeatureOr("FielSystem Start Physical Block", 0);
   m_FS_Phys_Blks = FeatureOr("FileSystem Physical number of Blocks", 0);
@@ -223,13 +223,13 @@ void VqnCore::FsFeaturesRead() {
   if (uint64_t(m_FS_Start_L) + m_logical_blk_num + m_region_num > m_dev_blocks)
     FieldError("Map Table Offset");
   if (uint64_t(m_FS_Start_P) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+    Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
 }
 
 void VqnCore::PartitionsRead() {
   const uint32_t maxParts = FeatureOr("Max Partitions", 0);
-  if (maxParts == 0) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Image Error: Number of Partitions set to 0.");
-  if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Max Partitions above 16.");
+  if (maxParts == 0) Fail(ERR_CONFIG, LM_HERE, "Image Error: Number of Partitions set to 0.");
+  if (maxParts > kMaxPartitions) Fail(ERR_CONFIG, LM_HERE, "Max Partitions above 16.");
   m_num_code_partitions = InitialCodePartitions(maxParts);
   bool fsFound = false;
   for (uint32_t i = 0; i < maxParts; ++i) {
@@ -243,7 +243,7 @@ void VqnCore::PartitionsRead() {
     m_dwPartitionAttribute[i] = part("Attribute");
     m_dwPartitionMaxblocks[i] = part("Max Blks");
     if (m_dwPartitionStartBlock[i] > m_dev_blocks && m_dwPartitionStartBlock[i] != kNotUsed)
-      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Partition Address exceeds device size.");
+      Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
     if (Mode() == 1 && !fsFound && (m_dwPartitionAttribute[i] & kAttrFs)) {
       fsFound = true;
       m_num_code_partitions = i;
@@ -262,8 +262,8 @@ void VqnCore::BuffersAlloc() {
   for (int s = 0; s < 4; ++s) {
     auto table = [&](uint32_t*& t) {
       if (t != nullptr) return;
-      t = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-      if (t == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the block map.");
+      t =
+          static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, "Cannot allocate the block map.", ERR_WORKSPACE));
       std::memset(t, 0xFF, 4 * size_t(m_dev_blocks));
     };
     table(m_dwBlockMap[s]);
@@ -316,9 +316,8 @@ void VqnCore::FsRecordsAlloc() {
     Trace("Make m_dwReMapIndex\n");
     if (Fdm5() && m_FSRemapRec[s] == nullptr) {
       const uint32_t bytes = uint32_t(sizeof(FsRemapRec)) * (m_blk_bad_max + 1);
-      m_FSRemapRec[s] = static_cast<FsRemapRec*>(m_flashapi_p->MemAlloc(bytes));
-      if (m_FSRemapRec[s] == nullptr)
-        Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the remap records.");
+      m_FSRemapRec[s] =
+          static_cast<FsRemapRec*>(HostAlloc(bytes, LM_HERE, "Cannot allocate the remap records.", ERR_WORKSPACE));
       std::memset(m_FSRemapRec[s], 0xFF, bytes);
     }
     if (!Fdm5() && m_BadBlksInRegion[s] == nullptr) m_BadBlksInRegion[s] = new uint32_t[m_region_num + 1u]();
@@ -349,7 +348,7 @@ void VqnCore::ExHeaderAlloc() {
 void VqnCore::ImageKindsCheck() {
   for (uint32_t i = 0; i + 1 < m_num_code_partitions; ++i)
     if (m_dwPartitionAttribute[i] & kAttrUImage)
-      Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "U-Image is not the last code image");
+      Fail(ERR_CONFIG, LM_HERE, "U-Image is not the last code image");
 }
 
 // ---------------------------------------------------------------- FDM 5 regions
@@ -421,8 +420,8 @@ void VqnCore::MakeFSData() {
       m_region_num = uint16_t(count);
       Trace("m_region_num = %d \n", int(count));
       if (m_logical_remap_blk == nullptr && count > 0) {
-        m_logical_remap_blk = static_cast<LogicalRemapBlk*>(m_flashapi_p->MemAlloc(8 * count));
-        if (m_logical_remap_blk == nullptr) Fail(ERR_WORKSPACE, __LINE__, m_rules.texts.file, "Cannot allocate the regions.");
+        m_logical_remap_blk =
+            static_cast<LogicalRemapBlk*>(HostAlloc(8 * count, LM_HERE, "Cannot allocate the regions.", ERR_WORKSPACE));
         std::memset(m_logical_remap_blk, 0xFF, 8 * size_t(count));
       }
     }
@@ -472,7 +471,7 @@ void VqnCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file,
+    Fail(ERR_CONFIG, LM_HERE,
          mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
@@ -652,7 +651,7 @@ bool VqnCore::FMD5MapBlocks() {
       if (t >= m_dev_blocks) {
         char msg[96];
         std::snprintf(msg, sizeof msg, "Image Error: the block table holds no block %u.", last0);
-        Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, msg);
+        Fail(ERR_CONFIG, LM_HERE, msg);
       }
       ++t;
       Trace("remap_idx = %d, m_dwPartitionStartBlock[1] = %d, fs_start_blk = %d \n", int(t),
@@ -758,12 +757,12 @@ bool VqnCore::MapFs5(int s, uint32_t& h) {
 
 void VqnCore::SetSpareAreaValues(const uint8_t* main, uint8_t* spare, bool fsPage, int value) {
   if (!SpareValues(Layout(), main, spare, fsPage, uint32_t(value)))
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, LM_HERE, "The spare area is too small for the sector codes.");
 }
 
 void VqnCore::SetSpareAreaValues_Ver2(const uint8_t* main, uint8_t* spare, bool fsPage) {
   if (!SpareValuesVer2(Layout(), main, spare, fsPage))
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "The spare area is too small for the sector codes.");
+    Fail(ERR_CONFIG, LM_HERE, "The spare area is too small for the sector codes.");
 }
 
 void VqnCore::Finish(uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value) {

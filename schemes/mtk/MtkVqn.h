@@ -23,7 +23,7 @@
 //
 //   class BBMgr_Foo : public mtk::VqnCore {
 //    public:
-//     static constexpr mtk::VqnRules kRules = mtk::VqnRules().File("BBMgr_Foo.cpp").NoDebugLines();
+//     static constexpr mtk::VqnRules kRules = mtk::VqnRules().NoDebugLines();
 //     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : VqnCore(kRules, BB_SCHEME_CTOR_ARGS) {}
 //     ~BBMgr_Foo() override;
 //    protected:
@@ -68,16 +68,10 @@ namespace mtk {
 // changes"), so the descriptor holds only their texts.
 struct VqnRules {
   struct Texts {
-    const char* file = "BBMgr_MTK_VQN.cpp";  // source file named by errors
-    bool debug = true;                       // the debug lines
+    bool debug = true;  // the debug lines
   };
   Texts texts;
 
-  constexpr VqnRules File(const char* name) const {
-    VqnRules r = *this;
-    r.texts.file = name;
-    return r;
-  }
   constexpr VqnRules NoDebugLines() const {
     VqnRules r = *this;
     r.texts.debug = false;

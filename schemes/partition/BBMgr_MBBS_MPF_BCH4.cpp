@@ -22,14 +22,14 @@ BBMgr_MBBS_MPF_BCH4::~BBMgr_MBBS_MPF_BCH4() {
 void BBMgr_MBBS_MPF_BCH4::Initialize() {
   BBMgr_Qualcomm::Initialize();
   FlashProgAPI* host = m_flashapi_p;
-  if (m_mainarea_sz_bytes != 2048) QmpError(ERR_CONFIG, __LINE__, "This BBM only support large page device.");
-  if (m_dev_blocks > 4 * 2048) QmpError(ERR_CONFIG, __LINE__, "BBTable format is wrong.");
+  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, LM_HERE, "This BBM only support large page device.");
+  if (m_dev_blocks > 4 * 2048) Fail(ERR_CONFIG, LM_HERE, "BBTable format is wrong.");
   PartitionsRead(true);
   BbsIndexRead(&m_dwBBSPartition, 1, true);
   uint32_t v = 0;
   if (host->SFValueGet("MBBS BCH4: Blocks Group for U-Boot", &v)) m_dwUBootBlockGroup = v;
   if (m_dwUBootBlockGroup == 0 || m_dwDevicePartitionLength[m_dwBBSPartition] % m_dwUBootBlockGroup != 0)
-    QmpError(ERR_CONFIG, __LINE__, "U-Boot Size must be multiple of Blocks Group.");
+    Fail(ERR_CONFIG, LM_HERE, "U-Boot Size must be multiple of Blocks Group.");
   if (host->SFValueGet("MBBS BCH4: BB-Table Init Version", &v)) {
     m_dwBBTInitVersion = v;
     m_bResetBBTVersion = v != 0;
@@ -41,7 +41,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
   if (host->SFValueGet("BB-Table reserved block number", &v)) m_dwBBTReservedBlocks = v;
   if (!(m_dwBBTLocation < m_dev_blocks && m_dwBBTReservedBlocks >= 2 &&
         m_dwBBTLocation >= m_dwBBTReservedBlocks - 1))
-    QmpError(ERR_CONFIG, __LINE__, "BB-Table location or reserved block number error.");
+    Fail(ERR_CONFIG, LM_HERE, "BB-Table location or reserved block number error.");
   TableRangeCheck();
 
   // The table copies take the image's last two logical blocks.
@@ -61,11 +61,11 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     for (uint8_t** page : {&m_pBBTLogicalPage[s], &m_pBBTPhysicalPage[s]}) {
       if (*page) continue;
-      *page = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes));
+      *page = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE));
       std::memset(*page, 0xFF, m_page_sz_bytes);
     }
   }
-  if (!m_pMustBeGoodBlocks) m_pMustBeGoodBlocks = static_cast<uint8_t*>(HostAlloc(m_dev_blocks));
+  if (!m_pMustBeGoodBlocks) m_pMustBeGoodBlocks = static_cast<uint8_t*>(HostAlloc(m_dev_blocks, LM_HERE));
   std::memset(m_pMustBeGoodBlocks, 0, m_dev_blocks);
 
   host->EvtLogPost("Good block information start");
@@ -95,7 +95,7 @@ void BBMgr_MBBS_MPF_BCH4::TableRangeCheck() {
     char msg[120];
     std::snprintf(msg, sizeof msg, "BB-Table blocks %u..%u overlap the data of partition %d.", unsigned(low),
                   unsigned(m_dwBBTLocation), int(n));
-    QmpError(ERR_CONFIG, __LINE__, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 }
 
@@ -257,7 +257,7 @@ void BBMgr_MBBS_MPF_BCH4::ConvertPhysicalPageToLogicPage(uint8_t* logical, const
 
 void BBMgr_MBBS_MPF_BCH4::BCH_4bits_m13(const uint8_t* data, uint8_t* ecc, uint32_t dataLen, uint32_t eccLen) {
   if (dataLen != ecc::sector::kBch4M13DataBytes || eccLen != ecc::sector::kBch4M13CheckBytes)
-    QmpError(ERR_ASSERT, __LINE__, "assert failed: dataLen == 512 && eccLen == 8");
+    Fail(ERR_ASSERT, LM_HERE, "assert failed: dataLen == 512 && eccLen == 8");
   ecc::sector::Bch4M13(data, ecc);
 }
 

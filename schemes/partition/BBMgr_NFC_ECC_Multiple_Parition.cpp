@@ -8,9 +8,9 @@ BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_
     : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS),
       m_pNfcSpecialBBmark(nullptr) {
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "device data width specified niether 16 nor 8!?");
+    Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
   m_pNfcSpecialBBmark = new (std::nothrow) uint16_t[64];
-  if (m_pNfcSpecialBBmark == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+  if (m_pNfcSpecialBBmark == nullptr) Fail(ERR_CONFIG, LM_HERE, "Malloc is not successful.");
   for (int i = 0; i < 64; ++i) m_pNfcSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
   if (m_dev_word_size == 1) {
     m_pNfcSpecialBBmark[0] = SPECIAL_BBMARK_LOW_AND;

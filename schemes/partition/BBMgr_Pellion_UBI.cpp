@@ -68,7 +68,7 @@ bool BBMgr_Pellion_UBI::BadBlocksReadNotify() {
 // all 0xFF) in a partition the boundary spares fails the socket, once.
 void BBMgr_Pellion_UBI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
                                     uint8_t* bufs[4], ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, "");
   BBMgr_Qualcomm::PageDataGet(blk, page, mode, bufs, info);
   const uint8_t* data = bufs[0];
   const uint8_t left = qmp::UnmappedSocketsLeftOut(m_dwBlockMap, blk, mode, bufs);

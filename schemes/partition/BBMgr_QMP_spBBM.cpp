@@ -30,7 +30,7 @@ void BBMgr_QMP_spBBM::Initialize() {
   if (m_BBTable == nullptr) {
     m_BBTable = new (std::nothrow) uint8_t[m_dev_blocks ? m_dev_blocks : 1]();
     if (m_BBTable == nullptr)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available Memory., NULL == m_BBTable\n");
+      Fail(ERR_CONFIG, LM_HERE, "Not Enough Available Memory., NULL == m_BBTable\n");
   }
   // Optional settings, each taken only inside its limit.
   uint32_t v = 0;
@@ -64,7 +64,7 @@ int BBMgr_QMP_spBBM::BB_InitialHandleBBMark() {
 
 void BBMgr_QMP_spBBM::WidthCheck() {
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "DEVICE WIDTH not supported!\n");
+    Fail(ERR_CONFIG, LM_HERE, "DEVICE WIDTH not supported!\n");
 }
 
 // The scan's buffers hold one 16-bit unit per transfer unit in the
@@ -94,7 +94,7 @@ int BBMgr_QMP_spBBM::BB_MarkAnalyzePageResult(int /*index*/, int blk, uint16_t* 
     r = uint16_t(r | BBUnitGet(result, m_wBBMMainOffset + i / step));
   r &= 0x0F;
   if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks)
-    Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    Fail(ERR_INDEX, LM_HERE, nullptr);
   m_BBTable[blk] |= uint8_t(r);
   return r;
 }

@@ -21,7 +21,7 @@ void BBMgr_QMP_v21_En_with_BB_Limitation::SpecialAreasRead() {
     if (!m_flashapi_p->SFValueGet(name, &m_dwBBLMaxBadBlocks[a]))
       m_dwBBLMaxBadBlocks[a] = qmp::kUnused;
     if (m_dwBBLEndBlock[a] != qmp::kUnused && m_dwBBLEndBlock[a] > m_dev_blocks)
-      V21Error(ERR_CONFIG, __LINE__, "BBL Partition End Address exceeds device size.");
+      Fail(ERR_CONFIG, LM_HERE, "BBL Partition End Address exceeds device size.");
   }
 }
 

@@ -38,17 +38,17 @@ void BBMgr_QX410_Broadcom::Initialize() {
   // blocks must be the device's.
   const uint64_t b = BlockBytes();
   if (b == 0 || (b & (b - 1)) != 0 || b > 0x400000u)
-    QmpError(ERR_CONFIG, __LINE__, "BroadCom XOR Remapping needs a block size of a power of two up to 4 MiB.");
+    Fail(ERR_CONFIG, LM_HERE, "BroadCom XOR Remapping needs a block size of a power of two up to 4 MiB.");
   for (uint32_t w = 0; w < m_dev_blocks && w * b < kConvertedSpace; ++w) {
     if (WindowToDevice(w) >= m_dev_blocks) {
       char msg[120];
       std::snprintf(msg, sizeof msg, "BroadCom XOR Remapping: window block %u is outside the device (%u blocks).",
                     unsigned(w), unsigned(m_dev_blocks));
-      QmpError(ERR_CONFIG, __LINE__, msg);
+      Fail(ERR_CONFIG, LM_HERE, msg);
     }
   }
   for (uint32_t*& list : m_dwRemappedBadBlocks)
-    if (!list) list = static_cast<uint32_t*>(HostAlloc(4 * (m_blk_bad_max ? m_blk_bad_max : 1)));
+    if (!list) list = static_cast<uint32_t*>(HostAlloc(4 * (m_blk_bad_max ? m_blk_bad_max : 1), LM_HERE));
 }
 
 bool BBMgr_QX410_Broadcom::BadBlocksReadNotify() {
@@ -87,8 +87,8 @@ void BBMgr_QX410_Broadcom::MapBlocks() {
         m_flashapi_p->EvtLogPost(line);
         m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
       }
-      if (end >= dev) QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
-      if (int32_t(start) < 0) QmpAssertFail(__LINE__, "assert failed: logBlock>=0");
+      if (end >= dev) AssertFail(LM_HERE, "assert failed: endPart<m_dev_blocks");
+      if (int32_t(start) < 0) AssertFail(LM_HERE, "assert failed: logBlock>=0");
       if (int32_t(start) > int32_t(end)) continue;
       if (start * b < kConvertedSpace) {
         qmp::PartitionWalk(map, dev, converted, n, start, end, true);

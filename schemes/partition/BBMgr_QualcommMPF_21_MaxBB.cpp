@@ -12,7 +12,7 @@ void BBMgr_QualcommMPF_21_MaxBB::PartitionExtraRead(uint32_t i) {
   if (i == 0) m_dwPartitionMaxBB.assign(m_dwNumPartitions, 0);
   char name[64];
   std::snprintf(name, sizeof name, "QMP Partition %d Attribute", int(i));
-  SFValueGetPrivate(name, &m_dwPartitionMaxBB[i], __LINE__, LM_FILE);
+  SFValueGetPrivate(name, &m_dwPartitionMaxBB[i], LM_HERE);
 }
 
 void BBMgr_QualcommMPF_21_MaxBB::PartitionChecks(int s, uint32_t i, const std::vector<uint32_t>&) {

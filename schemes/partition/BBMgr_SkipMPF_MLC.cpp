@@ -10,7 +10,7 @@ BB_SCHEME_CLASS("Multiple Parition Skip for MLC", BBMgr_SkipMPF_MLC, 153)
 BBMgr_SkipMPF_MLC::BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS)
     : QmpPartitionMap(BB_SCHEME_CTOR_ARGS), m_pBlankPage(nullptr) {
   m_pBlankPage = new (std::nothrow) uint8_t[m_page_sz_bytes];
-  if (m_pBlankPage == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+  if (m_pBlankPage == nullptr) Fail(ERR_CONFIG, LM_HERE, "Malloc is not successful.");
   std::memset(m_pBlankPage, 0xFF, m_page_sz_bytes);
 }
 

@@ -26,16 +26,16 @@ void BBMgr_Skip_ECC_BL::Initialize() {
   BBMgr_Qualcomm::Initialize();
   // Eight 256-byte chunks of main area, their codes up to spare byte 31.
   if (m_dev_word_size != 1 || m_mainarea_sz_bytes < kChunks * 256 || m_spare_sz_bytes < 4 * kChunks)
-    QmpError(ERR_CONFIG, __LINE__,
+    Fail(ERR_CONFIG, LM_HERE,
              "Skip ECC BL needs an 8-bit device with at least 2048 main and 32 spare bytes a page.");
   PartitionSetup();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!m_pBootHeader[s]) {
-      m_pBootHeader[s] = static_cast<uint8_t*>(HostAlloc(kHeaderBytes));
+      m_pBootHeader[s] = static_cast<uint8_t*>(HostAlloc(kHeaderBytes, LM_HERE));
       std::memset(m_pBootHeader[s], 0xFF, kHeaderBytes);
     }
     if (!m_pBootPage[s]) {
-      m_pBootPage[s] = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes + 100));
+      m_pBootPage[s] = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes + 100, LM_HERE));
       std::memset(m_pBootPage[s], 0xFF, m_page_tot_sz_bytes + 100);
     }
   }

@@ -26,7 +26,7 @@ BBMgr_MPF_WLRX::~BBMgr_MPF_WLRX() { ose::dbgprintf("BBMgr_MPF_WLRX: dtor\n"); }
 
 void BBMgr_MPF_WLRX::PartitionReadMore(unsigned p) {
   m_pszPartitionAttributeName[p] = qmp::kAttributeNames[p];
-  SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, LM_FILE);
+  SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], LM_HERE);
 }
 
 void BBMgr_MPF_WLRX::Initialize() {
@@ -40,12 +40,12 @@ void BBMgr_MPF_WLRX::Initialize() {
   // The header pages' layout: four 512-byte sectors, the STAT page's CRC at
   // main byte 2020, the codes up to spare byte 58.
   if (m_dwMainAreaBytes < 2048 || m_dwSpareAreaBytes < 64)
-    QmpError(ERR_CONFIG, __LINE__, "Skip MPF WRLX needs pages of at least 2048 + 64 bytes.");
+    Fail(ERR_CONFIG, LM_HERE, "Skip MPF WRLX needs pages of at least 2048 + 64 bytes.");
   void* ws = nullptr;
   m_dwWorkSpaceSize = m_flashapi_p->WorkSpaceGet(&ws);
   m_pWorkSpace = static_cast<uint8_t*>(ws);
   if (m_pWorkSpace == nullptr || m_dwWorkSpaceSize < kPageImages * m_dwPageBytes)
-    QmpError(ERR_WORKSPACE, __LINE__, "Work Space not large enough, check Database !!!");
+    Fail(ERR_WORKSPACE, LM_HERE, "Work Space not large enough, check Database !!!");
   BlockMapsAlloc();
 }
 

@@ -20,7 +20,7 @@ void BBMgr_TorvikMPF_V2::Initialize() {
     m_pszPartitionValidPageCntName[p] = m_szValidPageCntName[p];
     std::snprintf(m_szValidPageCntName[p], sizeof m_szValidPageCntName[p],
                   "QMP Partition %d validpagecnt", int(p) + 1);
-    SFValueGetPrivate(m_szValidPageCntName[p], &m_dwPartitionValidPageCnt[p], __LINE__, LM_FILE);
+    SFValueGetPrivate(m_szValidPageCntName[p], &m_dwPartitionValidPageCnt[p], LM_HERE);
   }
   ProgramListSet();
   BlockMapsAlloc();

@@ -109,13 +109,13 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
         this->m_dwDevicePartitionSize[n] = this->m_dwDevicePartitionEndBlock[n] = mbbs::kUndefined;
         continue;
       }
-      if (length > size) this->QmpError(ERR_CONFIG, __LINE__, "Partition size too small for data.");
+      if (length > size) this->Fail(ERR_CONFIG, LM_HERE, "Partition size too small for data.");
       if (n >= 1 && uint64_t(this->m_dwDevicePartitionStartBlock[n - 1]) + this->m_dwDevicePartitionSize[n - 1] >
                         start)
-        this->QmpError(ERR_CONFIG, __LINE__, "Partition overlap.");
+        this->Fail(ERR_CONFIG, LM_HERE, "Partition overlap.");
       // Every strategy indexes the maps with the partition's blocks.
       if (size == 0 || uint64_t(start) + size > this->m_dev_blocks)
-        this->QmpError(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
+        this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
       this->m_dwDevicePartitionStartBlock[n] = start;
       this->m_dwDevicePartitionLength[n] = length;
       this->m_dwDevicePartitionSize[n] = size;
@@ -134,13 +134,13 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
       if (this->m_flashapi_p->SFValueGet(name, &v)) bbs[j] = v; else bbs[j] = j;
       if (debugLines) ose::dbgprintf("BBS %d End block 0x%X\n", int(j), unsigned(bbs[j]));
       if (bbs[j] >= 16 || (j > 0 && bbs[j] <= bbs[j - 1]))
-        this->QmpError(ERR_CONFIG, __LINE__, "BBS Partition index error.");
+        this->Fail(ERR_CONFIG, LM_HERE, "BBS Partition index error.");
     }
   }
 
   void FlagsAlloc() {
     for (uint8_t*& f : m_pBadBlockFlags)
-      if (!f) f = static_cast<uint8_t*>(this->HostAlloc(this->m_dev_blocks));
+      if (!f) f = static_cast<uint8_t*>(this->HostAlloc(this->m_dev_blocks, LM_HERE));
   }
 
   // Socket s's flags (1 = listed bad) and its ascending list.
@@ -202,8 +202,8 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
       const uint32_t inside = qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()), start, end);
       this->m_dwPartitionBadBlocks[s][n] = inside;
       if (inside > this->m_dwDevicePartitionSize[n] - this->m_dwDevicePartitionLength[n]) PartitionFail(s, n);
-      if (end >= dev) this->QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
-      if (int32_t(start) < 0) this->QmpAssertFail(__LINE__, "assert failed: logBlock>=0");
+      if (end >= dev) this->AssertFail(LM_HERE, "assert failed: endPart<m_dev_blocks");
+      if (int32_t(start) < 0) this->AssertFail(LM_HERE, "assert failed: logBlock>=0");
       qmp::PartitionWalk(map(s), dev, bad.data(), uint32_t(bad.size()), start, end, true);
     }
   }

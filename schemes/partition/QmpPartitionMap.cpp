@@ -21,10 +21,11 @@ uint32_t OptionalFeature(FlashProgAPI* host, const char* name) {
 }  // namespace
 
 void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
-                           uint32_t spareUnits, FlashProgAPI* host, const char* file) {
+                           uint32_t spareUnits, const BadBlockMgr& scheme) {
+  FlashProgAPI* host = scheme.m_flashapi_p;
   if (wordSize != 1 && wordSize != 2)
-    host->ExceptionThrow(ERR_CONFIG, __LINE__, file,
-                         "device data width specified niether 16 nor 8!?");
+    scheme.Fail(ERR_CONFIG, LM_HERE,
+                "device data width specified niether 16 nor 8!?");
   // The device's own mark positions: spare unit 0, and unit 5 on small pages.
   const bool smallPage = wordSize == 1 ? pageWords == 512 : pageWords == 256;
   const uint32_t lastMark = smallPage ? 5 : 0;
@@ -32,7 +33,7 @@ void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint3
     char msg[100];
     std::snprintf(msg, sizeof msg, "Special BB mark table of %u entries has no room for unit %u.",
                   unsigned(n), unsigned(lastMark));
-    host->ExceptionThrow(ERR_CONFIG, __LINE__, file, msg);
+    scheme.Fail(ERR_CONFIG, LM_HERE, msg);
   }
   for (uint32_t i = 0; i < n; ++i) table[i] = SPECIAL_BBMARK_NONE;
   table[n - 1] = SPECIAL_BBMARK_END;
@@ -46,7 +47,7 @@ void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint3
     std::snprintf(msg, sizeof msg,
                   "Bad Block Marker Offset %u is outside the spare area (%u units, %u entries).",
                   unsigned(offset), unsigned(spareUnits), unsigned(n));
-    host->ExceptionThrow(ERR_CONFIG, __LINE__, file, msg);
+    scheme.Fail(ERR_CONFIG, LM_HERE, msg);
   }
 
   if (wordSize == 1) {

@@ -353,7 +353,7 @@ struct QmpMapRules {
 // optional "Special BB Mark Valid", "Bad Block Marker Offset" and "Bad Block
 // Mark Masks".  `table` holds n entries.
 void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
-                           uint32_t spareUnits, FlashProgAPI* host, const char* file);
+                           uint32_t spareUnits, const BadBlockMgr& scheme);
 
 // A parameter name from a format with one %d (checked at compile time).
 void NameFormat(char* out, size_t size, const char* fmt, int number);
@@ -448,7 +448,7 @@ class QmpPartitionMap : public Base {
   using Base::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
     // The maps cover the device; a block beyond it would be read past them.
-    if (logBlk >= this->m_dev_blocks || !m_dwBlockMap[0]) QmpError(ERR_INDEX, __LINE__, nullptr);
+    if (logBlk >= this->m_dev_blocks || !m_dwBlockMap[0]) this->Fail(ERR_INDEX, LM_HERE, "");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
   }
   uint32_t NumBlocksProgGet() override { return this->m_dev_blocks; }
@@ -491,9 +491,9 @@ class QmpPartitionMap : public Base {
                                 static_cast<Derived*>(this)->PartitionMayFail(p))
                               qmp::ShortageReport(this->m_flashapi_p, r.texts.failure, p, s);
                             if (m_dwDevicePartitionEndBlock[p] >= dev)
-                              QmpAssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
+                              this->AssertFail(LM_HERE, "assert failed: endPart<m_dev_blocks");
                             if (int32_t(m_dwDevicePartitionStartBlock[p]) < 0)
-                              QmpAssertFail(__LINE__, "assert failed: logBlock>=0");
+                              this->AssertFail(LM_HERE, "assert failed: logBlock>=0");
                           });
     }
   }
@@ -571,7 +571,7 @@ class QmpPartitionMap : public Base {
     char msg[120];
     std::snprintf(msg, sizeof msg, "Partition %d length %u exceeds its %u blocks.", num, unsigned(length),
                   unsigned(blocks));
-    QmpError(ERR_CONFIG, __LINE__, msg);
+    this->Fail(ERR_CONFIG, LM_HERE, msg);
   }
 
   // Refuses a table whose gap arithmetic would not fit: a used partition
@@ -590,24 +590,24 @@ class QmpPartitionMap : public Base {
       if (p > 0 && !IsPartitionUsed(p - 1)) {
         std::snprintf(msg, sizeof msg, "Partition %d is used after unused partition %d.", num,
                       num - 1);
-        QmpError(ERR_CONFIG, __LINE__, msg);
+        this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
       if (end >= dev) {
         std::snprintf(msg, sizeof msg, "Partition %d ends beyond the device (end %u, %u blocks).",
                       num, unsigned(end), unsigned(dev));
-        QmpError(ERR_CONFIG, __LINE__, msg);
+        this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
       if (start > end) {
         std::snprintf(msg, sizeof msg, "Partition %d starts after its end (start %u, end %u).",
                       num, unsigned(start), unsigned(end));
-        QmpError(ERR_CONFIG, __LINE__, msg);
+        this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
       PartitionLengthCheck(p, num);
       if (p > 0 && start <= m_dwDevicePartitionEndBlock[p - 1]) {
         std::snprintf(msg, sizeof msg,
                       "Partition %d overlaps or precedes partition %d (start %u, end before %u).",
                       num, num - 1, unsigned(start), unsigned(m_dwDevicePartitionEndBlock[p - 1]));
-        QmpError(ERR_CONFIG, __LINE__, msg);
+        this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
     }
   }
@@ -621,9 +621,9 @@ class QmpPartitionMap : public Base {
       const uint32_t start = m_dwDevicePartitionStartBlock[p];
       const uint32_t dataEnd = start + m_dwDevicePartitionLength[p];
       if (int32_t(start) < 0 || start > dev)
-        QmpError(ERR_CONFIG, __LINE__, "Partition Start Address is invalid value.");
+        this->Fail(ERR_CONFIG, LM_HERE, "Partition Start Address is invalid value.");
       if (int32_t(dataEnd) < 0 || dataEnd > dev || dataEnd < start)
-        QmpError(ERR_CONFIG, __LINE__, "Partition Length is invalid value.");
+        this->Fail(ERR_CONFIG, LM_HERE, "Partition Length is invalid value.");
     }
   }
 
@@ -689,7 +689,7 @@ class QmpPartitionMap : public Base {
   void BlockMapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (m_dwBlockMap[s]) continue;
-      m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * this->m_dev_blocks));
+      m_dwBlockMap[s] = static_cast<uint32_t*>(this->HostAlloc(4 * this->m_dev_blocks, LM_HERE));
       for (uint32_t b = 0; b < this->m_dev_blocks; ++b) m_dwBlockMap[s][b] = qmp::kUnmapped;
     }
   }
@@ -699,7 +699,7 @@ class QmpPartitionMap : public Base {
   void MainAreaCheck() {
     const uint32_t sizes = Rules().format.main_sizes;
     if (sizes != qmp::kAnyMainSize && !(sizes & qmp::MainSizeBit(MainAreaBytes())))
-      QmpError(ERR_CONFIG, __LINE__, "Page Size is not supported");
+      this->Fail(ERR_CONFIG, LM_HERE, "Page Size is not supported");
   }
 
   // The descriptor's table, built once: a table that exists already stays.
@@ -708,7 +708,7 @@ class QmpPartitionMap : public Base {
     if (m_pSpecialBBmark != nullptr || t.kind == qmp::MarkTable::kNone) return;
     if (t.kind == qmp::MarkTable::kFixed) {
       if (this->m_dev_word_size != 1 && this->m_dev_word_size != 2)
-        QmpError(ERR_CONFIG, __LINE__, "device data width specified niether 16 nor 8!?");
+        this->Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
       const bool narrow = this->m_dev_word_size == 1;
       SpecialMarkTableFixed(narrow ? t.narrow : t.wide,
                             narrow ? SPECIAL_BBMARK_LOW_AND : SPECIAL_BBMARK_WORD_AND);
@@ -729,9 +729,9 @@ class QmpPartitionMap : public Base {
   // The template's table (`qmp::SpecialMarkEntriesSet`) of n entries.
   void SpecialMarkTableBuild(uint32_t n) {
     if (m_pSpecialBBmark) return;
-    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * (n ? n : 1)));
+    m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * (n ? n : 1), LM_HERE));
     qmp::SpecialMarkEntriesSet(m_pSpecialBBmark, n, this->m_dev_word_size, this->m_page_size,
-                               this->m_spare_size, this->m_flashapi_p, LM_FILE);
+                               this->m_spare_size, *this);
   }
 
   // A fixed table allocated from the host.  A mark on a unit the device's
@@ -739,30 +739,11 @@ class QmpPartitionMap : public Base {
   // erased, and ANDed with the others it would hide every factory mark.
   void SpecialMarkTableFixed(const qmp::FixedMarks& f, uint16_t mark) {
     if (m_pSpecialBBmark) return;
-    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * f.entries));
+    m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * f.entries, LM_HERE));
     for (uint32_t i = 0; i < f.entries; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
     for (uint32_t i = 0; i < f.count; ++i)
       if (f.at[i] < this->m_spare_size) m_pSpecialBBmark[f.at[i]] = mark;
     m_pSpecialBBmark[f.end] = SPECIAL_BBMARK_END;
-  }
-
-  // ---- services ----
-
-  void* HostAlloc(uint32_t bytes) {
-    void* p = this->m_flashapi_p->MemAlloc(bytes);
-    if (!p) QmpError(ERR_CONFIG, __LINE__, "Malloc is not successful.");
-    return p;
-  }
-
-  [[noreturn]] void QmpError(uint32_t code, int line, const char* msg) {
-    this->Fail(code, line, LM_FILE, msg ? msg : "");
-  }
-
-  // Assertions go through the board layer's error entry; should it return
-  // (no host registered there), the scheme's own host stops the operation.
-  [[noreturn]] void QmpAssertFail(int line, const char* msg) {
-    ExcErrorMsg(ERR_ASSERT, line, LM_FILE, msg);
-    QmpError(ERR_ASSERT, line, msg);
   }
 
   // The family's members, in the family's order.
@@ -781,14 +762,14 @@ class QmpPartitionMap : public Base {
  private:
   void PartitionRead(unsigned p, const char* startName, const char* endName,
                      const char* lengthName) {
-    this->SFValueGetPrivate(startName, &m_dwDevicePartitionStartBlock[p], __LINE__, LM_FILE);
-    this->SFValueGetPrivate(endName, &m_dwDevicePartitionEndBlock[p], __LINE__, LM_FILE);
-    this->SFValueGetPrivate(lengthName, &m_dwDevicePartitionLength[p], __LINE__, LM_FILE);
+    this->SFValueGetPrivate(startName, &m_dwDevicePartitionStartBlock[p], LM_HERE);
+    this->SFValueGetPrivate(endName, &m_dwDevicePartitionEndBlock[p], LM_HERE);
+    this->SFValueGetPrivate(lengthName, &m_dwDevicePartitionLength[p], LM_HERE);
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     m_dwDevicePartitionSize[p] = end - m_dwDevicePartitionStartBlock[p] + 1;
     const bool beyond = Rules().format.end_rule == qmp::EndRule::kBelowDevice ? end >= this->m_dev_blocks
                                                                        : end > this->m_dev_blocks;
     if (end != qmp::kUnused && beyond)
-      QmpError(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
+      this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
   }
 };

@@ -155,7 +155,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   using BBMgr_Qualcomm::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
     // The maps cover the device; a block beyond it would be read past them.
-    if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) V21Error(ERR_INDEX, __LINE__, nullptr);
+    if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) this->Fail(ERR_INDEX, LM_HERE, "");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
   }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
@@ -214,18 +214,18 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
                   "the failure line needs exactly two %d: partition index and socket label");
     const qmp::V21Rules& r = Rules();
     char msg[120];
-    SFValueGetPrivate("QMP Max Partitions", &m_dwNumPartitions, __LINE__, LM_FILE);
+    SFValueGetPrivate("QMP Max Partitions", &m_dwNumPartitions, LM_HERE);
     if (r.texts.log_values) Post("m_num_partitions = %d\n", int(m_dwNumPartitions));
     if (m_dwNumPartitions == 0)
-      V21Error(ERR_CONFIG, __LINE__, "Image Error: Number of Partitions set to 0.");
+      this->Fail(ERR_CONFIG, LM_HERE, "Image Error: Number of Partitions set to 0.");
     // Every partition needs a block of its own; a larger count would only
     // size the arrays from the job.
     if (m_dwNumPartitions > m_dev_blocks) {
       std::snprintf(msg, sizeof msg, "Image Error: Number of Partitions %u exceeds the %u device blocks.",
                     unsigned(m_dwNumPartitions), unsigned(m_dev_blocks));
-      V21Error(ERR_CONFIG, __LINE__, msg);
+      this->Fail(ERR_CONFIG, LM_HERE, msg);
     }
-    SFValueGetPrivate("QMP Data Offset", &m_dwDataOffset, __LINE__, LM_FILE);
+    SFValueGetPrivate("QMP Data Offset", &m_dwDataOffset, LM_HERE);
     if (r.texts.log_values) Post("m_data_offset = %d\n", int(m_dwDataOffset));
     if (r.format.fixed_data_offset != 0) m_dwDataOffset = r.format.fixed_data_offset;
 
@@ -255,10 +255,10 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   void DataOffsetBlocksSet() {
     const uint32_t unit = (m_page_size + m_spare_size) * m_pages_per_blk;
     if (unit == 0 || m_dwDataOffset % unit != 0)
-      V21Error(ERR_CONFIG, __LINE__, "This algorithm only supports data beginning at a block offset.");
+      this->Fail(ERR_CONFIG, LM_HERE, "This algorithm only supports data beginning at a block offset.");
     const uint32_t blocks = m_dwDataOffset / unit;
     if (blocks < Rules().format.offset_blocks_less)
-      V21Error(ERR_CONFIG, __LINE__, "This algorithm needs a data offset of at least one block.");
+      this->Fail(ERR_CONFIG, LM_HERE, "This algorithm needs a data offset of at least one block.");
     m_dwDataOffsetBlocks = blocks - Rules().format.offset_blocks_less;
   }
 
@@ -267,11 +267,11 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
     char name[64];
     for (uint32_t i = 0; i < m_dwNumPartitions; ++i) {
       qmp::NameFormat(name, sizeof name, "QMP Partition %d Start", int(i));
-      SFValueGetPrivate(name, &m_dwDevicePartitionStartBlock[i], __LINE__, LM_FILE);
+      SFValueGetPrivate(name, &m_dwDevicePartitionStartBlock[i], LM_HERE);
       qmp::NameFormat(name, sizeof name, "QMP Partition %d End", int(i));
-      SFValueGetPrivate(name, &m_dwDevicePartitionEndBlock[i], __LINE__, LM_FILE);
+      SFValueGetPrivate(name, &m_dwDevicePartitionEndBlock[i], LM_HERE);
       qmp::NameFormat(name, sizeof name, "QMP Partition %d Length", int(i));
-      SFValueGetPrivate(name, &m_dwDevicePartitionLength[i], __LINE__, LM_FILE);
+      SFValueGetPrivate(name, &m_dwDevicePartitionLength[i], LM_HERE);
       m_dwDevicePartitionLength[i] &= r.format.length_mask;
       if (r.texts.log_values) {
         char line[64];
@@ -283,7 +283,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
       const uint32_t end = m_dwDevicePartitionEndBlock[i];
       m_dwDevicePartitionSize[i] = end - m_dwDevicePartitionStartBlock[i] + 1;
       if (end != qmp::kUnused && end >= m_dev_blocks)
-        V21Error(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
+        this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
     }
   }
 
@@ -309,7 +309,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
                     "its %lld blocks.",
                     unsigned(i), static_cast<long long>(length), unsigned(m_dwDataOffsetBlocks),
                     static_cast<long long>(size));
-      V21Error(ERR_CONFIG, __LINE__, msg);
+      this->Fail(ERR_CONFIG, LM_HERE, msg);
     }
   }
 
@@ -333,7 +333,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   void BlockMapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (m_dwBlockMap[s]) continue;
-      m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks));
+      m_dwBlockMap[s] = static_cast<uint32_t*>(this->HostAlloc(4 * m_dev_blocks, LM_HERE));
       for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = qmp::kUnmapped;
     }
   }
@@ -344,7 +344,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   void SpecialMarkTableSet() {
     if (m_pSpecialBBmark) return;
     if (m_dev_word_size != 1 && m_dev_word_size != 2)
-      V21Error(ERR_CONFIG, __LINE__, "device data width specified niether 16 nor 8!?");
+      this->Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
     const bool narrow = m_dev_word_size == 1;
     const uint32_t d = narrow && m_page_size == 512 ? 5 : 0;
     uint32_t q = d;
@@ -356,9 +356,9 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
       std::snprintf(msg, sizeof msg,
                     "BB Mark position %u is outside the spare area (%u units) or the mark table.",
                     unsigned(q), unsigned(m_spare_size));
-      V21Error(ERR_CONFIG, __LINE__, msg);
+      this->Fail(ERR_CONFIG, LM_HERE, msg);
     }
-    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * qmp::kV21MarkEntries));
+    m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * qmp::kV21MarkEntries, LM_HERE));
     for (uint32_t e = 0; e < qmp::kV21MarkEntries; ++e) m_pSpecialBBmark[e] = SPECIAL_BBMARK_NONE;
     m_pSpecialBBmark[qmp::kV21MarkEntries - 1] = SPECIAL_BBMARK_END;
     const uint16_t code = narrow ? SPECIAL_BBMARK_LOW_AND : SPECIAL_BBMARK_WORD_AND;
@@ -382,9 +382,9 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
 
   void PartitionAsserts(uint32_t i) {
     if (m_dwDevicePartitionEndBlock[i] >= m_dev_blocks)
-      V21AssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
+      this->AssertFail(LM_HERE, "assert failed: endPart<m_dev_blocks");
     if (int32_t(m_dwDevicePartitionStartBlock[i]) < 0)
-      V21AssertFail(__LINE__, "assert failed: logBlock>=0");
+      this->AssertFail(LM_HERE, "assert failed: logBlock>=0");
   }
 
   // Maps logical blocks start..end onto the physical blocks start - k,
@@ -417,23 +417,6 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
     char line[64];
     std::snprintf(line, sizeof line, fmt, value);
     m_flashapi_p->EvtLogPost(line);
-  }
-
-  void* HostAlloc(uint32_t bytes) {
-    void* p = m_flashapi_p->MemAlloc(bytes);
-    if (!p) V21Error(ERR_CONFIG, __LINE__, "Malloc is not successful.");
-    return p;
-  }
-
-  [[noreturn]] void V21Error(uint32_t code, int line, const char* msg) {
-    Fail(code, line, LM_FILE, msg ? msg : "");
-  }
-
-  // Assertions go through the board layer's error entry; should it return
-  // (no host registered there), the scheme's own host stops the operation.
-  [[noreturn]] void V21AssertFail(int line, const char* msg) {
-    ExcErrorMsg(ERR_ASSERT, line, LM_FILE, msg);
-    V21Error(ERR_ASSERT, line, msg);
   }
 
  public:

@@ -21,26 +21,25 @@ void QualcommEfsMap::Initialize() {
   if (host->SFValueGet("EFS: Image Start block", &v)) m_dwImageFSStart = v;
   if (host->SFValueGet("EFS: Boot/Code Partition Size", &v)) m_dwCodePartitionSize = v;
   if (m_dwImageFSStart > m_dwDeviceFSStart)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Device FS start is less than the Image FS start.");
+    Fail(ERR_CONFIG, LM_HERE, "Device FS start is less than the Image FS start.");
   // The walks and the padding need both regions to start inside the device.
   char msg[120];
   if (m_dwDeviceFSStart >= m_dev_blocks) {
     std::snprintf(msg, sizeof msg, "EFS: Device Start block %u is beyond the device (%u blocks).",
                   unsigned(m_dwDeviceFSStart), unsigned(m_dev_blocks));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   if (m_dwCodePartitionSize > m_dwDeviceFSStart) {
     std::snprintf(msg, sizeof msg,
                   "EFS: Boot/Code Partition Size %u exceeds the EFS: Device Start block %u.",
                   unsigned(m_dwCodePartitionSize), unsigned(m_dwDeviceFSStart));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   m_dwPaddingBlocks = m_dwDeviceFSStart - m_dwCodePartitionSize;
 
   for (uint32_t*& map : m_dwBlockMap) {
     if (map) continue;
-    map = static_cast<uint32_t*>(host->MemAlloc(4 * m_dev_blocks));
-    if (!map) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+    map = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE));
     std::fill(map, map + m_dev_blocks, efs::kUnmapped);
   }
   // The image blocks between the code partition and the EFS data; the
@@ -50,7 +49,7 @@ void QualcommEfsMap::Initialize() {
 }
 
 void QualcommEfsMap::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+  if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, LM_HERE, "");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = m_dwBlockMap[s][logBlk];
     // Only the gap falls back, and only onto an entry that exists.

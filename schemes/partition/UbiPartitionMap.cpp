@@ -44,16 +44,10 @@ UbiPartitionMap::~UbiPartitionMap() {
   release(m_pBlankPage);
 }
 
-void* UbiPartitionMap::HostAlloc(uint32_t bytes) {
-  void* p = m_flashapi_p->MemAlloc(bytes ? bytes : 1);
-  if (!p) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
-  return p;
-}
-
 void UbiPartitionMap::ImageError(const char* fmt, unsigned n, unsigned a, unsigned b, unsigned c) {
   char msg[160];
   std::snprintf(msg, sizeof msg, fmt, n, a, b, c);
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 void UbiPartitionMap::Initialize() {
@@ -63,23 +57,23 @@ void UbiPartitionMap::Initialize() {
   m_bLastBlockToBlock0 = false;
   if (m_rules.format.fixed_geometry && (m_mainarea_sz_bytes != 2048 || m_page_sz_bytes != kFixedPageBytes ||
                                  m_pages_per_blk != 64))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "This scheme needs pages of 2048 + 64 bytes and 64 pages a block.");
+    Fail(ERR_CONFIG, LM_HERE, "This scheme needs pages of 2048 + 64 bytes and 64 pages a block.");
   if (m_rules.format.prepared == ubi::Prepared::kZolta && m_spare_sz_bytes < 16 * (m_mainarea_sz_bytes / 512))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "The spare area cannot hold the codes of every 512-byte sector.");
+    Fail(ERR_CONFIG, LM_HERE, "The spare area cannot hold the codes of every 512-byte sector.");
   if (m_rules.format.prepared == ubi::Prepared::kVr4410e && m_spare_sz_bytes < 12 + 13 * (m_mainarea_sz_bytes / 512))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "The spare area cannot hold the codes of every 512-byte sector.");
+    Fail(ERR_CONFIG, LM_HERE, "The spare area cannot hold the codes of every 512-byte sector.");
   HeaderRead();
   HeaderCheck();
   ProgramListSet();
   for (uint32_t*& map : m_dwBlockMap) {
-    if (!map) map = static_cast<uint32_t*>(HostAlloc(4 * m_img_blocks));
+    if (!map) map = static_cast<uint32_t*>(HostAlloc(m_img_blocks ? 4 * m_img_blocks : 1, LM_HERE));
     std::fill(map, map + m_img_blocks, ubi::kUnmapped);
   }
-  if (!m_pBlankPage) m_pBlankPage = static_cast<uint8_t*>(HostAlloc(PageBytes()));
+  if (!m_pBlankPage) m_pBlankPage = static_cast<uint8_t*>(HostAlloc(PageBytes(), LM_HERE));
   std::memset(m_pBlankPage, 0xFF, PageBytes());
   if (m_rules.format.zero_block)
     for (uint8_t*& p : m_pBootPage)
-      if (!p) p = static_cast<uint8_t*>(HostAlloc(PageBytes()));
+      if (!p) p = static_cast<uint8_t*>(HostAlloc(PageBytes(), LM_HERE));
   PreparedPagesBuild();
 }
 
@@ -92,7 +86,7 @@ void UbiPartitionMap::HeaderRead() {
   ok = ok && host->ImageBufGet(ubi::kTableAt, &p, sizeof table) == sizeof table;
   p = flags;
   ok = ok && host->ImageBufGet(ubi::kFlagsAt, &p, sizeof flags) == sizeof flags;
-  if (!ok) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image Error: the image is too short for its partition table.");
+  if (!ok) Fail(ERR_CONFIG, LM_HERE, "Image Error: the image is too short for its partition table.");
   if (m_dev_word_size == 2)
     for (uint32_t i = 0; i + 1 < sizeof table; i += 2) std::swap(table[i], table[i + 1]);
   m_num_partitions = GetLe32(count);
@@ -106,7 +100,7 @@ void UbiPartitionMap::HeaderRead() {
 // The header is the image's: every field that indexes a map, a table or
 // the image is checked before use.
 void UbiPartitionMap::HeaderCheck() {
-  if (m_num_partitions == 0) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image Error: Number of Partitions set to 0.");
+  if (m_num_partitions == 0) Fail(ERR_CONFIG, LM_HERE, "Image Error: Number of Partitions set to 0.");
   if (m_num_partitions > ubi::kEntries)
     ImageError("Image Error: Number of Partitions %u exceeds %u.", m_num_partitions, ubi::kEntries, 0, 0);
   m_dwHeaderBlocks = 1;
@@ -157,11 +151,11 @@ void UbiPartitionMap::ProgramListSet() {
         host->BlockEnableCommit();
         end = m_img_blocks;
       }
-      if (start >= m_img_blocks) AssertFail(__LINE__, "assert failed: dwSt < m_img_blocks");
-      if (end > m_img_blocks) AssertFail(__LINE__, "assert failed: dwEnd <= m_img_blocks");
+      if (start >= m_img_blocks) AssertFail(LM_HERE, "assert failed: dwSt < m_img_blocks");
+      if (end > m_img_blocks) AssertFail(LM_HERE, "assert failed: dwEnd <= m_img_blocks");
     } else {
-      if (start >= m_img_blocks) AssertFail(__LINE__, "assert failed: dwSt < m_img_blocks");
-      if (end >= m_img_blocks) AssertFail(__LINE__, "assert failed: dwEnd < m_img_blocks");
+      if (start >= m_img_blocks) AssertFail(LM_HERE, "assert failed: dwSt < m_img_blocks");
+      if (end >= m_img_blocks) AssertFail(LM_HERE, "assert failed: dwEnd < m_img_blocks");
     }
     m_Blank_info[n] = ubi::BlankInfo{start, uint32_t(end)};
     for (uint32_t b = start; b < end; ++b) host->BlockEnableSet(1, b, true);
@@ -175,11 +169,6 @@ void UbiPartitionMap::ProgramListSet() {
   // No socket is failed for image blocks no partition has a place for.
   for (uint32_t b = m_tot_img_blks; b < m_img_blocks; ++b) host->BlockEnableSet(1, b, false);
   host->BlockEnableCommit();
-}
-
-void UbiPartitionMap::AssertFail(int line, const char* msg) {
-  ExcErrorMsg(ERR_ASSERT, line, LM_FILE, msg);
-  Fail(ERR_ASSERT, line, LM_FILE, msg);
 }
 
 void UbiPartitionMap::EcPageBuild(uint8_t* page, const uint8_t seq[4]) const {
@@ -227,7 +216,7 @@ void UbiPartitionMap::PreparedPagesBuild() {
       if (generated) ose::dbgprintf("UBIFSNONE[%d]\n", int(n));
       continue;
     }
-    if (!m_pUBIPage[n]) m_pUBIPage[n] = static_cast<uint8_t*>(HostAlloc(L));
+    if (!m_pUBIPage[n]) m_pUBIPage[n] = static_cast<uint8_t*>(HostAlloc(L, LM_HERE));
     uint8_t* page = m_pUBIPage[n];
     std::memset(page, 0xFF, L);
     if (!generated) {
@@ -299,7 +288,7 @@ void UbiPartitionMap::MapBlocks() {
         m_flashapi_p->EvtLogPost(line);
         m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
       }
-      if (uint64_t(e.LStart) + 1 + e.LSize >= dev) AssertFail(__LINE__, "assert failed: endPart<m_dev_blocks");
+      if (uint64_t(e.LStart) + 1 + e.LSize >= dev) AssertFail(LM_HERE, "assert failed: endPart<m_dev_blocks");
       uint32_t cursor = 0;
       uint64_t phys = e.PStart;
       for (uint32_t l = e.LStart + 1; l <= e.LStart + e.LSize; ++l, ++phys) {
@@ -323,7 +312,7 @@ void UbiPartitionMap::MapBlocks() {
 }
 
 void UbiPartitionMap::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (logBlk >= m_img_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+  if (logBlk >= m_img_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, LM_HERE, "");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
 }
 

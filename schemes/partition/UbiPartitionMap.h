@@ -132,8 +132,6 @@ class UbiPartitionMap : public BBMgr_Qualcomm {
   void BootPageBuild(int s);
   // The UBI partition whose extra blocks hold image block blk, or -1.
   int ExtraPartition(uint32_t blk) const;
-  [[noreturn]] void AssertFail(int line, const char* msg);
   [[noreturn]] void ImageError(const char* fmt, unsigned n, unsigned a, unsigned b, unsigned c);
-  void* HostAlloc(uint32_t bytes);
   uint32_t PageBytes() const { return m_page_sz_bytes; }
 };

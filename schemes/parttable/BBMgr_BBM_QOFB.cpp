@@ -42,7 +42,7 @@ BBMgr_BBM_QOFB::~BBMgr_BBM_QOFB() {
 }
 
 uint8_t* BBMgr_BBM_QOFB::Alloc(uint32_t bytes, uint8_t fill) {
-  uint8_t* p = static_cast<uint8_t*>(HostAlloc(bytes));
+  uint8_t* p = static_cast<uint8_t*>(HostAlloc(bytes, LM_HERE));
   std::memset(p, fill, bytes);
   return p;
 }
@@ -63,7 +63,7 @@ void BBMgr_BBM_QOFB::GeometryCheck() {
                 "BBMgr_BBM_QOFB does not take %u blocks of %u pages of %u + %u bytes: it needs at most 8192 blocks, "
                 "at most 131072 data bytes a block and a spare chunk per 512-byte sector.",
                 unsigned(m_dev_blocks), unsigned(m_pages_per_blk), unsigned(mainB), unsigned(spareB));
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 // The heads' parameters, checked before the program list is touched: the
@@ -82,12 +82,12 @@ void BBMgr_BBM_QOFB::HeadParametersRead() {
     std::snprintf(msg, sizeof msg,
                   "QOFB: BlockHeadStartPartition %u does not name a used partition (1 to 15) followed by a used one.",
                   unsigned(p));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   if (m_TotalBlocks > kMaxHeadEntries) {
     std::snprintf(msg, sizeof msg, "QOFB: TotalBlocks %u exceeds the %u entries of a block head.",
                   unsigned(m_TotalBlocks), unsigned(kMaxHeadEntries));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   for (uint32_t k = 0; k < 2; ++k) {
     const uint64_t last = uint64_t(HeadStart(k)) + kHeadBlocks + m_TotalBlocks - 1;
@@ -95,7 +95,7 @@ void BBMgr_BBM_QOFB::HeadParametersRead() {
     std::snprintf(msg, sizeof msg,
                   "QOFB: TotalBlocks %u puts the block head of partition %u beyond the device's %u blocks.",
                   unsigned(m_TotalBlocks), unsigned(p + k), unsigned(m_dev_blocks));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 }
 
@@ -149,7 +149,7 @@ void BBMgr_BBM_QOFB::MapBlocks() {
 
 uint32_t BBMgr_BBM_QOFB::GETBBTBLOCK(int s, uint32_t blk) {
   const uint32_t dev = m_dev_blocks;
-  if (blk != dev - 1 && blk != dev - 2) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Paremeter Out of range only could be 2 choices");
+  if (blk != dev - 1 && blk != dev - 2) Fail(ERR_CONFIG, LM_HERE, "Paremeter Out of range only could be 2 choices");
   const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
   uint32_t top[2] = {0, 0};
   fbbt::HighestGoodBlocks(bad.data(), uint32_t(bad.size()), dev - 1, 0, 2, top);
@@ -235,7 +235,7 @@ void BBMgr_BBM_QOFB::SetSpareECC(uint8_t* page) {
 
 void BBMgr_BBM_QOFB::SetSpareBBTSignature(uint8_t* page, uint32_t blk) {
   if (blk != m_dev_blocks - 1 && blk != m_dev_blocks - 2)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Paremeter Out of range int SetSpareBBTSignature :only could be 2 choices");
+    Fail(ERR_CONFIG, LM_HERE, "Paremeter Out of range int SetSpareBBTSignature :only could be 2 choices");
   uint8_t* at = page + m_mainarea_sz_bytes + kSignatureAt;
   std::memcpy(at, blk == m_dev_blocks - 1 ? fbbt::kMainPattern : fbbt::kMirrorPattern, 4);
   at[4] = fbbt::kVersion;
@@ -278,7 +278,7 @@ void BBMgr_BBM_QOFB::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
 }
 
 uint32_t BBMgr_BBM_QOFB::GetPreProgBlock(uint32_t i, uint32_t* phys) {
-  if (i > 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, "GetPreProgBlock =>Paremeter Out of range");
+  if (i > 1) Fail(ERR_CONFIG, LM_HERE, "GetPreProgBlock =>Paremeter Out of range");
   const uint32_t L = m_dev_blocks - 1 - i;
   BlockNumTranslate(L, phys);
   char line[80];
@@ -357,5 +357,5 @@ bool BBMgr_BBM_QOFB::BB_GetBadBlockInfo(uint8_t* map) {
 }
 
 void BBMgr_BBM_QOFB::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width) {
-  fbbt::Flexmemcpy(*this, dst, src, n, width, LM_FILE);
+  fbbt::Flexmemcpy(*this, dst, src, n, width);
 }

@@ -55,7 +55,7 @@ void BBMgr_BBM_ZUB::GeometryCheck() {
                 "BBMgr_BBM_ZUB does not take %u + %u-byte pages: its table page needs at least 1052 data bytes in "
                 "512-byte sectors and 16 spare bytes a sector, 64 at least.",
                 unsigned(mainB), unsigned(spareB));
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 // Start, end, size and ID of every partition (all required).
@@ -64,14 +64,14 @@ void BBMgr_BBM_ZUB::TableRead() {
     char name[4][40];
     const char* kinds[4] = {"Start", "End", "Size", "ID"};
     for (int k = 0; k < 4; ++k) std::snprintf(name[k], sizeof name[k], "ZUB Partition %u %s", p + 1, kinds[k]);
-    SFValueGetPrivate(name[0], &m_dwDevicePartitionStartBlock[p], __LINE__, LM_FILE);
-    SFValueGetPrivate(name[1], &m_dwDevicePartitionEndBlock[p], __LINE__, LM_FILE);
-    SFValueGetPrivate(name[2], &m_dwDevicePartitionLength[p], __LINE__, LM_FILE);
-    SFValueGetPrivate(name[3], &m_dwPartitionID[p], __LINE__, LM_FILE);
+    SFValueGetPrivate(name[0], &m_dwDevicePartitionStartBlock[p], LM_HERE);
+    SFValueGetPrivate(name[1], &m_dwDevicePartitionEndBlock[p], LM_HERE);
+    SFValueGetPrivate(name[2], &m_dwDevicePartitionLength[p], LM_HERE);
+    SFValueGetPrivate(name[3], &m_dwPartitionID[p], LM_HERE);
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     m_dwDevicePartitionSize[p] = end - m_dwDevicePartitionStartBlock[p] + 1;
     if (end != qmp::kUnused && end > m_dev_blocks)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Partition End Address exceeds device ID.");
+      Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device ID.");
   }
 }
 
@@ -99,7 +99,7 @@ void BBMgr_BBM_ZUB::RolesFind() {
   for (int32_t r : roles) ok = ok && r >= 0 && r < 16 && IsPartitionUsed(uint32_t(r));
   if (ok) return;
   Post("Error : at least One of partition is incorrect\n");
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, "Error : at least One of partition is incorrect\n");
+  Fail(ERR_CONFIG, LM_HERE, "Error : at least One of partition is incorrect\n");
 }
 
 void BBMgr_BBM_ZUB::Initialize() {
@@ -112,7 +112,7 @@ void BBMgr_BBM_ZUB::Initialize() {
   BlockMapsAlloc();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_page_buf_p[s]) continue;
-    m_page_buf_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes));
+    m_page_buf_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE));
     m_bbt_p[s] = m_page_buf_p[s] + kBbtAt;
     m_sbt_p[s] = m_page_buf_p[s] + kSbtAt;
   }

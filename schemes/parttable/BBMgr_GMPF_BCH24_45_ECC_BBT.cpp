@@ -6,4 +6,3 @@ BBMgr_GMPF_BCH24_45_ECC_BBT::~BBMgr_GMPF_BCH24_45_ECC_BBT() {
   ose::dbgprintf("BBMgr_GMPF_BCH24_45_ECC_BBT: dtor\n");
 }
 
-const char* BBMgr_GMPF_BCH24_45_ECC_BBT::SourceFile() { return LM_FILE; }

@@ -9,7 +9,6 @@ class BBMgr_GMPF_BCH24_45_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_BCH24_45_
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_GMPF_BCH24_45_ECC_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(

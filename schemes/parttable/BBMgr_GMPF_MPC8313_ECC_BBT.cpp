@@ -8,8 +8,6 @@ BBMgr_GMPF_MPC8313_ECC_BBT::~BBMgr_GMPF_MPC8313_ECC_BBT() {
   ose::dbgprintf("BBMgr_GMPF_MPC8313_ECC_BBT: dtor\n");
 }
 
-const char* BBMgr_GMPF_MPC8313_ECC_BBT::SourceFile() { return LM_FILE; }
-
 void BBMgr_GMPF_MPC8313_ECC_BBT::Compute512_MPC8313(uint8_t* page, uint8_t* code, int offset) {
   EccGen_S(page + offset, code);
 }

@@ -9,7 +9,6 @@ class BBMgr_GMPF_MPC8313_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_MPC8313_EC
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_GMPF_MPC8313_ECC_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(

@@ -8,8 +8,6 @@ BBMgr_GMPF_NFC_IMX25_BBT::~BBMgr_GMPF_NFC_IMX25_BBT() {
   ose::dbgprintf("BBMgr_GMPF_NFC_IMX25_BBT: dtor\n");
 }
 
-const char* BBMgr_GMPF_NFC_IMX25_BBT::SourceFile() { return LM_FILE; }
-
 int BBMgr_GMPF_NFC_IMX25_BBT::calc_spare(int n, unsigned int* p, unsigned char* sector) {
   return ecc::nfc_rs9_calc_spare(n, p, sector);
 }

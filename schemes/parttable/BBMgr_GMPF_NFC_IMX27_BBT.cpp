@@ -9,8 +9,6 @@ BBMgr_GMPF_NFC_IMX27_BBT::~BBMgr_GMPF_NFC_IMX27_BBT() {
   ose::dbgprintf("BBMgr_GMPF_NFC_IMX27_BBT: dtor\n");
 }
 
-const char* BBMgr_GMPF_NFC_IMX27_BBT::SourceFile() { return LM_FILE; }
-
 void BBMgr_GMPF_NFC_IMX27_BBT::NewDevicesNotify() {
   BadBlockMgr::NewDevicesNotify();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_bbt_found_blk[s] = 0;

@@ -22,7 +22,6 @@ class BBMgr_GMPF_NFC_IMX27_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX27_BB
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_GMPF_NFC_IMX27_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r =

@@ -8,8 +8,6 @@ BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
   ose::dbgprintf("BBMgr_GMPF_NFC_IMX35_BBT: dtor\n");
 }
 
-const char* BBMgr_GMPF_NFC_IMX35_BBT::SourceFile() { return LM_FILE; }
-
 int calc_spare(int n, unsigned int* p, unsigned char* sector) {
   return ecc::nfc_rs9_calc_spare(n, p, sector);
 }

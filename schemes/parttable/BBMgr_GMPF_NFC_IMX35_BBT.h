@@ -12,7 +12,6 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX35_BB
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_GMPF_NFC_IMX35_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::Sectors528(gmpf::FamilyRules::Reference(

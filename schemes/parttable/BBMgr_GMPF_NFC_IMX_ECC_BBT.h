@@ -22,7 +22,6 @@ class BBMgr_GMPF_NFC_IMX_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX_EC
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_GMPF_NFC_IMX_ECC_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r =

@@ -8,8 +8,6 @@ BBMgr_GMPF_Xilinx_ECC_BBT::~BBMgr_GMPF_Xilinx_ECC_BBT() {
   ose::dbgprintf("BBMgr_GMPF_Xilinx_ECC_BBT: dtor\n");
 }
 
-const char* BBMgr_GMPF_Xilinx_ECC_BBT::SourceFile() { return LM_FILE; }
-
 namespace {
 
 using namespace ecc::hamming;

@@ -43,7 +43,7 @@ void BBMgr_M8300_MPF_BBT::MakeSpare(uint8_t* page) {
 
 uint8_t* BBMgr_M8300_MPF_BBT::PageAlloc() {
   uint8_t* p = new (std::nothrow) uint8_t[m_page_sz_bytes];
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available memory.");
+  if (p == nullptr) Fail(ERR_CONFIG, LM_HERE, "Not Enough Available memory.");
   return p;
 }
 
@@ -61,7 +61,7 @@ void BBMgr_M8300_MPF_BBT::GeometryCheck() {
                 "BBMgr_M8300_MPF_BBT does not take %u + %u-byte pages: its table pages need pages of 2048 + 64 "
                 "bytes.",
                 unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 void BBMgr_M8300_MPF_BBT::Initialize() {
@@ -87,7 +87,7 @@ void BBMgr_M8300_MPF_BBT::Initialize() {
   m_flashapi_p->BlockEnableCommit();
   BlockMapsAlloc();
   SpecialMarkTableSet();
-  ImageMustReach(m_dev_blocks - 1, "The table block", __LINE__, LM_FILE);
+  ImageMustReach(m_dev_blocks - 1, "The table block", LM_HERE);
 }
 
 bool BBMgr_M8300_MPF_BBT::BadBlocksReadNotify() {

@@ -8,8 +8,6 @@ constexpr int kHostOpBlankCheck = 1;  // the host's code of the blank check (Cur
 
 BBMgr_MPF_DaVinci::~BBMgr_MPF_DaVinci() { ose::dbgprintf("BBMgr_MPF_DaVinci: dtor\n"); }
 
-const char* BBMgr_MPF_DaVinci::SourceFile() { return LM_FILE; }
-
 void BBMgr_MPF_DaVinci::PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
                                     uint8_t* bufs[4], ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
@@ -21,7 +19,7 @@ void BBMgr_MPF_DaVinci::PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DA
     if (p[1] != kSignature[0] || p[2] != kSignature[1] || p[3] != kSignature[2]) {
       Post(gmpf::Line::Log("Image does not have proper Signature- %2X %2X %2X %2X!"), unsigned(p[1]),
            unsigned(p[2]), unsigned(p[3]), unsigned(p[4]));
-      Error(ERR_ALGORITHM, __LINE__, "Signature missing in image.");
+      Fail(ERR_ALGORITHM, LM_HERE, "Signature missing in image.");
     }
   }
   // A socket whose block (as translated) is listed bad sits the page out.

@@ -20,7 +20,6 @@ class BBMgr_MPF_DaVinci : public GmpfPartitionMap<BBMgr_MPF_DaVinci, DaVinciStat
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_MPF_DaVinci() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(

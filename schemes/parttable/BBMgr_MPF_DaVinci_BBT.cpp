@@ -48,8 +48,6 @@ BinaryGaloisFieldElement ReedSolomonECC::Generator(int i) const {
 
 BBMgr_MPF_DaVinci_BBT::~BBMgr_MPF_DaVinci_BBT() { ose::dbgprintf("BBMgr_MPF_DaVinci_BBT: dtor\n"); }
 
-const char* BBMgr_MPF_DaVinci_BBT::SourceFile() { return LM_FILE; }
-
 void BBMgr_MPF_DaVinci_BBT::Compute512_ReedSolomon(const unsigned char* data, unsigned char* ecc) {
   ecc::rs10::RowGroup(data, ecc::rs10::kRowBytes, ecc);
 }

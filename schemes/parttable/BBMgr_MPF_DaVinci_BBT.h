@@ -67,7 +67,6 @@ class BBMgr_MPF_DaVinci_BBT : public GmpfPartitionMap<BBMgr_MPF_DaVinci_BBT> {
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_MPF_DaVinci_BBT() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(

@@ -19,7 +19,6 @@ class BBMgr_MPF_IECC : public GmpfPartitionMap<BBMgr_MPF_IECC, gmpf::IeccState> 
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_MPF_IECC() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(

@@ -6,8 +6,6 @@ BB_SCHEME_CLASS("MPF MECC", BBMgr_MPF_MECC, 234)
 
 BBMgr_MPF_MECC::~BBMgr_MPF_MECC() { ose::dbgprintf("BBMgr_MPF_MECC: dtor\n"); }
 
-const char* BBMgr_MPF_MECC::SourceFile() { return LM_FILE; }
-
 int Power2(int k) {
   static const int kPowers[14] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
   return k >= 0 && k < 14 ? kPowers[k] : 0;

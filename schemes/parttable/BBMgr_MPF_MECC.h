@@ -11,7 +11,6 @@ class BBMgr_MPF_MECC : public GmpfPartitionMap<BBMgr_MPF_MECC> {
  public:
   using GmpfPartitionMap::GmpfPartitionMap;
   ~BBMgr_MPF_MECC() override;
-  static const char* SourceFile();
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::Sectors528(

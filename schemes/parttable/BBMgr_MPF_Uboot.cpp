@@ -34,7 +34,7 @@ BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS) : BBMgr_GenericMPF(BB_SC
   for (int s = 0; pages && s < MAX_SOCKET_NUM; ++s) pages = m_bbt_page_p[s] != nullptr;
   if (!pages || !m_mark_expected_p || !m_mark_mask_p || !m_mark_info_p) {
     this->~BBMgr_MPF_Uboot();
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available memory.");
+    Fail(ERR_CONFIG, LM_HERE, "Not Enough Available memory.");
   }
   for (uint32_t k = 0; k < bytes; ++k) m_mark_expected_p[k] = m_mark_mask_p[k] = 0x00FF;
   for (uint32_t at : kCheckAt)
@@ -63,11 +63,11 @@ void BBMgr_MPF_Uboot::Initialize() {
                   "BBMgr_MPF_Uboot does not take %u + %u-byte pages on a %u-bit bus: its table page needs "
                   "2048 + 64-byte pages on an 8-bit bus.",
                   unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes), unsigned(8 * m_dev_word_size));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   BBMgr_GenericMPF::Initialize();
   if (m_dev_blocks / 4 > m_page_size * m_dev_word_size)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad block manager does not support creating tables larger than 1 page.");
+    Fail(ERR_CONFIG, LM_HERE, "Bad block manager does not support creating tables larger than 1 page.");
   if (m_dev_blocks < 2) return;
   for (uint32_t blk : {m_dev_blocks - 2, m_dev_blocks - 1}) {
     m_flashapi_p->BlockEnableSet(1, blk, true);

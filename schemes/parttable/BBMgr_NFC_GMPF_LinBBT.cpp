@@ -27,7 +27,7 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
                   "BBMgr_NFC_GMPF_LinBBT does not take %u blocks of %u + %u-byte pages: its table page needs at "
                   "most 2048 blocks and 528 bytes.",
                   unsigned(m_dev_blocks), unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   PartitionSetup();
   m_dwBBTStartBlock = m_dev_blocks;
@@ -36,8 +36,7 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
   if (m_dwBBTStartBlock == m_dwDevicePartitionStartBlock[0]) m_dwBBTStartBlock = m_dev_blocks;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_pBBTPageBuf[s]) continue;
-    m_pBBTPageBuf[s] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(PageBytes()));
-    if (!m_pBBTPageBuf[s]) Fail(ERR_CONFIG, __LINE__, LM_FILE, "No Enough memory allocated\n");
+    m_pBBTPageBuf[s] = static_cast<uint8_t*>(HostAlloc(PageBytes(), LM_HERE, "No Enough memory allocated\n"));
   }
 }
 
@@ -68,16 +67,16 @@ bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {
 void BBMgr_NFC_GMPF_LinBBT::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) { BlockNumTranslate(logBlk, phys, 0); }
 
 void BBMgr_NFC_GMPF_LinBBT::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t) {
-  if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+  if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, LM_HERE, "");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = m_dwBlockMap[s][logBlk];
-    if (phys[s] >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+    if (phys[s] >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, "");
   }
 }
 
 void BBMgr_NFC_GMPF_LinBBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                         ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, "");
   mode = DM_IMAGE_PAGE;
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (blk < m_dwBBTStartBlock || page != 0) return;

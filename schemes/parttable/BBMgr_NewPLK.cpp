@@ -38,18 +38,12 @@ void BBMgr_NewPLK::ECC_Kaltmeyer_3BYTE(uint8_t* data, uint32_t, uint8_t* ecc) {
 
 void BBMgr_NewPLK::PartitionReadMore(unsigned p) {
   m_pszPartitionAttributeName[p] = qmp::kAttributeNames[p];
-  SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwPartitionAttribute[p], __LINE__, LM_FILE);
+  SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwPartitionAttribute[p], LM_HERE);
 }
 
 uint32_t BBMgr_NewPLK::DataEnd(unsigned p) const {
   return DataAtStart(p) ? m_dwDevicePartitionStartBlock[p] + m_dwDevicePartitionLength[p]
                         : m_dwDevicePartitionEndBlock[p] + 1;
-}
-
-uint8_t* BBMgr_NewPLK::HostPage(uint32_t bytes) {
-  uint8_t* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, kNoMemory);
-  return p;
 }
 
 // The table page must describe every block in its main area and hold a
@@ -64,7 +58,7 @@ void BBMgr_NewPLK::TableLayoutCheck() {
                   "BBMgr_NewPLK does not take %u blocks of %u + %u-byte pages: its table page needs a main byte for "
                   "every four blocks and 16 spare bytes for every 512 main bytes.",
                   unsigned(m_dev_blocks), unsigned(mainB), unsigned(spareB));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   for (uint32_t t = m_dev_blocks - 2; t < m_dev_blocks; ++t) {
     bool inside = false;
@@ -72,7 +66,7 @@ void BBMgr_NewPLK::TableLayoutCheck() {
       inside = IsPartitionUsed(p) && m_dwDevicePartitionStartBlock[p] <= t && t <= m_dwDevicePartitionEndBlock[p];
     if (inside) continue;
     std::snprintf(msg, sizeof msg, "BB-Table block %u lies in no used partition.", unsigned(t));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 }
 
@@ -105,24 +99,21 @@ void BBMgr_NewPLK::NoDataBlocksDisable313() {
 void BBMgr_NewPLK::Initialize() {
   BBMgr_Qualcomm::Initialize();
   PartitionTableRead();
-  SFValueGetPrivate("Version Number", &m_VersionNumber, __LINE__, LM_FILE);
+  SFValueGetPrivate("Version Number", &m_VersionNumber, LM_HERE);
   PartitionTableCheck();
   TableLayoutCheck();
   NoDataBlocksDisable313();
   if (!m_BadBlockInfo_p) {
     m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
-    if (!m_BadBlockInfo_p) {
-      ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: m_BadBlockInfo_p");
-      Fail(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: m_BadBlockInfo_p");
-    }
+    if (!m_BadBlockInfo_p) AssertFail(LM_HERE, "assert failed: m_BadBlockInfo_p");
   }
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!m_dwBlockMap[s]) {
-      m_dwBlockMap[s] = reinterpret_cast<uint32_t*>(HostPage(4 * m_dev_blocks));
+      m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
       for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = qmp::kUnmapped;
     }
-    if (!m_bbt_page_p[s]) m_bbt_page_p[s] = HostPage(m_page_sz_bytes);
-    if (!m_read_buf_p[s]) m_read_buf_p[s] = HostPage(m_page_sz_bytes);
+    for (uint8_t** page : {&m_bbt_page_p[s], &m_read_buf_p[s]})
+      if (!*page) *page = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
   }
   SpecialMarkTableSet();
 }
@@ -167,12 +158,12 @@ void BBMgr_NewPLK::MapBlocks() {
       if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p])
         qmp::ShortageReport(m_flashapi_p, qmp::kNotEnoughOnSkt, p, s);
       if (DataAtStart(p)) {
-        if (end >= dev) QmpAssertFail(__LINE__, "assert failed: endBlock < m_dev_blocks");
-        if (int32_t(start) < 0) QmpAssertFail(__LINE__, "assert failed: logBlock >= 0");
+        if (end >= dev) AssertFail(LM_HERE, "assert failed: endBlock < m_dev_blocks");
+        if (int32_t(start) < 0) AssertFail(LM_HERE, "assert failed: logBlock >= 0");
         qmp::PartitionWalk(map, dev, bad.data(), uint32_t(bad.size()), start, end, true);
       } else {
-        if (int32_t(start) < 0) QmpAssertFail(__LINE__, "assert failed: startBlock >= 0");
-        if (end >= dev) QmpAssertFail(__LINE__, "assert failed: logBlock < m_dev_blocks");
+        if (int32_t(start) < 0) AssertFail(LM_HERE, "assert failed: startBlock >= 0");
+        if (end >= dev) AssertFail(LM_HERE, "assert failed: logBlock < m_dev_blocks");
         PartitionWalkDown(map, bad, start, end);
       }
     }
@@ -205,7 +196,7 @@ void BBMgr_NewPLK::CreateBBT() {
     uint8_t* page = m_bbt_page_p[s];
     std::memset(page, 0xFF, m_page_sz_bytes);
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
-      if (m_dev_word_size != 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, kNoWide);
+      if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, kNoWide);
       const uint32_t b = m_bad_blk_list[s][i].block;
       if (b < m_dev_blocks) page[b >> 2] = uint8_t(page[b >> 2] & ~(1u << (2 * (b & 3))));
     }
@@ -231,7 +222,7 @@ void BBMgr_NewPLK::TablePageFinish(uint8_t* page, uint32_t blk, uint8_t* scratch
 
 void BBMgr_NewPLK::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                ImagePageInfo& info) {
-  if (blk >= m_dev_blocks || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= m_dev_blocks || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   mode = DM_IMAGE_PAGE;
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (blk + 2 < m_dev_blocks) return;
@@ -239,11 +230,10 @@ void BBMgr_NewPLK::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, u
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = nullptr;
     return;
   }
-  if (m_dev_word_size != 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, kNoWide);
+  if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, kNoWide);
   mode = DM_SOCKET_BUFFERS;
   const uint32_t active = ActiveDUTMaskGet();
-  uint8_t* scratch = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_mainarea_sz_bytes));
-  if (scratch == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, kNoMemory);
+  uint8_t* scratch = static_cast<uint8_t*>(HostAlloc(m_mainarea_sz_bytes, LM_HERE, kNoMemory));
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     bufs[s] = nullptr;
     if (!(active & (1u << s))) continue;
@@ -284,7 +274,7 @@ int BBMgr_NewPLK::BB_TableAnalyzeResult(int i, uint16_t** pages) {
     if (!(active & (1u << s)) || pages[s] == nullptr) continue;
     uint8_t* P = m_read_buf_p[s];
     std::memset(P, 0xFF, m_page_sz_bytes);
-    fbbt::Flexmemcpy(*this, P, reinterpret_cast<uint8_t*>(pages[s]), 0, 0, LM_FILE);
+    fbbt::Flexmemcpy(*this, P, reinterpret_cast<uint8_t*>(pages[s]), 0, 0);
     BBMgr_SwapEndian(P, 0, nullptr, 0);
     if (std::memcmp(P + at, fbbt::kMainPattern, 4) != 0 && std::memcmp(P + at, fbbt::kMirrorPattern, 4) != 0)
       continue;

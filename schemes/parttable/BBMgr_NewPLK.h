@@ -90,7 +90,6 @@ class BBMgr_NewPLK : public QmpPartitionMap<BBMgr_NewPLK, BBMgr_Qualcomm, 16> {
   void PartitionWalkDown(uint32_t* map, const std::vector<uint32_t>& bad, uint32_t start, uint32_t end);
   void UnmappedBlocksLeave();
   void TablePageFinish(uint8_t* page, uint32_t blk, uint8_t* scratch);
-  uint8_t* HostPage(uint32_t bytes);
 
   // Read-back: 1 where socket s showed a table page, the index of the first
   // page that held one (-1: none).

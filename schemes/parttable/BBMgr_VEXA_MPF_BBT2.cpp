@@ -66,7 +66,7 @@ void BBMgr_VEXA_MPF_BBT2::PageReset(uint8_t* page, bool mirror) {
 
 uint8_t* BBMgr_VEXA_MPF_BBT2::PageAlloc() {
   uint8_t* p = new (std::nothrow) uint8_t[m_page_sz_bytes];
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+  if (p == nullptr) Fail(ERR_CONFIG, LM_HERE, "Malloc is not successful.");
   return p;
 }
 
@@ -82,7 +82,7 @@ void BBMgr_VEXA_MPF_BBT2::GeometryCheck() {
                 "BBMgr_VEXA_MPF_BBT2 does not take %u blocks of %u + %u-byte pages: its table needs at most "
                 "6144 blocks (above 2048 a multiple of 2048) and a page of 540 bytes per 2048 blocks.",
                 unsigned(dev), unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 void BBMgr_VEXA_MPF_BBT2::Initialize() {
@@ -102,7 +102,7 @@ void BBMgr_VEXA_MPF_BBT2::Initialize() {
   PartitionTableRead();
   PartitionTableCheck();
   // The no-data gaps start from partition 1.
-  if (!IsPartitionUsed(0)) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Partition 1 is not used: the layout starts with it.");
+  if (!IsPartitionUsed(0)) Fail(ERR_CONFIG, LM_HERE, "Partition 1 is not used: the layout starts with it.");
   ProgramListSet();
   m_bbt_mirror_blk = m_dev_blocks - 2;
   m_bbt_main_blk = m_dev_blocks - 1;
@@ -111,7 +111,7 @@ void BBMgr_VEXA_MPF_BBT2::Initialize() {
   m_flashapi_p->BlockEnableCommit();
   BlockMapsAlloc();
   SpecialMarkTableSet();
-  ImageMustReach(m_bbt_main_blk, "The main table block", __LINE__, LM_FILE);
+  ImageMustReach(m_bbt_main_blk, "The main table block", LM_HERE);
 }
 
 bool BBMgr_VEXA_MPF_BBT2::BadBlocksReadNotify() {
@@ -133,7 +133,7 @@ void BBMgr_VEXA_MPF_BBT2::MapBlocks() {
     const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
     for (uint32_t b : bad) {
       if (b >= kMaxBlocks)
-        Fail(ERR_CONFIG, __LINE__, LM_FILE,
+        Fail(ERR_CONFIG, LM_HERE,
              "Can't find the location of Bad Block Marking in Bad Block Table. It would be exceeded the range.");
       if (b >= dev) continue;
       const uint32_t at = b / 4 + 28 * (b / kChunkBlocks);

@@ -43,12 +43,11 @@ void SwapEndianBuff(uint8_t* p, uint32_t len) {
   for (uint32_t k = 0; k + 1 < len; k += 2) std::swap(p[k], p[k + 1]);
 }
 
-void Flexmemcpy(BadBlockMgr& scheme, uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width,
-                const char* file) {
+void Flexmemcpy(BadBlockMgr& scheme, uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width) {
   if (width == 0) width = uint8_t(8 * scheme.m_dev_word_size);
   if (n == 0) n = scheme.m_page_size + scheme.m_spare_size;
   if ((width != 8 && width != 16) || dst == nullptr || src == nullptr)
-    scheme.m_flashapi_p->ExceptionThrow(ERR_CONFIG, __LINE__, file, "Flexmemcpy Error\n");
+    scheme.Fail(ERR_CONFIG, LM_HERE, "Flexmemcpy Error\n");
   scheme.BadBlockMgr::BBTable_Flexmemcpy(dst, src, n, width);
 }
 
@@ -92,19 +91,19 @@ uint32_t Optional(FlashProgAPI* host, const char* name, uint32_t dflt) {
   return v;
 }
 
-[[noreturn]] void OffsetRefused(FlashProgAPI* host, const char* file, uint32_t offset, uint32_t entry) {
+[[noreturn]] void OffsetRefused(const BadBlockMgr& scheme, uint32_t offset, uint32_t entry) {
   char msg[120];
   std::snprintf(msg, sizeof msg,
                 "Bad Block Marker Offset %u names spare entry %u; the mark table holds entries 0 to %u.",
                 unsigned(offset), unsigned(entry), unsigned(kSpecialMarkEntries - 2));
-  host->ExceptionThrow(ERR_CONFIG, __LINE__, file, msg);
-  std::abort();  // a host's ExceptionThrow never returns
+  scheme.Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 }  // namespace
 
 void SpecialMarkTable64(uint16_t* t, MarkRules rules, uint32_t wordSize, uint32_t pageWords,
-                        FlashProgAPI* host, const char* file) {
+                        const BadBlockMgr& scheme) {
+  FlashProgAPI* host = scheme.m_flashapi_p;
   constexpr uint32_t kLast = kSpecialMarkEntries - 2;  // the last spare position
   for (uint32_t i = 0; i < kSpecialMarkEntries; ++i) t[i] = SPECIAL_BBMARK_NONE;
   t[kSpecialMarkEntries - 1] = SPECIAL_BBMARK_END;
@@ -113,9 +112,9 @@ void SpecialMarkTable64(uint16_t* t, MarkRules rules, uint32_t wordSize, uint32_
     const uint32_t d = (wordSize == 1 && pageWords == 512) ? 5 : 0;
     const uint32_t v = Optional(host, "Bad Block Marker Offset", d);
     if (wordSize != 1 && wordSize != 2)
-      host->ExceptionThrow(ERR_CONFIG, __LINE__, file, "device data width specified niether 16 nor 8!?");
+      scheme.Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
     const uint32_t entry = wordSize == 1 ? v : v / 2;
-    if (entry > kLast) OffsetRefused(host, file, v, entry);
+    if (entry > kLast) OffsetRefused(scheme, v, entry);
     const uint16_t code = wordSize == 1 ? SPECIAL_BBMARK_LOW_AND : SPECIAL_BBMARK_WORD_AND;
     t[d] = code;
     t[entry] = code;
@@ -126,8 +125,8 @@ void SpecialMarkTable64(uint16_t* t, MarkRules rules, uint32_t wordSize, uint32_
   const uint32_t offset = Optional(host, "Bad Block Marker Offset", 0);
   const uint32_t masks = Optional(host, "Bad Block Mark Masks", 0);
   if (wordSize != 1 && wordSize != 2)
-    host->ExceptionThrow(ERR_CONFIG, __LINE__, file, "device data width specified nither 16 nor 8!?");
-  if (valid != 0 && offset > kLast) OffsetRefused(host, file, offset, offset);
+    scheme.Fail(ERR_CONFIG, LM_HERE, "device data width specified nither 16 nor 8!?");
+  if (valid != 0 && offset > kLast) OffsetRefused(scheme, offset, offset);
   if (wordSize == 1) {
     if (pageWords == 512)
       t[5] = SPECIAL_BBMARK_LOW_AND;

@@ -81,10 +81,8 @@ void SwapEndianBuff(uint8_t* p, uint32_t len);
 
 // Read-back units into page bytes: width 16 copies n 16-bit units, width 8
 // takes the low byte of each; width 0 is the device's, n 0 the page's words
-// with spare.  Another width is error 553 "Flexmemcpy Error\n", reported at
-// the caller's file.
-void Flexmemcpy(BadBlockMgr& scheme, uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width,
-                const char* file);
+// with spare.  Another width is the scheme's error 553 "Flexmemcpy Error\n".
+void Flexmemcpy(BadBlockMgr& scheme, uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width);
 
 // The mixed-device refusal of a read-back: when a table was recognised on
 // some socket (foundIndex not -1), every active socket with foundBlk 0 is
@@ -126,8 +124,9 @@ enum class MarkRules {
 // Fills table[0 .. 63].  A width other than 8 or 16 bits is error 553
 // "device data width specified <widthWord> 16 nor 8!?" (the two rule sets
 // spell it "nither" and "niether"); an offset whose entry would lie past
-// entry 62 is error 553 naming "Bad Block Marker Offset" and its value.
+// entry 62 is error 553 naming "Bad Block Marker Offset" and its value
+// (errors of `scheme`, whose host gives the features).
 void SpecialMarkTable64(uint16_t* table, MarkRules rules, uint32_t wordSize, uint32_t pageWords,
-                        FlashProgAPI* host, const char* file);
+                        const BadBlockMgr& scheme);
 
 }  // namespace fbbt

@@ -17,7 +17,6 @@
 //    public:
 //     using GmpfPartitionMap::GmpfPartitionMap;
 //     ~BBMgr_Foo() override;
-//     static const char* SourceFile();           // LM_FILE of its .cpp
 //     static constexpr gmpf::FamilyRules kGmpf = [] {
 //       gmpf::FamilyRules r = gmpf::FamilyRules::Reference("BBMgr_Foo", "BBMgr_Foo was built on %s %s");
 //       r.format.geometry = gmpf::Geometry::Pages(2048, 64, 8192);
@@ -464,8 +463,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     GeometryCheck();
     if (Rules().HasTables()) {
       for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (!m_bbt_page_p[s]) m_bbt_page_p[s] = static_cast<uint8_t*>(Alloc(this->m_page_sz_bytes));
-      if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(Alloc(this->m_dev_blocks));
+        if (!m_bbt_page_p[s])
+          m_bbt_page_p[s] = static_cast<uint8_t*>(this->HostAlloc(this->m_page_sz_bytes, LM_HERE));
+      if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(this->HostAlloc(this->m_dev_blocks, LM_HERE));
     }
     PartitionsRead();
     TablePartitionCheck();
@@ -523,8 +523,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
           TableBlocksMap(s, p, bad.data(), n);
           continue;
         }
-        if (end >= dev) AssertFail(__LINE__, t.end_assert);
-        if (int32_t(start) < 0) AssertFail(__LINE__, "assert failed: logBlock>=0");
+        if (end >= dev) this->AssertFail(LM_HERE, t.end_assert);
+        if (int32_t(start) < 0) this->AssertFail(LM_HERE, "assert failed: logBlock>=0");
         if (uint32_t(p) < self().InPlacePartitions()) {
           InPlaceLines(s, p, bad.data(), n);
           continue;
@@ -538,7 +538,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
     if (logBlk >= this->m_dev_blocks || !this->m_dwBlockMap[0])
-      Error(ERR_ALGORITHM, __LINE__, "Wrong Block # Passed In");
+      this->Fail(ERR_ALGORITHM, LM_HERE, "Wrong Block # Passed In");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = this->m_dwBlockMap[s][logBlk];
   }
   using Map::BlockNumTranslate;
@@ -683,7 +683,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   // ---- byte order ----
   void Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n, uint8_t width) {
-    fbbt::Flexmemcpy(*this, dst, src, n, width, File());
+    fbbt::Flexmemcpy(*this, dst, src, n, width);
   }
   void SwapEndianBuff(uint8_t* p, uint32_t len) { fbbt::SwapEndianBuff(p, len); }
 
@@ -698,7 +698,6 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   static constexpr const gmpf::FamilyRules::Format& Fmt() { return Derived::kGmpf.format; }
   static constexpr const gmpf::FamilyRules::Texts& Txt() { return Derived::kGmpf.texts; }
   Derived& self() { return static_cast<Derived&>(*this); }
-  static const char* File() { return Derived::SourceFile(); }
   static int SocketLabel(int s) { return int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)); }
 
   // Default hooks.
@@ -719,9 +718,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   void SpecialMarkTableBuild() {
     if (this->m_pSpecialBBmark) return;
-    this->m_pSpecialBBmark = static_cast<uint16_t*>(Alloc(2 * fbbt::kSpecialMarkEntries));
+    this->m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * fbbt::kSpecialMarkEntries, LM_HERE));
     fbbt::SpecialMarkTable64(this->m_pSpecialBBmark, Fmt().marks, this->m_dev_word_size, this->m_page_size,
-                             this->m_flashapi_p, File());
+                             *this);
   }
 
   uint32_t DebugLevel() {
@@ -774,23 +773,10 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       this->m_flashapi_p->EvtLogPost(buf);
   }
 
-  [[noreturn]] void Error(uint32_t code, int line, const char* msg) {
-    this->m_flashapi_p->ExceptionThrow(code, uint16_t(line), File(), msg ? msg : "");
-    std::abort();  // a host's ExceptionThrow never returns
-  }
-  [[noreturn]] void AssertFail(int line, const char* msg) {
-    ExcErrorMsg(ERR_ASSERT, line, File(), msg);
-    Error(ERR_ASSERT, line, msg);
-  }
-  void* Alloc(uint32_t bytes) {
-    void* p = this->m_flashapi_p->MemAlloc(bytes);
-    if (!p) Error(ERR_CONFIG, __LINE__, "Malloc is not successful.");
-    return p;
-  }
   void MapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (this->m_dwBlockMap[s]) continue;
-      this->m_dwBlockMap[s] = static_cast<uint32_t*>(Alloc(4 * this->m_dev_blocks));
+      this->m_dwBlockMap[s] = static_cast<uint32_t*>(this->HostAlloc(4 * this->m_dev_blocks, LM_HERE));
       for (uint32_t b = 0; b < this->m_dev_blocks; ++b) this->m_dwBlockMap[s][b] = b;
     }
   }
@@ -837,7 +823,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
                   "%s does not take %u blocks of %u + %u-byte pages: its table page needs %s.",
                   Txt().class_name, unsigned(dev), unsigned(mainB), unsigned(spareB),
                   Txt().geometry_needs ? Txt().geometry_needs : "another geometry");
-    Error(ERR_CONFIG, __LINE__, msg);
+    this->Fail(ERR_CONFIG, LM_HERE, msg);
   }
 
   // Reads the 16 partitions, checking each as it is read.
@@ -862,9 +848,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       uint32_t& start = this->m_dwDevicePartitionStartBlock[p];
       uint32_t& end = this->m_dwDevicePartitionEndBlock[p];
       uint32_t& length = this->m_dwDevicePartitionLength[p];
-      this->SFValueGetPrivate(startName, &start, __LINE__, File());
-      this->SFValueGetPrivate(endName, &end, __LINE__, File());
-      this->SFValueGetPrivate(lengthName, &length, __LINE__, File());
+      this->SFValueGetPrivate(startName, &start, LM_HERE);
+      this->SFValueGetPrivate(endName, &end, LM_HERE);
+      this->SFValueGetPrivate(lengthName, &length, LM_HERE);
       self().PartitionExtraRead(p);
       this->m_dwDevicePartitionSize[p] = end - start + 1;
       const uint32_t prevEnd = p > 0 ? this->m_dwDevicePartitionEndBlock[p - 1] : 0;
@@ -877,25 +863,25 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
           if (end > dev) {
             Post(line("Partition Table Error: Partition End Address exceeds device size %x  %d %d "), p,
                  int(dev), int(end));
-            Error(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
+            this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
           }
           if (end < start) {
             Post(line("Partition Table Error: Partition Start address exceeds end address %x  %d %d %d"), p,
                  int(dev), int(start), int(end));
-            Error(ERR_CONFIG, __LINE__, "Partition Start address exceeds end address.");
+            this->Fail(ERR_CONFIG, LM_HERE, "Partition Start address exceeds end address.");
           }
           if (this->m_dwDevicePartitionSize[p] < length) {
             Post(line("Partition Table Error: Partition length exceeds partition size %x  %d %d %d"), p,
                  int(dev), int(start), int(end));
-            Error(ERR_CONFIG, __LINE__, r.texts.length_msg);
+            this->Fail(ERR_CONFIG, LM_HERE, r.texts.length_msg);
           }
-          if (p > 0 && start <= prevEnd) Error(ERR_CONFIG, __LINE__, "Partition overlap.");
+          if (p > 0 && start <= prevEnd) this->Fail(ERR_CONFIG, LM_HERE, "Partition overlap.");
         }
       } else {
         if (end != qmp::kUnused && end > dev)
-          Error(ERR_CONFIG, __LINE__, "Partition End Address exceeds device size.");
-        if (end < start) Error(ERR_CONFIG, __LINE__, "Partition Start address exceeds end address.");
-        if (p > 0 && start != qmp::kUnused && prevEnd >= start) Error(ERR_CONFIG, __LINE__, "Partition overlap.");
+          this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
+        if (end < start) this->Fail(ERR_CONFIG, LM_HERE, "Partition Start address exceeds end address.");
+        if (p > 0 && start != qmp::kUnused && prevEnd >= start) this->Fail(ERR_CONFIG, LM_HERE, "Partition overlap.");
       }
       if (start != qmp::kUnused) last = int32_t(p);
     }
@@ -910,20 +896,20 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     if (Fmt().search == gmpf::TableSearch::kReservedTop) {
       const int32_t last = MaxPartitions() - 1;
       if (last < 0 || dev < 5 || this->m_dwDevicePartitionEndBlock[last] > dev - 5)
-        Error(ERR_CONFIG, __LINE__, "There are no enough blocks for BBTs.");
+        this->Fail(ERR_CONFIG, LM_HERE, "There are no enough blocks for BBTs.");
       return;
     }
     if (!HasTablePartition()) return;
     if (MaxPartitions() == 0)
-      Error(ERR_CONFIG, __LINE__,
-            "No partition is used: the BB-table goes into the last used partition.");
+      this->Fail(ERR_CONFIG, LM_HERE,
+                 "No partition is used: the BB-table goes into the last used partition.");
     const int32_t p = MaxPartitions() - 1;
     const uint32_t end = this->m_dwDevicePartitionEndBlock[p];
     if (end >= dev) {
       std::snprintf(msg, sizeof msg,
                     "Partition %d holds the BB-table and ends at block %u: the device's last block is %u.",
                     int(p) + 1, unsigned(end), unsigned(dev - 1));
-      Error(ERR_CONFIG, __LINE__, msg);
+      this->Fail(ERR_CONFIG, LM_HERE, msg);
     }
   }
 
@@ -1071,7 +1057,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     mode = BadBlockMgr::DM_SOCKET_BUFFERS;
     if (t.base == gmpf::TablePage::kImageTemplate && !fbbt::SignatureIs(image, 0, fbbt::kMainPattern)) {
       Post(gmpf::Line::Log("BB-TABLE not found in image.bin - %d"), 0);
-      Error(ERR_ALGORITHM, __LINE__, "Bbt0 Signature not found in image.bin");
+      this->Fail(ERR_ALGORITHM, LM_HERE, "Bbt0 Signature not found in image.bin");
     }
     const uint32_t active = ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -1159,7 +1145,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       if (e[j] != P[519 + j]) {
         Post(gmpf::Line::Log("BB-TABLE ECC Calculation Error! %X %X %X "), unsigned(j),
              unsigned(P[519 + j]), unsigned(e[j]));
-        Error(ERR_ALGORITHM, __LINE__, "Bbt0 Signature has wrong ECC value.");
+        this->Fail(ERR_ALGORITHM, LM_HERE, "Bbt0 Signature has wrong ECC value.");
       }
       if (erase) P[519 + j] = 0xFF;
     }

@@ -40,7 +40,7 @@ void BBMgr_MorvathSkipType::Initialize() {
   m_dwPartitionMaxBadBlocks[1] = m_blk_bad_max;
   // The file system's blocks (from 8 to the device end) must hold the data
   // and the boot partition must exist.
-  if (m_dev_blocks <= 8) MorvathFail(ERR_CONFIG, __LINE__, "Device too small for the boot partition.");
+  if (m_dev_blocks <= 8) Fail(ERR_CONFIG, LM_HERE, "Device too small for the boot partition.");
   uint32_t length = 0;
   if (m_flashapi_p->SFValueGet("Morvath FileSystem Partition Length", &length))
     m_dwDevicePartitionLength[1] = length;
@@ -51,7 +51,7 @@ void BBMgr_MorvathSkipType::Initialize() {
     std::snprintf(msg, sizeof msg,
                   "Morvath FileSystem Partition Length %u exceeds the file-system partition (%u blocks).",
                   unsigned(length), unsigned(size));
-    MorvathFail(ERR_CONFIG, __LINE__, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   const uint32_t spare = size - length;
   if (spare < 20) m_dwPartitionMaxBadBlocks[1] = spare;
@@ -64,8 +64,7 @@ void BBMgr_MorvathSkipType::Initialize() {
   m_flashapi_p->BlockEnableCommit();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_dwBlockMap[s]) continue;
-    m_dwBlockMap[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-    if (!m_dwBlockMap[s]) MorvathFail(ERR_CONFIG, __LINE__, "Malloc is not successful.");
+    m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE));
     for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = skipmpf::kUnmapped;
   }
   if (m_dev_word_size == 2)
@@ -106,7 +105,7 @@ bool BBMgr_MorvathSkipType::BadBlocksReadNotify() {
 }
 
 void BBMgr_MorvathSkipType::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (logBlk >= m_dev_blocks || m_dwBlockMap[0] == nullptr) MorvathFail(ERR_INDEX, __LINE__, nullptr);
+  if (logBlk >= m_dev_blocks || m_dwBlockMap[0] == nullptr) Fail(ERR_INDEX, LM_HERE, nullptr);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
 }
 

@@ -7,7 +7,6 @@
 
 class BBMgr_MorvathSkipType : public BBMgr_Skip {
  public:
-  static constexpr const char* kFile = "BBMgr_MorvathSkipType.cpp";
 
   BBMgr_MorvathSkipType(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_MorvathSkipType() override;
@@ -35,7 +34,4 @@ class BBMgr_MorvathSkipType : public BBMgr_Skip {
 
  private:
   static constexpr uint32_t kBootImageBlocks = 4;  // image blocks of the boot partition
-  [[noreturn]] void MorvathFail(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, kFile, msg);
-  }
 };

@@ -22,13 +22,12 @@ BBMgr_Segger_StorageLayer::~BBMgr_Segger_StorageLayer() {
 void BBMgr_Segger_StorageLayer::Initialize() {
   BadBlockMgr::Initialize();
   if (m_mainarea_sz_bytes != kMainBytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 2048 bytes devices.");
+    Fail(ERR_CONFIG, LM_HERE, "Current only support 2048 bytes devices.");
   // The last code ends at spare byte 63.
   if (m_spare_sz_bytes < kSpareBytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Skip with Segger StorageLayer: the codes need 64 spare bytes.");
+    Fail(ERR_CONFIG, LM_HERE, "Skip with Segger StorageLayer: the codes need 64 spare bytes.");
   if (m_pPageBuf == nullptr) {
-    m_pPageBuf = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_tot_sz_bytes));
-    if (m_pPageBuf == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.\n");
+    m_pPageBuf = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, "Malloc is not successful.\n"));
   }
   std::memset(m_pPageBuf, 0xFF, m_page_tot_sz_bytes);
 }

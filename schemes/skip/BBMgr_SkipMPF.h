@@ -6,7 +6,6 @@
 
 class BBMgr_SkipMPF : public SkipPartitionMap<BBMgr_SkipMPF, 28> {
  public:
-  static constexpr const char* kFile = "BBMgr_SkipMPF.cpp";
   static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules();  // the template
   using SkipPartitionMap::SkipPartitionMap;
   ~BBMgr_SkipMPF() override;

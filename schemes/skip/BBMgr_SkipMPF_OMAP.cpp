@@ -18,7 +18,7 @@ void BBMgr_SkipMPF_OMAP::Initialize() {
   const uint64_t block = uint64_t(m_dwPageBytes) * m_pages_per_blk;
   // The copy of block 0 must fit the work space.
   if (ws == nullptr || size < block)
-    MapFail(ERR_WORKSPACE, __LINE__, "Work Space not large enough, check Database !!!");
+    Fail(ERR_WORKSPACE, LM_HERE, "Work Space not large enough, check Database !!!");
   m_pWorkSpace = static_cast<uint8_t*>(ws);
   m_flashapi_p->ImageBufGet(0, &m_pWorkSpace, uint32_t(block));
 }

@@ -6,7 +6,6 @@
 
 class BBMgr_SkipMPF_OMAP : public SkipPartitionMap<BBMgr_SkipMPF_OMAP, 16> {
  public:
-  static constexpr const char* kFile = "BBMgr_SkipMPF_OMAP.cpp";
   static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules()
                                                       .FirstKeepsNoData()
                                                       .OutsideKept()

@@ -15,7 +15,7 @@ void BBMgr_SkipMPF_V21::Initialize() {
   if (m_flashapi_p->SFValueGet("SWP: Special Range Start Block", &v)) m_dwSpecialRangeStart = v;
   if (m_flashapi_p->SFValueGet("SWP: Special Range End Block", &v)) m_dwSpecialRangeEnd = v;
   if (((m_dwSpecialRangeEnd - m_dwSpecialRangeStart + 1) & 1u) != 0)
-    MapFail(ERR_CONFIG, __LINE__, "The special Range must have even number of blocks!");
+    Fail(ERR_CONFIG, LM_HERE, "The special Range must have even number of blocks!");
   PartitionSetup();
 }
 

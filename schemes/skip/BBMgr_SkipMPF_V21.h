@@ -7,7 +7,6 @@
 
 class BBMgr_SkipMPF_V21 : public SkipPartitionMap<BBMgr_SkipMPF_V21, 28> {
  public:
-  static constexpr const char* kFile = "BBMgr_SkipMPF_V21.cpp";
   static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules();  // 66's, and pairs by PairRun
   BBMgr_SkipMPF_V21(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_SkipMPF_V21() override;

@@ -17,18 +17,17 @@ void BBMgr_Skip_BBMark::Initialize() {
   if (m_pSpecialBBmark) return;
 
   uint32_t offset = 0, masks = 0;
-  SFValueGetPrivate("Bad Block Marker Offset", &offset, __LINE__, kFile);
+  SFValueGetPrivate("Bad Block Marker Offset", &offset, LM_HERE);
   if (!m_flashapi_p->SFValueGet("Bad Block Mark Masks", &masks)) masks = 0;
   // The offset indexes the table; the last entry is its end code.
   if (offset >= kMarkEntries) {
     char msg[100];
     std::snprintf(msg, sizeof msg, "Bad Block Marker Offset %u is outside the %u-entry mark table.",
                   unsigned(offset), unsigned(kMarkEntries));
-    VariantFail(ERR_CONFIG, __LINE__, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 
-  uint16_t* t = static_cast<uint16_t*>(
-      skipvariant::HostAlloc(m_flashapi_p, 2 * kMarkEntries, kFile, __LINE__, "Malloc is not successful."));
+  uint16_t* t = static_cast<uint16_t*>(HostAlloc(2 * kMarkEntries, LM_HERE));
   m_pSpecialBBmark = t;
   for (uint32_t i = 0; i < kMarkEntries; ++i) t[i] = SPECIAL_BBMARK_NONE;
   t[kMarkEntries - 1] = SPECIAL_BBMARK_END;
@@ -47,7 +46,7 @@ void BBMgr_Skip_BBMark::Initialize() {
     // leaves none).
     for (uint32_t i = 1; i <= 4; ++i) t[i] = SPECIAL_BBMARK_NONE;
   } else {
-    VariantFail(ERR_CONFIG, __LINE__, skipvariant::kWidthError);
+    Fail(ERR_CONFIG, LM_HERE, skipvariant::kWidthError);
   }
   t[kMarkEntries - 1] = SPECIAL_BBMARK_END;
 }

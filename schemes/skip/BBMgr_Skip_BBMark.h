@@ -6,7 +6,6 @@
 
 class BBMgr_Skip_BBMark : public SkipVariant<BBMgr_Skip_BBMark> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_BBMark.cpp";
   // Entries of the table, whatever the spare size; the last one ends it.
   static constexpr uint32_t kMarkEntries = 32;
 

@@ -7,7 +7,6 @@
 
 class BBMgr_Skip_Corvesta : public RequiredGoodSkip<BBMgr_Skip_Corvesta> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_Corvesta.cpp";
   static constexpr RequiredGoodRules kRules =
       RequiredGoodRules()
           .RequiredArea(RequiredGoodRules::Area::Fixed(0, 10))

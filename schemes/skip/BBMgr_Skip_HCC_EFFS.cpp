@@ -24,10 +24,10 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
     std::snprintf(msg, sizeof msg,
                   "Skip HCC EFFS needs pages of 2048 + at least 12 spare bytes (the device has %u + %u)",
                   unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   BBMgr_Skip::Initialize();
-  socketpages::AllocEach(m_flashapi_p, m_pBBPage, m_dwPageBytes, "bad-block page", LM_FILE, __LINE__);
+  socketpages::AllocEach(*this, m_pBBPage, m_dwPageBytes, "bad-block page", LM_HERE);
 }
 
 uint32_t BBMgr_Skip_HCC_EFFS::CRC32Helper(uint32_t crc, uint8_t byte) { return ecc::HccCrc32Update(crc, &byte, 1); }

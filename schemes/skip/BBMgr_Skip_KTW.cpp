@@ -30,9 +30,9 @@ BBMgr_Skip_KTW::~BBMgr_Skip_KTW() {
 void BBMgr_Skip_KTW::Initialize() {
   BadBlockMgr::Initialize();
   if (m_pSpecialBBmark == nullptr) {
-    if (m_dev_word_size != 1) VariantFail(ERR_CONFIG, __LINE__, skipvariant::kWidthError);
+    if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, skipvariant::kWidthError);
     m_pSpecialBBmark = static_cast<uint16_t*>(
-        skipvariant::HostAlloc(m_flashapi_p, 2 * kMarkEntries, kFile, __LINE__, "Allocation of KTW Failed."));
+        HostAlloc(2 * kMarkEntries, LM_HERE, "Allocation of KTW Failed."));
     for (uint32_t i = 0; i < kMarkEntries; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
     m_pSpecialBBmark[0] = SPECIAL_BBMARK_LOW_AND;
     m_pSpecialBBmark[53] = SPECIAL_BBMARK_LOW_AND;
@@ -40,11 +40,11 @@ void BBMgr_Skip_KTW::Initialize() {
   }
   // The header page is four 528-byte chunks: it needs a whole page of them.
   if (m_page_sz_bytes < kChunks * kChunk)
-    VariantFail(ERR_CONFIG, __LINE__, "KTW header pages need pages of 2048 + 64 bytes.");
+    Fail(ERR_CONFIG, LM_HERE, "KTW header pages need pages of 2048 + 64 bytes.");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     if (m_pPageBuf[s] == nullptr)
-      m_pPageBuf[s] = static_cast<uint8_t*>(skipvariant::HostAlloc(
-          m_flashapi_p, (m_page_size + m_spare_size) * m_dev_word_size, kFile, __LINE__,
+      m_pPageBuf[s] = static_cast<uint8_t*>(HostAlloc(
+          (m_page_size + m_spare_size) * m_dev_word_size, LM_HERE,
           "Allocation of KTW Failed."));
 }
 
@@ -57,12 +57,12 @@ void BBMgr_Skip_KTW::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32
     return;
   }
   // Beyond the image's last block there is no header block.
-  if (logBlk >= n) VariantFail(ERR_INDEX, __LINE__, nullptr);
+  if (logBlk >= n) Fail(ERR_INDEX, LM_HERE, nullptr);
   const uint32_t d = n - logBlk;  // 1..4
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     uint32_t p = m_dev_blocks - d;
     for (uint32_t i = m_bad_blk_listed[s]; i-- > 0 && m_bad_blk_list[s][i].block >= p;) {
-      if (p == 0) VariantFail(ERR_INDEX, __LINE__, nullptr);
+      if (p == 0) Fail(ERR_INDEX, LM_HERE, nullptr);
       --p;
     }
     phys[s] = p;

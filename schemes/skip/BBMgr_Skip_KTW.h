@@ -9,7 +9,6 @@
 
 class BBMgr_Skip_KTW : public SkipVariant<BBMgr_Skip_KTW> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_KTW.cpp";
   static constexpr uint32_t kMarkEntries = 56;
   static constexpr uint32_t kHeaderBlocks = 4;
   // The header page: four chunks of 512 data and 16 spare bytes.

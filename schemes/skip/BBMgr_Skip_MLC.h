@@ -5,7 +5,6 @@
 
 class BBMgr_Skip_MLC : public MlcBlock0Skip<BBMgr_Skip_MLC> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_MLC.cpp";
   static constexpr uint32_t kLeftOut[] = {2, 3, 4, 5, 126, 127};
   using MlcBlock0Skip::MlcBlock0Skip;
   ~BBMgr_Skip_MLC() override;

@@ -5,7 +5,6 @@
 
 class BBMgr_Skip_MLC2 : public MlcBlock0Skip<BBMgr_Skip_MLC2> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_MLC2.cpp";
   static constexpr uint32_t kLeftOut[] = {4, 5, 6, 7, 8, 9, 126, 127};
   using MlcBlock0Skip::MlcBlock0Skip;
   ~BBMgr_Skip_MLC2() override;

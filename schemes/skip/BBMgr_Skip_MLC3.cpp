@@ -9,7 +9,7 @@ BB_SCHEME_CLASS("Skip bad blocks MLC3", BBMgr_Skip_MLC3, 139)
 
 BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(BB_SCHEME_CTOR_PARAMS)
     : SkipVariant(BB_SCHEME_CTOR_ARGS), m_pBlankPage(new (std::nothrow) uint8_t[m_page_sz_bytes]) {
-  if (m_pBlankPage == nullptr) VariantFail(ERR_CONFIG, __LINE__, "Malloc is not successful.");
+  if (m_pBlankPage == nullptr) Fail(ERR_CONFIG, LM_HERE, "Malloc is not successful.");
   std::memset(m_pBlankPage, 0xFF, m_page_sz_bytes);
 }
 

@@ -6,7 +6,6 @@
 
 class BBMgr_Skip_MLC3 : public SkipVariant<BBMgr_Skip_MLC3> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_MLC3.cpp";
   // The host's operation code of a program.
   static constexpr int kProgramOp = 3;
 

@@ -5,7 +5,6 @@
 
 class BBMgr_Skip_MLC5 : public MlcBlock0Skip<BBMgr_Skip_MLC5> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_MLC5.cpp";
   // The pages of "Skip bad blocks MLC2".
   static constexpr const uint32_t (&kLeftOut)[8] = BBMgr_Skip_MLC2::kLeftOut;
   using MlcBlock0Skip::MlcBlock0Skip;

@@ -21,13 +21,13 @@ void BBMgr_Skip_MTK8636::Initialize() {
   BadBlockMgr::Initialize();
   if (m_BBTable == nullptr) {
     m_BBTable = new (std::nothrow) uint8_t[m_dev_blocks]();
-    if (m_BBTable == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available Memory.");
+    if (m_BBTable == nullptr) Fail(ERR_CONFIG, LM_HERE, "Not Enough Available Memory.");
   }
   ose::dbgprintf("BBMARKPOS1 = 0x%d\n", int(M()));
   ose::dbgprintf("BBMARKPOS2 = 0x%d\n", int(M() + 1));
-  if (m_dev_word_size != 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 8 bit device.");
+  if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, "Current only support 8 bit device.");
   if (m_page_size != 2048 || m_spare_size != 64)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 2048+64 8bit.");
+    Fail(ERR_CONFIG, LM_HERE, "Current only support 2048+64 8bit.");
 }
 
 int BBMgr_Skip_MTK8636::BB_InitialHandleBBMark() {
@@ -48,7 +48,7 @@ int BBMgr_Skip_MTK8636::BB_MarkQueryPage(int index, int, int& page, uint16_t* ex
 }
 
 int BBMgr_Skip_MTK8636::BB_MarkAnalyzePageResult(int, int blk, uint16_t* result) {
-  if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   const uint32_t active = ::ActiveDUTMaskGet();
   const uint32_t bad = (active & ~uint32_t(BBUnitGet(result, M()))) | (active & ~uint32_t(BBUnitGet(result, M() + 1)));
   if ((bad & 0xF) != 0) m_BBTable[blk] = uint8_t(m_BBTable[blk] | (bad & 0xF));

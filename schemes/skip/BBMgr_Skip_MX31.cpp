@@ -12,7 +12,7 @@ BBMgr_Skip_MX31::BBMgr_Skip_MX31(BB_SCHEME_CTOR_PARAMS) : ImxHeaderSkip(BB_SCHEM
     if (m_page_size == 2048)
       m_bb_mark_offset = 48;
     else
-      CoreFail(ERR_CONFIG, __LINE__, "Invalid setting for \"BB Marker Offset\"");
+      Fail(ERR_CONFIG, LM_HERE, "Invalid setting for \"BB Marker Offset\"");
   }
 }
 
@@ -20,7 +20,7 @@ BBMgr_Skip_MX31::~BBMgr_Skip_MX31() { ose::dbgprintf("BBMgr_Skip_MX31: dtor\n");
 
 void BBMgr_Skip_MX31::Initialize() {
   BadBlockMgr::Initialize();
-  if (!PageSupported()) CoreFail(ERR_CONFIG, __LINE__, "Skip_MX31 supports pages of 2048 + 64 bytes only.");
+  if (!PageSupported()) Fail(ERR_CONFIG, LM_HERE, "Skip_MX31 supports pages of 2048 + 64 bytes only.");
   MapsAlloc();
   // The reserve between the body and the header blocks is not programmed.
   const uint32_t reserve = m_dev_blocks - m_blk_bad_max - kHeaderBlocks;
@@ -29,7 +29,7 @@ void BBMgr_Skip_MX31::Initialize() {
   m_flashapi_p->BlockEnableCommit();
   HeaderCopy();
   for (int i = 0; i < 4; ++i)
-    if (m_pWorkSpace[i] != imxskip::kHeaderSignature[i]) CoreFail(ERR_INDEX, __LINE__, nullptr);
+    if (m_pWorkSpace[i] != imxskip::kHeaderSignature[i]) Fail(ERR_INDEX, LM_HERE, nullptr);
   RecordsRead();
 }
 

@@ -10,7 +10,6 @@
 
 class BBMgr_Skip_MX31 : public ImxHeaderSkip<BBMgr_Skip_MX31> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_MX31.cpp";
   static constexpr ImxHeaderRules kRules = ImxHeaderRules();  // the template
   // Header fields.
   static constexpr uint32_t kBodyEndField = 52;  // physical block of the first reserve block

@@ -17,7 +17,7 @@ BBMgr_Skip_MX51::BBMgr_Skip_MX51(BB_SCHEME_CTOR_PARAMS)
   ose::dbgprintf("page pattern: %d + %d\n", int(m_dwMainAreaBytes), int(m_dwSpareAreaBytes));
   uint32_t v = 0;
   if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &v) && (v == 0 || v == 2 || v == 3)) {
-    if (m_page_size != 4096) CoreFail(ERR_CONFIG, __LINE__, "Invalid setting for \"BB Marker Offset\"");
+    if (m_page_size != 4096) Fail(ERR_CONFIG, LM_HERE, "Invalid setting for \"BB Marker Offset\"");
     m_bb_mark_offset = v == 0 ? 0 : v == 2 ? 96 : 183;
   }
 }
@@ -37,7 +37,7 @@ void BBMgr_Skip_MX51::CompareWordOutOfWorkspace(uint32_t value, uint32_t offset)
     if (m_pWorkSpace[offset + i] == uint8_t(value >> (8 * i))) continue;
     m_flashapi_p->EvtLogPost("Wrong KTW Signature in data file");
     ose::dbgprintf("Wrong KTW Signature.\n");
-    CoreFail(ERR_INDEX, __LINE__, nullptr);
+    Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -45,7 +45,7 @@ void BBMgr_Skip_MX51::Initialize() {
   BadBlockMgr::Initialize();
   if (!PageSupported()) {
     ose::dbgprintf("BBM Skip_MX51 only support device with 4096 + 224 bytes page size.\n");
-    CoreFail(ERR_INDEX, __LINE__, nullptr);
+    Fail(ERR_INDEX, LM_HERE, nullptr);
   }
   MapsAlloc();
   // The reserve before the header blocks leaves the program list, the
@@ -64,8 +64,8 @@ void BBMgr_Skip_MX51::Initialize() {
   MarkTableBuild();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_pPageBuf[s]) continue;
-    m_pPageBuf[s] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc((m_page_size + m_spare_size) * m_dev_word_size));
-    if (!m_pPageBuf[s]) CoreFail(ERR_CONFIG, __LINE__, "No Enough memory allocated\n");
+    m_pPageBuf[s] = static_cast<uint8_t*>(
+        HostAlloc((m_page_size + m_spare_size) * m_dev_word_size, LM_HERE, "No Enough memory allocated\n"));
   }
 }
 
@@ -75,16 +75,16 @@ void BBMgr_Skip_MX51::MarkTableBuild() {
   if (!m_flashapi_p->SFValueGet("Special BB Mark Valid", &valid)) valid = 0;
   if (!m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset)) offset = 0;
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    CoreFail(ERR_CONFIG, __LINE__, "device data width specified neither 16 nor 8!?");
+    Fail(ERR_CONFIG, LM_HERE, "device data width specified neither 16 nor 8!?");
   // The offset indexes the table; its last entry is the end code.
   if (valid && offset >= kMarkEntries - 1) {
     char msg[100];
     std::snprintf(msg, sizeof msg, "Bad Block Marker Offset %u is outside the %u-entry mark table.",
                   unsigned(offset), unsigned(kMarkEntries));
-    CoreFail(ERR_CONFIG, __LINE__, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
-  m_pSpecialBBmark = static_cast<uint16_t*>(m_flashapi_p->MemAlloc(2 * kMarkEntries));
-  if (!m_pSpecialBBmark) CoreFail(ERR_CONFIG, __LINE__, "No Enough memory allocated\n");
+  m_pSpecialBBmark =
+      static_cast<uint16_t*>(HostAlloc(2 * kMarkEntries, LM_HERE, "No Enough memory allocated\n"));
   uint16_t* t = m_pSpecialBBmark;
   for (uint32_t i = 0; i < kMarkEntries; ++i) t[i] = SPECIAL_BBMARK_NONE;
   t[kMarkEntries - 1] = SPECIAL_BBMARK_END;

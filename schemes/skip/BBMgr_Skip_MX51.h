@@ -10,7 +10,6 @@
 
 class BBMgr_Skip_MX51 : public ImxHeaderSkip<BBMgr_Skip_MX51> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_MX51.cpp";
   static constexpr ImxHeaderRules kRules = ImxHeaderRules().Page(4096, 224).Area(0x4380, 4).RecordGap(26);
   static constexpr uint32_t kMarkEntries = 200;
   static constexpr uint32_t kNoBbtBlock = 0xFFFFFFFFu;

@@ -5,6 +5,5 @@
 
 class BBMgr_Skip_Monahans_ECC : public SkipVariant<BBMgr_Skip_Monahans_ECC> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_Monahans_ECC.cpp";
   using SkipVariant::SkipVariant;
 };

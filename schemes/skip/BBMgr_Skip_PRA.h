@@ -6,7 +6,6 @@
 
 class BBMgr_Skip_PRA : public SkipVariant<BBMgr_Skip_PRA> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_PrivateArea.cpp";
 
   BBMgr_Skip_PRA(BB_SCHEME_CTOR_PARAMS);
 

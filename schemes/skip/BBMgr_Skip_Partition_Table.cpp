@@ -27,10 +27,11 @@ BBMgr_Skip_Partition_Table::~BBMgr_Skip_Partition_Table() {
   socketpages::FreeEach(m_flashapi_p, m_pPageBuf);
 }
 
-void BBMgr_Skip_Partition_Table::Refuse(int line, const char* fmt, uint32_t a, uint32_t b) const {
+void BBMgr_Skip_Partition_Table::Refuse(int line, const char* file, const char* fmt, uint32_t a,
+                                        uint32_t b) const {
   char msg[200];
   std::snprintf(msg, sizeof msg, fmt, unsigned(a), unsigned(b));
-  Fail(ERR_CONFIG, line, LM_FILE, msg);
+  Fail(ERR_CONFIG, line, file, msg);
 }
 
 // ---------------------------------------------------------------- Initialize
@@ -46,10 +47,10 @@ void BBMgr_Skip_Partition_Table::Initialize() {
                   "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes "
                   "and 16 spare bytes per 512 (this device: %u pages of %u + %u bytes)",
                   unsigned(m_pages_per_blk), unsigned(main), unsigned(spare));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
-  socketpages::AllocEach(m_flashapi_p, m_pPageBuf, m_page_tot_sz_bytes, "table page", LM_FILE, __LINE__);
-  socketpages::AllocEach(m_flashapi_p, m_dwBlockMap, 4 * m_dev_blocks, "block map", LM_FILE, __LINE__);
+  socketpages::AllocEach(*this, m_pPageBuf, m_page_tot_sz_bytes, "table page", LM_HERE);
+  socketpages::AllocEach(*this, m_dwBlockMap, 4 * m_dev_blocks, "block map", LM_HERE);
   for (uint32_t* map : m_dwBlockMap)
     for (uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = 0xFFFFFFFFu;  // nothing mapped before a scan
 
@@ -76,16 +77,16 @@ void BBMgr_Skip_Partition_Table::Initialize() {
   const uint64_t dev = m_dev_blocks, t = m_dwDevPartitionSt[1], len = m_dwDevPartitionLen[1];
   const uint64_t free = m_dwFreeBlocks, data = m_dwDataStartBlock;
   if (free > 2 * kMaxFreePairs || free > dev)
-    Refuse(__LINE__, "Skip in Partitions with Table: \"SPWT:Free Block Numer\" %u is above %u (the last table page lists 256 spare pairs)",
+    Refuse(LM_HERE, "Skip in Partitions with Table: \"SPWT:Free Block Numer\" %u is above %u (the last table page lists 256 spare pairs)",
            m_dwFreeBlocks, free > dev ? m_dev_blocks : 2 * kMaxFreePairs);
   if (t + kTableBlocks > dev - free)
-    Refuse(__LINE__, "Skip in Partitions with Table: the table blocks from \"SPWT:Table Partition Start Block\" %u pass the data area's end %u",
+    Refuse(LM_HERE, "Skip in Partitions with Table: the table blocks from \"SPWT:Table Partition Start Block\" %u pass the data area's end %u",
            m_dwDevPartitionSt[1], uint32_t(dev - free));
   if (t + len == 0 || t + len > dev - free)
-    Refuse(__LINE__, "Skip in Partitions with Table: \"SPWT:Table Partition Block Number\" %u ends partition 1 outside blocks 0..%u",
+    Refuse(LM_HERE, "Skip in Partitions with Table: \"SPWT:Table Partition Block Number\" %u ends partition 1 outside blocks 0..%u",
            m_dwDevPartitionLen[1], uint32_t(dev - free - 1));
   if (data + uint64_t(kTablePages) * 2 * kDataPerPage > dev)
-    Refuse(__LINE__, "Skip in Partitions with Table: the 3776 data blocks from \"SPWT:Data Partition Start Block\" %u pass the device's %u blocks",
+    Refuse(LM_HERE, "Skip in Partitions with Table: the 3776 data blocks from \"SPWT:Data Partition Start Block\" %u pass the device's %u blocks",
            m_dwDataStartBlock, m_dev_blocks);
 
   // Partition 0 carries no image data.
@@ -165,7 +166,7 @@ bool BBMgr_Skip_Partition_Table::BadBlocksReadNotify() {
 }
 
 void BBMgr_Skip_Partition_Table::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (m_dwBlockMap[0] == nullptr || logBlk >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (m_dwBlockMap[0] == nullptr || logBlk >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
 }
 
@@ -192,7 +193,7 @@ void BBMgr_Skip_Partition_Table::Swap3BEdian(uint8_t* p, int len) {
 }
 
 void BBMgr_Skip_Partition_Table::Ecc_13B_BCH(const uint8_t* data, uint8_t* parity, int len) {
-  if (len != int(kEccDataBytes)) Fail(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: len == 515");
+  if (len != int(kEccDataBytes)) Fail(ERR_ASSERT, LM_HERE, "assert failed: len == 515");
   static const SpareEccBch code({13, 0x201B, 8, kEccDataBytes, kEccBytes, {ecc::BitOrder::LsbFirst, false},
                                  {ecc::Packing::LowFirst, ecc::BitOrder::LsbFirst, ecc::Packing::Left, false}});
   uint8_t msg[kEccDataBytes];

@@ -92,7 +92,7 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
   uint32_t m_dwFreePairs[MAX_SOCKET_NUM];
 
  private:
-  [[noreturn]] void Refuse(int line, const char* fmt, uint32_t a, uint32_t b) const;
+  [[noreturn]] void Refuse(int line, const char* file, const char* fmt, uint32_t a, uint32_t b) const;
   void TablePage(int s, uint8_t* buf, uint32_t blk, uint32_t page, uint32_t t);
   void SectorCode(uint8_t* buf, uint32_t k);
 };

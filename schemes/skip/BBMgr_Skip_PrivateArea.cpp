@@ -9,12 +9,12 @@ BBMgr_Skip_PRA::BBMgr_Skip_PRA(BB_SCHEME_CTOR_PARAMS)
 void BBMgr_Skip_PRA::Initialize() {
   ose::dbgprintf("BBMgr_Skip_PRA::Initialize()\n");
   BadBlockMgr::Initialize();
-  if (m_spare_size != 64) VariantFail(ERR_CONFIG, __LINE__, skipvariant::kLargePageOnly);
+  if (m_spare_size != 64) Fail(ERR_CONFIG, LM_HERE, skipvariant::kLargePageOnly);
   m_dwPrivateAreaBlocks = 33;
   if (!m_flashapi_p->SFValueGet("Blocks of Private Area", &m_dwPrivateAreaBlocks))
-    VariantFail(ERR_CONFIG, __LINE__, "Missed Special Feature 'Blocks of Private Area'");
+    Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'Blocks of Private Area'");
   if (m_dwPrivateAreaBlocks > m_dev_blocks - m_blk_bad_max)
-    VariantFail(ERR_CONFIG, __LINE__, "the value of 'Blocks of Private Area' is over range!");
+    Fail(ERR_CONFIG, LM_HERE, "the value of 'Blocks of Private Area' is over range!");
   ose::dbgprintf("Blocks of Private Area=#%d\n", int(m_dwPrivateAreaBlocks));
 }
 

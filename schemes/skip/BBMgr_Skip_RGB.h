@@ -6,7 +6,6 @@
 
 class BBMgr_Skip_RGB : public RequiredGoodSkip<BBMgr_Skip_RGB> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_RGB.cpp";
   static constexpr RequiredGoodRules kRules = RequiredGoodRules();  // the template
   using RequiredGoodSkip::RequiredGoodSkip;
 };

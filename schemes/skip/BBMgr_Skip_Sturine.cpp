@@ -43,18 +43,17 @@ BBMgr_Skip_Sturine::~BBMgr_Skip_Sturine() {
 void BBMgr_Skip_Sturine::Initialize() {
   m_dwListStartMagic = kListStartMagic;
   m_dwListEndMagic = kListEndMagic;
-  FlashProgAPI* host = m_flashapi_p;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!m_pListPage[s])
-      m_pListPage[s] = static_cast<uint8_t*>(skipvariant::HostAlloc(host, m_page_sz_bytes, kFile, __LINE__, kNoMemory));
+      m_pListPage[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_pListPage[s], 0xFF, m_page_sz_bytes);
     // A 32-bit entry per device block: a list never holds more.
     if (!m_pBadBlockList[s])
       m_pBadBlockList[s] =
-          static_cast<uint32_t*>(skipvariant::HostAlloc(host, 4 * m_dev_blocks, kFile, __LINE__, kNoMemory));
+          static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
     for (uint32_t i = 0; i < m_dev_blocks; ++i) m_pBadBlockList[s][i] = 0xFFFFFFFFu;
     for (uint8_t** p : {&m_pBadBlockHigh[s], &m_pBadBlockLow[s]})
-      if (!*p) *p = static_cast<uint8_t*>(skipvariant::HostAlloc(host, m_dev_blocks, kFile, __LINE__, kNoMemory));
+      if (!*p) *p = static_cast<uint8_t*>(HostAlloc(m_dev_blocks, LM_HERE, kNoMemory));
   }
   m_bb_mark_offset = m_mainarea_sz_bytes == 2048 ? 0 : 5;
   BadBlockMgr::Initialize();

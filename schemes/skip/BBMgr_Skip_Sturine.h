@@ -14,7 +14,6 @@
 
 class BBMgr_Skip_Sturine : public SkipVariant<BBMgr_Skip_Sturine> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_Sturine.cpp";
   static constexpr uint32_t kListPage = 15;
   static constexpr uint32_t kEarlyBlocks = 4;     // blocks 0-3
   static constexpr uint32_t kEarlyBadAllowed = 2;

@@ -60,8 +60,8 @@ void BBMgr_Skip_VBD::Initialize() {
     m_pszPartitionSizeName[i] = kSizeNames[i];
   }
   for (uint32_t i = 0; i < kAreas; ++i) {
-    SFValueGetPrivate(m_pszPartitionStartName[i], &m_dwAreaStart[i], __LINE__, LM_FILE);
-    SFValueGetPrivate(m_pszPartitionSizeName[i], &m_dwAreaSize[i], __LINE__, LM_FILE);
+    SFValueGetPrivate(m_pszPartitionStartName[i], &m_dwAreaStart[i], LM_HERE);
+    SFValueGetPrivate(m_pszPartitionSizeName[i], &m_dwAreaSize[i], LM_HERE);
     AreaSet(i);
     const SnUpdateInfo& a = m_SnUpdateInfo[i];
     ose::dbgprintf("SnUpdateinfo[%d].StartBlock = %X\n", int(i), unsigned(a.StartBlock));
@@ -76,10 +76,10 @@ void BBMgr_Skip_VBD::Initialize() {
 
   // The sectors are cut from the page itself: they must all fit in it.
   if (Sectors() * kSector > m_page_sz_bytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Skip VBD: the page does not hold its sectors of 1024 + 32 bytes.");
+    Fail(ERR_CONFIG, LM_HERE, "Skip VBD: the page does not hold its sectors of 1024 + 32 bytes.");
   for (uint8_t** p : {&m_pPageBuf, &m_pBlankPage}) {
     if (*p == nullptr)
-      *p = static_cast<uint8_t*>(skipvariant::HostAlloc(m_flashapi_p, m_page_sz_bytes, LM_FILE, __LINE__,
+      *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE,
                                                         "Malloc is not successful."));
     std::memset(*p, 0xFF, m_page_sz_bytes);
   }

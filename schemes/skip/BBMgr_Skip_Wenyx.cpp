@@ -47,7 +47,7 @@ void BBMgr_Skip_Wenyx::Initialize() {
                   "Skip Wenyx needs a main area of at least 2048 bytes and a spare area of at least 64 bytes "
                   "(the device has %u + %u)",
                   unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   BBMgr_Skip::Initialize();
   for (uint32_t p = 0; p < kPartitions; ++p) {
@@ -64,7 +64,7 @@ void BBMgr_Skip_Wenyx::Initialize() {
     if (Used(p) && !Used(p - 1)) {
       std::snprintf(msg, sizeof msg, "Skip Wenyx: QMP Partition %d is not used but QMP Partition %d is", int(p),
                     int(p + 1));
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+      Fail(ERR_CONFIG, LM_HERE, msg);
     }
 
   // Blocks without partition data leave the program list, last partition
@@ -106,17 +106,17 @@ void BBMgr_Skip_Wenyx::Initialize() {
     std::snprintf(msg, sizeof msg, "Partition %d start %d not contiguous with Parition %d end %d\n", int(j + 1),
                   int(m_dwDevicePartitionStartBlock[j + 1]), int(j), int(m_dwDevicePartitionEndBlock[j]));
     m_flashapi_p->EvtLogPost(msg);
-    Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 
   if (m_pHead == nullptr) {
-    m_pHead = static_cast<uint8_t*>(socketpages::Alloc(m_flashapi_p, kHeadBytes, "partition headers", LM_FILE, __LINE__));
+    m_pHead = static_cast<uint8_t*>(socketpages::Alloc(*this, kHeadBytes, "partition headers", LM_HERE));
     std::memset(m_pHead, 0, 4 * kHeaderBytes);
   }
   for (uint8_t*& page : m_pHeadPage)
     if (page == nullptr) {
       page = static_cast<uint8_t*>(
-          socketpages::Alloc(m_flashapi_p, m_page_tot_sz_bytes + 100, "header page", LM_FILE, __LINE__));
+          socketpages::Alloc(*this, m_page_tot_sz_bytes + 100, "header page", LM_HERE));
       std::memset(page, 0xFF, m_page_tot_sz_bytes + 100);
     }
 }

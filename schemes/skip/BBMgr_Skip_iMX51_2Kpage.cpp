@@ -27,12 +27,12 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, kPartitions};
   // The map ignores the partitions: a partition's data may run past its end.
   m_dwNumPartitions = skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kBytes, m_pages_per_blk * m_dwMainAreaBytes,
-                                                  kFile, skipmpf::DataLength::kMayRunPast);
+                                                  skipmpf::DataLength::kMayRunPast);
   // The last program-list step starts after the last partition.
-  if (m_dwNumPartitions == 0) CoreFail(ERR_CONFIG, __LINE__, "SMP Partition Number must be 1 or more.");
+  if (m_dwNumPartitions == 0) Fail(ERR_CONFIG, LM_HERE, "SMP Partition Number must be 1 or more.");
   if (m_dwMainAreaBytes != 2048) {
     ose::dbgprintf("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
-    CoreFail(ERR_INDEX, __LINE__, nullptr);
+    Fail(ERR_INDEX, LM_HERE, nullptr);
   }
   MapsAlloc();
   FlashProgAPI* host = m_flashapi_p;
@@ -52,8 +52,7 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
   host->BlockEnableCommit();
 
   if (m_pBbtBuf == nullptr) {
-    m_pBbtBuf = static_cast<uint8_t*>(host->MemAlloc(MAX_SOCKET_NUM * kArea));
-    if (!m_pBbtBuf) CoreFail(ERR_CONFIG, __LINE__, "Malloc is not successful.");
+    m_pBbtBuf = static_cast<uint8_t*>(HostAlloc(MAX_SOCKET_NUM * kArea, LM_HERE));
   }
   std::memset(m_pBbtBuf, 0xFF, MAX_SOCKET_NUM * kArea);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {

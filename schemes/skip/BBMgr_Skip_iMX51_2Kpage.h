@@ -10,7 +10,6 @@
 
 class BBMgr_Skip_iMX51_2Kpage : public ImxSkipMaps<BBMgr_Skip_iMX51_2Kpage> {
  public:
-  static constexpr const char* kFile = "BBMgr_Skip_iMX51_2Kpage.cpp";
   static constexpr uint32_t kPartitions = 16;
   static constexpr uint32_t kTableBlocks = 2;
   // The blocks two bits each of 512 bytes describe.

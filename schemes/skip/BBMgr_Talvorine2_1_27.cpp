@@ -10,8 +10,8 @@ BBMgr_Talvorine2_1::BBMgr_Talvorine2_1(BB_SCHEME_CTOR_PARAMS)
 
 void BBMgr_Talvorine2_1::Initialize() {
   uint32_t n = 0;
-  SFValueGetPrivate(kLanguageCnt, &n, uint16_t(__LINE__), LM_FILE);
-  if (n != 4 && n != 5) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Parameter out of range: Talvorine2 - language cnt ");
+  SFValueGetPrivate(kLanguageCnt, &n, LM_HERE);
+  if (n != 4 && n != 5) Fail(ERR_CONFIG, LM_HERE, "Parameter out of range: Talvorine2 - language cnt ");
   m_dwLanguageCnt = n;
   Talvorine2Core::Initialize();
 }

@@ -37,12 +37,12 @@ ExtraBlockSkip::~ExtraBlockSkip() {
 void ExtraBlockSkip::Initialize() {
   BadBlockMgr::Initialize();
   uint32_t v = 0;
-  const bool given = m_rules.Remark() ? SFValueGetPrivate(kMarkPosition, &v, __LINE__, LM_FILE)
+  const bool given = m_rules.Remark() ? SFValueGetPrivate(kMarkPosition, &v, LM_HERE)
                                     : m_flashapi_p->SFValueGet(kMarkPosition, &v);
   if (given) m_dwBBMarkPos = v == kAllOnes ? m_rules.format.all_ones_mark_pos : v;
   for (uint8_t*& p : m_pBBListPage) {
     if (p != nullptr) continue;
-    p = static_cast<uint8_t*>(skipvariant::HostAlloc(m_flashapi_p, m_page_sz_bytes, LM_FILE, __LINE__, kNoMemory));
+    p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(p, 0x00, m_page_sz_bytes);
   }
   const uint32_t extra = NumBlocksProgGet() - 1;
@@ -50,13 +50,13 @@ void ExtraBlockSkip::Initialize() {
   if (m_rules.Remark()) {
     m_flashapi_p->BlockEnableSet(1, extra, true);
     m_flashapi_p->BlockEnableCommit();
-    ImageMustReach(extra, "The re-mark block", __LINE__, LM_FILE);
+    ImageMustReach(extra, "The re-mark block", LM_HERE);
     char msg[160];
     const uint64_t markAt = 2 * (uint64_t(m_mainarea_sz_bytes / 2) + m_dwBBMarkPos);
     if (markAt >= m_page_sz_bytes) {
       std::snprintf(msg, sizeof msg, "BB: mark position %u puts the re-mark byte at %llu, beyond the page of %u bytes",
                     unsigned(m_dwBBMarkPos), static_cast<unsigned long long>(markAt), unsigned(m_page_sz_bytes));
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+      Fail(ERR_CONFIG, LM_HERE, msg);
     }
     RemarkPagesBuild();
   }
@@ -66,7 +66,7 @@ void ExtraBlockSkip::Initialize() {
 void ExtraBlockSkip::RemarkPagesBuild() {
   for (uint8_t** p : {&m_pMarkPage, &m_pBlankPage})
     if (*p == nullptr)
-      *p = static_cast<uint8_t*>(skipvariant::HostAlloc(m_flashapi_p, m_page_sz_bytes, LM_FILE, __LINE__, kNoMemory));
+      *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
   std::memset(m_pBlankPage, 0xFF, m_page_sz_bytes);
   std::memset(m_pMarkPage, 0xFF, m_page_sz_bytes);
   std::memcpy(m_pMarkPage, MARK, kMarkBytes);
@@ -102,7 +102,7 @@ bool ExtraBlockSkip::BadBlocksReadNotify() {
     std::snprintf(msg, sizeof msg,
                   "Skt%d: image block %u would go to device block %u, where the re-mark block lies",
                   int(SocketNumChange(uint32_t(s) + 1)), unsigned(extra - 1), unsigned(last));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   return stop;
 }

@@ -10,8 +10,7 @@
 //
 // Two layers:
 // - ImxSkipMaps<Derived>: the page's byte sizes and the maps (MapsAlloc,
-//   MapsBuild, BlockNumTranslate, UnplacedLeftOut); a member names the
-//   source file its errors report (`kFile`).
+//   MapsBuild, BlockNumTranslate, UnplacedLeftOut).
 // - ImxHeaderSkip<Derived>, on it, for the header schemes: what a member
 //   declares (ImxHeaderRules, `kRules`): the page it supports, the size of
 //   a work-space area and the header pages it holds, the gap a record's
@@ -24,7 +23,6 @@
 // -----------------------
 //   class BBMgr_Foo : public ImxHeaderSkip<BBMgr_Foo> {
 //    public:
-//     static constexpr const char* kFile = "BBMgr_Foo.cpp";
 //     static constexpr ImxHeaderRules kRules = ImxHeaderRules().Page(4096, 128).Area(0x4200, 4);
 //     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS);
 //     ~BBMgr_Foo() override;
@@ -115,7 +113,7 @@ class ImxSkipMaps : public BBMgr_Skip {
   using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
     // The maps cover the device; a block beyond it would be read past them.
-    if (logBlk >= m_dev_blocks || m_dwBlockMap[0] == nullptr) CoreFail(ERR_INDEX, __LINE__, nullptr);
+    if (logBlk >= m_dev_blocks || m_dwBlockMap[0] == nullptr) this->Fail(ERR_INDEX, LM_HERE, nullptr);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
   }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
@@ -128,14 +126,10 @@ class ImxSkipMaps : public BBMgr_Skip {
   uint32_t* m_dwBlockMap[MAX_SOCKET_NUM];
 
  protected:
-  [[noreturn]] void CoreFail(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, Derived::kFile, msg);
-  }
   void MapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (m_dwBlockMap[s]) continue;
-      m_dwBlockMap[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_dev_blocks));
-      if (!m_dwBlockMap[s]) CoreFail(ERR_CONFIG, __LINE__, "Malloc is not successful.");
+      m_dwBlockMap[s] = static_cast<uint32_t*>(this->HostAlloc(4 * m_dev_blocks, LM_HERE));
       for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = imxskip::kUnmapped;
     }
   }
@@ -176,7 +170,7 @@ class ImxHeaderSkip : public ImxSkipMaps<Derived> {
   static constexpr uint32_t kHeaderBlocks = 4;
   using Maps::m_bad_blk_listed, Maps::m_blk_bad_max, Maps::m_dev_blocks, Maps::m_dwBlockBytes,
       Maps::m_dwBlockMap, Maps::m_dwMainAreaBytes, Maps::m_dwPageBytes, Maps::m_dwSpareAreaBytes,
-      Maps::m_flashapi_p, Maps::CoreFail;
+      Maps::m_flashapi_p;
   using typename Maps::DATA_MODE_E;
 
   ImxHeaderSkip(BB_SCHEME_CTOR_PARAMS) : Maps(BB_SCHEME_CTOR_ARGS), m_pWorkSpace(nullptr) {
@@ -216,7 +210,7 @@ class ImxHeaderSkip : public ImxSkipMaps<Derived> {
     void* ws = nullptr;
     const uint32_t size = m_flashapi_p->WorkSpaceGet(&ws);
     if (ws == nullptr || size < 5 * Rules().area_bytes)
-      CoreFail(ERR_WORKSPACE, __LINE__, "Work Space not large enough, check Database !!!");
+      this->Fail(ERR_WORKSPACE, LM_HERE, "Work Space not large enough, check Database !!!");
     m_pWorkSpace = static_cast<uint8_t*>(ws);
     m_flashapi_p->ImageBufGet(m_dwBlockBytes * (m_dev_blocks - kHeaderBlocks), &m_pWorkSpace,
                               Rules().area_bytes);
@@ -230,7 +224,7 @@ class ImxHeaderSkip : public ImxSkipMaps<Derived> {
         char msg[120];
         std::snprintf(msg, sizeof msg, "Header record %u names block %u beyond the device (%u blocks).",
                       unsigned(q), unsigned(m_dwRecordBlock[q]), unsigned(m_dev_blocks));
-        CoreFail(ERR_CONFIG, __LINE__, msg);
+        this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
     }
   }

@@ -5,8 +5,8 @@
 // window.
 //
 // What a class declares: for a fixed set of pages of logical block 0, derive
-// from MlcBlock0Skip<Derived> and give `kLeftOut` (the page numbers) and
-// `kFile`; its destructor prints its own line.  "Skip bad blocks MLC3"
+// from MlcBlock0Skip<Derived> and give `kLeftOut` (the page numbers); its
+// destructor prints its own line.  "Skip bad blocks MLC3"
 // (all-0xFF pages) derives from SkipVariant directly.
 #pragma once
 #include <cstdint>

@@ -26,7 +26,7 @@ void ModeTableSkip::Initialize() {
   BadBlockMgr::Initialize();
   for (uint8_t*& p : m_pTablePage) {
     if (p == nullptr) p = new (std::nothrow) uint8_t[m_page_sz_bytes];
-    if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+    if (p == nullptr) Fail(ERR_CONFIG, LM_HERE, "Malloc is not successful.");
     std::memset(p, 0xFF, m_page_sz_bytes);
   }
   uint32_t v = 0;
@@ -37,12 +37,12 @@ void ModeTableSkip::Initialize() {
     std::snprintf(msg, sizeof msg,
                   "device blocks offset %u and %u bad blocks allowed leave no block of the %u for the image",
                   unsigned(m_dwBlocksOffset), unsigned(m_blk_bad_max), unsigned(m_dev_blocks));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
-  if (m_page_sz_bytes < m_rules.entries_at) Fail(ERR_CONFIG, __LINE__, LM_FILE, "The page cannot hold the table.");
+  if (m_page_sz_bytes < m_rules.entries_at) Fail(ERR_CONFIG, LM_HERE, "The page cannot hold the table.");
   if (m_dwBlocksOffset != 0 && NumBlocksProgGet() == 0) return;
   const uint32_t table = NumBlocksProgGet() - 1;
-  if (m_dwBlocksOffset == 0) ImageMustReach(table, "The table block", __LINE__, LM_FILE);
+  if (m_dwBlocksOffset == 0) ImageMustReach(table, "The table block", LM_HERE);
   if (m_rules.enable_table_block) {
     m_flashapi_p->BlockEnableSet(1, table, true);
     m_flashapi_p->BlockEnableSet(0, table, true);
@@ -67,7 +67,7 @@ void ModeTableSkip::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_
   const uint32_t active = ::ActiveDUTMaskGet();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = SkipWalkSocket(s, logBlk, startBlk);
-    if (phys[s] >= m_dev_blocks && (active & (1u << s))) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (phys[s] >= m_dev_blocks && (active & (1u << s))) Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -111,7 +111,7 @@ void ModeTableSkip::TablePageBuild(int s) {
 
 void ModeTableSkip::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                 ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   if (!TableBlock(blk)) {
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
     return;

@@ -33,22 +33,21 @@ void NamesPoint(const char* start[], const char* end[], const char* length[], ui
 }
 
 uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units, uint32_t unitsPerBlock,
-                            const char* file, DataLength length) {
-  FlashProgAPI* host = m.m_flashapi_p;
+                            DataLength length) {
   char msg[160];
   uint32_t n = 0;
-  m.SFValueGetPrivate(kNumberName, &n, __LINE__, file);
+  m.SFValueGetPrivate(kNumberName, &n, LM_HERE);
   if (n > t.capacity) {
     std::snprintf(msg, sizeof msg, "SMP Partition Number %u exceeds the %u partitions of this scheme.",
                   unsigned(n), unsigned(t.capacity));
-    host->ExceptionThrow(ERR_CONFIG, __LINE__, file, msg);
+    m.Fail(ERR_CONFIG, LM_HERE, msg);
   }
   const uint32_t unit = unitsPerBlock ? unitsPerBlock : 1;
   for (uint32_t p = 0; p < n; ++p) {
     uint32_t start = 0, end = 0, length = 0;
-    m.SFValueGetPrivate(kStartNames[p], &start, __LINE__, file);
-    m.SFValueGetPrivate(kEndNames[p], &end, __LINE__, file);
-    m.SFValueGetPrivate(kLengthNames[p], &length, __LINE__, file);
+    m.SFValueGetPrivate(kStartNames[p], &start, LM_HERE);
+    m.SFValueGetPrivate(kEndNames[p], &end, LM_HERE);
+    m.SFValueGetPrivate(kLengthNames[p], &length, LM_HERE);
     t.start[p] = start / unit;
     // A byte end names the partition's last byte; 0xFFFFFFFF stays "no end".
     t.end[p] = units == Units::kPages ? end / unit
@@ -57,7 +56,7 @@ uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units unit
     t.length[p] = uint32_t((uint64_t(length) + unit - 1) / unit);
     t.size[p] = t.end[p] - t.start[p] + 1;
     if (t.end[p] >= m.m_dev_blocks && !(units == Units::kBytes && t.end[p] == 0xFFFFFFFFu))
-      host->ExceptionThrow(ERR_CONFIG, __LINE__, file, "Partition End Address exceeds device size.");
+      m.Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
   }
   // The program list and the maps are built partition after partition from
   // these rows: each must be a run inside the device, after the one before.
@@ -75,7 +74,7 @@ uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units unit
     if (what == nullptr) continue;
     std::snprintf(msg, sizeof msg, "SMP Partition %u %s (start %u, end %u, length %u blocks).",
                   unsigned(p + 1), what, unsigned(start), unsigned(end), unsigned(t.length[p]));
-    host->ExceptionThrow(ERR_CONFIG, __LINE__, file, msg);
+    m.Fail(ERR_CONFIG, LM_HERE, msg);
   }
   return n;
 }
@@ -120,8 +119,8 @@ void MapRun(uint32_t* map, uint32_t devBlocks, const uint32_t* bad, uint32_t n, 
 }
 
 void MarkTableSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
-                  uint32_t spareUnits, FlashProgAPI* host, const char* file) {
-  qmp::SpecialMarkEntriesSet(table, n, wordSize, pageWords, spareUnits, host, file);
+                  uint32_t spareUnits, const BadBlockMgr& scheme) {
+  qmp::SpecialMarkEntriesSet(table, n, wordSize, pageWords, spareUnits, scheme);
 }
 
 }  // namespace skipmpf

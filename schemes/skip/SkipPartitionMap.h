@@ -10,7 +10,6 @@
 //
 //   class BBMgr_Foo : public SkipPartitionMap<BBMgr_Foo, 16> {
 //    public:
-//     static constexpr const char* kFile = "BBMgr_Foo.cpp";
 //     static constexpr skipmpf::SkipMapRules kRules =
 //         skipmpf::SkipMapRules().FirstKeepsNoData().NoMarkTable();
 //     using SkipPartitionMap::SkipPartitionMap;
@@ -85,7 +84,7 @@ enum class DataLength : uint8_t { kInside, kMayRunPast };
 // (with DataLength::kInside), partitions out of order or overlapping.
 // Returns the number.
 uint32_t PartitionTableRead(BadBlockMgr& m, const PartitionArrays& t, Units units, uint32_t unitsPerBlock,
-                            const char* file, DataLength length = DataLength::kInside);
+                            DataLength length = DataLength::kInside);
 
 // Entries of an ascending list inside start..end.
 uint32_t BadInside(const uint32_t* bad, uint32_t n, uint32_t start, uint32_t end);
@@ -175,7 +174,7 @@ class SkipPartitionMap : public BBMgr_Skip {
   using BBMgr_Skip::BlockNumTranslate;
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
     // The maps cover the device; a block beyond it would be read past them.
-    if (logBlk >= m_dev_blocks || m_dwBlockMap[0] == nullptr) MapFail(ERR_INDEX, __LINE__, nullptr);
+    if (logBlk >= m_dev_blocks || m_dwBlockMap[0] == nullptr) this->Fail(ERR_INDEX, LM_HERE, nullptr);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
   }
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
@@ -230,20 +229,12 @@ class SkipPartitionMap : public BBMgr_Skip {
     const uint32_t p = PartitionOf(b);
     return p < N && phys <= m_dwDevicePartitionEndBlock[p];
   }
-  [[noreturn]] void MapFail(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, Derived::kFile, msg);
-  }
-  void* HostAlloc(uint32_t bytes) {
-    void* p = m_flashapi_p->MemAlloc(bytes);
-    if (!p) MapFail(ERR_CONFIG, __LINE__, "Malloc is not successful.");
-    return p;
-  }
 };
 
 namespace skipmpf {
 // The QMP template's special-mark rules on a table of n entries.
 void MarkTableSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
-                  uint32_t spareUnits, FlashProgAPI* host, const char* file);
+                  uint32_t spareUnits, const BadBlockMgr& scheme);
 }  // namespace skipmpf
 
 template <class Derived, unsigned N>
@@ -254,7 +245,7 @@ void SkipPartitionMap<Derived, N>::PartitionSetup() {
   const skipmpf::PartitionArrays t{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
   m_dwNumPartitions =
-      skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kPages, m_pages_per_blk, Derived::kFile);
+      skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kPages, m_pages_per_blk);
   const uint32_t n = m_dwNumPartitions;
 
   if (r.boot_copies && n > 0) {
@@ -284,13 +275,12 @@ void SkipPartitionMap<Derived, N>::PartitionSetup() {
   host->BlockEnableCommit();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_dwBlockMap[s]) continue;
-    m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks));
+    m_dwBlockMap[s] = static_cast<uint32_t*>(this->HostAlloc(4 * m_dev_blocks, LM_HERE));
     for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = skipmpf::kUnmapped;
   }
   if (r.mark_table && m_pSpecialBBmark == nullptr) {
-    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * kMarkEntries));
-    skipmpf::MarkTableSet(m_pSpecialBBmark, kMarkEntries, m_dev_word_size, m_page_size, m_spare_size,
-                          host, Derived::kFile);
+    m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * kMarkEntries, LM_HERE));
+    skipmpf::MarkTableSet(m_pSpecialBBmark, kMarkEntries, m_dev_word_size, m_page_size, m_spare_size, *this);
   }
 }
 

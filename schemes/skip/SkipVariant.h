@@ -5,9 +5,8 @@
 // What a variant declares:
 // - built on BadBlockMgr itself: derive from SkipVariant<Derived>, which
 //   carries the skip operations of BBMgr_Skip (the skip rule for the block
-//   counts, the two- and three-argument translation), and name the source
-//   file its errors report (`static constexpr const char* kFile`); built on
-//   BBMgr_Skip: derive from it directly.
+//   counts, the two- and three-argument translation); built on BBMgr_Skip:
+//   derive from it directly.
 // - a required-good area that refuses bad blocks at report time: derive from
 //   RequiredGoodSkip<Derived> and give a descriptor `kRules` (RequiredGoodRules
 //   below): the area's source, the special-mark entries, the debug lines.
@@ -16,7 +15,6 @@
 //
 //     class BBMgr_Foo : public RequiredGoodSkip<BBMgr_Foo> {
 //      public:
-//       static constexpr const char* kFile = "BBMgr_Foo.cpp";
 //       static constexpr RequiredGoodRules kRules =
 //           RequiredGoodRules()
 //               .RequiredArea(RequiredGoodRules::Area::Fixed(0, 4))
@@ -36,8 +34,6 @@
 
 namespace skipvariant {
 
-// A host buffer of `bytes`; a null answer is error 553 `msg`.
-void* HostAlloc(FlashProgAPI* host, uint32_t bytes, const char* file, int line, const char* msg);
 
 // The error every width check of these schemes reports.
 constexpr const char* kWidthError = "device data width specified niether 16 nor 8!?";
@@ -63,14 +59,8 @@ class SkipVariant : public BadBlockMgr {
   virtual void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t startBlk) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       phys[s] = SkipWalkSocket(s, logBlk, startBlk);
-      if (phys[s] >= m_dev_blocks) VariantFail(ERR_INDEX, __LINE__, nullptr);
+      if (phys[s] >= m_dev_blocks) this->Fail(ERR_INDEX, LM_HERE, nullptr);
     }
-  }
-
- protected:
-  // Reports an error naming the variant's source file; does not return.
-  [[noreturn]] void VariantFail(uint32_t code, int line, const char* msg) const {
-    Fail(code, line, Derived::kFile, msg);
   }
 };
 
@@ -147,7 +137,7 @@ class RequiredGoodSkip : public SkipVariant<Derived> {
  public:
   using B = SkipVariant<Derived>;
   using B::m_dev_word_size, B::m_flashapi_p, B::m_initialized, B::m_spare_size,
-      B::m_spec_func_needed_good_blk_size, B::m_spec_func_needed_good_blk_start, B::VariantFail;
+      B::m_spec_func_needed_good_blk_size, B::m_spec_func_needed_good_blk_start;
   RequiredGoodSkip(BB_SCHEME_CTOR_PARAMS) : SkipVariant<Derived>(BB_SCHEME_CTOR_ARGS) {
     const RequiredGoodRules::Area& a = Derived::kRules.format.area;
     m_dwRequiredGoodStart = a.from_job ? 0 : a.start;
@@ -193,16 +183,16 @@ void RequiredGoodSkip<Derived>::Initialize() {
   const RequiredGoodRules& r = Derived::kRules;
   ose::dbgprintf("%s::Initialize()\n", r.texts.class_name);
   BadBlockMgr::Initialize();
-  if (m_spare_size != 64) VariantFail(ERR_CONFIG, __LINE__, skipvariant::kLargePageOnly);
+  if (m_spare_size != 64) this->Fail(ERR_CONFIG, LM_HERE, skipvariant::kLargePageOnly);
   if (r.format.area.from_job) {
     uint32_t v = 0;
     if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &v))
-      VariantFail(ERR_CONFIG, __LINE__,
+      this->Fail(ERR_CONFIG, LM_HERE,
                   "Missed Special Feature 'Required good block area: Start block'");
     m_dwRequiredGoodStart = v;
     v = 0;
     if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &v))
-      VariantFail(ERR_CONFIG, __LINE__,
+      this->Fail(ERR_CONFIG, LM_HERE,
                   "Missed Special Feature 'Required good block area: Number of blocks'");
     m_dwRequiredGoodCount = v;
     ose::dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n",
@@ -219,10 +209,9 @@ void RequiredGoodSkip<Derived>::SpecialMarkTableBuild() {
   const RequiredGoodRules& r = Derived::kRules;
   if (m_pSpecialBBmark) return;
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    VariantFail(ERR_CONFIG, __LINE__, skipvariant::kWidthError);
+    this->Fail(ERR_CONFIG, LM_HERE, skipvariant::kWidthError);
   const uint32_t n = m_spare_size;  // 64, checked above
-  m_pSpecialBBmark = static_cast<uint16_t*>(
-      skipvariant::HostAlloc(m_flashapi_p, 2 * n, Derived::kFile, __LINE__, "Malloc is not successful."));
+  m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * n, LM_HERE));
   for (uint32_t i = 0; i < n; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
   if (m_dev_word_size == 1) {
     const RequiredGoodRules::NarrowMarks& m = r.format.narrow;
@@ -235,7 +224,7 @@ void RequiredGoodSkip<Derived>::SpecialMarkTableBuild() {
 
 template <class Derived>
 int RequiredGoodSkip<Derived>::ReportBadBlock(uint16_t socketMask, uint32_t blk) {
-  if (!m_initialized) VariantFail(ERR_ASSERT, __LINE__, "not intialized");
+  if (!m_initialized) this->Fail(ERR_ASSERT, LM_HERE, "not intialized");
   int result = 0;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     const uint16_t bit = uint16_t(1u << s);

@@ -6,10 +6,10 @@
 
 namespace socketpages {
 
-void* Alloc(FlashProgAPI* host, uint32_t bytes, const char* what, const char* file, int line) {
+void* Alloc(const BadBlockMgr& scheme, uint32_t bytes, const char* what, int line, const char* file) {
   char msg[120];
   std::snprintf(msg, sizeof msg, "No host memory for the %s (%u bytes)", what, unsigned(bytes));
-  return skipvariant::HostAlloc(host, bytes, file, line, msg);
+  return scheme.HostAlloc(bytes, line, file, msg);
 }
 
 }  // namespace socketpages

@@ -4,7 +4,7 @@
 // buffer when the host has no memory, returned to the host by the
 // scheme's destructor; and the byte orders of their fields.
 //
-//   socketpages::AllocEach(m_flashapi_p, m_pBBPage, m_dwPageBytes, "bad-block page", LM_FILE, __LINE__);
+//   socketpages::AllocEach(*this, m_pBBPage, m_dwPageBytes, "bad-block page", LM_HERE);
 //   socketpages::FreeEach(m_flashapi_p, m_pBBPage);
 #pragma once
 #include <cstdint>
@@ -20,8 +20,9 @@ using byteorder::GetBe32;
 using byteorder::PutBe32;
 using byteorder::PutLe32;
 
-// One host buffer of `bytes`; a null answer is error 553 naming `what`.
-void* Alloc(FlashProgAPI* host, uint32_t bytes, const char* what, const char* file, int line);
+// One host buffer of `bytes`; a null answer is the scheme's error 553 naming
+// `what`, raised at line and file (pass LM_HERE).
+void* Alloc(const BadBlockMgr& scheme, uint32_t bytes, const char* what, int line, const char* file);
 // Returns p to the host (when not null) and sets it to null.
 template <class T>
 void Free(FlashProgAPI* host, T*& p) {
@@ -31,10 +32,10 @@ void Free(FlashProgAPI* host, T*& p) {
 
 // Allocates every entry of bufs that is still null.
 template <class T>
-void AllocEach(FlashProgAPI* host, T* (&bufs)[MAX_SOCKET_NUM], uint32_t bytes, const char* what,
-               const char* file, int line) {
+void AllocEach(const BadBlockMgr& scheme, T* (&bufs)[MAX_SOCKET_NUM], uint32_t bytes, const char* what,
+               int line, const char* file) {
   for (T*& b : bufs)
-    if (b == nullptr) b = static_cast<T*>(Alloc(host, bytes, what, file, line));
+    if (b == nullptr) b = static_cast<T*>(Alloc(scheme, bytes, what, line, file));
 }
 template <class T>
 void FreeEach(FlashProgAPI* host, T* (&bufs)[MAX_SOCKET_NUM]) {

@@ -23,13 +23,13 @@ Talvorine2Core::Talvorine2Core(BB_SCHEME_CTOR_PARAMS, const Talvorine2Layout& la
 
 Talvorine2Core::~Talvorine2Core() { socketpages::FreeEach(m_flashapi_p, m_pMgmtPage); }
 
-void Talvorine2Core::Refuse(uint32_t code, int line, const char* fmt, ...) const {
+void Talvorine2Core::Refuse(uint32_t code, int line, const char* file, const char* fmt, ...) const {
   char msg[200];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(msg, sizeof msg, fmt, ap);
   va_end(ap);
-  Fail(code, line, LM_FILE, msg);
+  Fail(code, line, file, msg);
 }
 
 // ---------------------------------------------------------------- geometry
@@ -140,7 +140,7 @@ void Talvorine2Core::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   const uint32_t active = ::ActiveDUTMaskGet();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = TranslateSocket(s, logBlk);
-    if (phys[s] >= m_dev_blocks && (active & (1u << s))) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (phys[s] >= m_dev_blocks && (active & (1u << s))) Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -154,7 +154,7 @@ void Talvorine2Core::Store_Address_Into_Managment_Block(uint8_t* page, uint32_t 
   const uint32_t at = index < kSetEntryIndex ? kLowEntryAt + 4 * index
                       : index < kListIndex   ? kSetEntryAt + 4 * (index - kSetEntryIndex)
                                              : kListAt + 4 * (index - kListIndex);
-  if (uint64_t(at) + 4 > m_dwPageBytes) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (uint64_t(at) + 4 > m_dwPageBytes) Fail(ERR_INDEX, LM_HERE, nullptr);
   PutBe32(page + at, block * AddressBytes());
 }
 
@@ -208,16 +208,16 @@ void Talvorine2Core::Initialize() {
   const uint64_t below = m_layout.sets_below_end ? m_layout.sets_below_end : uint64_t(kSetBlocks) * sets;
   const uint64_t minBlocks = below + m_layout.walks[2].first;
   if (dev < minBlocks)
-    Refuse(ERR_CONFIG, __LINE__, "Talvorine2 needs at least %u device blocks (the device has %u)",
+    Refuse(ERR_CONFIG, LM_HERE, "Talvorine2 needs at least %u device blocks (the device has %u)",
            unsigned(minBlocks), unsigned(dev));
   // Every listed bad block takes an entry of the management page.
   const uint32_t listMax = m_blk_bad_max < dev ? m_blk_bad_max : dev;
   if (listMax > kMaxListed)
-    Refuse(ERR_CONFIG, __LINE__,
+    Refuse(ERR_CONFIG, LM_HERE,
            "Talvorine2: \"BB: max allowed\" %u is above the %u bad blocks a management page lists",
            unsigned(listMax), unsigned(kMaxListed));
   if (uint64_t(kListAt) + 4ull * listMax > m_dwPageBytes)
-    Refuse(ERR_CONFIG, __LINE__,
+    Refuse(ERR_CONFIG, LM_HERE,
            "Talvorine2: a page of %u bytes cannot hold the management page (256 + 4 x %u bytes)",
            unsigned(m_dwPageBytes), unsigned(listMax));
   // The image must hold every block kept in the workspace, within the 32-bit
@@ -228,19 +228,19 @@ void Talvorine2Core::Initialize() {
     if (m_layout.pair[g].partner > highest) highest = m_layout.pair[g].partner;
   const uint32_t B = BlockBytes();
   if (m_img_blocks <= highest)
-    Refuse(ERR_CONFIG, __LINE__, "Talvorine2: the image of %u blocks ends before block %u, which the scheme copies",
+    Refuse(ERR_CONFIG, LM_HERE, "Talvorine2: the image of %u blocks ends before block %u, which the scheme copies",
            unsigned(m_img_blocks), unsigned(highest));
   if ((uint64_t(highest) + 1) * B > 0xFFFFFFFFull)
-    Refuse(ERR_CONFIG, __LINE__, "Talvorine2: image block %u lies beyond the 4 GiB the image copy reaches",
+    Refuse(ERR_CONFIG, LM_HERE, "Talvorine2: image block %u lies beyond the 4 GiB the image copy reaches",
            unsigned(highest));
 
-  socketpages::AllocEach(m_flashapi_p, m_pMgmtPage, m_dwPageBytes, "management page", LM_FILE, __LINE__);
+  socketpages::AllocEach(*this, m_pMgmtPage, m_dwPageBytes, "management page", LM_HERE);
 
   void* ws = nullptr;
   const uint32_t wsBytes = m_flashapi_p->WorkSpaceGet(&ws);
   const uint64_t need = uint64_t(WorkSpaceBlocks()) * B;
   if (ws == nullptr || wsBytes < need)
-    Refuse(ERR_WORKSPACE, __LINE__, "Talvorine2: the work space holds %u bytes, the scheme needs %u (%u blocks of %u bytes)",
+    Refuse(ERR_WORKSPACE, LM_HERE, "Talvorine2: the work space holds %u bytes, the scheme needs %u (%u blocks of %u bytes)",
            unsigned(wsBytes), unsigned(need), unsigned(WorkSpaceBlocks()), unsigned(B));
   m_pWorkSpace = static_cast<uint8_t*>(ws);
 
@@ -248,7 +248,7 @@ void Talvorine2Core::Initialize() {
     uint8_t* dst = Slot(slot);
     const uint32_t got = m_flashapi_p->ImageBufGet(block * B, &dst, B);
     if (got != B)
-      Refuse(ERR_CONFIG, __LINE__, "Talvorine2: image block %u could not be copied whole (%u of %u bytes)",
+      Refuse(ERR_CONFIG, LM_HERE, "Talvorine2: image block %u could not be copied whole (%u of %u bytes)",
              unsigned(block), unsigned(got), unsigned(B));
   };
   auto copyPairs = [&] {
@@ -354,7 +354,7 @@ void Talvorine2Core::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
     return;
   }
   if (KeptCopy(blk, 0) != nullptr) {
-    if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
     mode = DM_SOCKET_BUFFERS;
     for (int t = 0; t < MAX_SOCKET_NUM; ++t) bufs[t] = KeptCopy(blk, t) + size_t(page) * m_page_sz_bytes;
     return;

@@ -273,7 +273,7 @@ class Talvorine2Core : public BBMgr_Skip {
   uint32_t& RegionStart(int s, uint32_t k) const { return m_region_start[s * m_regions_cap + k]; }
   uint32_t& SetHead(int s, uint32_t j, int h) const { return m_set_head[(s * m_sets_cap + j) * 2 + h]; }
 
-  [[noreturn]] void Refuse(uint32_t code, int line, const char* fmt, ...) const;
+  [[noreturn]] void Refuse(uint32_t code, int line, const char* file, const char* fmt, ...) const;
 
  private:
   void FixedEntries(uint8_t* page);

@@ -45,13 +45,10 @@ void BBMgr_MP_BBT_with_12BitECC::Initialize() {
   m_dwRPBlocks = m_dev_blocks - NumBlocksProgGet();
   m_dwRPTop = m_dev_blocks;
   if (!m_pBBMarkInfo) m_pBBMarkInfo = new (std::nothrow) uint8_t[m_dev_blocks ? m_dev_blocks : 1];
-  if (!m_pBBMarkInfo) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available Memory.");
+  if (!m_pBBMarkInfo) Fail(ERR_CONFIG, LM_HERE, "Not Enough Available Memory.");
   std::memset(m_pBBMarkInfo, 0, m_dev_blocks);
   auto alloc = [&](void* p, uint32_t bytes, const char* msg) {
-    if (p) return p;
-    p = host->MemAlloc(bytes);
-    if (!p) Fail(ERR_WORKSPACE, __LINE__, LM_FILE, msg);
-    return p;
+    return p ? p : HostAlloc(bytes, LM_HERE, msg, ERR_WORKSPACE);
   };
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     m_dwBlockMap[s] = static_cast<uint32_t*>(alloc(m_dwBlockMap[s], 4 * m_dev_blocks, "No engoht memory for m_dwBlockMap\n"));
@@ -59,22 +56,22 @@ void BBMgr_MP_BBT_with_12BitECC::Initialize() {
     m_BB_RP_Table[s] = static_cast<uint32_t*>(alloc(m_BB_RP_Table[s], 4 * (m_dwRPBlocks ? m_dwRPBlocks : 1),
                                                     "No engoht memory for m_BB_RP_Table\n"));
   }
-  if (m_dev_word_size != 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 8 bit device.");
-  if (m_page_size != 2048 || m_spare_size != 128) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 2048+128 8bit.");
+  if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, "Current only support 8 bit device.");
+  if (m_page_size != 2048 || m_spare_size != 128) Fail(ERR_CONFIG, LM_HERE, "Current only support 2048+128 8bit.");
   if (m_dev_blocks > 4096)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Unsupport dev_block.currently only support <= 4096: page buff should change in SW");
+    Fail(ERR_CONFIG, LM_HERE, "Unsupport dev_block.currently only support <= 4096: page buff should change in SW");
 
-  SFValueGetPrivate("MP BBT Totoal Partition:", &m_dwTotalPartitions, __LINE__, LM_FILE);
+  SFValueGetPrivate("MP BBT Totoal Partition:", &m_dwTotalPartitions, LM_HERE);
   char msg[120];
   // Records 2 and 3 have fixed roles; fewer than four leave the skip
   // partition without its parameters.
   if (m_dwTotalPartitions < 4) {
     std::snprintf(msg, sizeof msg, "MP BBT Totoal Partition: %u is below 4.", unsigned(m_dwTotalPartitions));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   delete[] m_part_p;
   m_part_p = new (std::nothrow) Partition[m_dwTotalPartitions];
-  if (!m_part_p) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not Enough Available Memory. for m_part_p");
+  if (!m_part_p) Fail(ERR_CONFIG, LM_HERE, "Not Enough Available Memory. for m_part_p");
   for (uint32_t i = 0; i < m_dwTotalPartitions; ++i) m_part_p[i] = {kUnset, kUnset, kUnset, kUnset};
   char name[64];
   for (uint32_t i = 1; i + 1 < m_dwTotalPartitions; ++i) {
@@ -82,17 +79,17 @@ void BBMgr_MP_BBT_with_12BitECC::Initialize() {
     const char* kinds[4] = {"Start", "End", "Length", "Attribute"};
     for (int f = 0; f < 4; ++f) {
       std::snprintf(name, sizeof name, "MP BBT Partition %u %s", unsigned(i + 1), kinds[f]);
-      SFValueGetPrivate(name, fields[f], __LINE__, LM_FILE);
+      SFValueGetPrivate(name, fields[f], LM_HERE);
     }
   }
   const Partition& skip = Skip();
   if (skip.start == kUnset || skip.end > m_dev_blocks || skip.start >= skip.end) {
     std::snprintf(msg, sizeof msg, "MP BBT Partition 3 (the skip partition) is not defined inside the device.");
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   if (ReplaceUsed() && (Replace().end > m_dev_blocks || Replace().start >= Replace().end)) {
     std::snprintf(msg, sizeof msg, "MP BBT Partition 4 (the replacement partition) is not inside the device.");
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 
   for (uint32_t i = m_dwTotalPartitions - 1; i >= 1; --i) {
@@ -118,7 +115,7 @@ bool BBMgr_MP_BBT_with_12BitECC::Listed(int s, uint32_t b) const {
 }
 
 void BBMgr_MP_BBT_with_12BitECC::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+  if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, LM_HERE, "");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
 }
 

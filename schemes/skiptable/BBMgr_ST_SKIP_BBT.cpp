@@ -53,12 +53,6 @@ BBMgr_ST_SKIP_BBT::~BBMgr_ST_SKIP_BBT() {
   if (m_mark_info_p) host->MemFree(m_mark_info_p);
 }
 
-void* BBMgr_ST_SKIP_BBT::HostAlloc(uint32_t bytes, int line) {
-  void* p = m_flashapi_p->MemAlloc(bytes);
-  if (p == nullptr) Fail(ERR_CONFIG, line, LM_FILE, "Malloc is not successful.");
-  return p;
-}
-
 void BBMgr_ST_SKIP_BBT::Initialize() {
   BadBlockMgr::Initialize();
   FlashProgAPI* host = m_flashapi_p;
@@ -66,19 +60,19 @@ void BBMgr_ST_SKIP_BBT::Initialize() {
   if (m_mainarea_sz_bytes != kPageData || m_spare_sz_bytes != kPageSpare) {
     std::snprintf(m_msg_buf, sizeof m_msg_buf, "Pages of %u + %u bytes are not supported, only 2048 + 64.",
                   unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, m_msg_buf);
+    Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
   }
   if (uint64_t(m_dev_blocks) * 2 / 8 > m_mainarea_sz_bytes) {
     std::snprintf(m_msg_buf, sizeof m_msg_buf,
                   "Current only support BBT 1 page,Device block is %d, page main area size is %d\n",
                   int(m_dev_blocks), int(m_mainarea_sz_bytes));
     host->EvtLogPost(m_msg_buf);
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, m_msg_buf);
+    Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
   }
   // The two table blocks are logical blocks of the device.
   if (skiptable::NoTableRoom(m_blk_bad_max, m_dev_blocks)) {
     std::snprintf(m_msg_buf, sizeof m_msg_buf, skiptable::kNoTableRoom, unsigned(m_blk_bad_max));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, m_msg_buf);
+    Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
   }
   // The signature pages are constants: built (and byte-swapped for a 16-bit
   // device) once.
@@ -89,14 +83,14 @@ void BBMgr_ST_SKIP_BBT::Initialize() {
     SignaturePageBuild(sig, mirror);
     if (m_dev_word_size == 2) SwapEndianBuff(sig, m_page_sz_bytes);
   }
-  if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(HostAlloc(m_dev_blocks, __LINE__));
+  if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(HostAlloc(m_dev_blocks, LM_HERE));
   std::memset(m_mark_info_p, 0, m_dev_blocks);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!m_bbt_page_p[s]) {
       m_bbt_page_p[s] = new uint8_t[m_page_sz_bytes];
       std::memset(m_bbt_page_p[s], 0xFF, m_page_sz_bytes);
     }
-    if (!m_readback_page_p[s]) m_readback_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, __LINE__));
+    if (!m_readback_page_p[s]) m_readback_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE));
     m_FoundTableInDevice[s] = false;
   }
   m_mirror_log_blk = m_dev_blocks - m_blk_bad_max;
@@ -183,7 +177,7 @@ void BBMgr_ST_SKIP_BBT::CalculateECC(uint8_t* page) { GenEccReConstruct(page); }
 void BBMgr_ST_SKIP_BBT::SwapEndianBuff(uint8_t* page, uint32_t len) { fbbt::SwapEndianBuff(page, len); }
 
 void BBMgr_ST_SKIP_BBT::Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t count, uint8_t widthBits) {
-  fbbt::Flexmemcpy(*this, dst, src, count, widthBits, LM_FILE);
+  fbbt::Flexmemcpy(*this, dst, src, count, widthBits);
 }
 
 // The main table first, then the mirror.

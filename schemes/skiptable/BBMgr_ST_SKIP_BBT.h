@@ -71,6 +71,5 @@ class BBMgr_ST_SKIP_BBT : public BBMgr_Skip, public skiptable::Bch18Routines {
   char m_msg_buf[100] = {};
 
  private:
-  void* HostAlloc(uint32_t bytes, int line);
   uint32_t SectorCount() const { return 2; }
 };

@@ -16,9 +16,8 @@ BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
   if (m_erased_page_p) host->MemFree(m_erased_page_p);
 }
 
-uint8_t* BBMgr_Skip_BBT::HostAlloc(uint32_t bytes) {
-  void* p = m_flashapi_p->MemAlloc(bytes);
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+uint8_t* BBMgr_Skip_BBT::ErasedBuffer(uint32_t bytes, int line, const char* file) {
+  void* p = HostAlloc(bytes, line, file);
   std::memset(p, 0xFF, bytes);
   return static_cast<uint8_t*>(p);
 }
@@ -34,10 +33,11 @@ void BBMgr_Skip_BBT::Initialize() {
   host->BlockEnableSet(1, 0, true);
   host->BlockEnableCommit();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!m_wBlockMap_p[s]) m_wBlockMap_p[s] = reinterpret_cast<uint16_t*>(HostAlloc(2 * m_dwUserBlocks + 2));
-    if (!m_map_page_p[s]) m_map_page_p[s] = HostAlloc(m_page_tot_sz_bytes + 100);
+    if (!m_wBlockMap_p[s])
+      m_wBlockMap_p[s] = reinterpret_cast<uint16_t*>(ErasedBuffer(2 * m_dwUserBlocks + 2, LM_HERE));
+    if (!m_map_page_p[s]) m_map_page_p[s] = ErasedBuffer(m_page_tot_sz_bytes + 100, LM_HERE);
   }
-  if (!m_erased_page_p) m_erased_page_p = HostAlloc(m_page_tot_sz_bytes);
+  if (!m_erased_page_p) m_erased_page_p = ErasedBuffer(m_page_tot_sz_bytes, LM_HERE);
 }
 
 uint32_t BBMgr_Skip_BBT::NumBlocksProgGet() {

@@ -39,5 +39,6 @@ class BBMgr_Skip_BBT : public BBMgr_Skip {
   uint8_t* m_erased_page_p = nullptr;  // the block's pages after the table
 
  private:
-  uint8_t* HostAlloc(uint32_t bytes);
+  // Host memory set to 0xFF (pass LM_HERE).
+  uint8_t* ErasedBuffer(uint32_t bytes, int line, const char* file);
 };

@@ -11,7 +11,6 @@ class BBMgr_Skip_BBT_MPF_BCH18_STM : public StmTable<BBMgr_Skip_BBT_MPF_BCH18_ST
  public:
   using StmTable::StmTable;
   ~BBMgr_Skip_BBT_MPF_BCH18_STM() override;
-  static constexpr const char* kFile = "BBMgr_Skip_BBT_MPF_BCH18_STM.cpp";
   static constexpr stm::StmRules kStm = stm::StmRules();
   static constexpr qmp::QmpMapRules kMapRules = stm::kMap;
 };

@@ -11,7 +11,6 @@ class BBMgr_Skip_BBT_MPF_HD62ECC_HCC : public StmTable<BBMgr_Skip_BBT_MPF_HD62EC
  public:
   using StmTable::StmTable;
   ~BBMgr_Skip_BBT_MPF_HD62ECC_HCC() override;
-  static constexpr const char* kFile = "BBMgr_Skip_BBT_MPF_HD62ECC_HCC.cpp";
   static constexpr stm::StmRules kStm = [] {
     stm::StmRules r;
     r.format.layout = stm::Layout::kSpareSignature;

@@ -17,6 +17,7 @@ constexpr uint32_t kBootMark = 512;    // 0xC9 in the boot page (the image's)
 constexpr uint32_t kPageField = 514;   // boot: page of logical 1, 24 bits; table: the other copy
 constexpr uint32_t kBlock2Field = 517;
 constexpr uint32_t kBlock3Field = 518;
+constexpr const char* kNoMemoryLine = "Malloc is not successful.\n";
 constexpr const char* kMixed = "Can not put new device and programmed device together!\n";
 constexpr const char* kTooLong = "More than 512 bad blocks for the bad block list on DUT%d \n";
 constexpr const char* kListHigh = "Bad block list on block %d, beyond the boot page's 255, on DUT%d \n";
@@ -39,26 +40,20 @@ BBMgr_SkipWithBBT7ByteECC::~BBMgr_SkipWithBBT7ByteECC() {
   if (m_mark_info_p) host->MemFree(m_mark_info_p);
 }
 
-uint8_t* BBMgr_SkipWithBBT7ByteECC::HostAlloc(uint32_t bytes, int line, const char* msg) {
-  void* p = m_flashapi_p->MemAlloc(bytes);
-  if (p == nullptr) Fail(ERR_CONFIG, line, LM_FILE, msg);
-  return static_cast<uint8_t*>(p);
-}
-
 void BBMgr_SkipWithBBT7ByteECC::Initialize() {
   BadBlockMgr::Initialize();
-  if (m_dev_word_size != 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 8 bit device.");
+  if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, "Current only support 8 bit device.");
   if (m_page_size != 2048 || m_spare_size != 64)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Current only support 2048+64 8bit.");
-  if (!m_mark_info_p) m_mark_info_p = HostAlloc(m_dev_blocks, __LINE__, "Malloc is not successful.");
+    Fail(ERR_CONFIG, LM_HERE, "Current only support 2048+64 8bit.");
+  if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(HostAlloc(m_dev_blocks, LM_HERE));
   std::memset(m_mark_info_p, 0, m_dev_blocks);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!m_page_buf_p[s]) {
-      m_page_buf_p[s] = HostAlloc(m_page_tot_sz_bytes, __LINE__, "Malloc is not successful.\n");
+      m_page_buf_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, kNoMemoryLine));
       std::memset(m_page_buf_p[s], 0xFF, m_page_tot_sz_bytes);
     }
     if (!m_readback_p[s]) {
-      m_readback_p[s] = HostAlloc(2 * m_page_tot_sz_bytes, __LINE__, "Malloc is not successful.\n");
+      m_readback_p[s] = static_cast<uint8_t*>(HostAlloc(2 * m_page_tot_sz_bytes, LM_HERE, kNoMemoryLine));
       std::memset(m_readback_p[s], 0xFF, 2 * m_page_tot_sz_bytes);
     }
   }
@@ -215,5 +210,5 @@ bool BBMgr_SkipWithBBT7ByteECC::BB_GetBadBlockInfo(uint8_t* info) {
     return true;
   }
   m_flashapi_p->EvtLogPost(kMixed);
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, kMixed);
+  Fail(ERR_CONFIG, LM_HERE, kMixed);
 }

@@ -57,7 +57,6 @@ class BBMgr_SkipWithBBT7ByteECC : public BBMgr_Skip {
   uint8_t* m_readback_p[MAX_SOCKET_NUM] = {nullptr, nullptr, nullptr, nullptr};
 
  private:
-  uint8_t* HostAlloc(uint32_t bytes, int line, const char* msg);
   // Listed bad blocks 1 .. m_dev_blocks - 1 of socket s.
   uint32_t ListEntries(int s) const;
 };

@@ -8,7 +8,6 @@ class BBMgr_QJ_BBT : public QjTable<BBMgr_QJ_BBT> {
  public:
   using QjTable::QjTable;
   ~BBMgr_QJ_BBT() override;
-  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT.cpp";
   static constexpr qj::QjRules kQj = [] {
     qj::QjRules r = qj::FirstTable();
     r.mapping = qj::Mapping::kSkip;

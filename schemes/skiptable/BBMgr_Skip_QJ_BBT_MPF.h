@@ -8,7 +8,6 @@ class BBMgr_QJ_BBT_MPF : public QjTable<BBMgr_QJ_BBT_MPF> {
  public:
   using QjTable::QjTable;
   ~BBMgr_QJ_BBT_MPF() override;
-  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF.cpp";
   static constexpr qj::QjRules kQj = qj::FirstTable();
   static constexpr qmp::QmpMapRules kMapRules = qj::kMpfMap;
 };

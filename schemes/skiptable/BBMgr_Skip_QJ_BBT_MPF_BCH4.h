@@ -8,7 +8,6 @@ class BBMgr_Skip_QJ_BBT_MPF_BCH4 : public QjTable<BBMgr_Skip_QJ_BBT_MPF_BCH4> {
  public:
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_BCH4() override;
-  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_BCH4.cpp";
   static constexpr qj::QjRules kQj = [] {
     qj::QjRules r;
     r.format = qj::TableFormat::kNone;

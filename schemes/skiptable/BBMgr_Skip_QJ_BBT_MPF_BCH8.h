@@ -7,7 +7,6 @@ class BBMgr_Skip_QJ_BBT_MPF_BCH8 : public QjTable<BBMgr_Skip_QJ_BBT_MPF_BCH8> {
  public:
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_BCH8() override;
-  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_BCH8.cpp";
   static constexpr qj::QjRules kQj = [] {
     qj::QjRules r;
     r.geometry = qj::Geometry::kAny;

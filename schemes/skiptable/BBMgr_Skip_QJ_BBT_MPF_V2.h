@@ -8,7 +8,6 @@ class BBMgr_Skip_QJ_BBT_MPF_V2 : public QjTable<BBMgr_Skip_QJ_BBT_MPF_V2> {
  public:
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_V2() override;
-  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_V2.cpp";
   static constexpr qj::QjRules kQj = qj::QjRules();
   static constexpr qmp::QmpMapRules kMapRules = qj::kV2Map;
 };

@@ -7,7 +7,6 @@ class BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT : public QjTable<BBMgr_Skip_QJ_BBT_MPF_V2_2
  public:
   using QjTable::QjTable;
   ~BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT() override;
-  static constexpr const char* kFile = "BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT.cpp";
   static constexpr qj::QjRules kQj = [] {
     qj::QjRules r;
     r.served_pages = 2;

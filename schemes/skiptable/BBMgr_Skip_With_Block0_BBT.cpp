@@ -23,9 +23,8 @@ BBMgr_Skip_With_Block0_BBT::~BBMgr_Skip_With_Block0_BBT() {
   }
 }
 
-uint8_t* BBMgr_Skip_With_Block0_BBT::HostAlloc(uint32_t bytes) {
-  void* p = m_flashapi_p->MemAlloc(bytes);
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+uint8_t* BBMgr_Skip_With_Block0_BBT::ErasedBuffer(uint32_t bytes, int line, const char* file) {
+  void* p = HostAlloc(bytes, line, file);
   std::memset(p, 0xFF, bytes);
   return static_cast<uint8_t*>(p);
 }
@@ -40,13 +39,13 @@ void BBMgr_Skip_With_Block0_BBT::Initialize() {
     char msg[100];
     std::snprintf(msg, sizeof msg, "Pages of %u + %u bytes do not hold the table's sectors.", unsigned(m),
                   unsigned(m_spare_sz_bytes));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
   m_BBTPages = m_dev_blocks < m - kHeadBytes ? 1 : 1 + (m_dev_blocks - (m - kHeadBytes) + m - 1) / m;
   ose::dbgprintf("m_BBTPages = %d\n", int(m_BBTPages));
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (!m_pBBTable[s]) m_pBBTable[s] = HostAlloc(m_dev_blocks + 16);
-    if (!m_pBBTPages[s]) m_pBBTPages[s] = HostAlloc(m_page_tot_sz_bytes * m_BBTPages + 100);
+    if (!m_pBBTable[s]) m_pBBTable[s] = ErasedBuffer(m_dev_blocks + 16, LM_HERE);
+    if (!m_pBBTPages[s]) m_pBBTPages[s] = ErasedBuffer(m_page_tot_sz_bytes * m_BBTPages + 100, LM_HERE);
   }
 }
 
@@ -81,7 +80,7 @@ void BBMgr_Skip_With_Block0_BBT::BlockNumTranslate(uint32_t v, uint32_t phys[4],
       from = p + 1;
       p += k;
     } while (k > 0);
-    if (p >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, "");
+    if (p >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, "");
     phys[s] = uint32_t(p);
   }
 }
@@ -140,7 +139,7 @@ bool BBMgr_Skip_With_Block0_BBT::BadBlocksReadNotify() {
 
 void BBMgr_Skip_With_Block0_BBT::CalcBCH8m3ECC(int t, int nbits, int field, const uint8_t* data, uint8_t* out) {
   if (nbits < 0 || ecc::table::TableBch(t, uint32_t(nbits), field, data, out) < 0)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, kUsage);
+    Fail(ERR_CONFIG, LM_HERE, kUsage);
 }
 
 void BBMgr_Skip_With_Block0_BBT::GenECC4WholePage(uint8_t* page) {

@@ -47,6 +47,7 @@ class BBMgr_Skip_With_Block0_BBT : public BBMgr_Skip {
   uint32_t m_BBTPages = 0;
 
  private:
-  uint8_t* HostAlloc(uint32_t bytes);
+  // Host memory set to 0xFF (pass LM_HERE).
+  uint8_t* ErasedBuffer(uint32_t bytes, int line, const char* file);
   uint32_t Sectors() const { return m_mainarea_sz_bytes / kSectorData; }
 };

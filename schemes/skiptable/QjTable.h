@@ -25,7 +25,6 @@
 //    public:
 //     using QjTable::QjTable;
 //     ~BBMgr_Foo() override;                          // prints its dtor line
-//     static constexpr const char* kFile = "BBMgr_Foo.cpp";
 //     static constexpr qj::QjRules kQj = [] {        // or qj::QjRules(), qj::FirstTable()
 //       qj::QjRules r;
 //       r.served_pages = 2;
@@ -149,7 +148,7 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
 
   QjTable(BB_SCHEME_CTOR_PARAMS) : Core(BB_SCHEME_CTOR_ARGS) {
     if (Qj().geometry == qj::Geometry::kPages2048Mark48) {
-      if (this->m_page_size != 2048) Error(ERR_CONFIG, __LINE__, "Not supported NAND GEOMETRY ");
+      if (this->m_page_size != 2048) this->Fail(ERR_CONFIG, LM_HERE, "Not supported NAND GEOMETRY ");
       this->m_bb_mark_offset = qj::kMarkOffset;
     }
   }
@@ -160,16 +159,16 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
     BadBlockMgr::Initialize();
     if (Qj().hardware_ecc) {
       m_dwHardwareEcc = 0;
-      this->SFValueGetPrivate("Hardware ECC", &m_dwHardwareEcc, __LINE__, File());
+      this->SFValueGetPrivate("Hardware ECC", &m_dwHardwareEcc, LM_HERE);
       std::snprintf(m_msg_buf, sizeof m_msg_buf, "ECC config for BBT %d \n", int(m_dwHardwareEcc));
       host->EvtLogPost(m_msg_buf);
     }
     if (Qj().mark_info && !m_mark_info_p)
-      m_mark_info_p = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
+      m_mark_info_p = static_cast<uint8_t*>(this->HostAlloc(dev, LM_HERE));
     this->OnePageCheck();
     if (Qj().mapping == qj::Mapping::kSkip && skiptable::NoTableRoom(this->m_blk_bad_max, dev)) {
       std::snprintf(m_msg_buf, sizeof m_msg_buf, skiptable::kNoTableRoom, unsigned(this->m_blk_bad_max));
-      Error(ERR_CONFIG, __LINE__, m_msg_buf);
+      this->Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
     }
     if (Qj().mapping == qj::Mapping::kPartitions) {
       this->PartitionTableRead();
@@ -182,12 +181,12 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
       if (size < WorkSpaceNeeded() || m_pWorkSpace == nullptr) {
         char msg[200];
         std::snprintf(msg, sizeof msg, "%s%s", Qj().hardware_ecc ? m_msg_buf : "", qj::kWorkSpaceShort);
-        Error(ERR_WORKSPACE, __LINE__, msg);
+        this->Fail(ERR_WORKSPACE, LM_HERE, msg);
       }
     }
     this->SignaturesForget();
     if (Qj().format != qj::TableFormat::kNone && dev >= 2)
-      this->ImageMustReach(dev - 1, "The main table block", __LINE__, File());
+      this->ImageMustReach(dev - 1, "The main table block", LM_HERE);
   }
 
   void PageDataGet(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4],
@@ -279,7 +278,6 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
   uint32_t m_dwHardwareEcc = 0;
 
  protected:
-  using Core::Alloc, Core::Error, Core::File;
   static constexpr const qj::QjRules& Qj() { return Derived::kQj; }
 
   // The work space holds four pages per socket.

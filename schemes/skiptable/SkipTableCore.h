@@ -5,8 +5,8 @@
 // allocation, and the frame of the table read-back (the signatures found,
 // the marks gathered, the mixed-device refusal).
 //
-// A family core derives from SkipTableCore<Derived>; Derived declares
-// kFile (the source file its errors name) and the family's descriptors.
+// A family core derives from SkipTableCore<Derived>; Derived declares the
+// family's descriptors.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +46,7 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
   }
 
   void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
-    if (logBlk >= this->m_dev_blocks || !this->m_dwBlockMap[0]) Error(ERR_INDEX, __LINE__, nullptr);
+    if (logBlk >= this->m_dev_blocks || !this->m_dwBlockMap[0]) this->Fail(ERR_INDEX, LM_HERE, "");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = this->m_dwBlockMap[s][logBlk];
   }
   using BBMgr_Skip::BlockNumTranslate;
@@ -55,7 +55,7 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
 
   // The partition's fourth parameter, read right after its length.
   void PartitionReadMore(unsigned p) {
-    this->SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], __LINE__, File());
+    this->SFValueGetPrivate(qmp::kAttributeNames[p], &m_dwDevicePartitionAttribute[p], LM_HERE);
   }
 
   // ---- members ----
@@ -73,24 +73,13 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
   uint32_t m_dwDevicePartitionAttribute[16] = {};
 
  protected:
-  static const char* File() { return Derived::kFile; }
-
-  [[noreturn]] void Error(uint32_t code, int line, const char* msg) const {
-    this->Fail(code, line, File(), msg ? msg : "");
-  }
-  uint8_t* Alloc(uint32_t bytes, uint32_t code, const char* msg) {
-    void* p = this->m_flashapi_p->MemAlloc(bytes);
-    if (!p) Error(code, __LINE__, msg);
-    return static_cast<uint8_t*>(p);
-  }
-
   // The two-bit table must fit one page's data area.
   void OnePageCheck() {
     const uint32_t dev = this->m_dev_blocks;
     if (uint64_t(dev) * 2 / 8 > this->m_mainarea_sz_bytes) {
       std::snprintf(m_msg_buf, sizeof m_msg_buf, qj::kOnePage, int(dev), int(this->m_mainarea_sz_bytes));
       this->m_flashapi_p->EvtLogPost(m_msg_buf);
-      Error(ERR_CONFIG, __LINE__, m_msg_buf);
+      this->Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
     }
   }
 
@@ -98,7 +87,8 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
   void MapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
       if (!this->m_dwBlockMap[s])
-        this->m_dwBlockMap[s] = reinterpret_cast<uint32_t*>(Alloc(4 * this->m_dev_blocks, ERR_WORKSPACE, qj::kMapNoMemory));
+        this->m_dwBlockMap[s] =
+            static_cast<uint32_t*>(this->HostAlloc(4 * this->m_dev_blocks, LM_HERE, qj::kMapNoMemory, ERR_WORKSPACE));
   }
 
   void SignaturesForget() {
@@ -120,7 +110,7 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
     std::vector<uint8_t> bytes(this->m_page_sz_bytes, 0xFF);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!(active & (1u << s)) || m_bbt_found_blk[s] != 0 || pages[s] == nullptr) continue;
-      fbbt::Flexmemcpy(*this, bytes.data(), reinterpret_cast<uint8_t*>(pages[s]), 0, 0, File());
+      fbbt::Flexmemcpy(*this, bytes.data(), reinterpret_cast<uint8_t*>(pages[s]), 0, 0);
       look(s, bytes.data());
     }
   }

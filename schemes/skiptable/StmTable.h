@@ -32,7 +32,6 @@
 //    public:
 //     using StmTable::StmTable;
 //     ~BBMgr_Foo() override;                      // prints its dtor line
-//     static constexpr const char* kFile = "BBMgr_Foo.cpp";
 //     static constexpr stm::StmRules kStm = [] {  // or stm::StmRules()
 //       stm::StmRules r;
 //       r.format.readback_pages = 4;
@@ -121,25 +120,25 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     FlashProgAPI* host = this->m_flashapi_p;
     const uint32_t dev = this->m_dev_blocks;
     BadBlockMgr::Initialize();
-    if (!m_mark_info_p) m_mark_info_p = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
-    if (Spare() && !m_pBlockHasData) m_pBlockHasData = Alloc(dev, ERR_CONFIG, "Malloc is not successful.");
+    if (!m_mark_info_p) m_mark_info_p = static_cast<uint8_t*>(this->HostAlloc(dev, LM_HERE));
+    if (Spare() && !m_pBlockHasData) m_pBlockHasData = static_cast<uint8_t*>(this->HostAlloc(dev, LM_HERE));
     GeometryCheck();
     this->OnePageCheck();
     this->PartitionTableRead();
     this->PartitionTableCheck();
     if (Spare()) {
       uint32_t spare = 0;
-      this->SFValueGetPrivate("Spare area size in data file", &spare, __LINE__, File());
+      this->SFValueGetPrivate("Spare area size in data file", &spare, LM_HERE);
       // The read-back looks for four bytes there.
       if (uint64_t(this->m_mainarea_sz_bytes) + spare + 4 > this->m_page_sz_bytes) {
         std::snprintf(m_msg_buf, sizeof m_msg_buf,
                       "Spare area size in data file %u puts the signature outside the page.", unsigned(spare));
-        Error(ERR_CONFIG, __LINE__, m_msg_buf);
+        this->Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
       }
       m_dwSigOffset = this->m_mainarea_sz_bytes + spare;
     }
     this->MapsAlloc();
-    this->ImageMustReach(dev - 1, "The main table block", __LINE__, File());
+    this->ImageMustReach(dev - 1, "The main table block", LM_HERE);
     this->NoDataBlocksDisable(Derived::kMapRules.format.list.tail_of_last_slot, Derived::kMapRules.format.list.commit_each);
     host->BlockEnableSet(1, dev - 1, true);
     host->BlockEnableSet(1, dev - 2, true);
@@ -151,10 +150,10 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
         if (!m_pBlockHasData[j]) host->BlockEnableSet(1, j, true);
       }
       host->BlockEnableCommit();
-      if (!m_pMarkedPage) m_pMarkedPage = Alloc(m_dwPageBytes, ERR_CONFIG, "Malloc is not successful.");
+      if (!m_pMarkedPage) m_pMarkedPage = static_cast<uint8_t*>(this->HostAlloc(m_dwPageBytes, LM_HERE));
     }
     const uint32_t size = host->WorkSpaceGet(reinterpret_cast<void**>(&m_pWorkSpace));
-    if (size < WorkSpaceRoom() || m_pWorkSpace == nullptr) Error(ERR_WORKSPACE, __LINE__, qj::kWorkSpaceShort);
+    if (size < WorkSpaceRoom() || m_pWorkSpace == nullptr) this->Fail(ERR_WORKSPACE, LM_HERE, qj::kWorkSpaceShort);
     this->SignaturesForget();
   }
 
@@ -271,7 +270,6 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
   uint8_t* m_pMarkedPage = nullptr;  // the marked copy of a data block's page 0
 
  protected:
-  using Core::Alloc, Core::Error, Core::File;
   static constexpr const stm::StmRules& Stm() { return Derived::kStm; }
   static constexpr bool Spare() { return Derived::kStm.format.layout == stm::Layout::kSpareSignature; }
 
@@ -291,7 +289,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     std::snprintf(m_msg_buf, sizeof m_msg_buf, Spare() ? "Pages of %u + %u bytes are not supported, the spare area needs 20 bytes."
                                                        : "Pages of %u + %u bytes are not supported, only 2048 + 64.",
                   unsigned(this->m_mainarea_sz_bytes), unsigned(this->m_spare_sz_bytes));
-    Error(ERR_CONFIG, __LINE__, m_msg_buf);
+    this->Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
   }
 
   fbbt::EntryLayout ReadLayout() const {

@@ -13,7 +13,7 @@ BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARA
   m_wZones = ZonesOfDevice();
   uint32_t v = 0;
   if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &v) && v == 1) {
-    if (m_page_size != 2048) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Invalid setting for \"BB Marker Offset\"");
+    if (m_page_size != 2048) Fail(ERR_CONFIG, LM_HERE, "Invalid setting for \"BB Marker Offset\"");
     m_bb_mark_offset = kMarkAt53;
   }
 }

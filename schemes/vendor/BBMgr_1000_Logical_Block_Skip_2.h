@@ -8,8 +8,7 @@ class BBMgr_2_1000_LogBlock_Skip : public zoneskip::ZoneSkipCore {
  public:
   static constexpr zoneskip::ZoneRules kRules = zoneskip::ZoneRules()
                                                      .ThousandInZone0()
-                                                     .MaxBad(zoneskip::kZoneSpare)
-                                                     .File("BBMgr_1000_Logical_Block_Skip_2.cpp");
+                                                     .MaxBad(zoneskip::kZoneSpare);
   BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS) : ZoneSkipCore(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgr_2_1000_LogBlock_Skip() override;
 };

@@ -21,9 +21,9 @@ void BBMgr_BootRom::Initialize() {
   BadBlockMgr::Initialize();
   GeometryCheck(true);
   if (!m_flashapi_p->SFValueGet(m_spec_func_RBA_size, &m_dwReservedBlocks))
-    FailHere(553, LM_HERE, "Missed Special Feature 'RBA area: Number of blocks'");
+    Fail(553, LM_HERE, "Missed Special Feature 'RBA area: Number of blocks'");
   if (m_dwReservedBlocks > m_dev_blocks)
-    FailHere(553, LM_HERE, "the value of 'RBA area: Number of blocks' is over range!");
+    Fail(553, LM_HERE, "the value of 'RBA area: Number of blocks' is over range!");
   TableSpaceCheck();
   ose::dbgprintf("Number of Reserved blocks=#%d\n", int(m_dwReservedBlocks));
   uint32_t v = 0;
@@ -54,4 +54,4 @@ void BBMgr_BootRom::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, 
     monahans::PutBootRomParity(m_pucTablePage[s], m_mainarea_sz_bytes, m_dev_word_size, m_pucTablePage[s]);
 }
 
-void BBMgr_BootRom::NotSupported() { FailHere(553, LM_HERE, "Not Supportted A\n"); }
+void BBMgr_BootRom::NotSupported() { Fail(553, LM_HERE, "Not Supportted A\n"); }

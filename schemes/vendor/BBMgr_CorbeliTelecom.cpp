@@ -12,16 +12,16 @@ void BBMgrCORBELI::Calculate_ECC(const uint8_t* data, uint8_t* ecc3) { ecc::hamm
 
 void BBMgrCORBELI::Initialize() {
   // Table block 1022 must lie on the device.
-  if (m_dev_blocks < 1024) FailHere(ERR_CONFIG, __LINE__, "Device has fewer than 1024 blocks");
+  if (m_dev_blocks < 1024) Fail(ERR_CONFIG, LM_HERE, "Device has fewer than 1024 blocks");
   m_usRBAStart = m_dev_blocks - 20 * (m_dev_blocks / 1024) - 2;
   m_bbt_blk[0] = m_dev_blocks - 2;
   m_bbt_blk[1] = m_dev_blocks - 1;
   m_usRBASize = m_dev_blocks - m_usRBAStart - 2;
   m_usUBAStart = 0;
   PostTotals();
-  if (m_img_blocks > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "Image blks exceed device blks");
-  if (m_usUBAStart >= m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "UBA area exceeds device size.");
-  if (m_usRBAStart == 0) FailHere(ERR_CONFIG, __LINE__, "UBA start block is in RBA area.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (m_usUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
+  if (m_usRBAStart == 0) Fail(ERR_CONFIG, LM_HERE, "UBA start block is in RBA area.");
   m_walk_top = m_dev_blocks - 3;
   m_walk_lowest = m_usRBAStart + 1;
   m_replace_below = m_usRBAStart + 1;

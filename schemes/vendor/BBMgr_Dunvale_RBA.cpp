@@ -54,12 +54,6 @@ BBMgrDunvaleRBA::~BBMgrDunvaleRBA() {
   ose::dbgprintf("BBMgrDunvaleRBA: dtor\n");
 }
 
-void* BBMgrDunvaleRBA::HostBuffer(uint32_t bytes) {
-  void* p = m_flashapi_p->MemAlloc(bytes == 0 ? 1 : bytes);
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, kNoMemory);
-  return p;
-}
-
 uint32_t BBMgrDunvaleRBA::EntryPage() const {
   return m_mainarea_sz_bytes == 512 ? 30 : m_mainarea_sz_bytes == 2048 ? 63 : 0;
 }
@@ -88,15 +82,15 @@ uint32_t BBMgrDunvaleRBA::Get32(const uint8_t* p) const {
 void BBMgrDunvaleRBA::Initialize() {
   BadBlockMgr::Initialize();
   if (!m_flashapi_p->SFValueGet("Dun: Manufactory ID", &m_manuf_id))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Missed Special Feature 'Dun: Manufactory ID'");
+    Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'Dun: Manufactory ID'");
   if (!m_flashapi_p->SFValueGet("Dun: Device ID", &m_device_id))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Missed Special Feature 'Dun: Device ID'");
+    Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'Dun: Device ID'");
   if (!m_flashapi_p->SFValueGet("Dun: Number of Reserved blocks", &m_rba_blocks))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Missed Special Feature 'Dun: Number of Reserved blocks'");
+    Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'Dun: Number of Reserved blocks'");
   // The entries must fit the table page, the table image and the slots the
   // read-back finds them in again.
   if (m_rba_blocks > m_dev_blocks || m_rba_blocks > EntryRoom())
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "the value of 'Dun: Number of Reserved blocks' is over range!");
+    Fail(ERR_CONFIG, LM_HERE, "the value of 'Dun: Number of Reserved blocks' is over range!");
   m_flashapi_p->SFValueGet("Dun: Next Block of Reserved Area", &m_rba_next);
   m_flashapi_p->SFValueGet("Dun: Data Swap Mode", &m_swap_mode);
   m_flashapi_p->SFValueGet("Max Error Bits Per Block", &m_max_err_bits_blk);
@@ -113,13 +107,13 @@ void BBMgrDunvaleRBA::Initialize() {
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_repl_p[s]) m_flashapi_p->MemFree(m_repl_p[s]);
     if (m_table_p[s]) m_flashapi_p->MemFree(m_table_p[s]);
-    m_repl_p[s] = static_cast<uint32_t*>(HostBuffer(4 * m_rba_blocks));
-    m_table_p[s] = static_cast<uint8_t*>(HostBuffer(m_page_sz_bytes));
+    m_repl_p[s] = static_cast<uint32_t*>(HostAlloc(m_rba_blocks ? 4 * m_rba_blocks : 1, LM_HERE, kNoMemory));
+    m_table_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_table_p[s], 0xFF, m_page_sz_bytes);
-    if (m_page_p[s] == nullptr) m_page_p[s] = static_cast<uint8_t*>(HostBuffer(m_page_sz_bytes));
+    if (m_page_p[s] == nullptr) m_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
   }
   if (m_BadBlockInfo_p == nullptr) m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
-  if (m_BadBlockInfo_p == nullptr) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: m_BadBlockInfo_p");
+  if (m_BadBlockInfo_p == nullptr) AssertFail(LM_HERE, "assert failed: m_BadBlockInfo_p");
   std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
 }
 
@@ -201,14 +195,14 @@ void BBMgrDunvaleRBA::BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t) 
       if (j == n) break;
       b = list[j].second;
     }
-    if (b >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (b >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
     phys[s] = b;
   }
 }
 
 void BBMgrDunvaleRBA::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                   ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   const uint32_t entryPage = EntryPage();
   if (blk != 0 || entryPage == 0 || (page != 0 && page != entryPage)) return;

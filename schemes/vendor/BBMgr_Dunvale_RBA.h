@@ -75,5 +75,4 @@ class BBMgrDunvaleRBA : public BadBlockMgr {
   void Put32(uint8_t* p, uint32_t v) const;
   uint32_t Get32(const uint8_t* p) const;
   bool InNoErrorArea(int blk) const;
-  void* HostBuffer(uint32_t bytes);
 };

@@ -36,14 +36,11 @@ void BBMgrFS::Initialize() {
   BadBlockMgr::Initialize();
   for (int s = 0; s < 4; ++s) {
     if (m_map_buf_p[s] == nullptr) {
-      m_map_buf_p[s] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_map_size));
-      if (m_map_buf_p[s] == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Allocation of FS map Failed.");
+      m_map_buf_p[s] = static_cast<uint8_t*>(HostAlloc(m_map_size, LM_HERE, "Allocation of FS map Failed."));
       std::memset(m_map_buf_p[s], 0xFF, m_map_size);
     }
     if (m_map_page_p[s] == nullptr) {
-      m_map_page_p[s] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_map_size));
-      if (m_map_page_p[s] == nullptr)
-        Fail(ERR_CONFIG, __LINE__, LM_FILE, "Allocation of FS map page 0 Failed.");
+      m_map_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_map_size, LM_HERE, "Allocation of FS map page 0 Failed."));
     }
   }
   // The map page lives in block 0: it must be good on every socket.
@@ -54,10 +51,10 @@ void BBMgrFS::Initialize() {
   m_usRBAStartNo = m_dev_blocks - m_blk_bad_max;
   EvtLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
   EvtLogPostf("m_usUBAStartNo=%d", 0);
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
-  if (m_dev_blocks == 0) Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA area exceeds device size.");
-  if (m_blk_bad_max > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "RBA area exceeds device size.");
-  if (m_usRBAStartNo == 0) Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA start block is in RBA area.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (m_dev_blocks == 0) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
+  if (m_blk_bad_max > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
+  if (m_usRBAStartNo == 0) Fail(ERR_CONFIG, LM_HERE, "UBA start block is in RBA area.");
 
   // Every page of the user area, spare bytes counted.
   const uint64_t size = uint64_t(m_map_size) * (m_dev_blocks - m_usRBABlkAmount) * m_pages_per_blk;

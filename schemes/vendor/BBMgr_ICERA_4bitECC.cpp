@@ -18,7 +18,7 @@ void BBMgr_ICERA_4bitECC::Calculate4bitECC(uint8_t* page) {
 }
 
 bool BBMgr_ICERA_4bitECC::EccFieldsSound(int, int, uint8_t* page) {
-  uint8_t* spare = HostPage(m_spare_sz_bytes);
+  uint8_t* spare = static_cast<uint8_t*>(HostAlloc(m_spare_sz_bytes, LM_HERE));
   std::memcpy(spare, page + m_mainarea_sz_bytes, m_spare_sz_bytes);
   Calculate4bitECC(page);
   const bool same = std::memcmp(spare, page + m_mainarea_sz_bytes, m_spare_sz_bytes) == 0;

@@ -29,14 +29,14 @@ void BBMgr_KelvMP::Initialize() {
                                 &m_dwOSImagePhyStartBlock};
   for (int i = 0; i < 4; ++i)
     if (!m_flashapi_p->SFValueGet(kParameters[i].name, members[i]))
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, kParameters[i].missing);
+      Fail(ERR_CONFIG, LM_HERE, kParameters[i].missing);
   const uint32_t T = m_dwTokensPhyStartBlock, O = m_dwOSImagePhyStartBlock;
-  if (m_dwBootCodeMaxBB > T) Fail(ERR_CONFIG, __LINE__, LM_FILE, "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock");
+  if (m_dwBootCodeMaxBB > T) Fail(ERR_CONFIG, LM_HERE, "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock");
   // Signed: an OS image start at or below the tokens start leaves no room.
   if (int64_t(m_dwTokensMaxBB) >= int64_t(O) - int64_t(T))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE,
+    Fail(ERR_CONFIG, LM_HERE,
          "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock");
-  if (O >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "ERROR: m_dwOSImagePhyStartBlock>=device blocks");
+  if (O >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "ERROR: m_dwOSImagePhyStartBlock>=device blocks");
   // The reserves get no image data; the program list holds the image's blocks.
   for (uint32_t b = T - m_dwBootCodeMaxBB; b < T && b < m_img_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
   for (uint32_t b = O - m_dwTokensMaxBB; b < O && b < m_img_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
@@ -72,7 +72,7 @@ void BBMgr_KelvMP::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
         for (uint32_t i = 0; i < m_bad_blk_listed[s] && !bad; ++i) bad = m_bad_blk_list[s][i].block == top;
     }
     if (top < NumBlocksProgGet())
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Too many BadBlocks ERROR: Please use another chip to load!");
+      Fail(ERR_CONFIG, LM_HERE, "Too many BadBlocks ERROR: Please use another chip to load!");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = top;
     return;
   }

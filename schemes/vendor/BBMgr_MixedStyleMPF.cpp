@@ -32,12 +32,6 @@ BBMgr_MixedStyleMPF::~BBMgr_MixedStyleMPF() {
   }
 }
 
-uint8_t* BBMgr_MixedStyleMPF::HostBuffer(uint32_t bytes) {
-  auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
-  return p;
-}
-
 bool BBMgr_MixedStyleMPF::IsPartitionUsed(uint32_t p) const {
   return p < kPartitions && m_dwDevicePartitionStartBlock[p] != kAbsent && m_dwDevicePartitionLength[p] != 0 &&
          m_dwDevicePartitionLength[p] != kAbsent;
@@ -88,8 +82,8 @@ void BBMgr_MixedStyleMPF::Initialize() {
   FlashProgAPI* host = m_flashapi_p;
   m_BBMapBlock = -1;
   for (uint8_t*& p : m_TableBuf_p)
-    if (p == nullptr) p = HostBuffer(m_page_tot_sz_bytes);
-  if (m_ImgPage_p == nullptr) m_ImgPage_p = HostBuffer(m_page_tot_sz_bytes);
+    if (p == nullptr) p = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE));
+  if (m_ImgPage_p == nullptr) m_ImgPage_p = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE));
 
   char name[64];
   auto get = [&](const char* fmt, uint32_t n, uint32_t* v) {
@@ -143,7 +137,7 @@ void BBMgr_MixedStyleMPF::Initialize() {
     if (!IsPartitionUsed(p)) continue;
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     if (end > m_dev_blocks && end != kAbsent)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Partition End Address exceeds device size.");
+      Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
     EvtLogPostf("Partition#%d: start = 0x%X, end = 0x%X, length = 0x%X, (datafile start = #%d) %sstyle = 0x%X, "
                 "maxBB = #%d [IN BLOCK]\n",
                 int(p), unsigned(m_dwDevicePartitionStartBlock[p]), unsigned(end),
@@ -166,11 +160,11 @@ void BBMgr_MixedStyleMPF::Initialize() {
   m_bBlock0Placed = FindPartition(0) != int(kNoPartition);
   // The table copies go into every block of the table partitions, the last
   // one taking block 0's turn.
-  if (m_BBMapBlock != -1) ImageMustReach(uint32_t(m_BBMapBlock), "The last table block", __LINE__, LM_FILE);
+  if (m_BBMapBlock != -1) ImageMustReach(uint32_t(m_BBMapBlock), "The last table block", LM_HERE);
 
   if (m_BadBlockInfo_p == nullptr) {
     m_BadBlockInfo_p = static_cast<uint8_t*>(host->MemAlloc(m_dev_blocks));
-    if (m_BadBlockInfo_p == nullptr) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: m_BadBlockInfo_p");
+    if (m_BadBlockInfo_p == nullptr) AssertFail(LM_HERE, "assert failed: m_BadBlockInfo_p");
   }
   if (m_dev_width_bits == 16)
     host->EvtLogPost(
@@ -182,7 +176,7 @@ void BBMgr_MixedStyleMPF::Initialize() {
   const int tp = TablePartition();
   m_BBTablepages = tp < 0 ? 0 : m_BBTablepagesPerBlock * long(m_dwDevicePartitionLength[tp]);
   if (m_SectorRead_p == nullptr && m_BBTablepagesPerBlock != 0)
-    m_SectorRead_p = HostBuffer(uint32_t(MAX_SOCKET_NUM * m_BBTablepagesPerBlock * Sectors()) + 1);
+    m_SectorRead_p = static_cast<uint8_t*>(HostAlloc(uint32_t(MAX_SOCKET_NUM * m_BBTablepagesPerBlock * Sectors()) + 1, LM_HERE));
   ose::dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", int(m_BBTablepagesPerBlock),
                  int(m_BBTablepages));
   EvtLogPostf("BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
@@ -207,7 +201,7 @@ void BBMgr_MixedStyleMPF::Skip_Rev(uint32_t blk, uint32_t phys[4], uint32_t end)
     }
     // A walk below block 0 wraps past the device.
     phys[s] = x < 0 ? 0xFFFFFFFFu : uint32_t(x);
-    if (phys[s] >= m_dev_blocks && (active & (1u << s))) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (phys[s] >= m_dev_blocks && (active & (1u << s))) Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -228,7 +222,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = logBlk;
       return;
     }
-    Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    Fail(ERR_INDEX, LM_HERE, nullptr);
   }
   const uint32_t start = m_dwDevicePartitionStartBlock[p];
   const uint32_t d = blk - m_dwDataFileStartBlock[p] + start;
@@ -238,7 +232,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
     case kMapNone:
       if (d >= m_dev_blocks) {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-          if (::ActiveDUTMaskGet() & (1u << s)) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+          if (::ActiveDUTMaskGet() & (1u << s)) Fail(ERR_INDEX, LM_HERE, nullptr);
       }
       return;
     case kSkip:
@@ -248,7 +242,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       Skip_Rev(d, phys, m_dwDevicePartitionEndBlock[p]);
       return;
     default:
-      Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+      Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -284,11 +278,11 @@ void BBMgr_MixedStyleMPF::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& 
                                       ImagePageInfo& info) {
   if (Exchanging() && (blk == 0 || blk == uint32_t(m_BBMapBlock))) {
     const uint32_t other = blk == 0 ? uint32_t(m_BBMapBlock) : 0;
-    if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
     const uint64_t offset = (uint64_t(page) + uint64_t(other) * m_pages_per_blk) * m_page_sz_bytes;
     uint8_t* dst = m_ImgPage_p;
     if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, m_page_sz_bytes) != m_page_sz_bytes)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image page of the exchanged block could not be read.");
+      Fail(ERR_CONFIG, LM_HERE, "Image page of the exchanged block could not be read.");
     if (dst != m_ImgPage_p) std::memcpy(m_ImgPage_p, dst, m_page_sz_bytes);
     mode = DM_IMAGE_PAGE;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = m_ImgPage_p;

@@ -74,7 +74,6 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
   }
   int TablePartition() const;
   bool Listed(int s, uint32_t blk) const;
-  uint8_t* HostBuffer(uint32_t bytes);
   void TablePageBuild(int s, uint32_t d, uint32_t page, const uint8_t* image);
   bool SectorSound(const uint8_t* sector) const;
 };

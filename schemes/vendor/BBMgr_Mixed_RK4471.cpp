@@ -34,24 +34,18 @@ BBMgr_Mixed_RK4471::~BBMgr_Mixed_RK4471() {
   }
 }
 
-uint8_t* BBMgr_Mixed_RK4471::HostBuffer(uint32_t bytes) {
-  auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, kNoMemory);
-  return p;
-}
-
 uint32_t BBMgr_Mixed_RK4471::Feature(uint32_t n, const char* what) {
   char name[64];
   std::snprintf(name, sizeof name, "RK4471 Partition %u %s", unsigned(n), what);
   uint32_t v = 0;
-  SFValueGetPrivate(name, &v, uint16_t(__LINE__), LM_FILE);
+  SFValueGetPrivate(name, &v, LM_HERE);
   return v;
 }
 
 void BBMgr_Mixed_RK4471::Refuse(uint32_t n, const char* why) {
   char msg[120];
   std::snprintf(msg, sizeof msg, "RK4471 Partition %u Attribute: %s", unsigned(n), why);
-  Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+  Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
 uint32_t BBMgr_Mixed_RK4471::NumBlocksProgGet() {
@@ -94,7 +88,7 @@ void BBMgr_Mixed_RK4471::Initialize() {
       if (++raws > 1) Refuse(n, "more than one RAW partition");
       m_dwRawStartBlk = Feature(n, "StartBlk");
       if (m_dwRawStartBlk > m_dev_blocks)
-        Fail(ERR_CONFIG, __LINE__, LM_FILE, "Partition RAW start block over the device size\n");
+        Fail(ERR_CONFIG, LM_HERE, "Partition RAW start block over the device size\n");
       for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         m_startRaw[s] = m_dwRawStartBlk;
         m_endRaw[s] = m_dwRawStartBlk + 2;
@@ -125,27 +119,27 @@ void BBMgr_Mixed_RK4471::Initialize() {
     p->sizeByte = Feature(n, "SizeByte");
     p->pages = CeilDiv(p->sizeByte, main);
     p->endBlk = p->startBlk + CeilDiv(p->pages, m_pages_per_blk);
-    if (p->startBlk > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, over);
+    if (p->startBlk > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, over);
     if (p->startBlk == kNone) p->startBlk = kNone - 1;  // never mistaken for an empty slot
   }
   for (const std::vector<Part>* kind : {&m_boot, &m_rsc, &m_armDsp, &m_armDspCompanion})
     for (const Part& p : *kind)
-      if (p.startBlk == kNone) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Partition indices of a kind are not dense");
-  if (raws != 1) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Exactly one RAW partition is needed");
-  if (m_rsc.empty()) Fail(ERR_CONFIG, __LINE__, LM_FILE, "At least one RSC partition is needed");
-  if (m_armDsp.empty()) Fail(ERR_CONFIG, __LINE__, LM_FILE, "At least one ARM DSP instance is needed");
+      if (p.startBlk == kNone) Fail(ERR_CONFIG, LM_HERE, "Partition indices of a kind are not dense");
+  if (raws != 1) Fail(ERR_CONFIG, LM_HERE, "Exactly one RAW partition is needed");
+  if (m_rsc.empty()) Fail(ERR_CONFIG, LM_HERE, "At least one RSC partition is needed");
+  if (m_armDsp.empty()) Fail(ERR_CONFIG, LM_HERE, "At least one ARM DSP instance is needed");
   if (m_armDspCompanion.size() < m_armDsp.size())
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "An ARM DSP instance has no companion partition");
+    Fail(ERR_CONFIG, LM_HERE, "An ARM DSP instance has no companion partition");
 
   if (m_spare_sz_bytes != 64 || m_page_tot_sz_bytes < kTableBytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Only Large page devices supportted by this BBM now");
+    Fail(ERR_CONFIG, LM_HERE, "Only Large page devices supportted by this BBM now");
   m_dwReservedBlocks = 16;
   if (!m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &m_dwReservedBlocks))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Missed Special Feature 'MON: Number of Reserved blocks'");
+    Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'MON: Number of Reserved blocks'");
   if (m_dev_blocks < m_dwReservedBlocks)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "the value of 'MON: Number of Reserved blocks' is over range!");
+    Fail(ERR_CONFIG, LM_HERE, "the value of 'MON: Number of Reserved blocks' is over range!");
   if (4 + 4 * uint64_t(m_dwReservedBlocks) >= main)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "No Enough space for the BB table\n");
+    Fail(ERR_CONFIG, LM_HERE, "No Enough space for the BB table\n");
 
   if (!m_flashapi_p->SFValueGet("bootHeaderVersion", &m_dwBootHeaderVersion)) m_dwBootHeaderVersion = 0;
   if (!m_flashapi_p->SFValueGet("StartBootAddr", &m_dwStartBootAddr)) m_dwStartBootAddr = 0;
@@ -153,20 +147,20 @@ void BBMgr_Mixed_RK4471::Initialize() {
   for (uint32_t i = 0; i < m_armDsp.size(); ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "ARMDSP Checksum %u ", unsigned(i));
-    SFValueGetPrivate(name, &m_pdwArmDspChecksum[i], uint16_t(__LINE__), LM_FILE);
+    SFValueGetPrivate(name, &m_pdwArmDspChecksum[i], LM_HERE);
   }
 
   for (uint32_t b = m_dev_blocks - m_dwReservedBlocks; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, 0);
   m_flashapi_p->BlockEnableCommit();
 
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = reinterpret_cast<uint32_t*>(HostBuffer(4 * m_dev_blocks));
+    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
     for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = b;
-    if (m_pucTablePage[s] == nullptr) m_pucTablePage[s] = HostBuffer(m_page_tot_sz_bytes);
+    if (m_pucTablePage[s] == nullptr) m_pucTablePage[s] = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_pucTablePage[s], 0xFF, m_page_tot_sz_bytes);
   }
   for (uint8_t*& h : m_pucBootHeaderPage) {
-    if (h == nullptr) h = HostBuffer(m_page_sz_bytes);
+    if (h == nullptr) h = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(h, 0xFF, m_page_sz_bytes);
   }
 }
@@ -182,7 +176,7 @@ uint32_t BBMgr_Mixed_RK4471::Translated(int s, uint32_t blk) const {
 }
 
 void BBMgr_Mixed_RK4471::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (logBlk >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (logBlk >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   // A bad boot-loader copy keeps its own number: its pages go out null on
   // that socket.
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s][logBlk];
@@ -215,7 +209,7 @@ void BBMgr_Mixed_RK4471::MapBlocks() {
     }
     if (m_endRaw[s] >= m_rsc[0].startBlk || m_endRaw[s] >= m_dev_blocks) {
       ose::dbgprintf("m_endRaw[socket]=%d,m_dwRSCStartBlk[0]=%d", int(m_endRaw[s]), int(m_rsc[0].startBlk));
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Too many bad blocks in RAW Persitence Partition\n");
+      Fail(ERR_CONFIG, LM_HERE, "Too many bad blocks in RAW Persitence Partition\n");
     }
     for (uint32_t k = 0; k < 3 && m_dwRawStartBlk + k < m_dev_blocks; ++k) map[m_dwRawStartBlk + k] = m_startRaw[s] + k;
     // The block that carries the table page is the window's given start;
@@ -232,7 +226,7 @@ void BBMgr_Mixed_RK4471::MapBlocks() {
       const uint32_t end = Translated(s, m_rsc[i].endBlk);
       if (m_rsc[i].endBlk >= m_dev_blocks || end >= c + m_dwRSCBlocks) {
         ose::dbgprintf("m_dwRSCEndBlk[%d] = %d, m_dwBlockMap[socket] = %d\n", int(i), int(m_rsc[i].endBlk), int(end));
-        Fail(ERR_CONFIG, __LINE__, LM_FILE, "Too many bad blocks in RSC Partition\n");
+        Fail(ERR_CONFIG, LM_HERE, "Too many bad blocks in RSC Partition\n");
       }
     }
     for (uint32_t i = 0; i < m_armDsp.size(); ++i) {
@@ -243,7 +237,7 @@ void BBMgr_Mixed_RK4471::MapBlocks() {
       if (endBlk >= m_dev_blocks || Translated(s, endBlk) >= c + m_dwArmDspBlocks) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "Too many bad blocks in ARM DSP instance %u Partition\n", unsigned(i));
-        Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+        Fail(ERR_CONFIG, LM_HERE, msg);
       }
     }
   }
@@ -315,7 +309,7 @@ bool BBMgr_Mixed_RK4471::BadBlocksReadNotify() {
   }
   if (stop) return true;
   MapBlocks();
-  if (m_dwBootHeaderVersion > 2) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Not valid bootloader header version \n");
+  if (m_dwBootHeaderVersion > 2) Fail(ERR_CONFIG, LM_HERE, "Not valid bootloader header version \n");
   for (uint32_t i = 0; i < kBootCopies; ++i) {
     std::memset(m_pucBootHeaderPage[i], 0xFF, m_page_sz_bytes);
     if (i >= m_boot.size()) continue;
@@ -342,7 +336,7 @@ void BBMgr_Mixed_RK4471::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& 
 
 void BBMgr_Mixed_RK4471::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                      ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   auto inExtent = [&](uint32_t first, uint32_t blocks) { return blk >= first && blk - first < blocks; };
   bool image = inExtent(m_rsc[0].startBlk, m_dwRSCBlocks);
   for (const Part& a : m_armDsp) image = image || inExtent(a.startBlk, m_dwArmDspBlocks);

@@ -66,7 +66,6 @@ class BBMgr_Mixed_RK4471 : public BadBlockMgr {
   void BootHeader(uint32_t i, uint32_t words[kHeaderWords]) const;
 
  private:
-  uint8_t* HostBuffer(uint32_t bytes);
   uint32_t Feature(uint32_t n, const char* what);
   [[noreturn]] void Refuse(uint32_t n, const char* why);
   bool Listed(int s, uint32_t blk) const;

@@ -12,8 +12,8 @@ constexpr int kFlashFxId = 210;
 constexpr uint32_t kDefaultFront = 6;
 }  // namespace
 
-BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* params, int id) {
-  return parts::Construct(params, id, LM_FILE);
+BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* params, int id) const {
+  return parts::Construct(*this, params, id);
 }
 
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
@@ -29,7 +29,7 @@ BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
 void BBMgr_Monahans_FX41_MIX::Initialize() {
   ose::dbgprintf("BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
   BadBlockMgr::Initialize();
-  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Only 2048 page devices supportted by this BBM now");
+  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, LM_HERE, "Only 2048 page devices supportted by this BBM now");
   uint32_t v = 0;
   m_dwMonahansBlocks = m_flashapi_p->SFValueGet("MONFX41_MIX: Monahans blocks", &v) ? v : kDefaultFront;
   m_dwReservedBlocks = m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &v) ? v : m_dwMonahansBlocks - 1;
@@ -38,11 +38,10 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
   // The FlashFX area between the two must hold blocks of the device and the image.
   const uint64_t outside = uint64_t(m_dwMonahansBlocks) + m_dwReservedBlocks;
   if (outside >= m_dev_blocks || outside >= m_img_blocks)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE,
+    Fail(ERR_CONFIG, LM_HERE,
          "'MONFX41_MIX: Monahans blocks' and the reserved blocks leave no FlashFX area on the device or in the image");
   for (uint8_t*& p : m_marked)
-    if (p == nullptr && (p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes))) == nullptr)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the block map pages");
+    if (p == nullptr) p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "No memory for the block map pages"));
 
   if (m_pMonahansBBM == nullptr) {
     BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks, m_img_blocks);
@@ -52,12 +51,12 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
     BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks - uint32_t(outside), m_img_blocks - uint32_t(outside));
     m_pFX41BBM = Construct(&p, kFlashFxId);
   }
-  if (m_pMonahansBBM == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Monahans not contructed");
+  if (m_pMonahansBBM == nullptr) Fail(ERR_CONFIG, LM_HERE, "Monahans not contructed");
   // The front part's replacements carry the front area's blocks only.
   if (auto* front = dynamic_cast<monahans::TableCore*>(m_pMonahansBBM)) front->ServeOnlyBelow(m_dwMonahansBlocks);
   m_pMonahansBBM->Initialize();
   m_pMonahansBBM->NewImageDataNotify();
-  if (m_pFX41BBM == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "FX41 not contructed");
+  if (m_pFX41BBM == nullptr) Fail(ERR_CONFIG, LM_HERE, "FX41 not contructed");
   // The part's block-map copies are this scheme's logical blocks from the
   // front area's end on.
   m_pFX41BBM->ImageBlockBaseSet(m_dwMonahansBlocks);
@@ -102,7 +101,7 @@ void BBMgr_Monahans_FX41_MIX::BlockNumTranslate(uint32_t blk, uint32_t phys[4]) 
     m_pMonahansBBM->BlockNumTranslate(blk, phys);
     return;
   }
-  if (blk >= PoolStart()) Fail(ERR_CONFIG, __LINE__, LM_FILE, "BlockNumTranslate() blk over range!");
+  if (blk >= PoolStart()) Fail(ERR_CONFIG, LM_HERE, "BlockNumTranslate() blk over range!");
   m_pFX41BBM->BlockNumTranslate(blk - M, phys);
   parts::AddOffset(phys, M);
   if (blk >= FirstBmp())
@@ -111,13 +110,13 @@ void BBMgr_Monahans_FX41_MIX::BlockNumTranslate(uint32_t blk, uint32_t phys[4]) 
 
 void BBMgr_Monahans_FX41_MIX::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                                           ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (blk < FirstBmp() || page != 0) {
     m_pMonahansBBM->PageDataGet(blk, page, mode, bufs, info);
     return;
   }
-  if (blk >= PoolStart()) Fail(ERR_CONFIG, __LINE__, LM_FILE, "PageDataGet() block_num over range!");
+  if (blk >= PoolStart()) Fail(ERR_CONFIG, LM_HERE, "PageDataGet() block_num over range!");
   m_pFX41BBM->PageDataGet(blk - m_dwMonahansBlocks, 0, mode, bufs, info);
   parts::PutBmpMarker(mode, bufs, info, m_marked, m_mainarea_sz_bytes, m_page_sz_bytes);
 }

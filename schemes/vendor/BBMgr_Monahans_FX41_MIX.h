@@ -16,8 +16,8 @@
 class BBMgr_Monahans_FX41_MIX : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
-  // Builds one part by unique id.
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, int id);
+  // Builds one part by unique id (its errors are this scheme's).
+  BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, int id) const;
 
   void Initialize() override;
   void BlockNumTranslate(uint32_t blk, uint32_t phys[4]) override;

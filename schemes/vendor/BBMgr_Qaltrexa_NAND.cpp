@@ -48,28 +48,28 @@ void BBMgr_Qaltrexa_NAND::Initialize() {
 
   if (m_BlankPage_p == nullptr) {
     m_BlankPage_p = new (std::nothrow) uint8_t[m_page_sz_bytes];
-    if (m_BlankPage_p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Unable to allocate Blank Page memory");
+    if (m_BlankPage_p == nullptr) Fail(ERR_CONFIG, LM_HERE, "Unable to allocate Blank Page memory");
   }
   std::memset(m_BlankPage_p, 0xFF, m_page_sz_bytes);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_BBM_p[s] == nullptr) {
       m_BBM_p[s] = new (std::nothrow) uint8_t[size_t(BbmPages()) * m_page_sz_bytes + 1];
-      if (m_BBM_p[s] == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Unable to allocate BBM table memory");
+      if (m_BBM_p[s] == nullptr) Fail(ERR_CONFIG, LM_HERE, "Unable to allocate BBM table memory");
     }
     if (m_BBT_p[s] == nullptr) {
       m_BBT_p[s] = new (std::nothrow) uint8_t[size_t(m_dwBBTPages) * m_page_sz_bytes + 1];
-      if (m_BBT_p[s] == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Unable to allocate BBT table memory");
+      if (m_BBT_p[s] == nullptr) Fail(ERR_CONFIG, LM_HERE, "Unable to allocate BBT table memory");
     }
   }
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
   // The tables lie at T - 5 .. T - 1 and the reserve at N - M - 5 .. N - 1:
   // the layout holds only for an image of the device's size.
   if (m_img_blocks != m_dev_blocks || m_dev_blocks < m_blk_bad_max + 2 * kTables)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "The image must span the device.");
-  ImageMustReach(TableEnd() - 1, "The last table block", __LINE__, LM_FILE);
+    Fail(ERR_CONFIG, LM_HERE, "The image must span the device.");
+  ImageMustReach(TableEnd() - 1, "The last table block", LM_HERE);
   // A 16-bit device's code pairs two 512-byte chunks of the main area.
   if (m_dev_word_size == 2 && m_mainarea_sz_bytes < 1024)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Pages of 512 bytes on a 16-bit device are not supported.");
+    Fail(ERR_CONFIG, LM_HERE, "Pages of 512 bytes on a 16-bit device are not supported.");
   if (m_pSpecialBBmark == nullptr) MarkTableBuild();
 }
 
@@ -85,15 +85,14 @@ void BBMgr_Qaltrexa_NAND::MarkTableBuild() {
     code = masks == 1 ? SPECIAL_BBMARK_LOW_AND : masks == 2 ? SPECIAL_BBMARK_HIGH_AND : SPECIAL_BBMARK_WORD_AND;
     smallPage = m_page_size == 256;
   } else {
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "device data width specified niether 16 nor 8!?");
+    Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
   }
   uint32_t valid = 0, offset = 0;
   if (!m_flashapi_p->SFValueGet("Special BB Mark Valid", &valid)) valid = 0;
   if (!m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset)) offset = 0;
   if (valid != 0 && offset >= kMarkEntries - 1)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad Block Marker Offset out of range.");
-  m_pSpecialBBmark = static_cast<uint16_t*>(m_flashapi_p->MemAlloc(2 * kMarkEntries));
-  if (m_pSpecialBBmark == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
+    Fail(ERR_CONFIG, LM_HERE, "Bad Block Marker Offset out of range.");
+  m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * kMarkEntries, LM_HERE));
   for (uint32_t i = 0; i < kMarkEntries; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
   m_pSpecialBBmark[kMarkEntries - 1] = SPECIAL_BBMARK_END;
   m_pSpecialBBmark[0] = code;
@@ -129,7 +128,7 @@ void BBMgr_Qaltrexa_NAND::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
     } else if (logBlk < T) {
       phys[s] = TableBlockOf(s, logBlk - (T - kTables));
     }
-    if (phys[s] >= m_dev_blocks && (::ActiveDUTMaskGet() & (1u << s))) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (phys[s] >= m_dev_blocks && (::ActiveDUTMaskGet() & (1u << s))) Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -145,7 +144,7 @@ uint32_t BBMgr_Qaltrexa_NAND::FindReplacement(uint32_t, uint16_t k, int socket) 
 void BBMgr_Qaltrexa_NAND::UPDATE_BBT(uint32_t blk, uint8_t* bbt) {
   const uint32_t main = m_mainarea_sz_bytes;
   const uint32_t page = blk / (4 * main);
-  if (page >= m_dwBBTPages) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad BBT table");
+  if (page >= m_dwBBTPages) Fail(ERR_CONFIG, LM_HERE, "Bad BBT table");
   uint8_t* p = bbt + size_t(page) * m_page_sz_bytes;
   const uint32_t byte = (blk / 4) % main;
   if (m_dev_word_size == 2) {
@@ -161,7 +160,7 @@ void BBMgr_Qaltrexa_NAND::UPDATE_BBT(uint32_t blk, uint8_t* bbt) {
 void BBMgr_Qaltrexa_NAND::UPDATE_BBM(uint32_t blk, uint8_t* bbm, uint32_t replacement) {
   const uint32_t main = m_mainarea_sz_bytes;
   const uint32_t page = blk / (main / 2);
-  if (page >= BbmPages()) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad BBM table");
+  if (page >= BbmPages()) Fail(ERR_CONFIG, LM_HERE, "Bad BBM table");
   uint8_t* p = bbm + size_t(page) * m_page_sz_bytes + (2 * blk) % main;
   const uint32_t v = replacement - ReserveStart();
   if (m_dev_word_size == 2) {
@@ -208,7 +207,7 @@ void BBMgr_Qaltrexa_NAND::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& 
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
     return;
   }
-  if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
   const uint32_t k = blk - (T - kTables);
   const bool map = k >= 3;
   const uint32_t pages = map ? BbmPages() : m_dwBBTPages;
@@ -241,7 +240,7 @@ bool BBMgr_Qaltrexa_NAND::BadBlocksReadNotify() {
 }
 
 void BBMgr_Qaltrexa_NAND::MapTableGenerate() {
-  if (m_dev_blocks > 8192) Fail(ERR_CONFIG, __LINE__, LM_FILE, "BBM table is larger than one block");
+  if (m_dev_blocks > 8192) Fail(ERR_CONFIG, LM_HERE, "BBM table is larger than one block");
   const uint32_t lastUser = ReserveStart() - 1;  // N - M - 6
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     std::memset(m_BBM_p[s], 0xFF, size_t(BbmPages()) * m_page_sz_bytes);

@@ -12,10 +12,10 @@ void BBMgrRBA4BCM::Initialize() {
   const uint32_t area = m_mainarea_sz_bytes <= 2048 ? 32 : 16;
   EvtLogPostf("Device Total Blocks=%d, Reserved Area Blocks", int(m_dev_blocks));
   EvtLogPostf("User Block Start=%d", int(m_usUBAStart));
-  if (m_img_blocks > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "Image blks exceed device blks");
-  if (m_usUBAStart >= m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "UBA area exceeds device size.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (m_usUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
   // The table area lies below the RBA.
-  if (m_usRBAStart <= area) FailHere(ERR_CONFIG, __LINE__, "UBA start block is in RBA area.");
+  if (m_usRBAStart <= area) Fail(ERR_CONFIG, LM_HERE, "UBA start block is in RBA area.");
   m_bbt_blk[0] = m_usRBAStart - area;
   m_bbt_blk[1] = m_usRBAStart - 1;
   m_walk_top = m_dev_blocks - 1;

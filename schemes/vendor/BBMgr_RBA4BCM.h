@@ -13,5 +13,5 @@ class BBMgrRBA4BCM : public rba::ReservedAreaCore {
   static constexpr rba::Rules kRules = rba::Rules()
                                            .Table(rba::TableFormat::kBchM13)
                                            .CopiesAt(rba::Copies::kFirstAboveBelow)
-                                           .Lines("BBMgr_RBA4BCM.cpp", "BBMgrRBA4BCM: dtor\n");
+                                           .DtorLine("BBMgrRBA4BCM: dtor\n");
 };

@@ -20,11 +20,11 @@ void BBMgrRBAQDT14::Initialize() {
   m_last_user_blk = kRbaStart - 1;
   m_bbt_blk[0] = m_bbt_blk[1] = 0;
   PostTotals();
-  if (m_img_blocks > m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "Image blks exceed device blks");
-  if (m_usUBAStart >= m_dev_blocks) FailHere(ERR_CONFIG, __LINE__, "UBA area exceeds device size.");
-  if (m_dev_blocks < kRbaStart) FailHere(ERR_CONFIG, __LINE__, "RBA area exceeds device size.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (m_usUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
+  if (m_dev_blocks < kRbaStart) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
   if (m_dev_width_bits != 8 && m_dev_width_bits != 16)
-    FailHere(ERR_CONFIG, __LINE__, "device data width specified niether 16 nor 8!?");
+    Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
   m_walk_top = m_dev_blocks - 1;
   m_walk_lowest = kRbaStart + 1;  // 960 takes image block 959
   m_replace_below = kRbaStart;

@@ -21,7 +21,7 @@ class BBMgrRBAQDT14 : public rba::ReservedAreaCore {
                                            .Counting(rba::Count::kListedBelow)
                                            .Others(rba::OtherPages::kBlankSectors)
                                            .ShiftOne()
-                                           .Lines("BBMgr_RBA_QDT14.cpp", "BBMgrRBAQDT14: dtor\n")
+                                           .DtorLine("BBMgrRBAQDT14: dtor\n")
                                            .Block0Line();
 
  protected:

@@ -4,6 +4,6 @@
 
 BB_SCHEME_CLASS("RBAQDT22", BBMgrRBAQDT22, 280)
 
-void BBMgrRBAQDT22::Initialize() { Layout(3952, 3968, "BBMgr_RBA_QDT22.cpp"); }
+void BBMgrRBAQDT22::Initialize() { Layout(3952, 3968); }
 
 BBMgrRBAQDT22::~BBMgrRBAQDT22() { ose::dbgprintf("BBMgrRBAQDT22: dtor\n"); }

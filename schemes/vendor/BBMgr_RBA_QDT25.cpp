@@ -4,9 +4,9 @@
 
 BB_SCHEME_CLASS("RBAQDT25", BBMgrRBAQDT25, 275)
 
-void BBMgrRBAQDT25::Initialize() { Layout(1976, 1984, "BBMgr_RBA_QDT25.cpp"); }
+void BBMgrRBAQDT25::Initialize() { Layout(1976, 1984); }
 
-void BBMgrRBAQDT25::Layout(uint32_t firstTable, uint32_t rbaStart, const char* file) {
+void BBMgrRBAQDT25::Layout(uint32_t firstTable, uint32_t rbaStart) {
   m_usRBAStart = rbaStart;
   m_bbt_blk[0] = firstTable;
   m_bbt_blk[1] = firstTable + 1;
@@ -14,9 +14,9 @@ void BBMgrRBAQDT25::Layout(uint32_t firstTable, uint32_t rbaStart, const char* f
   m_usUBAStart = 0;
   m_usRBASize = m_dev_blocks > rbaStart ? m_dev_blocks - rbaStart : 0;
   PostTotals();
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, file, "Image blks exceed device blks");
-  if (m_usUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, __LINE__, file, "UBA area exceeds device size.");
-  if (m_dev_blocks < rbaStart) Fail(ERR_CONFIG, __LINE__, file, "RBA area exceeds device size.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (m_usUBAStart >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
+  if (m_dev_blocks < rbaStart) Fail(ERR_CONFIG, LM_HERE, "RBA area exceeds device size.");
   m_walk_top = m_dev_blocks - 1;
   m_walk_lowest = m_usRBAStart;
   m_replace_below = m_usRBAStart;

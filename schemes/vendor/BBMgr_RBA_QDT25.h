@@ -17,10 +17,10 @@ class BBMgrRBAQDT25 : public rba::ReservedAreaCore {
                                            .CopiesAt(rba::Copies::kLowestHighest)
                                            .Counting(rba::Count::kListedBelow)
                                            .Others(rba::OtherPages::kZeroPage)
-                                           .Lines("BBMgr_RBA_QDT25.cpp", "BBMgrRBAQDT25: dtor\n")
+                                           .DtorLine("BBMgrRBAQDT25: dtor\n")
                                            .Block0Line();
 
  protected:
   // The fixed numbers of the class: first table block, RBA start.
-  void Layout(uint32_t firstTable, uint32_t rbaStart, const char* file);
+  void Layout(uint32_t firstTable, uint32_t rbaStart);
 };

@@ -91,11 +91,10 @@ void BBMgr_ReadBack::ReadParameters() {
 
 void BBMgr_ReadBack::BuildMarkTable(uint32_t style) {
   uint32_t at = 0;
-  if (!m_flashapi_p->SFValueGet(kLocation, &at)) Fail(ERR_CONFIG, __LINE__, LM_FILE, "'BBM RB: BB Mark Location' missed");
-  if (at >= m_spare_size) Fail(ERR_CONFIG, __LINE__, LM_FILE, "'BBM RB: BB Mark Location' has bad value");
+  if (!m_flashapi_p->SFValueGet(kLocation, &at)) Fail(ERR_CONFIG, LM_HERE, "'BBM RB: BB Mark Location' missed");
+  if (at >= m_spare_size) Fail(ERR_CONFIG, LM_HERE, "'BBM RB: BB Mark Location' has bad value");
   if (m_pSpecialBBmark == nullptr)
-    m_pSpecialBBmark = static_cast<uint16_t*>(m_flashapi_p->MemAlloc(2 * m_spare_size + 20));
-  if (m_pSpecialBBmark == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the bad block mark table");
+    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * m_spare_size + 20, LM_HERE, "No memory for the bad block mark table"));
   for (uint32_t i = 0; i < at; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
   m_pSpecialBBmark[at] = uint16_t(style);
   for (uint32_t i = at + 1; i <= m_spare_size; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_END;

@@ -12,6 +12,9 @@ BB_SCHEME_CLASS("Samsung PocketMory Filesystem", BBMgr_SAMSUNG_Pocketmory, 111)
 
 namespace {
 
+// The host has no memory for the tables.
+const char* const kNoTableMemory = "No memory for the PocketMory tables";
+
 // The job's area features, "PocketMory N Start" .. "PocketMory N Option".
 const char* const kFeatures[7][4] = {
     {"PocketMory 1 Start", "PocketMory 1 End", "PocketMory 1 Length", "PocketMory 1 Option"},
@@ -85,12 +88,6 @@ BBMgr_SAMSUNG_Pocketmory::~BBMgr_SAMSUNG_Pocketmory() {
   m_blank_page_p = nullptr;
 }
 
-uint8_t* BBMgr_SAMSUNG_Pocketmory::Buffer(uint32_t bytes) {
-  uint8_t* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the PocketMory tables");
-  return p;
-}
-
 void BBMgr_SAMSUNG_Pocketmory::DisableRange(int64_t first, int64_t last) {
   // Only the image's blocks are in the program list.
   if (first < 0) first = 0;
@@ -102,12 +99,12 @@ void BBMgr_SAMSUNG_Pocketmory::Initialize() {
   ose::dbgprintf("BBMgr_SAMSUNG_Pocketmory: Initialize\n");
   BadBlockMgr::Initialize();
   for (int n = 0; n < 7; ++n) {
-    SFValueGetPrivate(kFeatures[n][0], &m_dwStart[n], __LINE__, LM_FILE);
-    SFValueGetPrivate(kFeatures[n][1], &m_dwEnd[n], __LINE__, LM_FILE);
-    SFValueGetPrivate(kFeatures[n][2], &m_dwLength[n], __LINE__, LM_FILE);
-    SFValueGetPrivate(kFeatures[n][3], &m_dwOption[n], __LINE__, LM_FILE);
+    SFValueGetPrivate(kFeatures[n][0], &m_dwStart[n], LM_HERE);
+    SFValueGetPrivate(kFeatures[n][1], &m_dwEnd[n], LM_HERE);
+    SFValueGetPrivate(kFeatures[n][2], &m_dwLength[n], LM_HERE);
+    SFValueGetPrivate(kFeatures[n][3], &m_dwOption[n], LM_HERE);
     if (m_dwEnd[n] > m_dev_blocks && m_dwEnd[n] != 0xFFFFFFFFu)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "Partition End Address exceeds device size.");
+      Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
   }
   const uint32_t opt = m_dwOption[0];
   m_dwPlanes = (opt & kTwoPlanes) ? 2 : 1;
@@ -121,14 +118,14 @@ void BBMgr_SAMSUNG_Pocketmory::Initialize() {
     m_dwBankPhysStart[b] = b < m_dwTotBankNum ? b * BankBlocks() : 0;
   }
   // What the context and the map can describe.
-  if (m_dwDieSize / 2 == 0) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Device too small for the PocketMory dies");
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
+  if (m_dwDieSize / 2 == 0) Fail(ERR_CONFIG, LM_HERE, "Device too small for the PocketMory dies");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
   if (uint64_t(S(7)) > uint64_t(S(6)) + kTableEntries || m_blk_bad_max > kTableEntries)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "More than 800 entries for the VFL block table");
+    Fail(ERR_CONFIG, LM_HERE, "More than 800 entries for the VFL block table");
   if (m_dev_blocks > kBitmapBlocks)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "More than 16384 blocks for the VFL bitmap");
+    Fail(ERR_CONFIG, LM_HERE, "More than 16384 blocks for the VFL bitmap");
   if (uint64_t(S(6)) > uint64_t(S(5)) + 2 * kPairs)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "More than 4 context block pairs in PocketMory 5");
+    Fail(ERR_CONFIG, LM_HERE, "More than 4 context block pairs in PocketMory 5");
 
   // Blocks without image data: below each area's start, after area 7's data.
   m_dwPad[0] = S(1);
@@ -149,19 +146,19 @@ void BBMgr_SAMSUNG_Pocketmory::Initialize() {
   m_flashapi_p->BlockEnableCommit();
 
   for (int s = 0; s < 4; ++s) {
-    if (m_dwMap[s] == nullptr) m_dwMap[s] = reinterpret_cast<uint32_t*>(Buffer(4 * m_dev_blocks));
+    if (m_dwMap[s] == nullptr) m_dwMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoTableMemory));
     std::memset(m_dwMap[s], 0xFF, 4 * size_t(m_dev_blocks));
     if (m_page_buf_p[s] == nullptr) m_page_buf_p[s] = new (std::nothrow) uint8_t[m_page_sz_bytes];
-    if (m_page_buf_p[s] == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the PocketMory pages");
+    if (m_page_buf_p[s] == nullptr) Fail(ERR_CONFIG, LM_HERE, "No memory for the PocketMory pages");
     std::memset(m_page_buf_p[s], 0xFF, m_page_sz_bytes);
     for (uint32_t b = 0; b < m_dwTotBankNum; ++b) {
       if (m_vfl_cxt_p[s][b] != nullptr) continue;
-      m_vfl_cxt_p[s][b] = Buffer(kContextBytes);
+      m_vfl_cxt_p[s][b] = static_cast<uint8_t*>(HostAlloc(kContextBytes, LM_HERE, kNoTableMemory));
       std::memset(m_vfl_cxt_p[s][b], 0xFF, kContextBytes);
     }
   }
   if (m_blank_page_p == nullptr) m_blank_page_p = new (std::nothrow) uint8_t[m_page_sz_bytes];
-  if (m_blank_page_p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the PocketMory pages");
+  if (m_blank_page_p == nullptr) Fail(ERR_CONFIG, LM_HERE, "No memory for the PocketMory pages");
   std::memset(m_blank_page_p, 0xFF, m_page_sz_bytes);
 }
 
@@ -297,7 +294,7 @@ void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, uint32_t b, const std::vector<
   uint32_t k = 0;
   auto listBad = [&](uint64_t u) {
     if (!isBad(u)) return;
-    if (k == kTableEntries) Fail(ERR_CONFIG, __LINE__, LM_FILE, "More than 800 entries for the VFL block table");
+    if (k == kTableEntries) Fail(ERR_CONFIG, LM_HERE, "More than 800 entries for the VFL block table");
     PutLe16(c + kCxTable + 2 * k++, uint32_t(u));
     c[kCxBitmap + u / 64] &= uint8_t(~(0x80u >> ((u / 8) & 7)));
     ++count;

@@ -82,5 +82,4 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
   // Areas 4 and 7: block pairs from S, bad ones on their table's reserve.
   bool MapReplaced(int s, int area, const std::vector<uint8_t>& bad);
   void DisableRange(int64_t first, int64_t last);
-  uint8_t* Buffer(uint32_t bytes);
 };

@@ -43,14 +43,10 @@ BBMgr_SamMS::~BBMgr_SamMS() {
   }
 }
 
-uint8_t* BBMgr_SamMS::HostPage(uint32_t bytes, const char* what) {
-  uint8_t* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) {
-    char msg[80];
-    std::snprintf(msg, sizeof msg, "No memory for the %s", what);
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
-  }
-  return p;
+uint8_t* BBMgr_SamMS::HostPage(uint32_t bytes, const char* what, int line, const char* file) {
+  char msg[80];
+  std::snprintf(msg, sizeof msg, "No memory for the %s", what);
+  return static_cast<uint8_t*>(HostAlloc(bytes, line, file, msg));
 }
 
 void BBMgr_SamMS::ImagePageCopy(uint64_t offset, uint8_t* dst) {
@@ -62,7 +58,7 @@ void BBMgr_SamMS::ImagePageCopy(uint64_t offset, uint8_t* dst) {
   if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, m_page_sz_bytes) != m_page_sz_bytes) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "Image page at offset %llu not available", static_cast<unsigned long long>(offset));
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+    Fail(ERR_CONFIG, LM_HERE, msg);
   }
 }
 
@@ -70,12 +66,12 @@ void BBMgr_SamMS::Initialize() {
   // The table of the BBFI block and the image's first page need a block the
   // image reaches, with room for an entry per device block.
   if (m_pages_per_blk < 2 || uint64_t(m_blk_bad_max) + 2 > m_dev_blocks)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "No room for the bad block information block");
+    Fail(ERR_CONFIG, LM_HERE, "No room for the bad block information block");
   if (m_img_blocks <= BbfiLogical() || !ImageReaches(BbfiLogical()))
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image does not reach the bad block information block");
-  if (m_first_page_p == nullptr) m_first_page_p = HostPage(m_page_sz_bytes, "first image page");
-  if (m_next_page_p == nullptr) m_next_page_p = HostPage(m_page_sz_bytes, "next image page");
-  if (m_spare_tmpl_p == nullptr) m_spare_tmpl_p = HostPage(m_spare_bytes, "spare template");
+    Fail(ERR_CONFIG, LM_HERE, "Image does not reach the bad block information block");
+  if (m_first_page_p == nullptr) m_first_page_p = HostPage(m_page_sz_bytes, "first image page", LM_HERE);
+  if (m_next_page_p == nullptr) m_next_page_p = HostPage(m_page_sz_bytes, "next image page", LM_HERE);
+  if (m_spare_tmpl_p == nullptr) m_spare_tmpl_p = HostPage(m_spare_bytes, "spare template", LM_HERE);
   ImagePageCopy(0, m_first_page_p);
   std::memcpy(m_spare_tmpl_p, m_first_page_p + m_page_size * m_dev_word_size, m_spare_bytes);
   m_bbfi_size = m_page_sz_bytes * (m_pages_per_blk - 1);
@@ -83,9 +79,9 @@ void BBMgr_SamMS::Initialize() {
   const uint64_t j = m_dev_blocks - 1, P = MainUnits(), S = SpareUnits();
   const uint64_t q = j < P - 1 ? 0 : (j + 1) / P;
   if (P == 0 || 2 + 2 * (j + q * S) + 2 > m_bbfi_size)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad block information does not fit one block");
+    Fail(ERR_CONFIG, LM_HERE, "Bad block information does not fit one block");
   for (Bbfi& r : m_bbfi)
-    if (r.m_bbfi_p == nullptr) r.m_bbfi_p = reinterpret_cast<uint16_t*>(HostPage(m_bbfi_size, "BBFI table"));
+    if (r.m_bbfi_p == nullptr) r.m_bbfi_p = reinterpret_cast<uint16_t*>(HostPage(m_bbfi_size, "BBFI table", LM_HERE));
   m_held = false;
   BadBlockMgr::Initialize();
 }
@@ -119,8 +115,8 @@ void BBMgr_SamMS::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
                               ImagePageInfo& info) {
   mode = DM_IMAGE_PAGE;
   if (blk == BbfiLogical()) {
-    if (m_bbfi_size < m_page_sz_bytes) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Bad pBFFI");
-    if (page >= m_pages_per_blk) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (m_bbfi_size < m_page_sz_bytes) Fail(ERR_CONFIG, LM_HERE, "Bad pBFFI");
+    if (page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
     mode = DM_SOCKET_BUFFERS;
     for (int s = 0; s < 4; ++s)
       bufs[s] = page == 0 ? m_first_page_p

@@ -56,7 +56,7 @@ class BBMgr_SamMS : public BadBlockMgr {
   uint32_t SpareUnits() const { return m_spare_sz_bytes / 2; }
   // Whether j's entry is the last of its page.
   bool LastOfPage(uint32_t j) const { return (j + 2) % MainUnits() == 0; }
-  uint8_t* HostPage(uint32_t bytes, const char* what);
+  uint8_t* HostPage(uint32_t bytes, const char* what, int line, const char* file);
   // Copies image bytes [offset, offset + m_page_sz_bytes) into dst: 0xFF
   // past the image, error 553 when the host gives fewer inside it.
   void ImagePageCopy(uint64_t offset, uint8_t* dst);

@@ -15,9 +15,9 @@ BBMgr_Sorvelin_Nav_Skip::~BBMgr_Sorvelin_Nav_Skip() {
 void BBMgr_Sorvelin_Nav_Skip::Initialize() {
   if (m_pSpecialBBmark == nullptr) {
     if (m_dev_word_size != 1 && m_dev_word_size != 2)
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "device data width specified niether 16 nor 8!?");
+      Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
     if (m_dev_word_size == 1) {
-      uint16_t* t = MarkTableAlloc(kMarkEntries, __LINE__, LM_FILE);
+      uint16_t* t = MarkTableAlloc(kMarkEntries, LM_HERE);
       t[5] = SPECIAL_BBMARK_LOW_AND;
       t[kMarkEntries - 1] = SPECIAL_BBMARK_END;
       m_pSpecialBBmark = t;

@@ -47,12 +47,6 @@ BBMgr_UlvarisJ4_Skip::~BBMgr_UlvarisJ4_Skip() {
   }
 }
 
-uint8_t* BBMgr_UlvarisJ4_Skip::HostBuffer(uint32_t bytes) {
-  auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
-  return p;
-}
-
 uint32_t BBMgr_UlvarisJ4_Skip::NumBlocksProgGet() {
   const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
   return m_img_blocks < room ? m_img_blocks : room;
@@ -82,19 +76,19 @@ void BBMgr_UlvarisJ4_Skip::Initialize() {
     if (!host->SFValueGet(z.name, z.value)) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "Missing parameter: %s", z.name);
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, msg);
+      Fail(ERR_CONFIG, LM_HERE, msg);
     }
-    if (*z.value > z.max) Fail(ERR_CONFIG, __LINE__, LM_FILE, z.tooLarge);
+    if (*z.value > z.max) Fail(ERR_CONFIG, LM_HERE, z.tooLarge);
   }
   // The system block's page image is made of 2112-byte pages.
   if (m_page_sz_bytes != kPageBytes || m_pages_per_blk < kSysPages)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "This BBM only supports pages of 2048 + 64 bytes.");
+    Fail(ERR_CONFIG, LM_HERE, "This BBM only supports pages of 2048 + 64 bytes.");
 
   m_dwData1Start = 384;
   m_dwData2Start = 1024;
   m_dwData2End = 2047;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = reinterpret_cast<int32_t*>(HostBuffer(4 * m_dev_blocks));
+    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<int32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE));
 
   // Blocks past each area's size, and the image blocks past Data 2, are not
   // programmed.
@@ -127,7 +121,7 @@ void BBMgr_UlvarisJ4_Skip::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) 
       phys[s] = logBlk;
       continue;
     }
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "A bad block (unused) padding sector is being translated.");
+    Fail(ERR_CONFIG, LM_HERE, "A bad block (unused) padding sector is being translated.");
   }
 }
 
@@ -191,8 +185,8 @@ bool BBMgr_UlvarisJ4_Skip::BMPBufferGenerate() {
 }
 
 void BBMgr_UlvarisJ4_Skip::init_system_block(int s) {
-  if (m_SysBlock_p[s] == nullptr) m_SysBlock_p[s] = HostBuffer(kSysBlockBytes);
-  if (m_SysImage_p[s] == nullptr) m_SysImage_p[s] = HostBuffer(kSysPages * kPageBytes);
+  if (m_SysBlock_p[s] == nullptr) m_SysBlock_p[s] = static_cast<uint8_t*>(HostAlloc(kSysBlockBytes, LM_HERE));
+  if (m_SysImage_p[s] == nullptr) m_SysImage_p[s] = static_cast<uint8_t*>(HostAlloc(kSysPages * kPageBytes, LM_HERE));
   std::memset(m_SysBlock_p[s], 0xFF, kSysBlockBytes);
 }
 

@@ -59,7 +59,6 @@ class BBMgr_UlvarisJ4_Skip : public BadBlockMgr {
 
  private:
   int m_cur_socket = 0;
-  uint8_t* HostBuffer(uint32_t bytes);
   // Places `count` logical blocks from `first` in order from physical
   // `first`, past the socket's listed blocks (index a runs on); false when
   // a block would land at or past `limit`.

@@ -16,8 +16,8 @@ void BBMgr_VYR_SDKM4D::Initialize() {
   BadBlockMgr::Initialize();
   if (m_pSpecialBBmark) return;
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "device\tdata width specified niether 16\tnor\t8!?");
-  uint16_t* t = MarkTableAlloc(kMarkEntries, __LINE__, LM_FILE);
+    Fail(ERR_CONFIG, LM_HERE, "device\tdata width specified niether 16\tnor\t8!?");
+  uint16_t* t = MarkTableAlloc(kMarkEntries, LM_HERE);
   // Spare units 0, 1 and 5, low byte, combined by AND; 2 to 4 not examined.
   static const uint16_t kCodes[7] = {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_NONE,
                                      SPECIAL_BBMARK_NONE,    SPECIAL_BBMARK_NONE,    SPECIAL_BBMARK_LOW_AND,

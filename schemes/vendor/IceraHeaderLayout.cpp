@@ -47,12 +47,6 @@ IceraHeaderLayout::~IceraHeaderLayout() {
   m_BadBlockInfo_p = nullptr;
 }
 
-uint8_t* IceraHeaderLayout::HostPage(uint32_t bytes) {
-  auto* p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (p == nullptr) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Malloc is not successful.");
-  return p;
-}
-
 uint32_t IceraHeaderLayout::ProgBlocks() const {
   const uint32_t room = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
   return m_img_blocks < room ? m_img_blocks : room;
@@ -101,7 +95,7 @@ void IceraHeaderLayout::Initialize() {
 
   // No header copy at all (H - 1 wrapping) is refused as well.
   if (m_dwNumHeaderCpy == 0 || m_dwMaxBBallowedWithinHeaderArea >= m_dwNumHeaderCpy - 1)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Too many BB allowed in header area!");
+    Fail(ERR_CONFIG, LM_HERE, "Too many BB allowed in header area!");
 
   const uint32_t P = NumBlocksProgGet();
   const uint32_t F = m_dwImageFSStartBlock;
@@ -129,7 +123,7 @@ void IceraHeaderLayout::Initialize() {
         ose::dbgprintf("ERROR, current FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n",
                        int(p), int(start), int(m_dwFSPartDataBlocks[p]), int(room));
         ose::dbgprintf("ERROR, next FS partition[#%d], start blok = #%d\n", int(k), int(next));
-        Fail(ERR_CONFIG, __LINE__, LM_FILE, "FS partition settings overlapped!");
+        Fail(ERR_CONFIG, LM_HERE, "FS partition settings overlapped!");
       }
       break;
     }
@@ -138,19 +132,19 @@ void IceraHeaderLayout::Initialize() {
   // The boot area ends at F; F must also lie inside the device, so that the
   // header copies and the table read-back name device blocks only.
   const uint64_t bootEnd = uint64_t(m_dwNumHeaderCpy) + uint64_t(m_dwBootCodeBlocks) * m_dwBootCodeCopies;
-  if (F < bootEnd || F > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Filesystem start block error");
+  if (F < bootEnd || F > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Filesystem start block error");
   m_dwBootAreaSpare = F - uint32_t(bootEnd);
 
   // The bitmap page holds one bit per block in its main area, and the page
   // code's fields must lie inside the page.
   if (uint64_t(m_dev_blocks) > 8ull * m_mainarea_sz_bytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Device blocks exceed the bad block bitmap page.");
+    Fail(ERR_CONFIG, LM_HERE, "Device blocks exceed the bad block bitmap page.");
   if (Fragments() != 0 && FieldAt(Fragments() - 1) + 8 > m_page_sz_bytes)
-    Fail(ERR_CONFIG, __LINE__, LM_FILE, "Page ECC fields exceed the page.");
+    Fail(ERR_CONFIG, LM_HERE, "Page ECC fields exceed the page.");
 
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     for (uint8_t** p : {&m_header_page_p[s], &m_bbmap_page_p[s], &m_ecc_page_p[s]})
-      if (*p == nullptr) *p = HostPage(m_page_sz_bytes);
+      if (*p == nullptr) *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE));
 
   for (uint32_t b = F - m_dwBootAreaSpare; b < F && b < P; ++b) host->BlockEnableSet(1, b, false);
   for (uint32_t b = F; b < P; ++b)
@@ -158,14 +152,14 @@ void IceraHeaderLayout::Initialize() {
 
   for (uint32_t& n : m_bad_blk_listed) n = 0;
 
-  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "Image blks exceed device blks");
-  if (m_dev_blocks == 0) Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA area exceeds device size.");
-  if (m_blk_bad_max == m_dev_blocks) Fail(ERR_CONFIG, __LINE__, LM_FILE, "UBA start block is in RBA area.");
+  if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
+  if (m_dev_blocks == 0) Fail(ERR_CONFIG, LM_HERE, "UBA area exceeds device size.");
+  if (m_blk_bad_max == m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "UBA start block is in RBA area.");
   host->BlockEnableCommit();
 
   if (m_BadBlockInfo_p == nullptr) {
     m_BadBlockInfo_p = static_cast<uint8_t*>(host->MemAlloc(m_dev_blocks));
-    if (m_BadBlockInfo_p == nullptr) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: m_BadBlockInfo_p");
+    if (m_BadBlockInfo_p == nullptr) AssertFail(LM_HERE, "assert failed: m_BadBlockInfo_p");
   }
 
   ose::dbgprintf("%s:\n", m_rules.texts.name);

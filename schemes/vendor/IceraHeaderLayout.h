@@ -100,8 +100,6 @@ class IceraHeaderLayout : public BadBlockMgr {
   // Whole fragments of a page, and the offset of fragment f's field.
   uint32_t Fragments() const { return m_page_sz_bytes / kFragmentBytes; }
   uint32_t FieldAt(uint32_t f) const { return m_mainarea_sz_bytes + 16 * f + 8; }
-  // A page buffer from the host (error 553 when it gives none).
-  uint8_t* HostPage(uint32_t bytes);
   const IceraRules& m_rules;
 
  private:

@@ -10,6 +10,8 @@ namespace monahans {
 
 namespace {
 
+const char* const kNoMemory = "No Enough memory allocated\n";
+
 // Listed blocks of the socket in [lo, hi] (both inclusive).
 uint32_t CountIn(const BadBlockMgr::BadBlkTable* list, uint32_t n, int64_t lo, int64_t hi) {
   uint32_t k = 0;
@@ -143,7 +145,7 @@ void TableCore::BlockNumTranslate(uint32_t blk, uint32_t* phys, uint32_t) {
         phys[s] = m_pdwReplaceBlk[s][j];
         break;
       }
-    if (phys[s] >= m_dev_blocks) FailHere(40, LM_HERE, nullptr);
+    if (phys[s] >= m_dev_blocks) Fail(40, LM_HERE, nullptr);
   }
 }
 
@@ -157,12 +159,12 @@ void TableCore::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf, Imag
 void TableCore::GeometryCheck(bool bch) const {
   const bool main = bch ? m_mainarea_sz_bytes == kMaxMainBytes : m_mainarea_sz_bytes <= kMaxMainBytes;
   if (m_spare_sz_bytes != kSpareBytes || !main || m_pages_per_blk < kTablePages)
-    FailHere(553, LM_HERE, "Only Large page devices supportted by this BBM now");
+    Fail(553, LM_HERE, "Only Large page devices supportted by this BBM now");
 }
 
 void TableCore::TableSpaceCheck() const {
   if (4 + 4 * uint64_t(m_dwReservedBlocks) >= m_mainarea_sz_bytes)
-    FailHere(553, LM_HERE, "No Enough space for the BB table\n");
+    Fail(553, LM_HERE, "No Enough space for the BB table\n");
 }
 
 void TableCore::PoolCheck(int64_t first, const char* feature) {
@@ -170,7 +172,7 @@ void TableCore::PoolCheck(int64_t first, const char* feature) {
   if (first < 0 || end > int64_t(m_dev_blocks)) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "the value of '%s' is over range!", feature);
-    FailHere(553, LM_HERE, msg);
+    Fail(553, LM_HERE, msg);
   }
 }
 
@@ -183,11 +185,9 @@ void TableCore::DisableTopBlocks() {
 void TableCore::AllocateTables() {
   for (int s = 0; s < 4; ++s) {
     if (m_pdwReplaceBlk[s] == nullptr)
-      m_pdwReplaceBlk[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(m_dwReservedBlocks * 4));
+      m_pdwReplaceBlk[s] = static_cast<uint32_t*>(HostAlloc(m_dwReservedBlocks * 4, LM_HERE, kNoMemory));
     if (m_pucTablePage[s] == nullptr)
-      m_pucTablePage[s] = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-    if (m_pdwReplaceBlk[s] == nullptr || m_pucTablePage[s] == nullptr)
-      FailHere(553, LM_HERE, "No Enough memory allocated\n");
+      m_pucTablePage[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_pucTablePage[s], 0xFF, m_page_sz_bytes);
   }
 }
@@ -203,7 +203,7 @@ void TableCore::ReleaseTables() {
 
 void TableCore::ImagePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                           ImagePageInfo& info) {
-  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) FailHere(40, LM_HERE, nullptr);
+  if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(40, LM_HERE, nullptr);
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
 }
 

@@ -157,10 +157,6 @@ class TableCore : public BadBlockMgr {
   uint8_t* m_pucTablePage[4];     // per socket, one whole page
 
  protected:
-  // Reports an error of this family's code; pass LM_HERE.
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* file, const char* msg) const {
-    Fail(code, line, file, msg);
-  }
   // A debug-output line with one number (formats of the descriptors).
   static void DebugLine(const char* fmt, uint32_t value);
 
@@ -263,9 +259,9 @@ void MonahansRelocation<Derived>::Initialize() {
   GeometryCheck(r.format.ecc == TableEcc::kBch);
   m_dwReservedBlocks = 16;
   if (!m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &m_dwReservedBlocks))
-    FailHere(553, LM_HERE, "Missed Special Feature 'MON: Number of Reserved blocks'");
+    this->Fail(553, LM_HERE, "Missed Special Feature 'MON: Number of Reserved blocks'");
   if (m_dev_blocks < m_dwReservedBlocks)
-    FailHere(553, LM_HERE, "the value of 'MON: Number of Reserved blocks' is over range!");
+    this->Fail(553, LM_HERE, "the value of 'MON: Number of Reserved blocks' is over range!");
   TableSpaceCheck();
   DebugLine("Number of Reserved blocks=#%d\n", m_dwReservedBlocks);
   uint32_t v = 0;
@@ -342,7 +338,7 @@ void MonahansRelocation<Derived>::TableSpare(uint8_t* page) {
       break;
     case TableEcc::kBch:
       if (!PutBch(page, m_mainarea_sz_bytes, m_dev_word_size, m_page_sz_bytes, m_flashapi_p))
-        FailHere(553, LM_HERE, "No Enough memory allocated\n");
+        this->Fail(553, LM_HERE, "No Enough memory allocated\n");
       break;
   }
 }

@@ -22,12 +22,12 @@ QorBootArea::QorBootArea(const QorRules& rules, BB_SCHEME_CTOR_PARAMS)
     }
   }
   // Nothing is allocated yet: a refused geometry leaves nothing behind.
-  if (!found) Fail(ERR_INDEX, __LINE__, LM_FILE, "Device with these parameters is not found in table");
+  if (!found) Fail(ERR_INDEX, LM_HERE, "Device with these parameters is not found in table");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     m_boot_map[s] = static_cast<uint32_t*>(m_flashapi_p->MemAlloc(4 * m_boot_blocks));
     if (m_boot_map[s] == nullptr) {
       for (int t = 0; t < s; ++t) m_flashapi_p->MemFree(m_boot_map[t]);
-      Fail(ERR_CONFIG, __LINE__, LM_FILE, "No memory for the boot area maps");
+      Fail(ERR_CONFIG, LM_HERE, "No memory for the boot area maps");
     }
     for (uint32_t j = 0; j < m_boot_blocks; ++j) m_boot_map[s][j] = j;
   }
@@ -53,7 +53,7 @@ uint32_t QorBootArea::NumBlocksProgGet() {
 }
 
 void QorBootArea::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
-  if (logBlk >= m_boot_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+  if (logBlk >= m_boot_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_boot_map[s][logBlk];
 }
 
@@ -90,7 +90,7 @@ void QorBootArea::MapBuild(int s) {
       const uint32_t e = list[i].block;
       if (e < m_boot_blocks && int64_t(e) >= r) --r;
     }
-    if (r < used) Fail(ERR_INDEX, __LINE__, LM_FILE, "Too many bad blocks in Device");
+    if (r < used) Fail(ERR_INDEX, LM_HERE, "Too many bad blocks in Device");
     map[j] = uint32_t(r);
   }
 }

@@ -18,6 +18,7 @@ constexpr uint32_t kCorbeliSpare = 64, kCorbeliEccAt = 6;
 const char* const kTableArea = "Not enough blocks for bad block table area %d on DUT%d \n";
 const char* const kNoReserve = "Not enough good blocks in the reserved area on DUT%d \n";
 const char* const kTooLarge = "Bad block table does not fit its page on DUT%d \n";
+const char* const kNoMemory = "No Enough memory allocated\n";
 
 using byteorder::PutBe32;
 using byteorder::PutLe;
@@ -54,12 +55,6 @@ ReservedAreaCore::~ReservedAreaCore() {
   ose::dbgprintf("%s", m_rules.texts.dtor);
 }
 
-void* ReservedAreaCore::HostBuffer(uint32_t bytes) {
-  void* p = m_flashapi_p->MemAlloc(bytes);
-  if (p == nullptr) FailHere(ERR_CONFIG, __LINE__, "No Enough memory allocated\n");
-  return p;
-}
-
 void ReservedAreaCore::PostTotals() const {
   EvtLogPostf("Device Total Blocks=%d, Reserved Area Blocks = %d", int(m_dev_blocks), int(m_usRBASize));
   EvtLogPostf("User Block Start=%d", int(m_usUBAStart));
@@ -69,29 +64,27 @@ void ReservedAreaCore::Setup() {
   if (m_blk_bad_max > m_usRBASize) m_blk_bad_max = m_usRBASize;
   BadBlockMgr::Initialize();
   if (m_rules.format.copies != Copies::kBlockZero)
-    ImageMustReach(m_bbt_blk[0] > m_bbt_blk[1] ? m_bbt_blk[0] : m_bbt_blk[1], "The second table copy", __LINE__,
-                   m_rules.texts.file);
+    ImageMustReach(m_bbt_blk[0] > m_bbt_blk[1] ? m_bbt_blk[0] : m_bbt_blk[1], "The second table copy",
+                   LM_HERE);
   const uint32_t sectors = Sectors();
   const bool fits = Table() == TableFormat::kCorbeli     ? m_mainarea_sz_bytes >= kSector
                     : Table() == TableFormat::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
                                                          : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
-  if (!fits) FailHere(ERR_CONFIG, __LINE__, "Page layout not supported by the bad block table");
+  if (!fits) Fail(ERR_CONFIG, LM_HERE, "Page layout not supported by the bad block table");
   const uint8_t fill = Table() == TableFormat::kCorbeli ? 0xFF : 0x00;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostBuffer(4 * m_dev_blocks));
+    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
     std::memset(m_dwBlockMap[s], 0xFF, 4 * size_t(m_dev_blocks));
-    if (m_table_p[s] == nullptr) m_table_p[s] = static_cast<uint8_t*>(HostBuffer(m_page_sz_bytes));
+    if (m_table_p[s] == nullptr) m_table_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_table_p[s], fill, m_page_sz_bytes);
     delete[] m_repl[s];
     m_repl[s] = new uint32_t[m_blk_bad_max + 1]();
   }
   if (m_rules.format.other_pages != OtherPages::kImage) {
     if (m_zero_page_p == nullptr) {
-      m_zero_page_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-      if (m_zero_page_p == nullptr)
-        FailHere(ERR_CONFIG, __LINE__,
-                 Table() == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage."
-                                                    : "No Enough memory allocated\n");
+      m_zero_page_p = static_cast<uint8_t*>(
+          HostAlloc(m_page_sz_bytes, LM_HERE,
+                    Table() == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage." : kNoMemory));
     }
     uint8_t* p = m_zero_page_p;
     std::memset(p, 0xFF, m_page_sz_bytes);
@@ -206,7 +199,7 @@ bool ReservedAreaCore::MapBlocks() {
         uint32_t b = m_usRBAStart - 1;
         while (b > t1 && Listed(s, b)) --b;
         t2 = b;
-        if (t1 + 2 > m_usRBAStart || t1 == t2) FailHere(ERR_CONFIG, __LINE__, ".");
+        if (t1 + 2 > m_usRBAStart || t1 == t2) Fail(ERR_CONFIG, LM_HERE, ".");
         ose::dbgprintf("%d ==> %d\n", int(m_bbt_blk[0]), int(t1));
         ose::dbgprintf("%d ==> %d\n", int(m_bbt_blk[1]), int(t2));
         break;
@@ -323,7 +316,7 @@ void ReservedAreaCore::SectorParity(uint8_t* page) const {
 }
 
 void ReservedAreaCore::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
-  if (log >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, m_rules.texts.file, nullptr);
+  if (log >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][log] : log;
 }
 

@@ -15,7 +15,7 @@
 //     static constexpr rba::Rules kRules = rba::Rules()
 //                                              .Table(rba::TableFormat::kBchM14)
 //                                              .CopiesAt(rba::Copies::kLowestHighest)
-//                                              .Lines("BBMgr_Foo.cpp", "BBMgr_Foo: dtor\n");
+//                                              .DtorLine("BBMgr_Foo: dtor\n");
 //     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : ReservedAreaCore(kRules, BB_SCHEME_CTOR_ARGS) {}
 //     void Initialize() override;   // the numbers, then Setup()
 //   };
@@ -69,7 +69,6 @@ struct Rules {
     bool shift_one = false;
   };
   struct Texts {
-    const char* file = "BBMgr_CorbeliTelecom.cpp";
     const char* dtor = "BBMgrCORBELI: dtor\n";
     bool block0_line = false;
   };
@@ -101,9 +100,8 @@ struct Rules {
     r.format.shift_one = true;
     return r;
   }
-  constexpr Rules Lines(const char* file, const char* dtor) const {
+  constexpr Rules DtorLine(const char* dtor) const {
     Rules r = *this;
-    r.texts.file = file;
     r.texts.dtor = dtor;
     return r;
   }
@@ -157,7 +155,6 @@ class ReservedAreaCore : public BadBlockMgr {
   // The checks of BadBlocksReadNotify on the lists (the framework's unless
   // a class has its own); true = stop.
   virtual bool ListChecks() { return BadBlockMgr::BadBlocksReadNotify(); }
-  [[noreturn]] void FailHere(uint32_t code, int line, const char* msg) const { Fail(code, line, m_rules.texts.file, msg); }
   void PostTotals() const;
   bool Listed(int s, uint32_t blk) const;
   // Reports socket s with a line; true when the host answers stop.
@@ -173,7 +170,6 @@ class ReservedAreaCore : public BadBlockMgr {
 
  private:
   TableFormat Table() const { return m_rules.format.table; }
-  void* HostBuffer(uint32_t bytes);
   bool IsTablePage(uint32_t blk, uint32_t page) const;
   bool IsTableBlock(uint32_t blk) const;
   uint32_t Sectors() const { return m_mainarea_sz_bytes / 512; }

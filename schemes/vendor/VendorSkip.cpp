@@ -3,7 +3,7 @@
 void VendorSkipBase::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = SkipWalkSocket(s, logBlk, 0);
-    if (phys[s] >= m_dev_blocks) Fail(ERR_INDEX, __LINE__, LM_FILE, nullptr);
+    if (phys[s] >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 
@@ -19,8 +19,8 @@ void VendorSkipBase::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
 }
 
 uint16_t* VendorSkipBase::MarkTableAlloc(uint32_t entries, int line, const char* file) {
-  uint16_t* t = static_cast<uint16_t*>(m_flashapi_p->MemAlloc(2 * entries));
-  if (t == nullptr) Fail(ERR_CONFIG, line, file, "No memory for the special bad block mark table");
+  uint16_t* t =
+      static_cast<uint16_t*>(HostAlloc(2 * entries, line, file, "No memory for the special bad block mark table"));
   for (uint32_t i = 0; i < entries; ++i) t[i] = SPECIAL_BBMARK_NONE;
   return t;
 }

@@ -7,7 +7,7 @@ namespace zoneskip {
 void ZoneSkipCore::Initialize() {
   m_wZones = ZonesOfDevice();
   if (m_wZones == 0)
-    Fail(ERR_CONFIG, __LINE__, m_rules.texts.file, "Device does not contain the correct number of blocks for this method");
+    Fail(ERR_CONFIG, LM_HERE, "Device does not contain the correct number of blocks for this method");
   BadBlockMgr::Initialize();
 }
 

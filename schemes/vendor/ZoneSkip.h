@@ -10,7 +10,7 @@
 //   class BBMgr_Foo : public zoneskip::ZoneSkipCore {
 //    public:
 //     static constexpr zoneskip::ZoneRules kRules =
-//         zoneskip::ZoneRules().ThousandInZone0().MaxBad(20).File("BBMgr_Foo.cpp");
+//         zoneskip::ZoneRules().ThousandInZone0().MaxBad(20);
 //     BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : ZoneSkipCore(kRules, BB_SCHEME_CTOR_ARGS) {}
 //     ~BBMgr_Foo() override;   // prints its dtor line
 //   };
@@ -24,7 +24,7 @@ constexpr uint32_t kZoneLogical = 1000;
 constexpr uint32_t kZoneSpare = kZoneBlocks - kZoneLogical;
 
 // A member's descriptor; a default-made one is "1000 Logical Block Skip"'s.
-// `format` is the placement and the limit, `texts` the member's wording.
+// `format` is the placement and the limit.
 struct ZoneRules {
   // The logical blocks of zone 0.
   enum class Zone0 : uint8_t {
@@ -39,11 +39,7 @@ struct ZoneRules {
     // Logical blocks zone 0 holds beyond 1000.
     constexpr uint32_t Zone0Extra() const { return zone0 == Zone0::kOneMore ? 1 : 0; }
   };
-  struct Texts {
-    const char* file = "BBMgr_1000_Logical_Block_Skip.cpp";  // the source file named in errors
-  };
   Format format;
-  Texts texts;
 
   constexpr ZoneRules ThousandInZone0() const {
     ZoneRules r = *this;
@@ -53,11 +49,6 @@ struct ZoneRules {
   constexpr ZoneRules MaxBad(uint32_t n) const {
     ZoneRules r = *this;
     r.format.max_bad = n;
-    return r;
-  }
-  constexpr ZoneRules File(const char* name) const {
-    ZoneRules r = *this;
-    r.texts.file = name;
     return r;
   }
 };

@@ -176,8 +176,7 @@ TEST_F(AccelTest, SequencerBlankCheckHonoursTheVerifyLevel) {
   host.fail_policy = [](const sim::SocketFailure&) { return false; };
   EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_BLANK_FAIL);
   auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, (3u << 12) | 31);
   for (int d = 0; d < 4; ++d) EXPECT_EQ(chip(d).stats.addressing_faults, 0u);
 }
@@ -195,8 +194,7 @@ TEST_F(AccelTest, PageBufferFailureAbortAndRepositionedStream) {
   ImagePageInfo w = Streamed(1, 2);
   EXPECT_EQ(alg->Program(w), R::ALG_RESULT_PROGRAM_FAIL);
   auto f = FailuresOf(Op::DEV_OP_PROGRAM);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x1);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x1));
   EXPECT_EQ(f[0].address, (1u << 12) | 3);
   EXPECT_EQ(host.ms_seeks, 1);
   EXPECT_EQ(host.ms_report_mismatches, 0);
@@ -346,8 +344,7 @@ TEST_P(PathsWithScheme, OnChipEccBlocksAreVerifiedWithoutTheirSpare) {
   chip(3).flip_on_read(Row(2, 4), 600, 0x08);
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
   const auto f = FailuresOf(Op::DEV_OP_VERIFY);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(host.failures);
-  EXPECT_EQ(f[0].mask, 0x8);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x8)) << ::testing::PrintToString(host.failures);
   EXPECT_EQ(f[0].address, (2u << 12) | 4);
   ExpectNoAddressingFault();
   EXPECT_EQ(fpga.loader_loads != 0, GetParam().streamed);
@@ -391,8 +388,7 @@ TEST_P(PathsWithScheme, BlankCheckChecksOnlyTheSocketsTheSchemeProgramsInABlock)
   StartOn(GetParam().version, GetParam().revision);
   EXPECT_EQ(alg->BlankCheck(), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x3);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x3));
   EXPECT_EQ(f[0].address, (1u << 12) | 4u);
   ExpectNoAddressingFault();
 }
@@ -514,9 +510,8 @@ TEST_F(AccelTest, SequencerVerifyResetFailureIsAVerifyFailure) {
     return false;
   };
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_VERIFY_FAIL);
-  ASSERT_EQ(host.failures.size(), 1u) << ::testing::PrintToString(host.failures);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x2));
   EXPECT_EQ(host.failures[0].op, Op::DEV_OP_ACCESS);
-  EXPECT_EQ(host.failures[0].mask, 0x2);
 }
 
 // ---------------------------------------------------------------------------
@@ -662,8 +657,7 @@ TEST_P(Interleaved, ChargesTheVerifyBudgets) {
     EXPECT_TRUE(host.failures.empty()) << ::testing::PrintToString(host.failures);
     return;
   }
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(host.failures);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2)) << ::testing::PrintToString(host.failures);
   EXPECT_EQ(f[0].address, (1u << 12) | 5);
 }
 
@@ -709,8 +703,7 @@ TEST_P(SectorBudgetAtItsValue, OnTheBitErrorTableFpga) {
     EXPECT_TRUE(f.empty()) << ::testing::PrintToString(f);
     return;
   }
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, 5u);
   EXPECT_TRUE(Logged(c.line)) << c.line;
 }
@@ -740,8 +733,7 @@ TEST_F(AccelTest, ChipBudgetIsUsedUpOverSeveralPages) {
   chip(1).flip_on_read(Row(0, 7), 10, 0x01);
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
   const auto f = FailuresOf(Op::DEV_OP_VERIFY);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, 7u);
   EXPECT_TRUE(Logged("Verify blk 0 page 7 - fail Skt3 (1 bit-errors) - m_pErrorBitsAllowLeftPerChip left #0\n"));
   EXPECT_EQ(alg->ErrBitsLeftInChip(0), 5u);

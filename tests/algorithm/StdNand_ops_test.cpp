@@ -29,8 +29,7 @@ TEST_F(StdNandTest, ExtraIdsAreCheckedByTheHostsIdCheckOnly) {
   alg->PowerUp();
   EXPECT_TRUE(host.failures.empty());  // power-up checks no extra ids
   EXPECT_EQ(Flash(view)->IDCheck(), 1);
-  ASSERT_EQ(host.failures.size(), 1u);
-  EXPECT_EQ(host.failures[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x2));
   EXPECT_EQ(host.failures[0].address, 0xED01u);
   EXPECT_EQ(host.failures[0].value, 0x95u);
 }
@@ -57,9 +56,8 @@ TEST_F(StdNandTest, EraseReportsAFailingBlockAndGoesOnWithTheOthers) {
   EraseOnly(host, 4016, {33, 34, 35});
   alg->PowerUp();
   EXPECT_EQ(Flash(view)->Erase(), AlgorithmTypes::ALG_RESULT_OK);
-  ASSERT_EQ(host.failures.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x4));
   EXPECT_EQ(host.failures[0].op, Op::DEV_OP_ERASE);
-  EXPECT_EQ(host.failures[0].mask, 0x4);
   EXPECT_EQ(host.failures[0].address, 33u << 12);
   EXPECT_EQ(host.failures[0].value, 0xC0u);
   EXPECT_FALSE(chip(0).is_programmed(Row(33, 3)));
@@ -219,9 +217,8 @@ TEST_F(StdNandTest, ProgramStatusReportsThePageThatFailed) {
   EXPECT_EQ(alg->PageProgramDut(1, 5, dev, 3, data.data(), 2112), 0);
   // The caller asks while addressing the next page.
   EXPECT_EQ(alg->GetProgResult(5, dev, 4), 0);
-  ASSERT_EQ(host.failures.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x2));
   EXPECT_EQ(host.failures[0].op, AlgorithmTypes::DEV_OP_PROGRAM);
-  EXPECT_EQ(host.failures[0].mask, 0x2);
   EXPECT_EQ(host.failures[0].address, (5u << 12) | 3u);
 }
 

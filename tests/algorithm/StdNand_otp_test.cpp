@@ -79,9 +79,8 @@ TEST_F(OtpTest, OtpSectorsProgramVerifyAndReadAfterTheMainWindow) {
   ImagePageInfo w2 = OtpWindow(otpData.data());
   EXPECT_EQ(alg->Verify(w2), R::ALG_RESULT_VERIFY_FAIL);
   auto f = FailuresOf(Op::DEV_OP_VERIFY);
-  ASSERT_EQ(f.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0xF));
   EXPECT_EQ(f[0].address, 2u + 10u);
-  EXPECT_EQ(f[0].mask, 0xF);
 }
 
 TEST_F(OtpTest, SectorsOutsideTheWindowOrDisabledAreSkipped) {

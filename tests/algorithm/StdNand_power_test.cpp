@@ -81,9 +81,8 @@ TEST_F(StdNandTest, PowerDownFailsSocketsWhoseBadBlocksChanged) {
   alg->PowerDown();
   EXPECT_TRUE(Logged("Inconsistent Bad Block Info: Block 50 was 0x0, now it's 0x2\n"));
   EXPECT_FALSE(Logged("Block 60"));
-  ASSERT_EQ(host.failures.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x2));
   EXPECT_EQ(host.failures[0].op, Op::DEV_OP_ACCESS);
-  EXPECT_EQ(host.failures[0].mask, 0x2);
   EXPECT_EQ(host.failures[0].address, 0u);
 }
 

@@ -55,8 +55,7 @@ TEST_F(ImageOpsTest, ProgramFailureOnOneSocketThatTheHostSurvives) {
   ImagePageInfo w = Window(0, 2);
   EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_PROGRAM);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, (1u << 12) | 5);
   EXPECT_EQ(host.active_dut_mask(), 0xD);
   // DUT 1 got nothing after the failure; the others hold the whole image.
@@ -203,9 +202,8 @@ TEST_P(FreePages, AreSkippedAsTheJobAsks) {
   }
   // The status of page 30 is still collected by the next page programmed.
   auto f = FailuresOf(Op::DEV_OP_PROGRAM);
-  ASSERT_EQ(f.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x4));
   EXPECT_EQ(f[0].address, 30u);
-  EXPECT_EQ(f[0].mask, 0x4);
   // A second pass over the block keeps the analysis.
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
 }

@@ -48,8 +48,7 @@ TEST_P(VerifyBudget, ChargesThePageOnce) {
     return;
   }
   // One report for the failing socket and page.
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   // The per-socket compare adds the word at which the socket failed.
   EXPECT_EQ(f[0].address, c.socketBuffers ? 5u + c.word : 5u);
   if (c.line != nullptr) {
@@ -84,8 +83,7 @@ TEST_F(ImageOpsTest, SocketBufferMismatchIsReportedAtItsWord) {
   chip(3).flip_on_read(Row(0, 7), 400, 0x80);
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_VERIFY);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x8);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x8));
   EXPECT_EQ(f[0].address, 7u + 300u);
   EXPECT_EQ(f[0].value, 0u);
 }
@@ -112,8 +110,7 @@ TEST_F(ImageOpsTest, SixteenBitSocketPagesAreComparedInTheDevicesByteOrder) {
   chip(3).flip_on_read(Row(0, 7), 601, 0x04);  // the high byte of word 300
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_VERIFY);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x8);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x8));
   EXPECT_EQ(f[0].address, 7u + 300u);
 }
 
@@ -216,8 +213,7 @@ TEST_F(ImageOpsTest, BlankCheckReportsTheFirstDirtyWordOfEachSocket) {
   EXPECT_EQ(view != nullptr, true);
   EXPECT_EQ(static_cast<FlashAlg*>(view)->BlankCheck(), R::ALG_RESULT_OK);
   auto f = FailuresOf(Op::DEV_OP_BLANKCHECK);
-  ASSERT_EQ(f.size(), 1u) << ::testing::PrintToString(f);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, ((2u << 12) | 9u) + 77u);
   EXPECT_EQ(f[0].value, 0xFFFFu);
 

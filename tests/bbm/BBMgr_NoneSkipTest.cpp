@@ -5,6 +5,7 @@
 #include "bbm/BBMgr_None.h"
 #include "bbm/BBMgr_Skip.h"
 #include "sim/SimOS.h"
+#include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
 
 using bbmtest::Geometry;
@@ -63,8 +64,7 @@ TEST(BBMgr_Skip, FailedSocketIsLeftOutAndOthersProgram) {
   b.SetBadBlocks(0, {1, 2, 3, 4});  // one too many
   b.SetBadBlocks(2, {2});
   EXPECT_FALSE(b.PowerUp().stop);
-  ASSERT_EQ(b.host().failures.size(), 1u);
-  EXPECT_EQ(b.host().failures[0].mask, 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 1u));
   EXPECT_EQ(b.host().active_dut_mask(), 0xEu);
   b.Program();
   EXPECT_TRUE(b.WrittenBlocks(0).empty());

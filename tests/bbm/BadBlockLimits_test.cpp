@@ -32,8 +32,7 @@ TEST(BadBlockLimits, ExactlyTheMaximumPassesOneMoreFails) {
     b.SetBadBlocks(1, eight);
     b.SetBadBlocks(2, nine);
     ASSERT_FALSE(b.PowerUp().stop);
-    ASSERT_EQ(b.host().failures.size(), 1u);
-    EXPECT_EQ(b.host().failures[0].mask, 0x4);
+    ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 0x4));
     EXPECT_TRUE(testsupport::Logged(b.host(), "To many bad blocks on Skt2, need:9 blocks"));
     b.Program();
     b.ExpectBlocksAt({{1, 0, 0}, {1, 1, 2}, {1, 8, 16}, {1, 55, 63}, {0, 55, 55}, {3, 55, 55}});

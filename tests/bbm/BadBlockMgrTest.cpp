@@ -128,9 +128,8 @@ TEST(BaseBookkeeping, TooManyBadBlocks) {
   EXPECT_EQ(s->m_bad_blk_listed[0], 80u);  // 81 held, cut to the maximum
   EXPECT_TRUE(b.LogHas("Skt4 bad blocks= <90> found(only 81 listed) 10, 13,"));
   EXPECT_TRUE(b.LogHas("To many bad blocks on Skt4, need:90 blocks\n"));
-  ASSERT_EQ(b.host().failures.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 1u));
   EXPECT_EQ(b.host().failures[0].op, AlgorithmTypes::DEV_OP_ACCESS);
-  EXPECT_EQ(b.host().failures[0].mask, 1u);
   EXPECT_EQ(b.host().failures[0].address, 0u);
   EXPECT_EQ(b.host().failures[0].value, 1u);
   EXPECT_FALSE(r.stop);  // the host took DUT 0 out and goes on

@@ -192,9 +192,7 @@ TEST(CompositeMonahansFx41, MovedFrontPoolFailsOnlyForFrontBlocks) {
   b.SetBadBlocks(1, {3});
   b.SetBadBlocks(2, {8});
   ASSERT_FALSE(b.PowerUp().stop);
-  const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 1u << 1);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 1));
   EXPECT_TRUE(Logged(b.host(), "Bad block 3 on Skt3 would be replaced by block 19, which holds image data \n"));
 }
 
@@ -231,15 +229,17 @@ TEST(CompositeMonahansFx41, DefaultsAndRefusedJobs) {
   }
 }
 
-// The part builder: an id not registered, named with two blanks before ID.
+// The part builder: an id not registered, named with two blanks before ID,
+// an error of the composite that asked (here scheme 1).
 TEST(SchemeParts, UnknownIdAndMarkerIntoACopy) {
   SchemeBench b;
   BadBlockMgr::BB_SCHEME_PARAMS p = b.params();
   p.flashapi_p = &b.host();
-  const auto e = ErrorOf([&] { parts::Construct(&p, 0xAB, "BBMgr_X.cpp"); });
+  const BadBlockMgr& whole = *b.Build(1);
+  const auto e = ErrorOf([&] { parts::Construct(whole, &p, 0xAB); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "Unsupported  ID=0xAB");
-  EXPECT_EQ(e.file, "BBMgr_X.cpp");
+  EXPECT_EQ(e.file, "BBMgr_Skip");
 
   // A page handed out from the image window is marked in a copy.
   std::vector<uint8_t> window(2 * 2112, 0x11), own0(2112), own1(2112), own2(2112), own3(2112);

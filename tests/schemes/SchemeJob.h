@@ -16,9 +16,11 @@
 
 namespace schemejob {
 
+using jobtest::ExpectAllPassed;
 using jobtest::kBlock;
 using jobtest::kPage;
 using jobtest::kPages;
+using jobtest::MainArea;
 
 // Feature lines of a partition table: "<prefix> n Start/End/Length" for
 // n = 1..count, the rows first, the rest not used.

@@ -75,6 +75,11 @@ inline std::vector<uint8_t> ImagePage(uint32_t b, uint32_t p) {
   return page;
 }
 
+// A page's main area: its data bytes, the spare left out.
+inline std::vector<uint8_t> MainArea(const std::vector<uint8_t>& page) {
+  return std::vector<uint8_t>(page.begin(), page.begin() + 2048);
+}
+
 // An image of `blocks` blocks; the blocks `has_data` refuses are erased.
 inline std::string WriteImage(const std::string& dir, uint32_t blocks,
                               const std::function<bool(uint32_t)>& has_data = nullptr,
@@ -143,6 +148,19 @@ inline bool AnyHas(const std::vector<std::string>& lines, const std::string& par
   for (const std::string& l : lines)
     if (Has(l, part)) return true;
   return false;
+}
+
+// The job ran to its end, every operation passed, and it exits 0; else its
+// warnings and event log for a look.  Where the test must stop when the job
+// did not run: ASSERT_NO_FATAL_FAILURE(ExpectAllPassed(r)).
+inline void ExpectAllPassed(const nandjob::RunResult& r) {
+  ASSERT_TRUE(r.ran) << r.error;
+  for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
+  EXPECT_EQ(r.exit_code(), 0) << r.error;
+  if (r.exit_code() != 0) {
+    for (const auto& w : r.warnings) ADD_FAILURE() << "warning: " << w;
+    for (const auto& l : r.event_log) ADD_FAILURE() << "log: " << l;
+  }
 }
 
 }  // namespace jobtest

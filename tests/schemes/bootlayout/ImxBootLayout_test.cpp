@@ -22,6 +22,7 @@ using bbmtest::SchemeBench;
 using imxtest::Form;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -208,8 +209,7 @@ TEST(ImxBoot28, SkipPartitionRunsPastItsEnd) {
       continue;
     }
     EXPECT_TRUE(Logged(t.b.host(), c.line));
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x4);
+    ASSERT_TRUE(OneFailureOn(f, 0x4));
     // Block 16 holds one logical block, never two: a partition's block fails
     // the socket at the mapping, before anything is programmed; a block
     // outside the partitions when it comes to be programmed.
@@ -549,8 +549,7 @@ TEST(ImxBoot28, ReadBackRefusesAFreshDeviceAmongProgrammedOnes) {
   ASSERT_TRUE(r.scheme_map);
   EXPECT_TRUE(Logged(t.b.host(), "Fresh and Reprogram devices are mixed  skt:2 badDUT:4 2"));
   const auto f = FailuresOf(t.b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x4);
+  ASSERT_TRUE(OneFailureOn(f, 0x4));
   EXPECT_EQ(f[0].address, 0x4242u);
   // Fresh devices only: the factory marks decide.
   for (int d = 0; d < 4; ++d)

@@ -56,12 +56,11 @@ bad_blocks = [3, 4095]
   const nandjob::RunResult& r = k.result;
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0) << r.error;
-  auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
   for (uint32_t p : {0u, 63u}) {
-    EXPECT_EQ(main(k.Page(2, c.s2_block2, p)), main(jobtest::ImagePage(2, p)));
-    EXPECT_EQ(main(k.Page(3, c.s3_block3, p)), main(jobtest::ImagePage(3, p)));
-    EXPECT_EQ(main(k.Page(1, 2, p)), main(jobtest::ImagePage(2, p)));
-    EXPECT_EQ(main(k.Page(2, 3, p)), main(jobtest::ImagePage(3, p)));
+    EXPECT_EQ(MainArea(k.Page(2, c.s2_block2, p)), MainArea(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(MainArea(k.Page(3, c.s3_block3, p)), MainArea(jobtest::ImagePage(3, p)));
+    EXPECT_EQ(MainArea(k.Page(1, 2, p)), MainArea(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(MainArea(k.Page(2, 3, p)), MainArea(jobtest::ImagePage(3, p)));
   }
   const uint32_t r0 = c.id == 263 ? 80 : 96;
   EXPECT_TRUE(jobtest::AnyHas(r.event_log, "Please note the blocks from #" + std::to_string(4096 - r0) +
@@ -98,10 +97,9 @@ bad_blocks = [1, 2]
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0) << r.error;
   EXPECT_FALSE(r.sockets[0].failed);
-  auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
   for (uint32_t p : {0u, 63u}) {
-    EXPECT_EQ(main(k.Page(1, 4093, p)), main(jobtest::ImagePage(1, p)));
-    EXPECT_EQ(main(k.Page(1, 4092, p)), main(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(MainArea(k.Page(1, 4093, p)), MainArea(jobtest::ImagePage(1, p)));
+    EXPECT_EQ(MainArea(k.Page(1, 4092, p)), MainArea(jobtest::ImagePage(2, p)));
   }
   // The remap entries of 4093 (i = 3) and 4092 (i = 4) name blocks 1 and 2.
   const auto h = k.Page(1, 4094, 0);

@@ -22,6 +22,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -314,9 +315,7 @@ TEST(DatalightHeader, SocketFailures) {
     b.SetBadBlocks(2, c.bad);
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), c.line));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 1u << 2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 2));
     // No data block is handed out as a replacement.
     for (uint32_t blk : c.bad)
       if (blk < 4092) {
@@ -354,7 +353,6 @@ desctest::Fields List(const dbbm::HeaderRules& r) {
   f.Num("reserve_per_1024", r.format.reserve_per_1024);
   f.Num("header_from_end", r.format.header_from_end);
   f.Enum("header_on", r.format.header_on, {"kSecondHighest", "kHighest"});
-  f.Text("file", r.texts.file);
   return f;
 }
 
@@ -367,19 +365,16 @@ TEST(DatalightHeader, MembersDescriptors) {
     const char* name;
     const dbbm::HeaderRules& rules;
     const char* format;  // the fields it changes, with their values
-    const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, "", "file"},
+      {"206 FlashFX Pro 3.3", BBMgrDatalight_v33::kRules, ""},
       {"263 FlashFX Tera", BBMgr_Datalight_FlashFX_Tera::kRules,
-       "reserve_per_1024=20 header_from_end=1 header_on=kHighest", "file"},
+       "reserve_per_1024=20 header_from_end=1 header_on=kHighest"},
   };
   const desctest::Fields reference = List(dbbm::HeaderRules());
-  EXPECT_EQ(desctest::All(reference),
-            "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\nfile=null\n");
+  EXPECT_EQ(desctest::All(reference), "reserve_per_1024=24\nheader_from_end=2\nheader_on=kSecondHighest\n");
   for (const Member& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);
-    EXPECT_EQ(desctest::Changed(List(m.rules), reference, desctest::kTexts), m.texts);
   }
 }

@@ -62,12 +62,12 @@ bad_blocks = [4095]
   const nandjob::RunResult& r = k.result;
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.exit_code(), 0) << r.error;
-  auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
   for (uint32_t p : {0u, 63u}) {
-    EXPECT_EQ(main(k.Page(2, c.block2, p)), main(jobtest::ImagePage(2, p)));
-    EXPECT_EQ(main(k.Page(2, c.block3, p)), main(jobtest::ImagePage(3, p)));
+    EXPECT_EQ(MainArea(k.Page(2, c.block2, p)), MainArea(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(MainArea(k.Page(2, c.block3, p)), MainArea(jobtest::ImagePage(3, p)));
     for (int s : {1, 3})
-      for (uint32_t b = 0; b < 4; ++b) EXPECT_EQ(main(k.Page(s, b, p)), main(jobtest::ImagePage(b, p)));
+      for (uint32_t b = 0; b < 4; ++b)
+        EXPECT_EQ(MainArea(k.Page(s, b, p)), MainArea(jobtest::ImagePage(b, p)));
   }
   // The BMP pair on the two highest good blocks: 4094 and 4095, socket 3
   // (4095 bad) one lower.

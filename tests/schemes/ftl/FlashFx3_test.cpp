@@ -24,6 +24,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -241,9 +242,7 @@ TEST(FlashFx30, ReservedBlockArrayTooSmall) {
     b.SetBadBlocks(2, {10});
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Reserved block array too small, need:11 blocks on DUT2 \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 1u << 1);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 1));
     EXPECT_EQ(b.as<ffx3::BmpCore>()->m_pBMPPage[1][0][0], 0x50 + 2);  // no map
     EXPECT_EQ(b.Phys(2, 10), 509u);
     b.Program();
@@ -524,8 +523,7 @@ TEST(TiXLoader, SocketsBeyondTheirPaddingFail) {
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
     if (c.line) {
       EXPECT_TRUE(Logged(b.host(), c.line)) << c.line;
-      ASSERT_EQ(f.size(), 1u);
-      EXPECT_EQ(f[0].mask, 1u << 1);
+      ASSERT_TRUE(OneFailureOn(f, 1u << 1));
     } else {
       EXPECT_TRUE(f.empty());
     }
@@ -564,7 +562,6 @@ namespace {
 desctest::Fields List(const ffx3::BmpRules& r) {
   desctest::Fields f;
   f.Num("special_marks", r.special_marks);
-  f.Text("file", r.texts.file);
   f.Text("dtor_line", r.texts.dtor_line);
   return f;
 }
@@ -581,12 +578,12 @@ TEST(FlashFx30, MembersDescriptors) {
     const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {"76 FlashFX Pro 3.0", BBMgrDatalight_v3::kRules, "", "file dtor_line"},
-      {"142 MarvelECC", BBMgrDatalight_v3MVECC::kRules, "", "file dtor_line"},
-      {"141 TI X-Loader", BBMgr_TI_XL_FFX3::kRules, "special_marks=false", "file dtor_line"},
+      {"76 FlashFX Pro 3.0", BBMgrDatalight_v3::kRules, "", "dtor_line"},
+      {"142 MarvelECC", BBMgrDatalight_v3MVECC::kRules, "", "dtor_line"},
+      {"141 TI X-Loader", BBMgr_TI_XL_FFX3::kRules, "special_marks=false", "dtor_line"},
   };
   const desctest::Fields reference = List(ffx3::BmpRules());
-  EXPECT_EQ(desctest::All(reference), "special_marks=true\nfile=null\ndtor_line=null\n");
+  EXPECT_EQ(desctest::All(reference), "special_marks=true\ndtor_line=null\n");
   for (const Member& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);

@@ -30,6 +30,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using Bytes = std::vector<uint8_t>;
 
@@ -583,9 +584,7 @@ TEST(Gbbm2, MapLimitFailsTheSocket) {
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Map table is too small for " + std::to_string(r.bad) + " blocks on DUT2 \n"))
         << r.id;
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u) << r.id;
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2)) << r.id;
     // The failed socket's maps stay erased; the others get theirs.
     const gbbm2::Gbbm2Core* s = dynamic_cast<gbbm2::Gbbm2Core*>(b.scheme());
     EXPECT_EQ(s->KindPage(3, 1)[0], 0xFF);
@@ -852,9 +851,7 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(),
                      "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT3 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   EXPECT_EQ(b.Phys(2, 1), 3u);
   EXPECT_EQ(b.Phys(2, 5), 7u);
 }
@@ -898,7 +895,6 @@ desctest::Fields List(const gbbm2::Rules& r) {
   f.Num("read_specials", r.read_specials);
   f.Num("os_features", r.os_features);
   f.Num("work_space", r.work_space);
-  f.Text("file", r.texts.file);
   f.Text("dtor", r.texts.dtor);
   return f;
 }
@@ -913,38 +909,38 @@ TEST(Gbbm2, MembersDescriptors) {
     const char* texts;   // the texts it changes
   };
   const Member members[] = {
-      {"33 GBBM2", BBMgr_GBBM2::kRules, "", "file dtor"},
+      {"33 GBBM2", BBMgr_GBBM2::kRules, "", "dtor"},
       {"28 GBBM2_UPCB", BBMgr_GBBM2_UPCB::kRules,
-       "kinds=6 small16=kLayout512 controls[2]=Unlocked(5,0) read_specials=true", "file dtor"},
+       "kinds=6 small16=kLayout512 controls[2]=Unlocked(5,0) read_specials=true", "dtor"},
       {"262 GBBM2 XSR", BBMgr_Samsung_GBBM2_XSR::kRules,
        "small16=kFe5And21 clear_kinds={1,3,4} maps[1]=Locked(4,{FE FC 00 00}) os_features=false",
-       "file dtor"},
+       "dtor"},
       {"95 GBBM v2.2 TLQ", BBMgr_GBBM22_TLQImageFormat::kRules,
        "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
        "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "
        "os_features=false work_space=true",
-       "file dtor"},
+       "dtor"},
       {"112 OVRA GBBM v2.2", BBMgr_GBBM22_OVRA::kRules,
        "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
        "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "
        "os_features=false work_space=true",
-       "file dtor"},
+       "dtor"},
       {"77 GBBM2.2 OLW", BBMgr_GBBM2_OLW_RFS121::kRules,
        "specials=6 small16=kFe5And21 large=kGbbm4 clear_kinds={1,3,4} controls[0]=Unlocked(0,3) "
        "controls[1]=Locked(2,4) read_specials=true os_features=false",
-       "file dtor"},
+       "dtor"},
       {"172 XSR ADI", BBMgr_ADI_XSR::kRules,
        "specials=6 kinds=6 locked_floor=8 plain_kinds={4,5} small16=kFe5And21 large=kXsr3 "
        "clear_kinds={1,3,4} controls[0]=Unlocked(0,3) controls[1]=Locked(2,5) read_specials=true "
        "os_features=false",
-       "file dtor"},
+       "dtor"},
   };
   const desctest::Fields reference = List(gbbm2::Rules());
   EXPECT_EQ(desctest::All(reference),
             "specials=3\nkinds=5\nlist_limit=127\nmap_sectors=1\nlocked_floor=0\nprefix_kinds={0,2,3}\n"
             "plain_kinds={4}\nsmall16=kErased\nlarge=kNone\nclear_kinds={3,4}\ncontrols[0]=Unlocked(0,1)\n"
             "controls[1]=Locked(2,2)\ncontrols[2]=none\nmaps[0]=Unlocked(3)\nmaps[1]=Locked(4)\n"
-            "read_specials=false\nos_features=true\nwork_space=false\nfile=null\ndtor=null\n");
+            "read_specials=false\nos_features=true\nwork_space=false\ndtor=null\n");
   for (const Member& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(desctest::Changed(List(m.rules), reference), m.format);

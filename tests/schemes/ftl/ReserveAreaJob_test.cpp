@@ -78,13 +78,10 @@ operations = ["program", "verify"]
 bad_blocks = [)" + std::to_string(c.bad) + R"(]
 )");
   const nandjob::RunResult& r = k.result;
-  ASSERT_TRUE(r.ran) << r.error;
-  EXPECT_EQ(r.exit_code(), 0) << r.error;
-  for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
-  auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
+  ASSERT_NO_FATAL_FAILURE(ExpectAllPassed(r));
   for (uint32_t p : {0u, 63u}) {
-    EXPECT_EQ(main(k.Page(1, c.socket1_at, p)), main(jobtest::ImagePage(c.image_block, p)));
-    EXPECT_EQ(main(k.Page(2, c.socket2_at, p)), main(jobtest::ImagePage(c.image_block, p)));
+    EXPECT_EQ(MainArea(k.Page(1, c.socket1_at, p)), MainArea(jobtest::ImagePage(c.image_block, p)));
+    EXPECT_EQ(MainArea(k.Page(2, c.socket2_at, p)), MainArea(jobtest::ImagePage(c.image_block, p)));
   }
   for (const Bytes& b : c.socket2) {
     const auto page = k.Page(2, b.block, b.page);

@@ -22,6 +22,7 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -120,9 +121,7 @@ TEST(HbqScheme, FailsASocketWhoseBadUserBlocksOverflowTheTable) {
   b.SetBadBlocks(2, {1, 2, 3, 4});
   EXPECT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Bad block Table overflow : 5 bad blocks on DUT2 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
 }
 
 TEST(HbqScheme, RefusesLayoutsThatDoNotFit) {
@@ -317,9 +316,7 @@ TEST(AdiHiffs, ReportsTooManyBadBootBlocksAndBadConfigurations) {
     EXPECT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(
         b.host(), "There are too many bad blocks in boot partition on the device need:5 blocks of padding on DUT1 \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x8);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x8));
   }
   struct Case {
     const char* what;

@@ -85,7 +85,6 @@ bad_blocks = [1, 11]
     EXPECT_EQ(op.data_blocks_left_out, 1u) << op.name;
   }
   for (const nandjob::SocketResult& sr : r.sockets) EXPECT_FALSE(sr.failed) << "socket " << sr.socket;
-  auto main = [](const std::vector<uint8_t>& p) { return std::vector<uint8_t>(p.begin(), p.begin() + 2048); };
   // Socket 2: code blocks 1..7 one block up, the data blocks after its bad
   // block 11; the pattern block is the region's first block everywhere.
   for (int s = 1; s <= 4; ++s) {
@@ -94,7 +93,8 @@ bad_blocks = [1, 11]
                              two ? 7u : 6u, two ? 8u : 7u, 0, 0, two ? 12u : 11u, two ? 13u : 12u, 10, 0};
     for (uint32_t b : {1u, 2u, 4u, 6u, 7u, 10u, 11u})
       for (uint32_t p : {0u, kPages - 1})
-        EXPECT_EQ(main(k.Page(s, at[b], p)), main(jobtest::ImagePage(b, p))) << "socket " << s << " block " << b;
+        EXPECT_EQ(MainArea(k.Page(s, at[b], p)), MainArea(jobtest::ImagePage(b, p)))
+            << "socket " << s << " block " << b;
     EXPECT_FALSE(k.Programmed(s, two ? 9 : 8, 0)) << "socket " << s << ": the gap is not programmed";
     if (!two) {
       EXPECT_FALSE(k.Programmed(s, 13, 0)) << "socket " << s << ": the placement table is not programmed";

@@ -23,6 +23,7 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -111,7 +112,6 @@ void CodeSpare(Bytes& p) {
 desctest::Fields List(const mtk::FileTransRules& r) {
   desctest::Fields f;
   f.Enum("list_count", r.format.list_count, {"kTwoBytes", "kFourBytes"});
-  f.Text("file", r.texts.file);
   f.TextValue("debug", r.texts.debug ? "true" : "false");
   return f;
 }
@@ -126,7 +126,7 @@ TEST(FileTransFamily, MembersDescriptors) {
     const char* texts;
   } rows[] = {
       {"99", BBMgr_MTK::kRules, "", ""},
-      {"157", BBMgr_MTK_FDM45::kRules, "list_count=kFourBytes", "file debug=false"},
+      {"157", BBMgr_MTK_FDM45::kRules, "list_count=kFourBytes", "debug=false"},
   };
   const desctest::Fields reference = List(mtk::FileTransRules());
   for (const auto& row : rows) {
@@ -253,9 +253,7 @@ TEST_P(FileTrans, SocketsThatCannotPlaceABlock) {
     b.SetBadBlocks(1, c.bad1);
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), c.line)) << testsupport::EventLog(b.host());
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 2));
     EXPECT_EQ(b.Phys(0, 13), c.dut0Block13);
   }
 }

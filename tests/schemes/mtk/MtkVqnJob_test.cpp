@@ -67,7 +67,6 @@ bad_blocks = [1, 12]
     EXPECT_EQ(op.data_blocks_left_out, 1u) << op.name;
   }
   for (const nandjob::SocketResult& sr : r.sockets) EXPECT_FALSE(sr.failed) << "socket " << sr.socket;
-  auto main = [](const std::vector<uint8_t>& p) { return std::vector<uint8_t>(p.begin(), p.begin() + 2048); };
   for (int s = 1; s <= 4; ++s) {
     const bool two = s == 2;
     // Logical block -> physical block: code blocks one down (socket 2: from
@@ -76,7 +75,8 @@ bad_blocks = [1, 12]
                              0, 0, 0, two ? 14u : 13u, two ? 15u : 14u, two ? 13u : 12u, 268};
     for (uint32_t b : {2u, 4u, 6u, 10u, 11u})
       for (uint32_t p : {0u, kPages - 1})
-        EXPECT_EQ(main(k.Page(s, at[b], p)), main(jobtest::ImagePage(b, p))) << "socket " << s << " block " << b;
+        EXPECT_EQ(MainArea(k.Page(s, at[b], p)), MainArea(jobtest::ImagePage(b, p)))
+            << "socket " << s << " block " << b;
     // Boot header (block 1 on physical 0): entry 1 names block 2.
     const std::vector<uint8_t> boot = k.Page(s, 0, 0);
     EXPECT_EQ(boot[50] | boot[51] << 8, int(at[2])) << "socket " << s;

@@ -90,10 +90,8 @@ operations = ["program", "verify"]
 bad_blocks = [1, 15, 4095]
 )");
     const nandjob::RunResult& r = k.result;
-    ASSERT_TRUE(r.ran) << r.error;
-    EXPECT_EQ(r.exit_code(), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectAllPassed(r));
     ASSERT_EQ(r.operations.size(), 2u);
-    for (const nandjob::OperationResult& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
     for (const nandjob::SocketResult& sr : r.sockets) EXPECT_FALSE(sr.failed) << "socket " << sr.socket;
     std::vector<uint8_t> file(8 * kBlock);
     {

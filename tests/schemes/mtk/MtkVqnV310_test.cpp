@@ -27,6 +27,7 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -317,9 +318,7 @@ TEST(MtkVqnV310, AreaPastItsReserveFailsTheSocket) {
   b.SetBadBlocks({{20, 2}});
   b.PowerUp();
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks on SKT 3 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 2));
 }
 
 // ---------------------------------------------------------------------------
@@ -451,9 +450,7 @@ TEST(MtkVqnV310, FsReserveAndMapBlockFailures) {
     b.SetBadBlocks(c.bad);
     EXPECT_FALSE(b.PowerUp().stop) << c.name;
     EXPECT_TRUE(Logged(b.host(), "Not enough blocks on SKT 2 \n")) << c.name;
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u) << c.name;
-    EXPECT_EQ(f[0].mask, 4) << c.name;
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 4)) << c.name;
   }
 }
 
@@ -557,9 +554,7 @@ TEST(MtkVqnV310, ReadBackOfProgrammedDevices) {
   r = b.PowerUp();
   EXPECT_FALSE(r.scheme_map);
   EXPECT_TRUE(Logged(b.host(), "BYTE 14 will to disable re-program ones\n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_PROGRAM);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 14);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_PROGRAM, 14));
 }
 
 TEST(MtkVqnV310, ReadBackNeitherErasedNorRemarked) {

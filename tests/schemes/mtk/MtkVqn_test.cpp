@@ -22,6 +22,7 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -77,7 +78,6 @@ void Make(SchemeBench& b, const Config& s, uint32_t id = 178) {
 
 desctest::Fields List(const mtk::VqnRules& r) {
   desctest::Fields f;
-  f.Text("file", r.texts.file);
   f.TextValue("debug", r.texts.debug ? "true" : "false");
   return f;
 }
@@ -91,7 +91,7 @@ TEST(MtkVqn, MembersDescriptors) {
     const char* texts;
   } rows[] = {
       {"178", BBMgr_MTK_VQN::kRules, ""},
-      {"185 V306", BBMgr_MTK_VQN_V306::kRules, "file debug=false"},
+      {"185 V306", BBMgr_MTK_VQN_V306::kRules, "debug=false"},
   };
   const desctest::Fields reference = List(mtk::VqnRules());
   for (const auto& row : rows) {
@@ -560,9 +560,7 @@ TEST(MtkVqn, Fdm5SearchesEndWithTheirTables) {
     b.SetBadBlocks(1, {41, 45});  // group 1 has no third block
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Found too many bad blocks on DUT3, Can not allocate FS remap block \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 2));
   }
 }
 

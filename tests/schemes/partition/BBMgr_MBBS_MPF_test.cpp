@@ -220,8 +220,7 @@ TEST(MbbsBch4, InitVersionAndMustBeGoodBlocks) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Dut 2 found bad block at 10"));
   const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x4);
+  ASSERT_TRUE(testsupport::OneFailureOn(f, 0x4));
   EXPECT_EQ(f[0].value, 255u);
   b.Program();
   EXPECT_EQ(*b.DevicePage(0, 4095, 0), TablePage({11}, "Bbt0", 5));
@@ -246,8 +245,7 @@ TEST(MbbsBch4, TableBlocksAndData) {
   b.SetBadBlocks({{100, 0x8}, {101, 0x8}, {102, 0x8}, {103, 0x8}});
   b.PowerUp();
   EXPECT_TRUE(Logged(b.host(), "BB-Table block 4094 holds data of partition 1 on SKT 1 \n")) << b.EventLog();
-  ASSERT_EQ(b.host().failures.size(), 1u);
-  EXPECT_EQ(b.host().failures[0].mask, 0x8);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 0x8));
 }
 
 TEST(MbbsBch4, RefusedJobs) {

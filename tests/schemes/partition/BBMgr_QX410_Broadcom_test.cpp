@@ -58,8 +58,7 @@ TEST(BroadcomXor, BadBlocksCountWhereTheirWindowBlockLies) {
   b.PowerUp();
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 1 on DUT3 \n")) << b.EventLog();
   EXPECT_FALSE(Logged(b.host(), "Not enough blocks in partition 0 on DUT3 \n"));
-  ASSERT_EQ(b.host().failures.size(), 1u);
-  EXPECT_EQ(b.host().failures[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 0x2));
   EXPECT_EQ(b.Phys(2, 0), Expected(1, 0x18000000u));  // window 0 passed over
   EXPECT_EQ(b.Phys(2, 510), Expected(511, 0x18000000u));
   EXPECT_EQ(b.Phys(1, 992), Expected(992, 0x18000000u));

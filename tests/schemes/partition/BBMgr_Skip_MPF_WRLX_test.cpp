@@ -143,8 +143,7 @@ TEST(Wrlx, AListLongerThanItsPageFailsTheSocket) {
   b.SetBadBlocks(bad);
   b.PowerUp();
   EXPECT_TRUE(Logged(b.host(), "Bad block list of 1021 blocks exceeds the 1020 a list page holds on DUT4 \n"));
-  ASSERT_EQ(b.host().failures.size(), 1u);
-  EXPECT_EQ(b.host().failures[0].mask, 0x1);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 0x1));
   b.Program();
   EXPECT_EQ(b.DevicePage(0, 0, 0), nullptr);  // the failed socket left out
   EXPECT_EQ(*b.DevicePage(1, 0, 0), HeaderPage(ListPayload({3})));

@@ -105,9 +105,8 @@ TEST(PartitionRegistry, APartitionWithoutRoomFailsOnlyItsSocketWithTheMembersLin
     b.SetBadBlocks(bad);
     EXPECT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), c.line));
-    ASSERT_EQ(b.host().failures.size(), 1u);
+    ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 1u << c.socket));
     EXPECT_EQ(b.host().failures[0].op, AlgorithmTypes::DEV_OP_ACCESS);
-    EXPECT_EQ(b.host().failures[0].mask, 1u << c.socket);
     EXPECT_EQ(b.host().failures[0].address, 0u);
     EXPECT_EQ(b.host().failures[0].value, 1u);
     EXPECT_EQ(b.host().active_dut_mask(), 0xF & ~(1u << c.socket));

@@ -31,6 +31,7 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using testsupport::Range;
 
@@ -93,8 +94,7 @@ TEST(QmpCopies, EachMapsAsTheTemplateUnderItsNameWithItsShortageLine) {
     EXPECT_TRUE(Logged(b.host(), c.dut_line ? "Not enough blocks in partition 1 on DUT3 \n"
                                             : "Not enough blocks in partition 1 on SKT 3 \n"));
     const auto failures = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(failures, 0x2));
     EXPECT_EQ(failures[0].value, 1u);
     for (int d = 0; d < 4; ++d)
       for (uint32_t l = 0; l < g.dev_blocks; ++l) {

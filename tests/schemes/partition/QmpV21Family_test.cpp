@@ -21,6 +21,7 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using testsupport::Range;
 
@@ -170,8 +171,7 @@ TEST(QmpV21, PartitionWithoutRoomFailsItsSocketAndIsMappedAllTheSame) {
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), c.line)) << testsupport::EventLog(b.host());
     const auto failures = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(failures, 0x2));
     EXPECT_EQ(failures[0].address, 0u);
     EXPECT_EQ(failures[0].value, 1u);
     const uint32_t k = c.id == 298 ? 2 : 0;
@@ -413,9 +413,7 @@ TEST(QmpV21, BBLimitationTestsTheSpecialAreaOfEachUsedPartition) {
   EXPECT_TRUE(Logged(b.host(),
                      "Actual numbers of BB are over max number of BB allowed in the Special Area  1 "
                      "on DUT3 \n"));
-  const auto failures = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   auto* s = b.as<BBMgr_QMP_v21_En_with_BB_Limitation>();
   EXPECT_EQ(s->m_dwDataOffset, 0x42000u);
   EXPECT_EQ(s->m_dwBBLBadBlocks[1][0], 2u);

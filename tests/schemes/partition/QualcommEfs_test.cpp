@@ -137,8 +137,7 @@ TEST(QualcommEfs, SocketTests) {
       continue;
     }
     EXPECT_TRUE(Logged(b.host(), c.line)) << b.EventLog();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].mask, 0x1);
+    ASSERT_TRUE(testsupport::OneFailureOn(failures, 0x1));
     EXPECT_EQ(failures[0].value, 1u);
   }
 }

@@ -220,8 +220,7 @@ TEST(Ubi, APartitionWithoutRoomFailsItsSocketAndStillMaps) {
   b.SetBadBlocks({{20, 0x4}, {21, 0x4}, {22, 0x4}, {23, 0x4}, {24, 0x4}, {25, 0x4}});
   EXPECT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(testsupport::Logged(b.host(), "Not enough blocks in partition 1 on SKT 2 \n")) << b.EventLog();
-  ASSERT_EQ(b.host().failures.size(), 1u);
-  EXPECT_EQ(b.host().failures[0].mask, 0x4);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 0x4));
   EXPECT_EQ(b.Phys(2, 11), 26u);
   EXPECT_EQ(b.Phys(2, 15), 30u);  // past the partition's end
 }

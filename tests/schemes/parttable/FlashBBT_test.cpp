@@ -70,11 +70,11 @@ TEST(FlashBBT, ByteOrderHelpers) {
   b.SetPartitions({{0, 29, 20}, {60, 63, 2}});
   b.Build(289);
   uint8_t src[6] = {0x00, 0x11, 0x00, 0x22, 0x00, 0x33}, dst[6] = {};
-  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 8, "t");
+  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 8);
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 3), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
-  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 16, "t");
+  fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 16);
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 6), std::vector<uint8_t>(src, src + 6));
-  const auto e = ErrorOf([&] { fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 32, "t"); });
+  const auto e = ErrorOf([&] { fbbt::Flexmemcpy(*b.scheme(), dst, src, 3, 32); });
   EXPECT_EQ(e.code, 553u);
   EXPECT_EQ(e.msg, "Flexmemcpy Error\n");
 }
@@ -83,9 +83,8 @@ TEST(FlashBBT, MixedDevicesAreRefusedSocketBySocket) {
   sim::SimHost host;
   const uint32_t found[4] = {4093, 0, 0, 4094};
   fbbt::MixedDevicesRefuse(&host, 0xB, found, 1);  // DUT 2 is not active
-  ASSERT_EQ(host.failures.size(), 1u);
+  ASSERT_TRUE(testsupport::OneFailureOn(host.failures, 0x2));
   EXPECT_EQ(host.failures[0].op, AlgorithmTypes::DEV_OP_ACCESS);
-  EXPECT_EQ(host.failures[0].mask, 0x2);
   EXPECT_EQ(host.failures[0].address, 0x4242u);
   EXPECT_EQ(host.failures[0].value, 1u);
   EXPECT_EQ(host.event_log, (std::vector<std::string>{"Fresh and Reprogram devices are mixed 1"}));

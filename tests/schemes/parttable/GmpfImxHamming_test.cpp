@@ -17,6 +17,7 @@ using bbmtest::SchemeBench;
 using gmpftest::TablePage;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 using gmpftest::ImxPage;
@@ -167,8 +168,7 @@ TEST(GmpfImxHamming, Imx27TablesOnTheReservedTopBlocks) {
   EXPECT_TRUE(Logged(b.host(), "SKT:1 BBT[0] mapped 63 --> 63, BBT[1] mapped 62 --> 61\n"));
   EXPECT_TRUE(Logged(b.host(), "Too many bad (3) blocks in BBTs reserved blocks on DUT3"));
   const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, 3u);
   EXPECT_EQ(f[0].value, 0x5555u);
   // The program list: the partitions' data and the two table blocks.

@@ -19,6 +19,7 @@ using bbmtest::SchemeBench;
 using gmpftest::TablePage;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -324,9 +325,7 @@ TEST(GmpfReference, NotEnoughBlocksInAPartitionReportsTheSocketAndMapsOn) {
   b.SetBadBlocks(3, {1, 2, 3, 4});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 0 on DUT1 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x8);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x8));
   EXPECT_EQ(b.Phys(3, 1), 5u);
   EXPECT_EQ(b.Phys(3, 5), 9u);
 }

@@ -17,6 +17,7 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -121,9 +122,7 @@ TEST(M8300, FourBadBlocksInARowAndTheTableBlockWalk) {
     EXPECT_TRUE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "There are 4 bad blocks straight on SKT 2 \n"));
     EXPECT_FALSE(Logged(b.host(), "There are 4 bad blocks straight on SKT 3 \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x4);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x4));
   }
   // When the host goes on, the maps are built; the four top blocks bad put
   // the table below them, with the line.
@@ -148,9 +147,7 @@ TEST(M8300, ADataBlockOnTheTableBlockFailsTheSocket) {
   b.SetBadBlocks(0, {15, 25, 35, 45});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "BB-Table block 63 holds data of partition 1 on SKT 4 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x1);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x1));
 }
 
 TEST(M8300, Refusals) {

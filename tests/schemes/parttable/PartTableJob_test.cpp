@@ -16,6 +16,7 @@
 #include "tests/schemes/SchemeJob.h"
 #include "tests/schemes/parttable/GmpfTestSupport.h"
 
+using jobtest::ExpectAllPassed;
 using jobtest::kPage;
 using jobtest::TempDir;
 using schemejob::PartitionFeatures;
@@ -40,15 +41,6 @@ struct Job {
     for (const std::string& l : result.event_log)
       if (l == line) return true;
     return false;
-  }
-  void ExpectAllPassed() const {
-    ASSERT_TRUE(result.ran) << result.error;
-    for (const auto& op : result.operations) EXPECT_EQ(op.result, 0) << op.name;
-    EXPECT_EQ(result.exit_code(), 0);
-    if (result.exit_code() != 0) {
-      for (const auto& w : result.warnings) ADD_FAILURE() << "warning: " << w;
-      for (const auto& l : result.event_log) ADD_FAILURE() << "log: " << l;
-    }
   }
 };
 
@@ -109,7 +101,7 @@ bad_blocks = [2]
 [socket.3]
 bad_blocks = [63]
 )", &kSmall);
-    j.ExpectAllPassed();
+    ExpectAllPassed(j.result);
     // Socket 1 skips its bad block 2.
     EXPECT_TRUE(MainIs(j.Page(1, 4, 1), ImagePage(3, 1)));
     EXPECT_TRUE(MainIs(j.Page(2, 3, 1), ImagePage(3, 1)));
@@ -197,7 +189,7 @@ TEST(PartTableJob, NfcCodeTables) {
     }
     Job j = RunJob(dir, Header(id, id == 184 ? 64 : 0) + PartitionFeatures({{0, 9, 4}, {10, 19, 2}}) + sockets,
                    &kSmall);
-    j.ExpectAllPassed();
+    ExpectAllPassed(j.result);
     EXPECT_TRUE(MainIs(j.Page(1, 4, 1), ImagePage(3, 1)));
     for (int s = 1; s <= 4; ++s) {
       SCOPED_TRACE(s);
@@ -242,7 +234,7 @@ TEST(PartTableJob, QofbTablesAndHeads) {
 [socket.2]
 bad_blocks = [63, 11]
 )", &kSmall);
-  j.ExpectAllPassed();
+  ExpectAllPassed(j.result);
   for (int s = 1; s <= 4; ++s) {
     SCOPED_TRACE(s);
     const bool bad = s == 2;
@@ -286,7 +278,7 @@ bad_blocks = [63]
 [socket.3]
 bad_blocks = [2]
 )", &kSmall);
-  j.ExpectAllPassed();
+  ExpectAllPassed(j.result);
   const Bytes clean = {0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80};
   for (int s = 1; s <= 4; ++s) {
     SCOPED_TRACE(s);
@@ -334,7 +326,7 @@ TEST(PartTableJob, ZubSubstitution) {
 [socket.1]
 bad_blocks = [12]
 )", &kSmall);
-  j.ExpectAllPassed();
+  ExpectAllPassed(j.result);
   EXPECT_TRUE(MainIs(j.Page(1, 32, 3), ImagePage(12, 3)));
   EXPECT_TRUE(MainIs(j.Page(1, 13, 0), ImagePage(13, 0)));
   EXPECT_TRUE(MainIs(j.Page(2, 12, 0), ImagePage(12, 0)));
@@ -367,7 +359,7 @@ bad_blocks = [63]
 [socket.3]
 bad_blocks = [2]
 )", &kSmall);
-  j.ExpectAllPassed();
+  ExpectAllPassed(j.result);
   EXPECT_TRUE(j.Logged("Bad blocking scheme = NewPLK MP With BBT"));
   EXPECT_TRUE(MainIs(j.Page(3, 3, 1), ImagePage(2, 1)));
   EXPECT_TRUE(MainIs(j.Page(2, 3, 1), ImagePage(3, 1)));

@@ -16,6 +16,7 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -109,9 +110,7 @@ TEST(Vexa, PartitionMap) {
   EXPECT_EQ(b.Phys(1, 3), 6u);
   EXPECT_EQ(b.Phys(1, 7), 10u);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 0 on SKT 3 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   // The gaps between the data are out of the program list, the table blocks in.
   for (uint32_t blk : {8u, 9u, 20u, 29u, 35u, 61u}) EXPECT_FALSE(b.host().BlockEnableGet(1, blk)) << blk;
   for (uint32_t blk : {0u, 7u, 10u, 19u, 30u, 34u, 62u, 63u}) EXPECT_TRUE(b.host().BlockEnableGet(1, blk)) << blk;
@@ -130,9 +129,7 @@ TEST(Vexa, ADataBlockOnATableBlockFailsTheSocket) {
   ASSERT_FALSE(b.PowerUp().stop);
   // DUT 3's tables go to 62 and 61, where its logical block 61 lies.
   EXPECT_TRUE(Logged(b.host(), "BB-Table block 61 holds data of partition 0 on SKT 1 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x8);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x8));
 }
 
 TEST(Vexa, Refusals) {

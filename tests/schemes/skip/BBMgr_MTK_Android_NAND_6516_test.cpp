@@ -17,6 +17,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -223,9 +224,7 @@ TEST(Mtk6516, ListLongerThanItsPageFailsTheSocket) {
   l.SetBadBlocks(3, bad);
   EXPECT_FALSE(l.PowerUp().stop);
   EXPECT_TRUE(Logged(l.host(), "The re-mark block's list page of Skt1 cannot hold its 529 bad blocks (room for 528)"));
-  const auto f = FailuresOf(l.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x8);
+  ASSERT_TRUE(OneFailureOn(l.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x8));
 }
 
 }  // namespace

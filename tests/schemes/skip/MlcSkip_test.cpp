@@ -114,9 +114,7 @@ TEST(MlcSkip, TooManyBadBlocksFailsTheSocket) {
     b.SetBadBlocks(1, {3, 5, 9});
     EXPECT_FALSE(b.PowerUp().stop) << id;
     EXPECT_TRUE(b.LogHas("To many bad blocks on Skt3, need:3 blocks")) << id;
-    const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u) << id;
-    EXPECT_EQ(f[0].mask, 0x02) << id;
+    ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x02)) << id;
   }
 }
 

@@ -17,6 +17,7 @@ using bbmtest::Page;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -165,9 +166,7 @@ TEST(ModeTableSkip, SocketAtTheMaximumBadBlocksFails) {
     b.SetBadBlocks(0, {1, 2, 3, 4, 5, 6, 7});
     EXPECT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(testsupport::Logged(b.host(), "Skt2 has 8 bad blocks: no good block is left for image block 55"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x04);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x04));
     b.Program();
     EXPECT_TRUE(b.WrittenBlocks(2).empty());
     b.ExpectBlocksAt({{0, 0, 8}, {0, 4, 12}, {1, 4, 5}});
@@ -188,9 +187,7 @@ TEST(ModeTableSkip, ListLongerThanTheTablePageFailsItsSocket) {
     s.SetBadBlocks(1, std::vector<uint32_t>(bad.begin(), bad.begin() + 254));
     EXPECT_FALSE(s.PowerUp().stop);
     EXPECT_TRUE(testsupport::Logged(s.host(), "The bad-block table page of Skt1 cannot hold its 255 bad blocks (room for 254)"));
-    const auto g = FailuresOf(s.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(g.size(), 1u);
-    EXPECT_EQ(g[0].mask, 0x08);
+    ASSERT_TRUE(OneFailureOn(s.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x08));
     // DUT1's 254 entries fill its page to the last byte but for the one left over.
     const uint8_t* t = s.as<ModeTableSkip>()->m_pTablePage[1];
     const uint32_t end = (mode5 ? 20 : 19) + 2 * 254;

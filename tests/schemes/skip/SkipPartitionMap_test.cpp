@@ -14,6 +14,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using testsupport::Range;
 
@@ -145,9 +146,7 @@ TEST(SkipPartitionMap, APartitionWithoutRoomFailsItsSocket) {
   b.host().fail_policy = [](const sim::SocketFailure&) { return true; };
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 0 on DUT2 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x4);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x4));
   EXPECT_EQ(b.Phys(2, 10), 32u);
 }
 
@@ -190,9 +189,7 @@ TEST(SkipPartitionMap, V21CountsASkippedPairAsTwoBlocks) {
   b.host().fail_policy = [](const sim::SocketFailure&) { return true; };
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 0 on DUT4 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x1);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x1));
   EXPECT_EQ(b.Phys(0, 16), 20u);
 }
 

@@ -200,9 +200,7 @@ TEST(SkipPartitionTable, PartitionWithoutRoomFailsTheSocket) {
   b.SetBadBlocks(1, {300, 302});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 1 on DUT3 \n"));
-  const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   EXPECT_EQ(b.as<Table>()->m_dwFreePairs[1], 0u);
   EXPECT_EQ(b.as<Table>()->m_dwFreePairs[0], 1u);
 }

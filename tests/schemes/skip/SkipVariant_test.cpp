@@ -30,6 +30,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -222,8 +223,7 @@ TEST(SkipVariant, RequiredGoodAreaRefusesItsBadBlocks) {
     sim::os::clear_debug_output();
     ASSERT_FALSE(b.PowerUp().stop);
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x02);
+    ASSERT_TRUE(OneFailureOn(f, 0x02));
     EXPECT_EQ(f[0].address, c.refused * 4096 + 2048);
     EXPECT_EQ(f[0].value, 0u);
     EXPECT_NE(sim::os::debug_output().find(c.line), std::string::npos);

@@ -100,9 +100,7 @@ TEST(SkipHccEffs, RefusesOtherPageLayoutsAndListsLongerThanThePage) {
   b.SetBadBlocks(1, over);
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Too many bad blocks for the HCC EFFS bad-block page on Skt3: 1020 (at most 1019)"));
-  const auto failures = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].mask, 0x2);
+  ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   b.Program();
   b.ExpectPagesHold({{0, 0, 63, 0, HccPage(fits)}});
   EXPECT_TRUE(b.WrittenBlocks(1).empty());

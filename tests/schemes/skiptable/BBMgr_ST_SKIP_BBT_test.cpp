@@ -18,6 +18,7 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using namespace tablepages;
 
@@ -164,9 +165,7 @@ TEST(StSkipBbt, ReadBackTakesTheMainSignatureOnly) {
   r = b.PowerUp();
   EXPECT_FALSE(r.scheme_map);
   EXPECT_TRUE(Logged(b.host(), "BYTE 11 will to disable re-program ones\n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_PROGRAM);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0xB);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_PROGRAM, 0xB));
   b.Destroy();
 }
 
@@ -188,9 +187,7 @@ TEST(StSkipBbt, SocketFailuresAtPowerUp) {
     b.SetBadBlocks(1, {4092, 4094});
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Can't find the block for bad block table in the last 4 blocks on SKT 4. \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x1);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x1));
     EXPECT_EQ(b.Phys(1, 4017), 4095u);
     EXPECT_EQ(b.Phys(1, 4016), 4093u);
     b.Destroy();

@@ -17,6 +17,7 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -87,9 +88,7 @@ TEST(SkipWithBlock0Bbt, SocketsWithoutBlocksOneToFourAreReportedTogether) {
   b.SetBadBlocks(1, {1, 2, 3});
   b.SetBadBlocks(3, {1, 2, 3, 4});
   ASSERT_FALSE(b.PowerUp().stop);
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x9);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x9));
   b.Destroy();
   SchemeBench stop(Geometry::Tiny(64, 4, 8), 8);
   stop.Build(307);

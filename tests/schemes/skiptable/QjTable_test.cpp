@@ -20,6 +20,7 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 using namespace tablepages;
 
@@ -282,8 +283,7 @@ TEST(QjTable, V2ReadsTablesBackAndRefusesMixedDevices) {
     EXPECT_EQ(r.map[61], 0x8);
     EXPECT_TRUE(Logged(b.host(), "Fresh and Reprogram devices are mixed 3"));
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(f, 0x2));
     EXPECT_EQ(f[0].address, 0x4242u);
 
     // No socket carries a table: the scheme answers false.
@@ -446,9 +446,7 @@ TEST(QjTable, SocketFailuresAtPowerUp) {
     b.SetBadBlocks(1, {10, 11, 12, 13, 14, 15, 16});
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Data block 55 falls on the bad block table on DUT3 \n"));
-    const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
     b.Destroy();
   }
   {

@@ -48,8 +48,6 @@ initial = "chip.bin"
   return j;
 }
 
-std::vector<uint8_t> Main(const std::vector<uint8_t>& page) { return {page.begin(), page.begin() + 2048}; }
-
 // Image block `img` of the read holds chip block `chip` (-1: nothing).
 void ExpectHolds(const ReadJob& j, uint32_t img, int chip) {
   for (uint32_t p : {0u, 1u}) {
@@ -57,7 +55,8 @@ void ExpectHolds(const ReadJob& j, uint32_t img, int chip) {
     if (chip < 0)
       EXPECT_EQ(got, std::vector<uint8_t>(kPage, 0xFF)) << "image block " << img << " page " << p;
     else
-      EXPECT_EQ(Main(got), Main(jobtest::ImagePage(uint32_t(chip), p))) << "image block " << img << " page " << p;
+      EXPECT_EQ(MainArea(got), MainArea(jobtest::ImagePage(uint32_t(chip), p)))
+          << "image block " << img << " page " << p;
   }
 }
 
@@ -112,7 +111,7 @@ TEST(ReadBack, BadBlocksLeftOutOrRead) {
   ExpectHolds(left, 2, 4);
   const ReadJob read = RunRead("badread", moved + "\"BBM RB: Read Bad Blocks\" = 1\n", bad);
   ASSERT_TRUE(read.result.ran) << read.result.error;
-  EXPECT_EQ(Main(jobtest::DumpPage(read.read, 1, 1)), Main(jobtest::ImagePage(3, 1)));
+  EXPECT_EQ(MainArea(jobtest::DumpPage(read.read, 1, 1)), MainArea(jobtest::ImagePage(3, 1)));
   EXPECT_TRUE(jobtest::AnyHas(read.result.event_log, "___2nd, Verify may have errors because of the error-bits;"));
 }
 

@@ -20,6 +20,7 @@
 using namespace bbmtest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -249,8 +250,7 @@ TEST(Icera, PartitionsAndTheirGaps) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(),
                      "There are too many bad blocks(5) within FS partition(0) on DUT3, only #4 BB allowed\n"));
-  ASSERT_EQ(FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS).size(), 1u);
-  EXPECT_EQ(FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS)[0].mask, 0x2);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   b.SetActiveDuts(0xD);
   b.Program();
   b.ExpectBlocksAt({{0, 16, 16}, {0, 17, 18}, {0, 19, 20}, {2, 19, 19}, {0, 24, 24}, {0, 25, 26}, {2, 29, 29}});

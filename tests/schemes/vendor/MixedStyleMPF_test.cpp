@@ -17,6 +17,7 @@
 using namespace bbmtest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -218,9 +219,7 @@ TEST_F(MixedStyleLayout, PartitionLimitsFailSockets) {
   EXPECT_TRUE(Logged(b.host(), "There are too many bad blocks(5) in partition#2 on DUT2, only #4 BB allowed\n"));
   // DUT 1's four in partition 0 are within its limit.
   EXPECT_FALSE(b.LogHas("on DUT1"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_BBSCAN);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x4);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_BBSCAN, 0x4));
 }
 
 TEST(MixedStyleMPF, NoPaddingMovesTheLaterPartitionsData) {

@@ -96,11 +96,10 @@ bad_blocks = [3, 2000]
   EXPECT_EQ(r.exit_code(), 0) << r.error;
   // Socket 2 (DUT 2): 2 -> 4095, 4090 (in the pool) written 0xFFFF;
   // socket 3 (DUT 1): 3 -> 4095, 2000 (no data) -> 4094; socket 1: none.
-  auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
   for (uint32_t p : {0u, 62u}) {
-    EXPECT_EQ(main(k.Page(2, 4095, p)), main(jobtest::ImagePage(2, p)));
-    EXPECT_EQ(main(k.Page(3, 4095, p)), main(jobtest::ImagePage(3, p)));
-    EXPECT_EQ(main(k.Page(1, 2, p)), main(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(MainArea(k.Page(2, 4095, p)), MainArea(jobtest::ImagePage(2, p)));
+    EXPECT_EQ(MainArea(k.Page(3, 4095, p)), MainArea(jobtest::ImagePage(3, p)));
+    EXPECT_EQ(MainArea(k.Page(1, 2, p)), MainArea(jobtest::ImagePage(2, p)));
   }
   EXPECT_FALSE(k.Programmed(3, 4094, 0));
   const auto t2 = k.Page(2, 0, 63), t3 = k.Page(3, 0, 63), t1 = k.Page(1, 0, 63);

@@ -27,6 +27,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -263,8 +264,7 @@ TEST(MonahansFamily, ExactlyRBadBlocksPassAndOneMoreFailsTheSocket) {
     ASSERT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Found too many bad blocks: 4, on DUT2, max allowed is 3 \n"));
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 1u << 2);
+    ASSERT_TRUE(OneFailureOn(f, 1u << 2));
     EXPECT_EQ(f[0].value, 1u);
     // The listed order does not change the replacements (4095 for 20, 4094
     // for 30, 4093 for 40).
@@ -350,9 +350,7 @@ TEST(MonahansFamily, ReserveBbtFailsASocketWhoseBlock4015IsBadAndStillBuildsItsT
   int lines = 0;
   for (const auto& l : b.host().event_log) lines += l.find("Block 4015") != std::string::npos;
   EXPECT_EQ(lines, 1);
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 1u << 1);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 1));
   auto* s = b.as<monahans::TableCore>();
   EXPECT_EQ(s->m_pucTablePage[1][2], 1u);  // one entry: 4015 with 0xFFFF
   EXPECT_EQ(s->m_pucTablePage[1][4], 0xAF);
@@ -490,8 +488,7 @@ TEST(MonahansFamily, ReplacementOnImageDataFailsItsSocket) {
       EXPECT_TRUE(f.empty());
       continue;
     }
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 1u << 1);
+    ASSERT_TRUE(OneFailureOn(f, 1u << 1));
     EXPECT_TRUE(Logged(b.host(), c.line));
   }
 }

@@ -14,6 +14,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -127,8 +128,7 @@ TEST(QorBootArea, Limits) {
     EXPECT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(b.host(), "Too many bad blocks in SKT2 (33 bad blks)"));
     const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x4);
+    ASSERT_TRUE(OneFailureOn(f, 0x4));
     EXPECT_EQ(f[0].value, 1u);
     b.Destroy();
   }

@@ -15,7 +15,6 @@ namespace {
 std::vector<uint8_t> Bytes(const std::vector<uint8_t>& page, size_t at, size_t n) {
   return std::vector<uint8_t>(page.begin() + std::ptrdiff_t(at), page.begin() + std::ptrdiff_t(at + n));
 }
-std::vector<uint8_t> Main(const std::vector<uint8_t>& page) { return Bytes(page, 0, 2048); }
 
 }  // namespace
 
@@ -34,7 +33,7 @@ bad_blocks = [2]
   ASSERT_TRUE(k.result.ran) << k.result.error;
   EXPECT_EQ(k.result.exit_code(), 0) << k.result.error << k.result.data_left_out;
   EXPECT_TRUE(jobtest::AnyHas(k.result.event_log, "Bad blocking scheme = File System style"));
-  EXPECT_EQ(Main(k.Page(2, 4016, 5)), Main(jobtest::ImagePage(2, 5)));
+  EXPECT_EQ(MainArea(k.Page(2, 4016, 5)), MainArea(jobtest::ImagePage(2, 5)));
   const auto map = k.Page(2, 0, 0);
   EXPECT_EQ(Bytes(map, 0, 8), Bytes(jobtest::ImagePage(0, 0), 0, 8));
   EXPECT_EQ(Bytes(map, 8, 6), (std::vector<uint8_t>{0x02, 0x00, 0xB0, 0x0F, 0xFF, 0xFF}));
@@ -64,12 +63,12 @@ initial = "bad2.bin"
   EXPECT_EQ(k.result.exit_code(), 0) << k.result.error << k.result.data_left_out;
   EXPECT_TRUE(jobtest::AnyHas(k.result.event_log, "Bad blocking scheme = Samsung Windows CE style"));
   EXPECT_TRUE(jobtest::AnyHas(k.result.event_log, "Skt2 bad blocks= < 1> 2,"));
-  EXPECT_EQ(Main(k.Page(1, 0, 0)), Main(jobtest::ImagePage(0, 1)));
-  EXPECT_EQ(Main(k.Page(1, 1, 63)), Main(jobtest::ImagePage(2, 0)));
-  EXPECT_EQ(Main(k.Page(1, 4095, 0)), Main(jobtest::ImagePage(0, 0)));
+  EXPECT_EQ(MainArea(k.Page(1, 0, 0)), MainArea(jobtest::ImagePage(0, 1)));
+  EXPECT_EQ(MainArea(k.Page(1, 1, 63)), MainArea(jobtest::ImagePage(2, 0)));
+  EXPECT_EQ(MainArea(k.Page(1, 4095, 0)), MainArea(jobtest::ImagePage(0, 0)));
   EXPECT_EQ(Bytes(k.Page(1, 4095, 1), 0, 8), (std::vector<uint8_t>{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   // Socket 2: block 2 on 4094.
-  EXPECT_EQ(Main(k.Page(2, 4094, 0)), Main(jobtest::ImagePage(2, 1)));
+  EXPECT_EQ(MainArea(k.Page(2, 4094, 0)), MainArea(jobtest::ImagePage(2, 1)));
   EXPECT_EQ(Bytes(k.Page(2, 4095, 1), 0, 8), (std::vector<uint8_t>{1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x0F}));
 }
 
@@ -121,8 +120,8 @@ bad_blocks = [5]
   ASSERT_TRUE(k.result.ran) << k.result.error;
   EXPECT_EQ(k.result.exit_code(), 0) << k.result.error << k.result.data_left_out;
   EXPECT_TRUE(jobtest::AnyHas(k.result.event_log, "Bad blocking scheme = Samsung PocketMory Filesystem"));
-  EXPECT_EQ(Main(k.Page(2, 24, 3)), Main(jobtest::ImagePage(13, 3)));
-  EXPECT_EQ(Main(k.Page(3, 6, 0)), Main(jobtest::ImagePage(4, 0)));  // pairs from 6
+  EXPECT_EQ(MainArea(k.Page(2, 24, 3)), MainArea(jobtest::ImagePage(13, 3)));
+  EXPECT_EQ(MainArea(k.Page(3, 6, 0)), MainArea(jobtest::ImagePage(4, 0)));  // pairs from 6
   for (int socket : {1, 2}) {
     const auto cx = k.Page(socket, 20, 0);
     EXPECT_EQ(Bytes(cx, 0, 6), (std::vector<uint8_t>{0, 0, 0, 0, 32, 0}));

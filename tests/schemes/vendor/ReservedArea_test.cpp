@@ -25,6 +25,7 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -36,7 +37,6 @@ desctest::Fields List(const rba::Rules& r) {
   f.Enum("count", r.format.count, {"kReplaced", "kListedBelow"});
   f.Enum("other_pages", r.format.other_pages, {"kImage", "kZeroPage", "kBlankSectors"});
   f.Num("shift_one", r.format.shift_one);
-  f.Text("file", r.texts.file);
   f.Text("dtor", r.texts.dtor);
   f.TextValue("block0_line", r.texts.block0_line ? "true" : "false");
   return f;
@@ -52,16 +52,16 @@ TEST(ReservedArea, MembersDescriptors) {
     const char* texts;
   } rows[] = {
       {"218 CORBELI", BBMgrCORBELI::kRules, "", ""},
-      {"193 RBA4BCM", BBMgrRBA4BCM::kRules, "table=kBchM13 copies=kFirstAboveBelow", "file dtor"},
+      {"193 RBA4BCM", BBMgrRBA4BCM::kRules, "table=kBchM13 copies=kFirstAboveBelow", "dtor"},
       {"277 QDT14", BBMgrRBAQDT14::kRules,
        "table=kRsSectors copies=kBlockZero count=kListedBelow other_pages=kBlankSectors shift_one=true",
-       "file dtor block0_line=true"},
+       "dtor block0_line=true"},
       {"275 QDT25", BBMgrRBAQDT25::kRules,
        "table=kBchM14 copies=kLowestHighest count=kListedBelow other_pages=kZeroPage",
-       "file dtor block0_line=true"},
+       "dtor block0_line=true"},
       {"280 QDT22", BBMgrRBAQDT22::kRules,
        "table=kBchM14 copies=kLowestHighest count=kListedBelow other_pages=kZeroPage",
-       "file dtor block0_line=true"},
+       "dtor block0_line=true"},
   };
   const desctest::Fields reference = List(rba::Rules());
   for (const auto& row : rows) {
@@ -115,9 +115,7 @@ TEST(Corbeli, ReplacesBelowTheTableBlocksPerSocket) {
   b.SetBadBlocks(3, {2010});
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks for bad block table area 2 on DUT2 \n"));
-  const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].mask, 0x4);
+  ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x4));
   b.Program();
   EXPECT_TRUE(b.Verify().empty());
   const Geometry& g = b.geo();

@@ -15,6 +15,7 @@
 using namespace bbmtest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -175,8 +176,7 @@ TEST(UlvarisJ4, AreaOverrunsFailTheirSocket) {
       EXPECT_TRUE(f.empty());
       continue;
     }
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(f, 0x2));
     EXPECT_TRUE(b.LogHas(std::string("Device Block in block map exceeds the ") + c.area +
                          " area on Skt3: its data blocks have no place"));
     // The failed socket sits the job out, the others keep their places.

@@ -111,17 +111,16 @@ bad_blocks = [2, 511]
 )");
     ASSERT_TRUE(k.result.ran) << k.result.error;
     for (const auto& op : k.result.operations) EXPECT_EQ(op.result, 0) << op.name;
-    auto main = [](const std::vector<uint8_t>& page) { return std::vector<uint8_t>(page.begin(), page.begin() + 2048); };
     for (uint32_t p : {0u, 63u}) {
-      EXPECT_EQ(main(k.Page(1, 511, p)), main(jobtest::ImagePage(1, p)));
-      EXPECT_EQ(main(k.Page(1, 510, p)), main(jobtest::ImagePage(3, p)));
-      EXPECT_EQ(main(k.Page(2, 510, p)), main(jobtest::ImagePage(2, p)));
-      EXPECT_EQ(main(k.Page(3, 2, p)), main(jobtest::ImagePage(2, p)));
+      EXPECT_EQ(MainArea(k.Page(1, 511, p)), MainArea(jobtest::ImagePage(1, p)));
+      EXPECT_EQ(MainArea(k.Page(1, 510, p)), MainArea(jobtest::ImagePage(3, p)));
+      EXPECT_EQ(MainArea(k.Page(2, 510, p)), MainArea(jobtest::ImagePage(2, p)));
+      EXPECT_EQ(MainArea(k.Page(3, 2, p)), MainArea(jobtest::ImagePage(2, p)));
     }
     const std::vector<uint8_t> erased(2048, 0xFF);
-    EXPECT_EQ(main(k.Page(1, 1, 0)), erased);
-    EXPECT_EQ(main(k.Page(3, 4, 0)), erased);
-    EXPECT_EQ(main(k.Page(3, 511, 0)), erased);
+    EXPECT_EQ(MainArea(k.Page(1, 1, 0)), erased);
+    EXPECT_EQ(MainArea(k.Page(3, 4, 0)), erased);
+    EXPECT_EQ(MainArea(k.Page(3, 511, 0)), erased);
   }
 }
 

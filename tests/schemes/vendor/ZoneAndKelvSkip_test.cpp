@@ -16,6 +16,7 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
+using testsupport::OneFailureOn;
 using testsupport::Logged;
 
 namespace {
@@ -30,7 +31,6 @@ desctest::Fields List(const zoneskip::ZoneRules& r) {
   desctest::Fields f;
   f.Enum("zone0", r.format.zone0, {"kOneMore", "kThousand"});
   f.Num("max_bad", r.format.max_bad);
-  f.Text("file", r.texts.file);
   return f;
 }
 
@@ -43,16 +43,14 @@ TEST(ZoneSkip, MembersDescriptors) {
     const char* member;
     const zoneskip::ZoneRules& rules;
     const char* format;
-    const char* texts;
   } rows[] = {
-      {"21", BBMgr_1000_Logical_Block_Skip::kRules, "", ""},
-      {"54", BBMgr_2_1000_LogBlock_Skip::kRules, "zone0=kThousand max_bad=24", "file"},
+      {"21", BBMgr_1000_Logical_Block_Skip::kRules, ""},
+      {"54", BBMgr_2_1000_LogBlock_Skip::kRules, "zone0=kThousand max_bad=24"},
   };
   const desctest::Fields reference = List(zoneskip::ZoneRules());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
     EXPECT_EQ(desctest::Changed(List(row.rules), reference), row.format);
-    EXPECT_EQ(desctest::Changed(List(row.rules), reference, desctest::kTexts), row.texts);
   }
 }
 
@@ -120,8 +118,7 @@ TEST(ZoneSkip, BadBlocksPerZone) {
       continue;
     }
     EXPECT_TRUE(Logged(b.host(), c.line)) << b.EventLog();
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(f, 0x2));
   }
 }
 
@@ -228,8 +225,7 @@ TEST(KelvMultiPartition, PartitionLimits) {
       continue;
     }
     EXPECT_TRUE(Logged(b.host(), c.line)) << b.EventLog();
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].mask, 0x2);
+    ASSERT_TRUE(OneFailureOn(f, 0x2));
   }
 }
 
