@@ -3,7 +3,8 @@
 set -euo pipefail
 need=()
 for p in cmake g++ make googletest libgtest-dev libbenchmark-dev \
-         g++-powerpc-linux-gnu qemu-user-static libtomlplusplus-dev mtd-utils; do
+         g++-powerpc-linux-gnu qemu-user-static libtomlplusplus-dev mtd-utils \
+         clang-format; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
