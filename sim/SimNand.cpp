@@ -112,147 +112,193 @@ void SimNand::command(uint8_t c) {
     return;
   }
   ++stats.commands;
-  if (!otp_entry.empty()) {
-    if (c == otp_entry[m_otp_match]) {
-      if (++m_otp_match == otp_entry.size()) {
-        m_otp = true;
-        m_otp_match = 0;
-      }
-    } else {
-      m_otp_match = c == otp_entry[0] ? 1 : 0;
-    }
-  }
+  follow_otp_entry(c);
   if (busy() && c != CMD_STATUS && c != CMD_RESET) {
     ++stats.busy_violations;
     return;
   }
-  // A second confirm goes back to the page read last only after a status
-  // poll, with nothing but the read command since.
-  if (c == CMD_STATUS && m_page_read == PageRead::Done)
-    m_page_read = PageRead::Polled;
-  else if (c != CMD_STATUS && c != CMD_READ && c != CMD_READ_CONFIRM)
-    m_page_read = PageRead::None;
+  follow_page_read(c);
   switch (c) {
     case CMD_RESET:
-      ++stats.resets;
-      m_setup = Setup::None;
-      m_out = Out::Status;
-      m_otp = false;
-      m_fail = false;
-      start_busy(NandTiming::tRST_us);
+      reset();
       break;
     case CMD_STATUS:
       m_out = Out::Status;
       break;
     case CMD_READ:
-      // Starts a read address phase, or (with no address following) returns
-      // to data output at the column that was set.
-      m_setup = Setup::Read;
-      m_naddr = 0;
-      m_out = Out::PageReg;
-      m_ptr = m_col * bytes_per_column();
+      begin_read();
       break;
     case CMD_READ_CONFIRM:
-      if (m_setup == Setup::Read) {
-        if (m_naddr == m_geo.address_cycles) {
-          array_read();
-          m_page_read = PageRead::Done;
-        } else if (m_naddr == 0 && m_page_read == PageRead::Polled) {
-          // The confirm repeated after the status poll of a page read (as
-          // some devices need it): the data of that page again, from the
-          // column set.
-        } else {
-          // Wrong address cycles, or none: no page is read.
-          address_fault();
-          m_view = m_erased;
-          m_page_read = PageRead::None;
-        }
-      }
-      m_setup = Setup::None;
+      confirm_read();
       break;
     case CMD_CHANGE_READ_COL:
-      m_setup = Setup::ChangeReadCol;
-      m_naddr = 0;
+      begin_setup(Setup::ChangeReadCol);
       break;
     case CMD_CHANGE_READ_COL_CONFIRM:
-      if (m_setup == Setup::ChangeReadCol && m_naddr != m_geo.column_cycles()) address_fault();
-      if (m_setup == Setup::ChangeReadCol && m_naddr == m_geo.column_cycles()) {
-        m_col = uint32_t(m_addr[0]) | (uint32_t(m_addr[1]) << 8);
-        m_ptr = m_col * bytes_per_column();
-        m_out = Out::PageReg;
-      }
-      m_setup = Setup::None;
+      confirm_change_read_col();
       break;
     case CMD_PROGRAM:
-      m_setup = Setup::Program;
-      m_naddr = 0;
-      m_addr_open = true;
-      std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
-      reg_to_own();
-      m_ptr = 0;
+      begin_program();
       break;
     case CMD_CHANGE_WRITE_COL:
-      if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
-          (!m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))) {
-        m_setup = Setup::ChangeWriteCol;
-        m_naddr = 0;
-        m_addr_open = true;
-      }
+      change_write_col();
       break;
     case CMD_PROGRAM_CONFIRM:
-      if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
-          (!m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))) {
-        array_program();
-      } else if (m_setup == Setup::Lost) {
-        ++stats.programs;  // the program fails: its address was wrong
-        start_busy(NandTiming::tPROG_us);
-        m_fail = true;
-      }
-      m_setup = Setup::None;
-      m_out = Out::Status;
+      confirm_program();
       break;
     case CMD_ERASE:
-      m_setup = Setup::Erase;
-      m_naddr = 0;
+      begin_setup(Setup::Erase);
       break;
     case CMD_ERASE_CONFIRM:
-      if (m_setup == Setup::Erase && m_naddr == m_geo.row_cycles()) {
-        array_erase();
-      } else if (m_setup == Setup::Erase) {
-        address_fault();
-        ++stats.erases;
-        start_busy(NandTiming::tBERS_us);
-        m_fail = true;
-      }
-      m_setup = Setup::None;
-      m_out = Out::Status;
+      confirm_erase();
       break;
     case CMD_READ_ID:
-      m_setup = Setup::ReadId;
-      m_naddr = 0;
-      m_out_lost = false;
-      m_out = Out::Id;
+      begin_setup(Setup::ReadId);
+      begin_output(Out::Id);
       m_id_ptr = 0;
       m_id_addr = 0;
       break;
     case CMD_SET_FEATURES:
-      m_setup = Setup::SetFeat;
-      m_naddr = 0;
+      begin_setup(Setup::SetFeat);
       m_feat_ptr = 0;
       break;
     case CMD_GET_FEATURES:
-      m_setup = Setup::GetFeat;
-      m_naddr = 0;
-      m_out_lost = false;
-      m_out = Out::Feature;
+      begin_setup(Setup::GetFeat);
+      begin_output(Out::Feature);
       m_feat_ptr = 0;
       break;
     default:
-      if (otp_entry.empty() ||
-          std::find(otp_entry.begin(), otp_entry.end(), c) == otp_entry.end())
+      // The OTP area's entry bytes are no commands of their own.
+      if (otp_entry.empty() || std::find(otp_entry.begin(), otp_entry.end(), c) == otp_entry.end())
         ++stats.unknown_commands;
       break;
   }
+}
+
+// The OTP area is entered by its command bytes in order; a byte out of
+// order starts the match again.
+void SimNand::follow_otp_entry(uint8_t c) {
+  if (otp_entry.empty()) return;
+  if (c == otp_entry[m_otp_match]) {
+    if (++m_otp_match == otp_entry.size()) {
+      m_otp = true;
+      m_otp_match = 0;
+    }
+  } else {
+    m_otp_match = c == otp_entry[0] ? 1 : 0;
+  }
+}
+
+// A second confirm goes back to the page read last only after a status
+// poll, with nothing but the read command since.
+void SimNand::follow_page_read(uint8_t c) {
+  if (c == CMD_STATUS && m_page_read == PageRead::Done)
+    m_page_read = PageRead::Polled;
+  else if (c != CMD_STATUS && c != CMD_READ && c != CMD_READ_CONFIRM)
+    m_page_read = PageRead::None;
+}
+
+void SimNand::begin_setup(Setup s) {
+  m_setup = s;
+  m_naddr = 0;
+}
+
+void SimNand::begin_output(Out o) {
+  m_out_lost = false;
+  m_out = o;
+}
+
+void SimNand::reset() {
+  ++stats.resets;
+  m_setup = Setup::None;
+  m_out = Out::Status;
+  m_otp = false;
+  m_fail = false;
+  start_busy(NandTiming::tRST_us);
+}
+
+// Starts a read address phase, or (with no address following) returns to
+// data output at the column that was set.
+void SimNand::begin_read() {
+  begin_setup(Setup::Read);
+  m_out = Out::PageReg;
+  m_ptr = m_col * bytes_per_column();
+}
+
+void SimNand::confirm_read() {
+  if (m_setup == Setup::Read) {
+    if (m_naddr == m_geo.address_cycles) {
+      array_read();
+      m_page_read = PageRead::Done;
+    } else if (m_naddr == 0 && m_page_read == PageRead::Polled) {
+      // The confirm repeated after the status poll of a page read (as some
+      // devices need it): the data of that page again, from the column set.
+    } else {
+      // Wrong address cycles, or none: no page is read.
+      address_fault();
+      m_view = m_erased;
+      m_page_read = PageRead::None;
+    }
+  }
+  m_setup = Setup::None;
+}
+
+void SimNand::confirm_change_read_col() {
+  if (m_setup == Setup::ChangeReadCol) {
+    if (m_naddr == m_geo.column_cycles()) {
+      m_col = uint32_t(m_addr[0]) | (uint32_t(m_addr[1]) << 8);
+      m_ptr = m_col * bytes_per_column();
+      m_out = Out::PageReg;
+    } else {
+      address_fault();
+    }
+  }
+  m_setup = Setup::None;
+}
+
+// A program starts on an erased page register.
+void SimNand::begin_program() {
+  begin_setup(Setup::Program);
+  m_addr_open = true;
+  std::fill(m_reg.begin(), m_reg.end(), uint8_t(0xFF));
+  reg_to_own();
+  m_ptr = 0;
+}
+
+bool SimNand::program_address_closed() {
+  return !m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles());
+}
+
+void SimNand::change_write_col() {
+  if (in_program() && program_address_closed()) {
+    begin_setup(Setup::ChangeWriteCol);
+    m_addr_open = true;
+  }
+}
+
+void SimNand::confirm_program() {
+  if (in_program() && program_address_closed()) {
+    array_program();
+  } else if (m_setup == Setup::Lost) {
+    ++stats.programs;  // the program fails: its address was wrong
+    start_busy(NandTiming::tPROG_us);
+    m_fail = true;
+  }
+  m_setup = Setup::None;
+  m_out = Out::Status;
+}
+
+void SimNand::confirm_erase() {
+  if (m_setup == Setup::Erase && m_naddr == m_geo.row_cycles()) {
+    array_erase();
+  } else if (m_setup == Setup::Erase) {
+    address_fault();
+    ++stats.erases;
+    start_busy(NandTiming::tBERS_us);
+    m_fail = true;
+  }
+  m_setup = Setup::None;
+  m_out = Out::Status;
 }
 
 void SimNand::address(uint8_t a) {
@@ -326,9 +372,7 @@ void SimNand::write_data_other(uint16_t v) {
     ++stats.ignored_cycles;
     return;
   }
-  if ((m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && m_addr_open &&
-      !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
-    return;  // the data go nowhere
+  if (in_program() && !program_address_closed()) return;  // the data go nowhere
   if (data_in()) {
     if (m_ptr < m_reg.size()) m_reg[m_ptr] = uint8_t(v);
     if (m_wide && m_ptr + 1 < m_reg.size()) m_reg[m_ptr + 1] = uint8_t(v >> 8);

@@ -173,12 +173,26 @@ class SimNand {
     bool ecc = false;
   };
 
-  bool data_in() const {
-    return (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && !m_addr_open;
-  }
+  bool in_program() const { return m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol; }
+  bool data_in() const { return in_program() && !m_addr_open; }
   // The address phase of a program ends with its first data cycle (or its
   // confirm): the cycles it had must be the device's.
   bool close_address(uint32_t expected);
+  // A program's address phase closed, with the cycles its setup needs.
+  bool program_address_closed();
+  // The steps of a command cycle.
+  void follow_otp_entry(uint8_t c);
+  void follow_page_read(uint8_t c);
+  void begin_setup(Setup s);  // an address phase of its own
+  void begin_output(Out o);   // id or feature output
+  void reset();
+  void begin_read();
+  void confirm_read();
+  void confirm_change_read_col();
+  void begin_program();
+  void change_write_col();
+  void confirm_program();
+  void confirm_erase();
   void address_fault() { ++stats.addressing_faults; }
   void write_data_other(uint16_t v);
   uint16_t read_data_other();
