@@ -28,9 +28,28 @@ constexpr bus::addr_t FPGA_CMP_MASK = 0xFA400210;
 constexpr bus::addr_t FREE_RUN_COUNTER = 0xFA20099C;  // 16-bit
 constexpr bus::addr_t SEQ_BASE = 0xFA800000;          // sequencer block B; RegAddrGet(4) = B
 constexpr uint32_t SEQ_SIZE = 0x30000;
-inline bus::addr_t host_reg(uint32_t index) {
+constexpr bus::addr_t host_reg(uint32_t index) {
   return index == 4 ? SEQ_BASE : FPGA_HOST_REGS + 4 * index;
 }
+// Host register indices (host_reg), named as the module names them.
+constexpr uint32_t REG_DUT_DRIVE0 = 0;    // per-DUT drive registers, DUT 0..3 = 0..3: what a DUT gets in
+                                          // place of the gang value (the override's bits)
+constexpr uint32_t REG_NAND_CTRL = 4;     // NAND control (32-bit): CLE, ALE, legacy CE bits; in the
+                                          // sequencer block
+constexpr uint32_t REG_MODE = 5;          // mode register (0x4000: DUT-specific CE lines)
+constexpr uint32_t REG_DUT_CTRL = 6;      // DUT control: active DUTs in bits 12-15, the single-socket
+                                          // port's DUT in bits 8-9
+constexpr uint32_t REG_DUT_OVERRIDE = 7;  // per-DUT override: the bits each DUT takes from its drive register
+constexpr uint32_t REG_LEGACY_PINS = 8;   // legacy pin register (32-bit; bit 31 stops the oscillator)
+constexpr uint32_t REG_AUX = 9;           // auxiliary register
+constexpr uint32_t REG_VERSION = 12;      // FPGA version (32-bit, read-only): version in bits 0-15,
+                                          // revision in bits 24-31
+constexpr uint32_t REG_DUT_READ0 = 13;    // per-DUT read registers, DUT 0..3 = 13..16 (read-only): what
+                                          // each DUT returned in the last gang read
+constexpr uint32_t REG_PIN_FUNC = 21;     // pin-function register: alternative OE/WE routing, the
+                                          // oscillator's frequency
+constexpr uint32_t REG_NAND_CFG = 26;     // NAND configuration (0x100: legacy pins; 0x8: each DUT compares
+                                          // with its drive register)
 }  // namespace map
 
 // A bus device: width is 1, 2 or 4 bytes.

@@ -41,7 +41,7 @@ void SimFpga::fast_trace(bool on) {
 
 void SimFpga::set_version(uint16_t version, uint8_t revision) {
   epoch_advance();
-  m_regs[map::host_reg(12)] = uint32_t(version) | (uint32_t(revision) << 24);
+  m_regs[map::host_reg(map::REG_VERSION)] = uint32_t(version) | (uint32_t(revision) << 24);
   refresh_facilities();
 }
 
@@ -80,8 +80,8 @@ bool SimFpga::pin_high(uint32_t pin) const {
 }
 
 bool SimFpga::ce_high(int dut) const {
-  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) return (reg(NAND_CTRL) >> dut) & 1;
-  if ((reg(map::host_reg(5)) & MODE_DUT_CE) && facilities().dut_ce) {
+  if (reg(map::host_reg(map::REG_NAND_CFG)) & CFG_LEGACY_PINS) return (reg(NAND_CTRL) >> dut) & 1;
+  if ((reg(map::host_reg(map::REG_MODE)) & MODE_DUT_CE) && facilities().dut_ce) {
     // DUT-specific CE lines: the field of the device's CE pin.
     int field = ce_pin == 225 ? 0 : ce_pin == 226 ? 4 : ce_pin == 227 ? 8 : ce_pin == 228 ? 12
               : ce_pin == 26 ? 20 : 16;
@@ -100,13 +100,13 @@ void SimFpga::prepare_pins(int dut) const {
   c->set_write_protect(m_host != nullptr && !pin_high(wp_pin));
 }
 
-uint8_t SimFpga::active_mask() const { return uint8_t((reg(map::host_reg(6)) >> 12) & 0xF); }
-uint8_t SimFpga::selected_dut() const { return uint8_t((reg(map::host_reg(6)) >> 8) & 0x3); }
+uint8_t SimFpga::active_mask() const { return uint8_t((reg(map::host_reg(map::REG_DUT_CTRL)) >> 12) & 0xF); }
+uint8_t SimFpga::selected_dut() const { return uint8_t((reg(map::host_reg(map::REG_DUT_CTRL)) >> 8) & 0x3); }
 
 SimFpga::Cycle SimFpga::write_kind() const {
   const uint32_t ctrl = reg(NAND_CTRL);
   uint32_t cle, ale;
-  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) {
+  if (reg(map::host_reg(map::REG_NAND_CFG)) & CFG_LEGACY_PINS) {
     cle = 0x10;
     ale = 0x20;
   } else {
@@ -165,12 +165,12 @@ uint16_t SimFpga::gang_read() {
   cycle_read(mask, v);
   const uint16_t cmp = uint16_t(reg(map::FPGA_CMP_DATA));
   const uint16_t care = uint16_t(~reg(map::FPGA_CMP_MASK));
-  const bool own = (reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE) != 0;
+  const bool own = (reg(map::host_reg(map::REG_NAND_CFG)) & CFG_COMPARE_OWN_DRIVE) != 0;
   uint16_t result = 0;
   for (int d = 0; d < 4; ++d) {
     if (!((mask >> d) & 1)) continue;
-    m_regs[map::host_reg(13 + d)] = v[d];
-    const uint16_t expect = own ? uint16_t(reg(map::host_reg(d))) : cmp;
+    m_regs[map::host_reg(map::REG_DUT_READ0 + d)] = v[d];
+    const uint16_t expect = own ? uint16_t(reg(map::host_reg(map::REG_DUT_DRIVE0 + d))) : cmp;
     if ((v[d] ^ expect) & care) result = uint16_t(result | (1u << d));
   }
   return result;
@@ -186,10 +186,10 @@ void SimFpga::gang_write(uint16_t v) {
     ++refused.cycles_while_running;
     return;
   }
-  const uint16_t ovr = uint16_t(reg(map::host_reg(7)));
+  const uint16_t ovr = uint16_t(reg(map::host_reg(map::REG_DUT_OVERRIDE)));
   uint16_t vals[4];
   for (int d = 0; d < 4; ++d)
-    vals[d] = uint16_t((v & ~ovr) | (uint16_t(reg(map::host_reg(d))) & ovr));
+    vals[d] = uint16_t((v & ~ovr) | (uint16_t(reg(map::host_reg(map::REG_DUT_DRIVE0 + d))) & ovr));
   cycle_write(active_mask(), write_kind(), vals);
 }
 
@@ -201,7 +201,7 @@ uint16_t SimFpga::single_read() {
   }
   uint16_t v[4] = {0, 0, 0, 0};
   cycle_read(uint8_t(1u << d), v);
-  m_regs[map::host_reg(13 + d)] = v[d];
+  m_regs[map::host_reg(map::REG_DUT_READ0 + d)] = v[d];
   return v[d];
 }
 
@@ -242,7 +242,7 @@ bool SimFpga::fast_allowed() const {
   // Stuck bits, the compare against each DUT's own drive register and pins
   // routed to the sequencer go cycle by cycle.
   return !fastbus::g.cycle_by_cycle && m_faults.empty() && !routed() && !m_seq.running &&
-         !(reg(map::host_reg(26)) & CFG_COMPARE_OWN_DRIVE);
+         !(reg(map::host_reg(map::REG_NAND_CFG)) & CFG_COMPARE_OWN_DRIVE);
 }
 
 void SimFpga::fast_finish() {
@@ -272,15 +272,16 @@ void SimFpga::fast_finish() {
     case FastKind::SingleRead:
       for (int k = 0; k < f.n; ++k) {
         f.chip[k]->m_ptr += moved;
-        m_regs[map::host_reg(13 + uint32_t(f.dut[k]))] = word_at(k, f.pos - 1);
+        m_regs[map::host_reg(map::REG_DUT_READ0 + uint32_t(f.dut[k]))] = word_at(k, f.pos - 1);
       }
       for (int d = 0; d < 4; ++d)
-        if ((f.empties >> d) & 1) m_regs[map::host_reg(13 + uint32_t(d))] = 0x00FF;
+        if ((f.empties >> d) & 1) m_regs[map::host_reg(map::REG_DUT_READ0 + uint32_t(d))] = 0x00FF;
       break;
     case FastKind::GangStatus:
-      for (int k = 0; k < f.n; ++k) m_regs[map::host_reg(13 + uint32_t(f.dut[k]))] = f.status[k];
+      for (int k = 0; k < f.n; ++k)
+        m_regs[map::host_reg(map::REG_DUT_READ0 + uint32_t(f.dut[k]))] = f.status[k];
       for (int d = 0; d < 4; ++d)
-        if ((f.empties >> d) & 1) m_regs[map::host_reg(13 + uint32_t(d))] = 0x00FF;
+        if ((f.empties >> d) & 1) m_regs[map::host_reg(map::REG_DUT_READ0 + uint32_t(d))] = 0x00FF;
       break;
     case FastKind::GangWrite:
       for (int k = 0; k < f.n; ++k) f.chip[k]->m_ptr += moved;
@@ -383,7 +384,7 @@ void SimFpga::fast_begin_gang_read() {
 // After a gang data write the ordinary way: the writes that follow go
 // straight into the page registers.
 void SimFpga::fast_begin_gang_write() {
-  if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(7)) != 0) return;
+  if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(map::REG_DUT_OVERRIDE)) != 0) return;
   Fast& f = fast_reset();
   const uint8_t mask = active_mask();
   uint32_t end = 0xFFFFFFFFu;
@@ -555,7 +556,8 @@ void SimFpga::fast_run_begin() {
 
 int SimFpga::ram_offset(bus::addr_t a) const {
   if (a >= RAM_BASE && a < RAM_BASE + RAM_SIZE) return int(a - RAM_BASE);
-  if (a >= LOADER_WINDOW && a < LOADER_WINDOW + 0x8000) return int(LOADER_RAM + (a - LOADER_WINDOW) % VZ_PAGE_RAM_SIZE);
+  if (a >= LOADER_WINDOW && a < LOADER_WINDOW + LOADER_WINDOW_SIZE)
+    return int(LOADER_RAM + (a - LOADER_WINDOW) % VZ_PAGE_RAM_SIZE);
   return -1;
 }
 
@@ -571,6 +573,180 @@ void SimFpga::set_ram_byte(bus::addr_t a, uint8_t v) {
 
 // ---- facilities and registers ----
 
+namespace {
+
+using Facility = SimFpga::Facility;
+
+// One row of the register table: the bytes [addr, addr + span) decode to
+// it.  A register is one of `width` bytes at addr (a 16-bit register of
+// the FPGA window fills a 4-byte slot); a RAM range holds 32-bit words,
+// each address decoding to the word that holds it.  A register or RAM is
+// present when the FPGA has its facility.
+struct RegRow {
+  bus::addr_t addr = 0;
+  uint32_t span = 0;
+  uint8_t width = 0;
+  Facility facility = Facility::Always;
+  bool read_only = false;
+  bool ram = false;
+
+  constexpr RegRow Needs(Facility f) const {
+    RegRow r = *this;
+    r.facility = f;
+    return r;
+  }
+  constexpr RegRow ReadOnly() const {
+    RegRow r = *this;
+    r.read_only = true;
+    return r;
+  }
+};
+constexpr RegRow Reg(bus::addr_t addr, uint8_t width, uint32_t span = 4) {
+  RegRow r;
+  r.addr = addr;
+  r.span = span;
+  r.width = width;
+  return r;
+}
+constexpr RegRow Reg16(bus::addr_t addr) { return Reg(addr, 2); }
+constexpr RegRow Reg32(bus::addr_t addr) { return Reg(addr, 4); }
+constexpr RegRow Host16(uint32_t index) { return Reg16(map::host_reg(index)); }
+constexpr RegRow Host32(uint32_t index) { return Reg32(map::host_reg(index)); }
+constexpr RegRow Ram(bus::addr_t addr, uint32_t size, Facility f) {
+  RegRow r = Reg(addr, 4, size).Needs(f);
+  r.ram = true;
+  return r;
+}
+
+constexpr bus::addr_t B = SimFpga::B;
+constexpr RegRow kRegisterTable[] = {
+    // The FPGA window.
+    Reg16(map::FPGA_WINDOW + 0xC),  // scope-pin register
+    Host16(map::REG_DUT_DRIVE0 + 0),
+    Host16(map::REG_DUT_DRIVE0 + 1),
+    Host16(map::REG_DUT_DRIVE0 + 2),
+    Host16(map::REG_DUT_DRIVE0 + 3),
+    Host16(map::REG_MODE),
+    Host16(map::REG_DUT_CTRL),
+    Host16(map::REG_DUT_OVERRIDE),
+    Host32(map::REG_LEGACY_PINS),
+    Host16(map::REG_AUX),
+    Host32(map::REG_VERSION).ReadOnly(),
+    Host16(map::REG_DUT_READ0 + 0).ReadOnly(),
+    Host16(map::REG_DUT_READ0 + 1).ReadOnly(),
+    Host16(map::REG_DUT_READ0 + 2).ReadOnly(),
+    Host16(map::REG_DUT_READ0 + 3).ReadOnly(),
+    Host16(map::REG_PIN_FUNC),
+    Host16(map::REG_NAND_CFG),
+    Reg16(map::FPGA_BASE_ADDR),
+    Reg16(map::FPGA_GANG_PORT),
+    Reg16(map::FPGA_SINGLE_PORT),
+    Reg16(map::FPGA_CMP_DATA),
+    Reg16(map::FPGA_CMP_MASK),
+    // The free-running counter.
+    Reg(map::FREE_RUN_COUNTER, 2, 2).ReadOnly(),
+    // The sequencer block.
+    Reg32(SimFpga::NAND_CTRL),
+    Reg32(SimFpga::SM_CTRL).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_CONFIG).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_COUNT).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_COMP_Q).Needs(Facility::Sequencer).ReadOnly(),
+    Reg32(SimFpga::SM_SWITCH1).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_SWITCH2).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_SWITCH3).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_PIN_SWITCH).Needs(Facility::Sequencer),
+    Reg32(SimFpga::SM_BITERR_STATUS).Needs(Facility::Sequencer).ReadOnly(),
+    Reg32(SimFpga::DUT_CE).Needs(Facility::DutCe),
+    Reg32(SimFpga::SM_BUSYWAIT).Needs(Facility::BusyWait),
+    Reg32(SimFpga::PAGE_BUF_START).Needs(Facility::PageBuffer),
+    // The mass-storage loader: control, set-up and lengths, page-RAM address.
+    Reg32(SimFpga::MS_CTRL).Needs(Facility::PageBuffer),
+    Reg32(B + 0x224).Needs(Facility::PageBuffer),
+    Reg32(SimFpga::MS_LEN1).Needs(Facility::PageBuffer),
+    Reg32(B + 0x230).Needs(Facility::PageBuffer),
+    Reg32(B + 0x234).Needs(Facility::PageBuffer),
+    Reg32(B + 0x23C).Needs(Facility::PageBuffer),
+    Reg32(SimFpga::MS_LEN2).Needs(Facility::PageBuffer),
+    Reg32(B + 0x248).Needs(Facility::PageBuffer),
+    Reg32(B + 0x24C).Needs(Facility::PageBuffer),
+    Reg32(SimFpga::MS_BRAM_ADDR).Needs(Facility::PageBuffer),
+    // The RAMs.
+    Ram(SimFpga::PAGE_RAM, SimFpga::PAGE_RAM_SIZE, Facility::PageRam),
+    Ram(SimFpga::ADDR_RAM, SimFpga::ADDR_RAM_SIZE, Facility::AddrRam),
+    Ram(SimFpga::ADDR_RAM + SimFpga::ADDR_RAM_SIZE, SimFpga::PAGE_RAM2 - SimFpga::ADDR_RAM - SimFpga::ADDR_RAM_SIZE,
+        Facility::Never),
+    Ram(SimFpga::PAGE_RAM2, SimFpga::PAGE_RAM_SIZE, Facility::PageRam2),
+    Ram(SimFpga::BITERR_TABLE, SimFpga::BITERR_TABLE_SIZE, Facility::BiterrTable).ReadOnly(),
+    Ram(SimFpga::BITERR_TABLE + SimFpga::BITERR_TABLE_SIZE,
+        SimFpga::VZ_PAGE_RAM - SimFpga::BITERR_TABLE - SimFpga::BITERR_TABLE_SIZE, Facility::Never),
+    Ram(SimFpga::VZ_PAGE_RAM, SimFpga::VZ_PAGE_RAM_SIZE, Facility::PageBuffer),
+    Ram(SimFpga::LOADER_WINDOW, SimFpga::LOADER_WINDOW_SIZE, Facility::PageBuffer),
+};
+constexpr uint32_t kRows = sizeof kRegisterTable / sizeof kRegisterTable[0];
+static_assert(kRows < 255, "rows are indexed by a byte");
+
+// The decode's index of the table: the areas rows may lie in, each cut in
+// granules of 1 << shift bytes (the registers' 4-byte slots, 0x40 bytes
+// of the block's RAM space); per granule the row there + 1 (0: nothing).
+struct Area {
+  bus::addr_t base;
+  uint32_t size;
+  uint32_t shift;
+  uint32_t first;  // its first granule in the index
+};
+constexpr Area kAreas[] = {
+    {map::FPGA_WINDOW, 0x400, 2, 0},
+    {SimFpga::B, 0x400, 2, 0x100},
+    {SimFpga::RAM_BASE, SimFpga::LOADER_WINDOW + SimFpga::LOADER_WINDOW_SIZE - SimFpga::RAM_BASE, 6, 0x200},
+    {map::FREE_RUN_COUNTER, 2, 1, 0x900},
+};
+constexpr uint32_t kGranules = 0x901;
+
+struct DecodeIndex {
+  uint8_t row[kGranules] = {};
+};
+constexpr DecodeIndex BuildIndex() {
+  DecodeIndex d;
+  uint32_t next = 0;
+  for (const Area& ar : kAreas) {
+    if (ar.first != next) throw "areas that do not follow each other in the index";
+    next += ar.size >> ar.shift;
+  }
+  if (next != kGranules) throw "an index of another size than its areas";
+  for (uint32_t i = 0; i < kRows; ++i) {
+    const RegRow& r = kRegisterTable[i];
+    bool placed = false;
+    for (const Area& ar : kAreas) {
+      if (r.addr - ar.base >= ar.size) continue;
+      const uint32_t g = 1u << ar.shift;
+      if ((r.addr - ar.base) % g != 0 || r.span % g != 0 || r.addr - ar.base + r.span > ar.size)
+        throw "a row that does not fill whole granules of its area";
+      for (uint32_t o = r.addr - ar.base; o < r.addr - ar.base + r.span; o += g) {
+        uint8_t& slot = d.row[ar.first + (o >> ar.shift)];
+        if (slot != 0) throw "rows that overlap";
+        slot = uint8_t(i + 1);
+      }
+      placed = true;
+    }
+    if (!placed) throw "a row outside the decoded areas";
+  }
+  return d;
+}
+constexpr DecodeIndex kIndex = BuildIndex();
+
+const RegRow* find_row(bus::addr_t a) {
+  for (const Area& ar : kAreas) {
+    const uint32_t o = a - ar.base;
+    if (o < ar.size) {
+      const uint8_t i = kIndex.row[ar.first + (o >> ar.shift)];
+      return i == 0 ? nullptr : &kRegisterTable[i - 1];
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+
 SimFpga::Facilities SimFpga::facilities() const {
   refresh_facilities();
   return m_fac;
@@ -579,7 +755,7 @@ SimFpga::Facilities SimFpga::facilities() const {
 // What the version register says the FPGA has, as the access layer
 // recognises it.
 void SimFpga::refresh_facilities() const {
-  const uint32_t ver = m_regs.get(map::host_reg(12));
+  const uint32_t ver = m_regs.get(map::host_reg(map::REG_VERSION));
   if (ver == m_fac_version) return;
   m_fac_version = ver;
   const uint16_t v = uint16_t(ver & 0xFFFF);
@@ -599,89 +775,41 @@ void SimFpga::refresh_facilities() const {
     f.biterr_table = v == 0xF117;
   }
   m_fac = f;
-  // RAM the fast path serves (bit 0 reads, bit 1 writes): the page RAMs.
-  // The address RAM, the read-only bit-error table and absent RAM go the
-  // ordinary way.
+  m_fac_bits = 0;
+  auto mark = [&](Facility k, bool on) {
+    if (on) m_fac_bits = uint16_t(m_fac_bits | (1u << unsigned(k)));
+  };
+  mark(Facility::Always, true);
+  mark(Facility::Sequencer, f.sequencer);
+  mark(Facility::BusyWait, f.busy_wait);
+  mark(Facility::PageRam, f.page_ram);
+  mark(Facility::AddrRam, f.addr_ram);
+  mark(Facility::PageRam2, f.page_ram2);
+  mark(Facility::BiterrTable, f.biterr_table);
+  mark(Facility::DutCe, f.dut_ce);
+  mark(Facility::PageBuffer, f.page_buffer);
+  // RAM the fast path serves (bit 0 reads, bit 1 writes): the page RAMs
+  // present.  The address RAM, the read-only bit-error table and absent RAM
+  // go the ordinary way.
   for (uint32_t g = 0; g < RAM_SIZE / 0x400; ++g) {
-    const bus::addr_t a = RAM_BASE + 0x400 * g;
-    const bool page = (a >= PAGE_RAM && a < PAGE_RAM + 0x2000 && f.page_ram) ||
-                      (a >= PAGE_RAM2 && a < PAGE_RAM2 + 0x2000 && f.page_ram2) ||
-                      (a >= VZ_PAGE_RAM && a < VZ_PAGE_RAM + VZ_PAGE_RAM_SIZE && f.page_buffer);
+    const RegRow* row = find_row(RAM_BASE + 0x400 * g);
+    const Facility k = row != nullptr ? row->facility : Facility::Never;
+    const bool page = ((m_fac_bits >> unsigned(k)) & 1) &&
+                      (k == Facility::PageRam || k == Facility::PageRam2 || k == Facility::PageBuffer);
     m_ram_fast[g] = page ? 3 : 0;
   }
 }
 
-namespace {
-// Host register indices the FPGA window has (map::host_reg; 4 is the NAND
-// control register in the sequencer block); 8 and 12 are 32-bit.
-constexpr uint32_t kHostRegs = 0x3FFu | (1u << 12) | (0xFu << 13) | (1u << 21) | (1u << 26);
-}  // namespace
-
 SimFpga::RegSpec SimFpga::spec(bus::addr_t a) const {
-  const Facilities& f = (refresh_facilities(), m_fac);
+  refresh_facilities();
   RegSpec r;
-  auto reg32 = [&](bus::addr_t base, bool present, bool ro = false) {
-    r.base = base;
-    r.width = 4;
-    r.present = present;
-    r.read_only = ro;
-  };
-  if (a - map::FPGA_WINDOW < 0x10000) {
-    const uint32_t o = a - map::FPGA_WINDOW;
-    if (o >= 0x100 && o < 0x180) {
-      const uint32_t i = (o - 0x100) / 4;
-      if (i == 4 || !((kHostRegs >> i) & 1)) return r;
-      r.base = map::host_reg(i);
-      r.width = (i == 8 || i == 12) ? 4 : 2;
-      r.present = true;
-      r.read_only = i == 12 || (i >= 13 && i <= 16);
-    } else if (o >= 0x200 && o < 0x214) {
-      // Base address, gang port, single-socket port, compare data and mask.
-      r.base = map::FPGA_WINDOW + (o & ~3u);
-      r.width = 2;
-      r.present = true;
-    } else if (o >= 0xC && o < 0x10) {  // scope-pin register
-      r.base = map::FPGA_WINDOW + 0xC;
-      r.width = 2;
-      r.present = true;
-    }
-    return r;
-  }
-  if (a - map::FREE_RUN_COUNTER < 2) {
-    r.base = map::FREE_RUN_COUNTER;
-    r.width = 2;
-    r.present = true;
-    r.read_only = true;
-    return r;
-  }
-  if (a - B >= map::SEQ_SIZE) return r;
-  const uint32_t o = a - B;
-  const bus::addr_t base = B + (o & ~3u);
-  if (o < 4) {
-    reg32(base, true);
-  } else if (o >= 0x80 && o < 0xB4 && o - 0x9C >= 4) {
-    const bus::addr_t b = base;
-    reg32(b,
-          b == DUT_CE           ? f.dut_ce
-          : b == PAGE_BUF_START ? f.page_buffer
-          : b == SM_BUSYWAIT    ? f.busy_wait
-                                : f.sequencer,
-          b == SM_COMP_Q || b == SM_BITERR_STATUS);
-  } else if ((o & ~3u) == 0x218 || o - 0x224 < 0x30) {
-    const uint32_t k = o & ~3u;
-    if (k == 0x218 || k == 0x224 || k == 0x228 || k == 0x230 || k == 0x234 || k == 0x23C || k == 0x240 ||
-        k == 0x248 || k == 0x24C || k == 0x250)
-      reg32(base, f.page_buffer);
-  } else if (base >= RAM_BASE && base < RAM_BASE + RAM_SIZE) {
-    r.ram = true;
-    const bool present = (base < PAGE_RAM + 0x2000 && f.page_ram) || (base - ADDR_RAM < 0x40 && f.addr_ram) ||
-                         (base - PAGE_RAM2 < 0x2000 && f.page_ram2) || (base - BITERR_TABLE < 0x400 && f.biterr_table) ||
-                         (base - VZ_PAGE_RAM < VZ_PAGE_RAM_SIZE && f.page_buffer);
-    reg32(base, present, base - BITERR_TABLE < 0x400);
-  } else if (base - LOADER_WINDOW < 0x8000) {
-    r.ram = true;
-    reg32(base, f.page_buffer);
-  }
+  const RegRow* row = find_row(a);
+  if (row == nullptr) return r;
+  r.base = row->ram ? a & ~3u : row->addr;
+  r.width = row->width;
+  r.present = (m_fac_bits >> unsigned(row->facility)) & 1;
+  r.read_only = row->read_only;
+  r.ram = row->ram;
   return r;
 }
 
@@ -735,7 +863,7 @@ uint32_t SimFpga::bus_read(bus::addr_t a, int width) {
 uint32_t SimFpga::read_register(bus::addr_t a, int width) {
   const int o = ram_offset(a);
   if (o >= 0) {
-    if (a - BITERR_TABLE < 0x400) seq_running();  // a transfer that ended shows its records
+    if (a - BITERR_TABLE < BITERR_TABLE_SIZE) seq_running();  // a transfer that ended shows its records
     const uint8_t* p = &m_ram[size_t(o)];
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
   }
@@ -889,7 +1017,8 @@ void SimFpga::write_register(bus::addr_t a, int width, uint32_t v) {
   uint32_t& r = m_regs[a];
   // The devices' CE follows the configuration and mode registers, the DUT
   // CE register and (legacy pins) bits 0-3 of the NAND control register.
-  if (a == map::host_reg(26) || a == map::host_reg(5) || a == DUT_CE || (a == NAND_CTRL && ((r ^ v) & 0xF)))
+  if (a == map::host_reg(map::REG_NAND_CFG) || a == map::host_reg(map::REG_MODE) || a == DUT_CE ||
+      (a == NAND_CTRL && ((r ^ v) & 0xF)))
     ++fastbus::g.epoch;
   r = v;
 }

@@ -35,7 +35,7 @@ class SimFpga : public BusDevice {
  public:
   // Register addresses of the sequencer block B (map::SEQ_BASE).
   static constexpr bus::addr_t B = map::SEQ_BASE;
-  static constexpr bus::addr_t NAND_CTRL = B;            // host register 4
+  static constexpr bus::addr_t NAND_CTRL = B;            // host register 4 (map::REG_NAND_CTRL)
   static constexpr bus::addr_t SM_CTRL = B + 0x80;
   static constexpr bus::addr_t SM_CONFIG = B + 0x84;
   static constexpr bus::addr_t SM_COUNT = B + 0x88;
@@ -56,12 +56,15 @@ class SimFpga : public BusDevice {
   static constexpr uint32_t RAM_SIZE = 0xC800;
   static constexpr bus::addr_t PAGE_RAM = B + 0x10000;
   static constexpr bus::addr_t ADDR_RAM = B + 0x12000;
+  static constexpr uint32_t ADDR_RAM_SIZE = 0x40;
   static constexpr bus::addr_t PAGE_RAM2 = B + 0x14000;
   static constexpr uint32_t PAGE_RAM_SIZE = 0x2000;  // each of the two page RAMs
   static constexpr bus::addr_t BITERR_TABLE = B + 0x16000;
+  static constexpr uint32_t BITERR_TABLE_SIZE = 0x400;
   static constexpr bus::addr_t VZ_PAGE_RAM = B + 0x18000;
   static constexpr uint32_t VZ_PAGE_RAM_SIZE = 0x4800;
   static constexpr bus::addr_t LOADER_WINDOW = B + 0x24000;
+  static constexpr uint32_t LOADER_WINDOW_SIZE = 0x8000;
 
   // Mass-storage loader of the page-buffer FPGA.
   static constexpr bus::addr_t MS_CTRL = B + 0x218;
@@ -72,16 +75,16 @@ class SimFpga : public BusDevice {
                             MS_ERR_2 = 0x2000, MS_CUR_BUF = 0x4000, MS_START = 0x20000,
                             MS_WRAP = 0x800000;
 
-  // NAND configuration register bits (host register 26).
+  // NAND configuration register bits (map::REG_NAND_CFG).
   static constexpr uint16_t CFG_COMPARE_OWN_DRIVE = 0x0008;
   static constexpr uint16_t CFG_LEGACY_PINS = 0x0100;
-  // Mode register (host register 5) bit: DUT-specific CE lines.
+  // Mode register (map::REG_MODE) bit: DUT-specific CE lines.
   static constexpr uint16_t MODE_DUT_CE = 0x4000;
 
   SimFpga();
   ~SimFpga() override;
 
-  // The version register (host register 12): version in bits 0-15,
+  // The version register (map::REG_VERSION): version in bits 0-15,
   // revision in bits 24-31.
   void set_version(uint16_t version, uint8_t revision);
 
@@ -120,6 +123,27 @@ class SimFpga : public BusDevice {
     bool biterr_table = false, dut_ce = false, page_buffer = false;
   };
   Facilities facilities() const;
+  // What makes a register or RAM of the register table present.
+  enum class Facility : uint8_t {
+    Always, Sequencer, BusyWait, PageRam, AddrRam, PageRam2, BiterrTable, DutCe, PageBuffer,
+    Never,  // RAM space between the RAMs: decoded as RAM words, nothing answers
+  };
+
+  // ---- the register decode ----
+  // What an address holds: the register (or RAM word) at base, of width
+  // bytes (0: nothing at this address), whether this FPGA has it, whether
+  // the CPU may write it and whether it is RAM.  The decode reads the
+  // register table (SimFpga.cpp): one row per register of the FPGA window
+  // and the sequencer block (address, width, facility, read-only) and per
+  // RAM range, and the free-running counter.
+  struct RegSpec {
+    bus::addr_t base = 0;
+    uint8_t width = 0;
+    bool present = false;
+    bool read_only = false;
+    bool ram = false;
+  };
+  RegSpec spec(bus::addr_t a) const;
 
   // ---- wrong uses, refused and counted (all zero for a correct module) ----
   struct Refusals {
@@ -310,21 +334,12 @@ class SimFpga : public BusDevice {
   bool gang_write_direct(uint16_t v);
   static uint32_t matching_prefix(const uint8_t* src, uint32_t n, uint16_t cmp, uint16_t care);
 
-  // Registers: the one holding an address, with its width; whether the
-  // FPGA has it and the CPU may write it.
-  struct RegSpec {
-    bus::addr_t base = 0;
-    uint8_t width = 0;   // 0: nothing at this address
-    bool present = false;
-    bool read_only = false;
-    bool ram = false;
-  };
-  RegSpec spec(bus::addr_t a) const;
   uint32_t read_register(bus::addr_t a, int width);
   void write_register(bus::addr_t a, int width, uint32_t v);
   void refresh_facilities() const;
   mutable uint32_t m_fac_version = 0xFFFFFFFFu;
   mutable Facilities m_fac;
+  mutable uint16_t m_fac_bits = 0;  // the same, by Facility (bit i: Facility(i) present)
   // RAM granules of 0x400 bytes the fast path may read and write.
   mutable uint8_t m_ram_fast[RAM_SIZE / 0x400] = {};
 
@@ -473,8 +488,10 @@ namespace detail {
 // Host register indices (map::host_reg) of plain 16-bit registers: reading
 // them has no side effect, writing them only stores the value (and ends a
 // fast run).
-constexpr uint32_t kPlainRead16 = (0xFu << 0) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 21) | (1u << 26);
-constexpr uint32_t kPlainWrite16 = (0xFu << 0) | (1u << 7);
+constexpr uint32_t kPlainRead16 = (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_MODE) | (1u << map::REG_DUT_CTRL) |
+                                  (1u << map::REG_DUT_OVERRIDE) | (1u << map::REG_AUX) | (1u << map::REG_PIN_FUNC) |
+                                  (1u << map::REG_NAND_CFG);
+constexpr uint32_t kPlainWrite16 = (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_DUT_OVERRIDE);
 inline int host_index(bus::addr_t a) {
   const uint32_t o = a - map::FPGA_HOST_REGS;
   return (o & 3) == 0 && o < 4 * 32 ? int(o >> 2) : -1;

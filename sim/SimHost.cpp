@@ -49,7 +49,7 @@ uint8_t SimHost::active_dut_mask() const {
 void SimHost::set_active_duts(uint8_t mask) {
   for (int dut = 0; dut < 4; ++dut) socket_state[4 - dut] = (mask >> dut) & 1 ? 1 : 4;
   try {
-    bus::addr_t a = map::host_reg(6);
+    bus::addr_t a = map::host_reg(map::REG_DUT_CTRL);
     uint16_t v = bus::read16(a);
     v = uint16_t((v & 0x0FFF) | (uint16_t(mask & 0xF) << 12));
     bus::write16(a, v);
@@ -246,7 +246,7 @@ void SimHost::SktModeSet(int mode) {
   if (socket < 1 || socket > 4) return;
   const int dut = 4 - socket;
   try {
-    const bus::addr_t a = map::host_reg(6);
+    const bus::addr_t a = map::host_reg(map::REG_DUT_CTRL);
     bus::write16(a, uint16_t((bus::read16(a) & ~0x0300u) | (uint16_t(dut) << 8)));
   } catch (const BusFault&) {
   }
@@ -255,7 +255,10 @@ uint32_t SimHost::RegAddrGet(uint32_t index) {
   // The FPGA registers this host hands out: the per-DUT drive and read
   // registers, NAND control, mode, DUT control, override, legacy pin,
   // auxiliary, version, pin function and NAND configuration.
-  static constexpr uint32_t kKnown = 0x3FFu | (1u << 12) | (0xFu << 13) | (1u << 21) | (1u << 26);
+  static constexpr uint32_t kKnown =
+      (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_NAND_CTRL) | (1u << map::REG_MODE) | (1u << map::REG_DUT_CTRL) |
+      (1u << map::REG_DUT_OVERRIDE) | (1u << map::REG_LEGACY_PINS) | (1u << map::REG_AUX) | (1u << map::REG_VERSION) |
+      (0xFu << map::REG_DUT_READ0) | (1u << map::REG_PIN_FUNC) | (1u << map::REG_NAND_CFG);
   if (index >= 32 || !((kKnown >> index) & 1)) {
     ++refused.register_indices;
     return 0;

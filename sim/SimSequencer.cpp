@@ -29,7 +29,7 @@ void SimFpga::attach_host(SimHost* host) {
 }
 
 bool SimFpga::is_page_buffer_fpga() const {
-  const uint32_t v = reg(map::host_reg(12)) & 0xFFFF;
+  const uint32_t v = reg(map::host_reg(map::REG_VERSION)) & 0xFFFF;
   return v == 0xF112 || v == 0xF117;
 }
 
@@ -70,7 +70,7 @@ bool SimFpga::seq_routed() const {
   const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   if (reg(SM_SWITCH1) != (wide ? 0xFFFFu : 0xFFu)) return false;
   uint32_t mask2, mask3, pins;
-  if (reg(map::host_reg(26)) & CFG_LEGACY_PINS) {
+  if (reg(map::host_reg(map::REG_NAND_CFG)) & CFG_LEGACY_PINS) {
     mask2 = 0xF0;
     mask3 = 0;
     pins = 0;
@@ -185,8 +185,8 @@ void SimFpga::seq_address(uint8_t duts, int set) {
 uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, uint32_t count) {
   const bool wide = ((reg(SM_CONFIG) >> 8) & 7) == 4;
   const uint16_t care = uint16_t(~reg(map::FPGA_CMP_MASK) & (wide ? 0xFFFF : 0xFF));
-  const bool table = (reg(map::host_reg(12)) & 0xFFFF) == 0xF116 ||
-                     (reg(map::host_reg(12)) & 0xFFFF) == 0xF117;
+  const bool table = (reg(map::host_reg(map::REG_VERSION)) & 0xFFFF) == 0xF116 ||
+                     (reg(map::host_reg(map::REG_VERSION)) & 0xFFFF) == 0xF117;
   const uint32_t bytes = count * (wide ? 2 : 1);
   // Each DUT's words, as its data-out cycles give them.
   const uint8_t* got[4] = {nullptr, nullptr, nullptr, nullptr};

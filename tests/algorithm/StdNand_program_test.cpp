@@ -34,7 +34,8 @@ TEST_F(ImageOpsTest, ImageProgramsVerifiesAndReadsBackWindowByWindow) {
   }
 
   // Read the second window back from DUT 2, where it lies in block 3 (the host selects the socket).
-  bus::write16(sim::map::host_reg(6), uint16_t((bus::read16(sim::map::host_reg(6)) & 0xF000) | (2 << 8)));
+  const bus::addr_t dut_ctrl = sim::map::host_reg(sim::map::REG_DUT_CTRL);
+  bus::write16(dut_ctrl, uint16_t((bus::read16(dut_ctrl) & 0xF000) | (2 << 8)));
   std::vector<uint8_t> back(kBlockBytes, 0);
   ImagePageInfo r = Window(1, 1, back.data());
   EXPECT_EQ(alg->Read(r), R::ALG_RESULT_OK);

@@ -136,12 +136,12 @@ TEST_P(RegisterMap, AgreesWithTheSimulatedFpga) {
   };
   for (const auto& r : regs) EXPECT_EQ(r.module, r.fpga) << r.name;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(hw->m_DutDrive_p[i], sim::map::host_reg(uint32_t(i)));
-    EXPECT_EQ(hw->m_DutRead_p[i], sim::map::host_reg(uint32_t(13 + i)));
+    EXPECT_EQ(hw->m_DutDrive_p[i], sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + uint32_t(i)));
+    EXPECT_EQ(hw->m_DutRead_p[i], sim::map::host_reg(sim::map::REG_DUT_READ0 + uint32_t(i)));
   }
-  EXPECT_EQ(hw->m_NandCfg_p, sim::map::host_reg(26));
-  EXPECT_EQ(hw->m_Mode_p, sim::map::host_reg(5));
-  EXPECT_EQ(hw->m_DutOverride_p, sim::map::host_reg(7));
+  EXPECT_EQ(hw->m_NandCfg_p, sim::map::host_reg(sim::map::REG_NAND_CFG));
+  EXPECT_EQ(hw->m_Mode_p, sim::map::host_reg(sim::map::REG_MODE));
+  EXPECT_EQ(hw->m_DutOverride_p, sim::map::host_reg(sim::map::REG_DUT_OVERRIDE));
 
   // A page written into either buffer lands where the FPGA's decode puts it.
   uint8_t page[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -243,12 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NandHw, SelfTestsPassAndLeaveRegistersAndRamsAsFound) {
   bus::write16(sim::map::FPGA_CMP_DATA, 0x1357);
-  bus::write16(sim::map::host_reg(2), 0x2468);
-  bus::write16(sim::map::host_reg(9), 0x00A5);
+  bus::write16(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 2), 0x2468);
+  bus::write16(sim::map::host_reg(sim::map::REG_AUX), 0x00A5);
   Init(0xF111, 4);
   EXPECT_EQ(bus::read16(sim::map::FPGA_CMP_DATA), 0x1357);
-  EXPECT_EQ(bus::read16(sim::map::host_reg(2)), 0x2468);
-  EXPECT_EQ(bus::read16(sim::map::host_reg(9)), 0x00A5);
+  EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 2)), 0x2468);
+  EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_AUX)), 0x00A5);
   for (bus::addr_t a = sim::SimFpga::PAGE_RAM; a < sim::SimFpga::PAGE_RAM + 0x2000; a += 4)
     ASSERT_EQ(bus::read32(a), 0u);
   for (bus::addr_t a = sim::SimFpga::PAGE_RAM2; a < sim::SimFpga::PAGE_RAM2 + 0x2000; a += 4)
@@ -298,18 +298,22 @@ TEST_P(SelfTestFaults, AreReportedByTheirCode) {
 
 constexpr bus::addr_t kPageRam = sim::SimFpga::PAGE_RAM, kPageRam2 = sim::SimFpga::PAGE_RAM2,
                       kAddrRam = sim::SimFpga::ADDR_RAM, kVzRam = sim::SimFpga::VZ_PAGE_RAM;
+constexpr bus::addr_t kDrive0 = sim::map::host_reg(sim::map::REG_DUT_DRIVE0),
+                      kDrive3 = sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 3),
+                      kOverride = sim::map::host_reg(sim::map::REG_DUT_OVERRIDE),
+                      kAux = sim::map::host_reg(sim::map::REG_AUX);
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SelfTestFaults,
     ::testing::Values(
         // Register test: registers in test order, stuck at zero.
         SelfTestFault{0xF110, 3, "compare data", sim::map::FPGA_CMP_DATA, 0x0001, 0, "FPGARegisterTest failed - code 1\n"},
-        SelfTestFault{0xF110, 3, "host register 0", sim::map::host_reg(0), 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
-        SelfTestFault{0xF110, 3, "host register 3", sim::map::host_reg(3), 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
-        SelfTestFault{0xF110, 3, "host register 7", sim::map::host_reg(7), 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
-        SelfTestFault{0xF110, 3, "host register 9", sim::map::host_reg(9), 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
+        SelfTestFault{0xF110, 3, "host register 0", kDrive0, 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
+        SelfTestFault{0xF110, 3, "host register 3", kDrive3, 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
+        SelfTestFault{0xF110, 3, "host register 7", kOverride, 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
+        SelfTestFault{0xF110, 3, "host register 9", kAux, 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
         // Only the low byte of the auxiliary register counts.
-        SelfTestFault{0xF110, 3, "host register 9", sim::map::host_reg(9), 0xFF00, 0, ""},
+        SelfTestFault{0xF110, 3, "host register 9", kAux, 0xFF00, 0, ""},
         // RAM test, counting phase (stuck at one): page RAM, second page RAM,
         // the page-buffer RAM; word 0 counts 0 in every pass.
         SelfTestFault{0xF110, 3, "page RAM word 5", kPageRam + 4 * 5, 0x4, 0x4, "Reset to solve: BRAM failed - code 1"},

@@ -227,7 +227,7 @@ TEST_F(Transfer, LegacyPinsDriveCeThroughTheControlRegister) {
   hw->InitPins(8, 166, 167, 165, 164);
   EXPECT_EQ(hw->m_dwCleBit, 0x10u);
   EXPECT_EQ(hw->m_dwAleBit, 0x20u);
-  EXPECT_TRUE(bus::read16(sim::map::host_reg(26)) & 0x100);
+  EXPECT_TRUE(bus::read16(sim::map::host_reg(sim::map::REG_NAND_CFG)) & 0x100);
   host.set_active_duts(0x5);
   hw->PinSet(8, 1);
   EXPECT_EQ(bus::read32(hw->m_NandCtrl_p) & 0xF, 0xFu);
@@ -250,7 +250,7 @@ TEST_F(Transfer, PinSettingsOnAStandardFpga) {
   EXPECT_EQ(ErrorOf([&] { hw->InitPins(8, 10, 11, 188, 189); }).msg, "unsupported setting for OE pin");
   EXPECT_EQ(ErrorOf([&] { hw->InitPins(8, 11, 9, 188, 189); }).code, 33u);
   hw->InitPins(8, 186, 187, 188, 189);
-  EXPECT_EQ(bus::read16(sim::map::host_reg(21)) & 0x0F00, 0x0900);
+  EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_PIN_FUNC)) & 0x0F00, 0x0900);
   EXPECT_EQ(hw->m_dwSwitchMask2, 0x0C000000u);
 }
 
@@ -289,16 +289,16 @@ TEST_F(NandHw, BusyPollDelayUnsupportedOnOlderRevisions) {
   EXPECT_EQ(hw->m_dwSecondBufCount, 0x4000u);
 
   // DUT-specific CE lines.
-  bus::write16(sim::map::host_reg(5), 0x0014);
+  bus::write16(sim::map::host_reg(sim::map::REG_MODE), 0x0014);
   hw->ExtPinEnable(true);
   EXPECT_EQ(bus::read32(hw->m_DutCE_p), 0x000F00F0u);
-  EXPECT_TRUE(bus::read16(sim::map::host_reg(5)) & 0x4000);
+  EXPECT_TRUE(bus::read16(sim::map::host_reg(sim::map::REG_MODE)) & 0x4000);
   hw->ExtPinSet(8, 0, 0x5);
   EXPECT_EQ(bus::read32(hw->m_DutCE_p), 0x000A00F0u);
   EXPECT_EQ(ErrorOf([&] { hw->ExtPinSet(100, 0, 1); }).code, 39u);
   EXPECT_EQ(ErrorOf([&] { hw->ExtPinSet(8, 3, 1); }).code, 39u);
   hw->ExtPinEnable(false);
-  EXPECT_FALSE(bus::read16(sim::map::host_reg(5)) & 0x4000);
+  EXPECT_FALSE(bus::read16(sim::map::host_reg(sim::map::REG_MODE)) & 0x4000);
 }
 
 TEST_F(NandHw, DutSpecificCeNeedsTheFpga) {

@@ -97,19 +97,19 @@ TEST_F(BoardLayer, SetFPGAAccessWSWritesTheWindowsOptionRegister) {
 TEST_F(BoardLayer, SocketModesAndMasks) {
   Register();
   theLM_Phapi.SetSingleSktMode(3);
-  EXPECT_EQ((Reg16(6) >> 8) & 3, 2);
-  EXPECT_EQ(Reg16(6) >> 12, 0x4);
-  EXPECT_TRUE(Reg16(5) & 0x0200);
+  EXPECT_EQ((Reg16(sim::map::REG_DUT_CTRL) >> 8) & 3, 2);
+  EXPECT_EQ(Reg16(sim::map::REG_DUT_CTRL) >> 12, 0x4);
+  EXPECT_TRUE(Reg16(sim::map::REG_MODE) & 0x0200);
   uint16_t n = 0;
   EXPECT_TRUE(theLM_Phapi.ActiveReadDUTGet(&n));
   EXPECT_EQ(n, 3);
   EXPECT_TRUE(theLM_Phapi.ActiveReadSocketGet(&n));
   EXPECT_EQ(n, 2);
   theLM_Phapi.SetSingleSktMode(0);
-  EXPECT_EQ(Reg16(6) & 0xF300, 0);
+  EXPECT_EQ(Reg16(sim::map::REG_DUT_CTRL) & 0xF300, 0);
 
   theLM_Phapi.SetGangSktMode(0x1);
-  EXPECT_FALSE(Reg16(5) & 0x0200);
+  EXPECT_FALSE(Reg16(sim::map::REG_MODE) & 0x0200);
   EXPECT_EQ(ActiveDUTMaskGet(), 0x1u);
   EXPECT_EQ(ActiveSocketMaskGet(), 0x8u);
   theLM_Phapi.SetGangSktMode(0x6);
@@ -121,27 +121,27 @@ TEST_F(BoardLayer, SocketModesAndMasks) {
 TEST_F(BoardLayer, RegisterBitServices) {
   Register();
   theLM_Phapi.SetNandLegacyMode(true);
-  EXPECT_EQ(Reg16(26) & 0x10, 0x10);
+  EXPECT_EQ(Reg16(sim::map::REG_NAND_CFG) & 0x10, 0x10);
   theLM_Phapi.Set32BitAddressShift(1);
-  EXPECT_EQ(Reg16(26) & 0x0402, 0x0400);
+  EXPECT_EQ(Reg16(sim::map::REG_NAND_CFG) & 0x0402, 0x0400);
   theLM_Phapi.Set32BitAddressShift(0);
-  EXPECT_EQ(Reg16(26) & 0x0402, 0x0002);
+  EXPECT_EQ(Reg16(sim::map::REG_NAND_CFG) & 0x0402, 0x0002);
   theLM_Phapi.Set32BitAddressShift(7);
-  EXPECT_EQ(Reg16(26) & 0x0402, 0);
+  EXPECT_EQ(Reg16(sim::map::REG_NAND_CFG) & 0x0402, 0);
   theLM_Phapi.EnableHWByteSwap(true);
   theLM_Phapi.EnableAddressShift(true);
-  EXPECT_EQ(Reg16(26) & 0x0002, 0x0002);
+  EXPECT_EQ(Reg16(sim::map::REG_NAND_CFG) & 0x0002, 0x0002);
   theLM_Phapi.EnableAddressShift(false);
-  EXPECT_EQ(Reg16(26) & 0x0002, 0);
+  EXPECT_EQ(Reg16(sim::map::REG_NAND_CFG) & 0x0002, 0);
   theLM_Phapi.ScopePinSet(true);
   EXPECT_EQ(bus::read16(theLM_Phapi.m_scope_p) & 0x80, 0x80);
   theLM_Phapi.OSC_Control_A31(true, OSC_FREQ_E(0x23));
-  EXPECT_EQ(bus::read32(sim::map::host_reg(8)) & 0x80000000u, 0u);
-  EXPECT_EQ((bus::read32(sim::map::host_reg(21)) >> 16) & 0xFF, 0x23u);
-  EXPECT_TRUE(Reg16(5) & 0x1000);
+  EXPECT_EQ(bus::read32(sim::map::host_reg(sim::map::REG_LEGACY_PINS)) & 0x80000000u, 0u);
+  EXPECT_EQ((bus::read32(sim::map::host_reg(sim::map::REG_PIN_FUNC)) >> 16) & 0xFF, 0x23u);
+  EXPECT_TRUE(Reg16(sim::map::REG_MODE) & 0x1000);
   theLM_Phapi.OSC_Control_A31(false, OSC_FREQ_E(0));
-  EXPECT_FALSE(Reg16(5) & 0x1000);
-  EXPECT_NE(bus::read32(sim::map::host_reg(8)) & 0x80000000u, 0u);
+  EXPECT_FALSE(Reg16(sim::map::REG_MODE) & 0x1000);
+  EXPECT_NE(bus::read32(sim::map::host_reg(sim::map::REG_LEGACY_PINS)) & 0x80000000u, 0u);
 }
 
 TEST_F(BoardLayer, DebugFeatureAndInitCallbacks) {

@@ -64,10 +64,11 @@ Outcome Sequence(bool cycle_by_cycle) {
       prog.host.PinSet(8, 1, 0, 0);  // CE high: these writes reach no device
       for (uint32_t i = 0; i < 10; ++i) bus::write16(GANG, 0x00);
       prog.host.PinSet(8, 0, 0, 0);
-      bus::write16(sim::map::host_reg(7), 0x00F0);  // DUT 1 takes its drive register's high bits
-      bus::write16(sim::map::host_reg(1), 0x0050);
+      // DUT 1 takes its drive register's high bits.
+      bus::write16(sim::map::host_reg(sim::map::REG_DUT_OVERRIDE), 0x00F0);
+      bus::write16(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 1), 0x0050);
       for (uint32_t i = 0; i < 20; ++i) bus::write16(GANG, 0x0F);
-      bus::write16(sim::map::host_reg(7), 0);
+      bus::write16(sim::map::host_reg(sim::map::REG_DUT_OVERRIDE), 0);
       for (uint32_t i = 0; i < 2200; ++i) bus::write16(GANG, uint16_t(i));  // past the register's end
       Cmd(0x10);
       Cmd(0x70);
@@ -86,11 +87,11 @@ Outcome Sequence(bool cycle_by_cycle) {
       for (uint32_t i = 0; i < 2200; ++i) {
         if (i % 3 == 0) bus::write16(CMP, uint16_t(i * 3 + row));
         out.masks.push_back(bus::read16(GANG));
-        if (i == 50) out.masks.push_back(bus::read16(sim::map::host_reg(15)));
+        if (i == 50) out.masks.push_back(bus::read16(sim::map::host_reg(sim::map::REG_DUT_READ0 + 2)));
       }
     }
     for (int d = 0; d < 4; ++d) {
-      out.dut_regs[d] = bus::read16(sim::map::host_reg(13 + uint32_t(d)));
+      out.dut_regs[d] = bus::read16(sim::map::host_reg(sim::map::REG_DUT_READ0 + uint32_t(d)));
       out.ignored[d] = prog.chip(d).stats.ignored_cycles;
       for (uint32_t row = 0; row < 2; ++row) out.pages.push_back(prog.chip(d).raw_page(row));
     }

@@ -420,10 +420,10 @@ TEST_F(Strict, AccessesOfAnotherWidthAreFaults) {
   bus::write16(SimFpga::SM_COUNT + 2, 0xABCD);
   EXPECT_EQ(bus::read32(SimFpga::SM_COUNT), 0x1234ABCDu);
   // A 16-bit register accessed as 32 bits.
-  bus::write16(sim::map::host_reg(1), 0x00A5);
-  EXPECT_EQ(bus::read32(sim::map::host_reg(1)), 0x00A5FFFFu);
-  bus::write8(sim::map::host_reg(1) + 1, 0x11);
-  EXPECT_EQ(bus::read16(sim::map::host_reg(1)), 0x0011);
+  bus::write16(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 1), 0x00A5);
+  EXPECT_EQ(bus::read32(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 1)), 0x00A5FFFFu);
+  bus::write8(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 1) + 1, 0x11);
+  EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_DUT_DRIVE0 + 1)), 0x0011);
   EXPECT_EQ(fpga.refused.width_faults, 5u);
 }
 
@@ -457,7 +457,7 @@ TEST_F(Strict, WidthCodeBitErrorsIndicesAndSocketStates) {
 
   EXPECT_EQ(host.RegAddrGet(10), 0u);
   EXPECT_EQ(host.RegAddrGet(40), 0u);
-  EXPECT_EQ(host.RegAddrGet(26), sim::map::host_reg(26));
+  EXPECT_EQ(host.RegAddrGet(sim::map::REG_NAND_CFG), sim::map::host_reg(sim::map::REG_NAND_CFG));
   host.SocketStateSet(2, 3);
   EXPECT_EQ(host.SocketStateGet(3), 1);
   host.SocketStateSet(4, 3);

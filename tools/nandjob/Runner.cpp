@@ -408,7 +408,7 @@ void Runner::SetUpHost() {
     case FpgaKind::PageBuffer: m_prog->fpga->set_version(0xF117, 2); break;
   }
   if (m_job.fpga_version || m_job.fpga_revision) {
-    const uint32_t cur = m_prog->fpga->reg(sim::map::host_reg(12));
+    const uint32_t cur = m_prog->fpga->reg(sim::map::host_reg(sim::map::REG_VERSION));
     m_prog->fpga->set_version(uint16_t(m_job.fpga_version.value_or(cur & 0xFFFF)),
                               uint8_t(m_job.fpga_revision.value_or(cur >> 24)));
   }
