@@ -60,10 +60,10 @@ constexpr uint32_t R4_REPEAT_STATUS_AND_ID = 0x2;
 constexpr uint32_t R4_CPU_ONLY = 0x4;
 // Pages that carry the factory bad-block mark; with none of them set the
 // mark is on pages 0 and 1.
-constexpr uint32_t R4_MARK_PAGE_FIRST = 0x40;          // page 0
-constexpr uint32_t R4_MARK_PAGE_SECOND = 0x2000;       // page 1
-constexpr uint32_t R4_MARK_PAGE_LAST_BUT_ONE = 0x20;   // pages per block - 2
-constexpr uint32_t R4_MARK_PAGE_LAST = 0x10;           // pages per block - 1
+constexpr uint32_t R4_MARK_PAGE_FIRST = 0x40;         // page 0
+constexpr uint32_t R4_MARK_PAGE_SECOND = 0x2000;      // page 1
+constexpr uint32_t R4_MARK_PAGE_LAST_BUT_ONE = 0x20;  // pages per block - 2
+constexpr uint32_t R4_MARK_PAGE_LAST = 0x10;          // pages per block - 1
 constexpr uint32_t R4_MARK_PAGE_BITS =
     R4_MARK_PAGE_FIRST | R4_MARK_PAGE_SECOND | R4_MARK_PAGE_LAST_BUT_ONE | R4_MARK_PAGE_LAST;
 // A mark value of 0x00 means bad, any other value good (the default is the

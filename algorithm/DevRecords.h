@@ -59,15 +59,15 @@ struct DEVPARMS_64;
 // NAND geometry and FPGA pins of a device definition (72 bytes on the
 // controller).  Pin fields hold PIN_NAME_E numbers.
 struct StdNandParamsPins {
-  uint32_t dev_blocks;       // blocks of the device
-  uint32_t img_blocks;       // blocks the image may fill
+  uint32_t dev_blocks;  // blocks of the device
+  uint32_t img_blocks;  // blocks the image may fill
   uint32_t pages_per_blk;
-  uint32_t blk_bad_max;      // maximum bad blocks per device
-  uint32_t page_size;        // page data size in bus words
-  uint32_t spare_size;       // spare size in bus words
-  uint32_t ale_style;        // address kind 0..7
-  uint32_t read_timeout;     // read busy polls
-  uint32_t reset_polls;      // reset busy polls
+  uint32_t blk_bad_max;   // maximum bad blocks per device
+  uint32_t page_size;     // page data size in bus words
+  uint32_t spare_size;    // spare size in bus words
+  uint32_t ale_style;     // address kind 0..7
+  uint32_t read_timeout;  // read busy polls
+  uint32_t reset_polls;   // reset busy polls
   uint32_t pin_we;
   uint32_t pin_oe;
   uint32_t pin_ale;
@@ -77,7 +77,7 @@ struct StdNandParamsPins {
   const char* bb_type_sf_name;  // null: "Bad block handling type"
   uint32_t block_base;          // added to block numbers of the block-enable lists
   uint8_t b68;
-  uint8_t fpga_wait_states;     // for the sequencer parameters
+  uint8_t fpga_wait_states;  // for the sequencer parameters
   uint8_t b70[2];
 };
 
@@ -108,7 +108,7 @@ struct NAND_OTP_Sector {
   uint32_t image_sector;  // image sector (block) number
   uint32_t dev_block;     // device block
   uint32_t first_page;
-  uint32_t column;        // column address of the sector
+  uint32_t column;  // column address of the sector
 };
 
 // The OTP area of a device: how to enter it and where its sectors lie.

@@ -32,8 +32,8 @@ class FlashProgAPI : public ProgAPI {
   virtual uint32_t SingleSktBaseAddrGet() = 0;
   virtual void PinConfigInit(uint32_t n) = 0;
   // false: the job cannot go on.
-  virtual bool SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t dutMask,
-                                uint32_t address, uint32_t value) = 0;
+  virtual bool SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t dutMask, uint32_t address,
+                                uint32_t value) = 0;
   // list 0: erase, 1: program.  false: skip the block.
   virtual bool BlockEnableGet(uint32_t list, uint32_t block) = 0;
   // Takes effect at BlockEnableCommit.

@@ -24,8 +24,8 @@ constexpr uint8_t FEATURE_ARRAY_MODE = 0x90;
 constexpr uint8_t ARRAY_MODE_ECC_ON = 0x08;
 
 // Status byte.
-constexpr uint8_t STATUS_FAIL = 0x01;      // the last program or erase failed
-constexpr uint8_t STATUS_READY = 0x40;     // default ready bit (a device flag may move it)
+constexpr uint8_t STATUS_FAIL = 0x01;           // the last program or erase failed
+constexpr uint8_t STATUS_READY = 0x40;          // default ready bit (a device flag may move it)
 constexpr uint8_t STATUS_NOT_PROTECTED = 0x80;  // write protect is off
 
 }  // namespace nandcmd

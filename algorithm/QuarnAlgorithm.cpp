@@ -115,13 +115,15 @@ struct SfSpcfy {
   int width;  // 16 or 32
   size_t offset;
 };
-#define SF16(f) {"SFSPCFY: " #f, 16, offsetof(DEVPARMS, f)}
-#define SF32(f) {"SFSPCFY: " #f, 32, offsetof(DEVPARMS, f)}
+#define SF16(f) \
+  { "SFSPCFY: " #f, 16, offsetof(DEVPARMS, f) }
+#define SF32(f) \
+  { "SFSPCFY: " #f, 32, offsetof(DEVPARMS, f) }
 const SfSpcfy kSpcfy[] = {
-    SF16(manufacturer_id), SF16(device_id), SF16(voltage_vcc), SF16(voltage_vpp),
-    SF16(voltage_vih), SF16(voltage_ref), SF32(reserved1), SF32(reserved2),
-    SF32(reserved3), SF32(reserved4), SF16(voltage_vcc_high), SF16(voltage_vpp_high),
-    SF16(voltage_vih_high), SF16(voltage_vcc_low), SF16(voltage_vpp_low), SF16(voltage_vih_low),
+    SF16(manufacturer_id),  SF16(device_id),        SF16(voltage_vcc),      SF16(voltage_vpp),
+    SF16(voltage_vih),      SF16(voltage_ref),      SF32(reserved1),        SF32(reserved2),
+    SF32(reserved3),        SF32(reserved4),        SF16(voltage_vcc_high), SF16(voltage_vpp_high),
+    SF16(voltage_vih_high), SF16(voltage_vcc_low),  SF16(voltage_vpp_low),  SF16(voltage_vih_low),
     SF16(voltage_vcc_prog), SF16(voltage_vpp_prog), SF16(voltage_vih_prog),
 };
 #undef SF16

@@ -13,8 +13,7 @@
 class QuarnAlgorithm {
  public:
   QuarnAlgorithm(DEVPARMS* parms, DEVPINS* pins);
-  QuarnAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type,
-                 PROG_API_TYPE_E api);
+  QuarnAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type, PROG_API_TYPE_E api);
 
   virtual void ProgApiPtrSet(ProgAPI* p);
   virtual int Initialize();

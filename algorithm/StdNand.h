@@ -30,10 +30,9 @@
 
 #include "algorithm/DevFlags.h"
 #include "algorithm/QuarnAlgorithm.h"
-#include "bbm/BadBlockMgr.h"
 #include "bbm/BadBlockMarkTable.h"
+#include "bbm/BadBlockMgr.h"
 #include "nandhw/NANDAPI.h"
-
 
 // The FPGA page-buffer path must not be used.
 extern bool bDisable_VZ;
@@ -53,43 +52,40 @@ class StdNand : public FlashAlg64 {
   using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 
   // ---- construction (one CreateObj per constructor) ----
-  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params,
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params, uint32_t dieAreaBeg,
+          uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd, uint32_t availBytes,
           bool use8BitMarking);
-  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params, NAND_OTP_Info* otp,
           uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd,
           uint32_t availBytes, bool use8BitMarking);
-  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
-          NAND_OTP_Info* otp, uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd,
-          uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
-  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
-          NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAreaBeg, uint32_t dieImgBeg,
-          uint32_t dieAreaEnd, uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params, NAND_OTP_Info* otp,
+          NandDieInfo* dies, uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd,
+          uint32_t availBytes, bool use8BitMarking);
   StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
-          NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
-          AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAreaBeg, uint64_t dieImgBeg,
-          uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking);
+          NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
+          uint64_t dieAreaBeg, uint64_t dieImgBeg, uint64_t dieAreaEnd, uint64_t dieImgEnd,
+          uint64_t availBytes, bool use8BitMarking);
   ~StdNand() override;
 
   // Each places a new object in the board layer's static pool.
-  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParams* params, bool use8BitMarking);
-  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* params, uint32_t dieAreaBeg, uint32_t dieImgBeg,
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params,
+                            bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+                            uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd,
+                            uint32_t availBytes, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd,
+                            uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t dieAreaBeg, uint32_t dieImgBeg,
                             uint32_t dieAreaEnd, uint32_t dieImgEnd, uint32_t availBytes,
                             bool use8BitMarking);
-  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* params, NAND_OTP_Info* otp, uint32_t dieAreaBeg,
-                            uint32_t dieImgBeg, uint32_t dieAreaEnd, uint32_t dieImgEnd,
-                            uint32_t availBytes, bool use8BitMarking);
-  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
-                            uint32_t dieAreaBeg, uint32_t dieImgBeg, uint32_t dieAreaEnd,
-                            uint32_t dieImgEnd, uint32_t availBytes, bool use8BitMarking);
   static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups,
                             StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
-                            DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
-                            uint64_t dieAreaBeg, uint64_t dieImgBeg, uint64_t dieAreaEnd,
-                            uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking);
+                            DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAreaBeg,
+                            uint64_t dieImgBeg, uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes,
+                            bool use8BitMarking);
 
   // Construction in a block the caller provides (the pool); the block is
   // returned unchanged.  A constructor that reports an error gives the pool
@@ -99,9 +95,7 @@ class StdNand : public FlashAlg64 {
   static void operator delete(void* p);
 
   // The object a QuarnAlgorithm view handed to the host belongs to.
-  static StdNand* FromQuarn(QuarnAlgorithm* a) {
-    return static_cast<StdNand*>(FlashAlg64::FromQuarn(a));
-  }
+  static StdNand* FromQuarn(QuarnAlgorithm* a) { return static_cast<StdNand*>(FlashAlg64::FromQuarn(a)); }
 
   // ---- QuarnAlgorithm / FlashAlg view ----
   int Initialize() override;
@@ -181,13 +175,12 @@ class StdNand : public FlashAlg64 {
   static uint32_t DeviceAddrCompute(uint32_t block, uint32_t page) { return (block << 12) | page; }
   int BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t* devBlock, uint32_t page,
                 uint32_t busyPolls, bool rowOnly);
-  int BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t page, uint32_t busyPolls,
-                bool rowOnly);
+  int BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t page, uint32_t busyPolls, bool rowOnly);
   void GenerateDevAddr(const uint32_t* devBlock, uint32_t page, uint32_t* record);
   void PageProgramGang(const uint8_t* data, uint32_t words);
   void PageProgramSet(uint8_t* const* data, uint32_t words);
-  int PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_t page,
-                     const uint8_t* data, uint32_t words);
+  int PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_t page, const uint8_t* data,
+                     uint32_t words);
   uint8_t CheckDutlife(BadBlockMgr::DATA_MODE_E mode, uint8_t** bufs);
   void GetDutsValue(uint16_t values[4]);
   // DUTs among the active ones whose device block lies outside the device.
@@ -229,9 +222,9 @@ class StdNand : public FlashAlg64 {
   int BlocksToMarkResult() const { return m_BlocksToMarkResult; }
 
  protected:
-  void InitFromParams(StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
-                      uint64_t dieAreaBeg, uint64_t dieImgBeg, uint64_t dieAreaEnd,
-                      uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking);
+  void InitFromParams(StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t dieAreaBeg,
+                      uint64_t dieImgBeg, uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes,
+                      bool use8BitMarking);
   void ClearMembers();
   void CtorInit();
   void CheckAdapterPins();
@@ -341,9 +334,9 @@ class StdNand : public FlashAlg64 {
   bus::addr_t m_DutDrivePort[4];  // per-DUT drive registers
   bus::addr_t m_DutOverridePort;  // per-DUT override register
   int m_BlocksToMarkResult;
-  int* m_BlocksToMarkCount;         // four entries
-  uint32_t** m_BlocksToMarkList;    // four entries
-  uint8_t* m_MarkPage_p;            // page content of new bad-block marks
+  int* m_BlocksToMarkCount;       // four entries
+  uint32_t** m_BlocksToMarkList;  // four entries
+  uint8_t* m_MarkPage_p;          // page content of new bad-block marks
   int m_MarkPagesToWrite;
   uint8_t* m_BlankPage_p;
   uint8_t* m_PowerUpMapCopy_p;
@@ -409,8 +402,8 @@ class StdNand : public FlashAlg64 {
   int CheckBlockFreePages(ImagePageInfo& info, uint32_t block);
   bool SkipPageAsFree(uint32_t block, uint32_t page);
   int CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, uint16_t words);
-  void CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::DATA_MODE_E mode,
-                            uint32_t block, uint32_t page, const uint16_t* specialMarks);
+  void CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::DATA_MODE_E mode, uint32_t block,
+                            uint32_t page, const uint16_t* specialMarks);
   int PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* expected, uint32_t words);
   int PageVerifySet(uint32_t block, uint32_t page, uint8_t* const* expected, uint32_t words);
   uint16_t ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t mask, const int* counts);
@@ -446,15 +439,15 @@ class StdNand : public FlashAlg64 {
   // Asks the scheme for page p of logical block b; a socket whose block lies
   // outside the device is reported once per block (PAGE_STOP when the host
   // stops the operation) and left out; PAGE_SKIP when no socket gets it.
-  PageOutResult PageOutGet(uint32_t b, uint32_t p, ImagePageInfo& info, DEV_OP_E op,
-                           const uint32_t* devBlock, uint8_t* reported, PageOut& out);
+  PageOutResult PageOutGet(uint32_t b, uint32_t p, ImagePageInfo& info, DEV_OP_E op, const uint32_t* devBlock,
+                           uint8_t* reported, PageOut& out);
   // The image's own bad-block mark on a page that carries the mark.
   void CheckImageMarkPage(uint32_t b, uint32_t p, uint32_t words, const PageOut& out);
   // Sockets of `pageMask` whose device block lies outside the device and
   // that were not reported yet in this block are reported failed; false
   // when the host stops the operation.
-  bool ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask,
-                         uint32_t block, uint8_t* reported);
+  bool ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask, uint32_t block,
+                         uint8_t* reported);
   // ---- the page engine ----
   // Program, verify and blank check run on one of three FPGA paths: the CPU
   // (every cycle by the processor), the sequencer (pages moved by the FPGA
@@ -506,11 +499,13 @@ class StdNand : public FlashAlg64 {
     virtual uint32_t BlockBegin(uint32_t /*b*/) { return n.m_PagesPerBlock; }
     // Page p before the previous page's result is collected (addresses and
     // page buffer of the sequencer).
-    virtual void Stage(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&, uint32_t /*words*/) {}
+    virtual void Stage(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&,
+                       uint32_t /*words*/) {}
     // The result of the page started before, collected on every socket.
     virtual int Collect(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/) { return 0; }
     // Moves page p (len words) on the sockets selected for it.
-    virtual int Start(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&, uint32_t /*len*/) {
+    virtual int Start(uint32_t /*b*/, uint32_t* /*devBlock*/, uint32_t /*p*/, const PageOut&,
+                      uint32_t /*len*/) {
       return 0;
     }
     // After the page moved (the sequencer's buffers alternate).

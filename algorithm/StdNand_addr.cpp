@@ -2,8 +2,8 @@
 // primitives; socket selection per page and failure reports.
 #include <cstdio>
 
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -12,9 +12,8 @@
 // Block translation
 
 int StdNand::BlockNumTranslate(uint32_t block, uint32_t* phys, uint32_t* devBlock, uint32_t* die) {
-  const bool inRange =
-      m_bb_mgr_p != nullptr &&
-      (m_bb_mgr_p->NumBlocksProgGet() > block || m_bb_mgr_p->NumBlocksReadGet() > block);
+  const bool inRange = m_bb_mgr_p != nullptr &&
+                       (m_bb_mgr_p->NumBlocksProgGet() > block || m_bb_mgr_p->NumBlocksReadGet() > block);
   uint32_t values[4];
   for (int i = 0; i < 4; ++i) {
     values[i] = (phys != nullptr && !inRange) ? phys[i] : block;
@@ -60,8 +59,7 @@ bool StdNand::ReportOutsideDevice(DEV_OP_E op, uint8_t mask, uint32_t block) {
   for (int d = 0; d < 4; ++d) {
     if (!(mask & (1u << d))) continue;
     char msg[100];
-    std::snprintf(msg, sizeof msg, "Skt%d: block %u is mapped outside the device\n", 4 - d,
-                  unsigned(block));
+    std::snprintf(msg, sizeof msg, "Skt%d: block %u is mapped outside the device\n", 4 - d, unsigned(block));
     Host()->EvtLogPost(msg);
   }
   return MisCompare(op, mask, DeviceAddrCompute(block, 0), 0);
@@ -120,8 +118,8 @@ int StdNand::BlkAddSet(uint8_t cmd, bool confirm, uint32_t block, uint32_t* devB
   // another block.  Such sockets sit this step out.
   const uint8_t outside = DutsOutsideDevice(devBlock);
   if (outside != 0) {
-    ose::dbgprintf("StdNand::BlkAddSet(): block %u outside the device on DUT mask 0x%X\n",
-                   unsigned(block), unsigned(outside));
+    ose::dbgprintf("StdNand::BlkAddSet(): block %u outside the device on DUT mask 0x%X\n", unsigned(block),
+                   unsigned(outside));
     if (SetDutsState(~uint32_t(outside) & ActiveDuts() & 0xF) == 0) return 1;
   }
   if ((m_bResetBeforeProg && cmd == 0x80) || (m_bResetBeforeRead && (cmd == 0x00 || cmd == 0x30))) {
@@ -167,8 +165,7 @@ void StdNand::GenerateDevAddr(const uint32_t* devBlock, uint32_t page, uint32_t*
 void StdNand::PageProgramGang(const uint8_t* data, uint32_t words) {
   if (m_DataWidth == 16) {
     // Word j of the page is bytes 2j (high) and 2j + 1 (low).
-    for (uint32_t j = 0; j < words; ++j)
-      GangWrite(uint16_t((uint16_t(data[2 * j]) << 8) | data[2 * j + 1]));
+    for (uint32_t j = 0; j < words; ++j) GangWrite(uint16_t((uint16_t(data[2 * j]) << 8) | data[2 * j + 1]));
     return;
   }
   // devflag::R2_MASK_IRQ_DATA masks interrupts here on the controller.
@@ -180,8 +177,7 @@ void StdNand::PageProgramSet(uint8_t* const* data, uint32_t words) {
     for (int i = 0; i < 4; ++i) {
       uint16_t v = m_DataWidth == 16 ? 0xFFFF : 0xFF;
       if (data[i] != nullptr)
-        v = m_DataWidth == 16 ? uint16_t((uint16_t(data[i][2 * j]) << 8) | data[i][2 * j + 1])
-                              : data[i][j];
+        v = m_DataWidth == 16 ? uint16_t((uint16_t(data[i][2 * j]) << 8) | data[i][2 * j + 1]) : data[i][j];
       bus::write16(m_DutDrivePort[i], v);
     }
     const uint16_t saved = bus::read16(m_DutOverridePort);
@@ -192,8 +188,8 @@ void StdNand::PageProgramSet(uint8_t* const* data, uint32_t words) {
   }
 }
 
-int StdNand::PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_t page,
-                            const uint8_t* data, uint32_t words) {
+int StdNand::PageProgramDut(int dut, uint32_t block, uint32_t* devBlock, uint32_t page, const uint8_t* data,
+                            uint32_t words) {
   FlashProgAPI* h = Host();
   bool wasOn[4];
   CE(true);

@@ -13,8 +13,9 @@ constexpr int kBlankFail = AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
 
 int StdNand::BlankCheck() {
   SwitchToDie(0, nullptr);
-  int result = ((m_parms_p->reserved4 & devflag::R4_CPU_ONLY) || !m_NandAPI_p->SpeedUpInstalled()) ? BlankCheck_Std()
-                                                                                   : BlankCheck_SM();
+  int result = ((m_parms_p->reserved4 & devflag::R4_CPU_ONLY) || !m_NandAPI_p->SpeedUpInstalled())
+                   ? BlankCheck_Std()
+                   : BlankCheck_SM();
   if (result != 0) return result;
   if (m_pOTPInfo != nullptr) {
     result = BlankCheckOTP();
@@ -23,7 +24,6 @@ int StdNand::BlankCheck() {
   if (ResetDevice() != 0) return kBlankFail;
   return AlgorithmTypes::ALG_RESULT_OK;
 }
-
 
 uint8_t* StdNand::BlankCheckWindowGet(ImagePageInfo& rec) {
   std::memset(&rec, 0, sizeof rec);

@@ -42,9 +42,8 @@ void StdNand::SetChipECC(uint8_t mask) {
     GangRead();
     uint16_t values[4];
     GetDutsValue(values);
-    ose::dbgprintf("SetChipECC die%d, dut(0~3) value is 0x%X 0x%X 0x%X 0x%X\n", int(d),
-                   unsigned(values[0]), unsigned(values[1]), unsigned(values[2]),
-                   unsigned(values[3]));
+    ose::dbgprintf("SetChipECC die%d, dut(0~3) value is 0x%X 0x%X 0x%X 0x%X\n", int(d), unsigned(values[0]),
+                   unsigned(values[1]), unsigned(values[2]), unsigned(values[3]));
     for (int k = 0; k < 3; ++k) GangRead();
   }
   m_OnChipECCState = mask;

@@ -15,9 +15,12 @@ constexpr uint32_t kUnlimited = 0x0FFFFFFF;
 
 int StdNand::PageEngine::FailCode() const {
   switch (op) {
-    case AlgorithmTypes::DEV_OP_PROGRAM: return AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;
-    case AlgorithmTypes::DEV_OP_BLANKCHECK: return AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
-    default: return AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
+    case AlgorithmTypes::DEV_OP_PROGRAM:
+      return AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;
+    case AlgorithmTypes::DEV_OP_BLANKCHECK:
+      return AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
+    default:
+      return AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
   }
 }
 
@@ -172,15 +175,15 @@ class StdNand::CpuEngine : public StdNand::PageEngine {
 
   int WindowBegin(ImagePageInfo& info, uint32_t, const int*) override {
     if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
-      ose::dbgprintf("StdNand::Program() blk %d to %d (same as paging end block)\n",
-                     int(info.start_sector), int(info.start_sector + info.num_sectors - 1));
+      ose::dbgprintf("StdNand::Program() blk %d to %d (same as paging end block)\n", int(info.start_sector),
+                     int(info.start_sector + info.num_sectors - 1));
       const int result = n.ResetDevice() != 0 ? FailCode() : 0;
       n.CE(false);
       n.m_bProgStdCompleted = false;
       return result;
     }
-    ose::dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n",
-                   int(info.start_sector), int(info.start_sector + info.num_sectors - 1));
+    ose::dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n", int(info.start_sector),
+                   int(info.start_sector + info.num_sectors - 1));
     n.CE(false);
     // The CPU counts no bits per chip: only the FPGA does.
     if (n.m_ErrBitsAllowedPerChip > 0 && n.m_ErrBitsAllowedPerChip < kUnlimited) {
@@ -242,8 +245,8 @@ class StdNand::CpuEngine : public StdNand::PageEngine {
   }
 
   int BlockEnd(uint32_t, uint32_t*, int result) override {
-    if (op == AlgorithmTypes::DEV_OP_VERIFY && (n.m_parms_p->reserved3 & devflag::R3_RESET_AFTER_VERIFY_BLOCK) &&
-        n.ResetDie() != 0)
+    if (op == AlgorithmTypes::DEV_OP_VERIFY &&
+        (n.m_parms_p->reserved3 & devflag::R3_RESET_AFTER_VERIFY_BLOCK) && n.ResetDie() != 0)
       result = FailCode();
     return result;
   }

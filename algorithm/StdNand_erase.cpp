@@ -1,13 +1,14 @@
 // StdNand: erase, over the whole device or through the scheme.
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
 
 int StdNand::Erase() {
   SwitchToDie(0, nullptr);
-  if ((m_parms_p->reserved4 & devflag::R4_ERASE_THROUGH_SCHEME) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
+  if ((m_parms_p->reserved4 & devflag::R4_ERASE_THROUGH_SCHEME) || m_bb_mgr_p->NeedBBMStyleErase())
+    return EraseUsingBBM();
   return EraseFullDevice();
 }
 
@@ -19,8 +20,7 @@ int StdNand::EraseFullDevice() {
   CE(true);
   for (uint32_t die = 0; die < DieCount() && result == 0; ++die) {
     SwitchToDie(die, nullptr);
-    for (uint32_t b = m_DieInfo_p[die].first_block; b <= m_DieInfo_p[die].last_block && result == 0;
-         ++b) {
+    for (uint32_t b = m_DieInfo_p[die].first_block; b <= m_DieInfo_p[die].last_block && result == 0; ++b) {
       if (b < end && !h->BlockEnableGet(0, b + m_BlockBase)) continue;
       if (h->SysEvtChk() != 0) {
         result = AlgorithmTypes::ALG_RESULT_ABORTED;
@@ -44,7 +44,8 @@ int StdNand::EraseFullDevice() {
         if (switchedOff[d]) h->SocketStateSet(1, 4 - d);
     }
   }
-  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) && ResetDevice() != 0) result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
+  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) && ResetDevice() != 0)
+    result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
   SwitchToDie(0, nullptr);
   return result;
 }
@@ -76,7 +77,8 @@ int StdNand::EraseUsingBBM() {
     }
     if (outside != 0 || DieCount() > 1) SetDutsState(0xFF);
   }
-  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) && ResetDevice() != 0) result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
+  if ((m_parms_p->reserved3 & devflag::R3_RESET_AFTER_ERASE_ONLY) && ResetDevice() != 0)
+    result = AlgorithmTypes::ALG_RESULT_ERASE_FAIL;
   return result;
 }
 

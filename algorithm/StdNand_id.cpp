@@ -1,8 +1,8 @@
 // StdNand: ID check of the devices in all sockets.
 #include <string>
 
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"

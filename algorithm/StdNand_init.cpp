@@ -132,9 +132,9 @@ void StdNand::ClearMembers() {
   m_bScanMarkFound = false;
 }
 
-void StdNand::InitFromParams(StdNandParamsPins* p, NAND_OTP_Info* otp, NandDieInfo* dies,
-                             uint64_t dieAreaBeg, uint64_t dieImgBeg, uint64_t dieAreaEnd,
-                             uint64_t dieImgEnd, uint64_t availBytes, bool use8BitMarking) {
+void StdNand::InitFromParams(StdNandParamsPins* p, NAND_OTP_Info* otp, NandDieInfo* dies, uint64_t dieAreaBeg,
+                             uint64_t dieImgBeg, uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes,
+                             bool use8BitMarking) {
   ClearMembers();
   m_DataWidth = m_parms_p != nullptr ? m_parms_p->data_width : 8;
   if (p != nullptr) {
@@ -187,8 +187,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
                  uint32_t availBytes, bool use8Bit)
     : FlashAlg64(parms, pins, sects) {
   m_type = AlgorithmTypes::ALGO_TYPE_PAGED_FLASH;
-  InitFromParams(params, nullptr, nullptr, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd,
-                 availBytes, use8Bit);
+  InitFromParams(params, nullptr, nullptr, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes, use8Bit);
   CheckAdapterPins();
 }
 
@@ -197,8 +196,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
                  uint32_t dieImgEnd, uint32_t availBytes, bool use8Bit)
     : FlashAlg64(parms, pins, sects) {
   m_type = AlgorithmTypes::ALGO_TYPE_PAGED_FLASH;
-  InitFromParams(params, otp, nullptr, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes,
-                 use8Bit);
+  InitFromParams(params, otp, nullptr, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes, use8Bit);
   CheckAdapterPins();
 }
 
@@ -207,22 +205,19 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
                  uint32_t dieAreaEnd, uint32_t dieImgEnd, uint32_t availBytes, bool use8Bit)
     : FlashAlg64(parms, pins, sects) {
   m_type = AlgorithmTypes::ALGO_TYPE_PAGED_FLASH;
-  InitFromParams(params, otp, dies, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes,
-                 use8Bit);
+  InitFromParams(params, otp, dies, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes, use8Bit);
   CheckAdapterPins();
 }
 
-StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups,
-                 StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
-                 DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAreaBeg,
-                 uint64_t dieImgBeg, uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes,
-                 bool use8Bit)
+StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
+                 NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
+                 AlgorithmTypes::ALGO_TYPE_E type, uint64_t dieAreaBeg, uint64_t dieImgBeg,
+                 uint64_t dieAreaEnd, uint64_t dieImgEnd, uint64_t availBytes, bool use8Bit)
     : FlashAlg64(parms, pins, nullptr) {
   m_type = type;
   m_groups_p = groups;
   m_parms64_p = parms64;
-  InitFromParams(params, otp, dies, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes,
-                 use8Bit);
+  InitFromParams(params, otp, dies, dieAreaBeg, dieImgBeg, dieAreaEnd, dieImgEnd, availBytes, use8Bit);
   CheckAdapterPins();
 }
 
@@ -235,47 +230,44 @@ StdNand* MarkInPool(StdNand* a) {
 }
 }  // namespace
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParams* params, bool use8Bit) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* params,
+                            bool use8Bit) {
   void* mem = PoolBlockForStdNand();
   if (mem == nullptr) return nullptr;
   return MarkInPool(new (mem) StdNand(parms, pins, sects, params, use8Bit));
 }
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* params, uint32_t a, uint32_t b, uint32_t c,
-                            uint32_t d, uint32_t e, bool use8Bit) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+                            uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, bool use8Bit) {
   void* mem = PoolBlockForStdNand();
   if (mem == nullptr) return nullptr;
   return MarkInPool(new (mem) StdNand(parms, pins, sects, params, a, b, c, d, e, use8Bit));
 }
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* params, NAND_OTP_Info* otp, uint32_t a, uint32_t b,
-                            uint32_t c, uint32_t d, uint32_t e, bool use8Bit) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                            bool use8Bit) {
   void* mem = PoolBlockForStdNand();
   if (mem == nullptr) return nullptr;
   return MarkInPool(new (mem) StdNand(parms, pins, sects, params, otp, a, b, c, d, e, use8Bit));
 }
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
-                            uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
-                            bool use8Bit) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, NandDieInfo* dies, uint32_t a, uint32_t b, uint32_t c,
+                            uint32_t d, uint32_t e, bool use8Bit) {
   void* mem = PoolBlockForStdNand();
   if (mem == nullptr) return nullptr;
-  return MarkInPool(
-      new (mem) StdNand(parms, pins, sects, params, otp, dies, a, b, c, d, e, use8Bit));
+  return MarkInPool(new (mem) StdNand(parms, pins, sects, params, otp, dies, a, b, c, d, e, use8Bit));
 }
 
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups,
                             StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
-                            DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t a,
-                            uint64_t b, uint64_t c, uint64_t d, uint64_t e, bool use8Bit) {
+                            DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t a, uint64_t b,
+                            uint64_t c, uint64_t d, uint64_t e, bool use8Bit) {
   void* mem = PoolBlockForStdNand();
   if (mem == nullptr) return nullptr;
-  return MarkInPool(new (mem) StdNand(parms, pins, groups, params, otp, dies, parms64, type, a, b,
-                                      c, d, e, use8Bit));
+  return MarkInPool(
+      new (mem) StdNand(parms, pins, groups, params, otp, dies, parms64, type, a, b, c, d, e, use8Bit));
 }
 
 void StdNand::CtorInit() {
@@ -374,7 +366,9 @@ bool StdNand::SFGet(const char* name, uint32_t* value) {
 }
 
 uint32_t StdNand::DieCount() const {
-  return m_parms_p != nullptr ? ((m_parms_p->reserved4 >> devflag::R4_DIES_SHIFT) & devflag::R4_DIES_FIELD) + 1 : 1;
+  return m_parms_p != nullptr
+             ? ((m_parms_p->reserved4 >> devflag::R4_DIES_SHIFT) & devflag::R4_DIES_FIELD) + 1
+             : 1;
 }
 
 bool StdNand::IsBigSmallPage16() const { return m_DataWidth == 16 && m_PageDataWords < 1024; }
@@ -486,18 +480,22 @@ void StdNand::InitMarkSettings() {
   if (SFGet("BB: mark mask", &v) && v != 0xFFFF && m_DataWidth > 8 && !m_bUse8BitBadBlockMarking) {
     m_BBMarkCompMask = uint16_t(v);
     if (IsBigSmallPage16()) {
-      const int shift = m_BBMarkCompMask == 0 ? 0 : m_BBMarkCompMask == 0xFF00 ? 2
-                        : m_BBMarkCompMask == 0x00FF ? 4 : -1;
+      const int shift = m_BBMarkCompMask == 0        ? 0
+                        : m_BBMarkCompMask == 0xFF00 ? 2
+                        : m_BBMarkCompMask == 0x00FF ? 4
+                                                     : -1;
       if (shift >= 0) {
         for (uint16_t& e : default_BBmark_16bitsmallpage) {
-          if (e == 2 || e == 4 || e == 6) e = uint16_t(2 + shift);
-          else if (e == 1 || e == 3 || e == 5) e = uint16_t(1 + shift);
+          if (e == 2 || e == 4 || e == 6)
+            e = uint16_t(2 + shift);
+          else if (e == 1 || e == 3 || e == 5)
+            e = uint16_t(1 + shift);
         }
       }
     }
   }
-  ose::dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n",
-                 int(m_BlkBadMax), int(m_BadBlkmarkOffset), unsigned(m_BBMarkCompMask));
+  ose::dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n", int(m_BlkBadMax),
+                 int(m_BadBlkmarkOffset), unsigned(m_BBMarkCompMask));
 }
 
 // The status pre-delay the device flags ask for.
@@ -605,8 +603,7 @@ void StdNand::InitJobOptions() {
     if (h->JobTypeGet() != 1)
       Fail(ERR_CONFIG, LM_HERE, "\"Fill00 to Initial BB\" can only be used in Program Job");
     m_bFillInitialBB = true;
-    ose::dbgprintf(
-        "For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
+    ose::dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
   }
 }
 
@@ -621,7 +618,8 @@ void StdNand::InitDutPortsAndReadyBit() {
   m_DutOverridePort = h->RegAddrGet(fpga::REG_DUT_OVERRIDE);
   m_ReadyBit = nandcmd::STATUS_READY;
   if (m_parms_p->reserved2 & devflag::R2_READY_BIT_GIVEN) {
-    m_ReadyBit = uint16_t(1u << ((m_parms_p->reserved2 >> devflag::R2_READY_BIT_SHIFT) & devflag::R2_READY_BIT_FIELD));
+    m_ReadyBit =
+        uint16_t(1u << ((m_parms_p->reserved2 >> devflag::R2_READY_BIT_SHIFT) & devflag::R2_READY_BIT_FIELD));
     ose::dbgprintf("Ready Bit status is 0x%X\n", unsigned(m_ReadyBit));
   }
 }
@@ -645,10 +643,18 @@ void StdNand::InitVerifyOptions() {
     std::snprintf(msg, sizeof msg, "%s=%d", "Verify Level", int(v));
     h->EvtLogPost(msg);
     switch (v) {
-      case 10: m_VerifyDivisor = 10; break;
-      case 25: m_VerifyDivisor = 4; break;
-      case 50: m_VerifyDivisor = 2; break;
-      case 100: m_VerifyDivisor = 1; break;
+      case 10:
+        m_VerifyDivisor = 10;
+        break;
+      case 25:
+        m_VerifyDivisor = 4;
+        break;
+      case 50:
+        m_VerifyDivisor = 2;
+        break;
+      case 100:
+        m_VerifyDivisor = 1;
+        break;
       default:
         std::snprintf(msg, sizeof msg, "Unexpected setting for %s", "Verify Level");
         Fail(ERR_CONFIG, LM_HERE, msg);
@@ -661,9 +667,11 @@ void StdNand::InitVerifyOptions() {
 void StdNand::InitPageBuffers() {
   FlashProgAPI* h = Host();
   uint32_t v = 0;
-  if (m_BlankPage_p == nullptr) m_BlankPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "blank page"));
+  if (m_BlankPage_p == nullptr)
+    m_BlankPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "blank page"));
   std::memset(m_BlankPage_p, 0xFF, m_PageBytes);
-  if (m_MarkPage_p == nullptr) m_MarkPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "bad-block mark page"));
+  if (m_MarkPage_p == nullptr)
+    m_MarkPage_p = static_cast<uint8_t*>(HostAlloc(m_PageBytes, LM_HERE, "bad-block mark page"));
   std::memset(m_MarkPage_p, 0xFF, m_PageBytes);
 
   m_bSkipFreePages = SFGet("Skip Free Pages", &v) && v != 0;
@@ -673,7 +681,8 @@ void StdNand::InitPageBuffers() {
       ose::dbgprintf("Within a block, Free Pages which is filled with all 0xFF will skip programming\n");
     if (m_bSkipLastFreeSpace)
       ose::dbgprintf(
-          "Within a block, The last Free spaces which all pages are filled with all 0xFF will skip programming\n");
+          "Within a block, The last Free spaces which all pages are filled with all 0xFF will skip "
+          "programming\n");
     const uint32_t bitmapBytes = m_ImgBlocks * m_PagesPerBlock / 8;
     if (m_pPageFreeStatus == nullptr) {
       m_pPageFreeStatus = static_cast<uint8_t*>(h->MemAlloc(bitmapBytes));
@@ -727,12 +736,15 @@ void StdNand::InitDies() {
   }
   ose::dbgprintf("bad block detection is #%d\n", int(m_BBDetection));
   ose::dbgprintf("StdNand::Initialize DieNumber = #%d\n", int(DieCount()));
-  if (m_parms_p->reserved4 & devflag::R4_DIE_RELATIVE_BLOCKS) ose::dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+  if (m_parms_p->reserved4 & devflag::R4_DIE_RELATIVE_BLOCKS)
+    ose::dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
   if (m_parms_p->reserved4 & devflag::R4_CPU_ONLY) ose::dbgprintf("Force QVII to use std mode\n");
-  if (m_PageBytes % 4 != 0) ose::dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", int(m_PageBytes));
+  if (m_PageBytes % 4 != 0)
+    ose::dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", int(m_PageBytes));
   if (m_bb_mgr_p->BBMDisturbBlankCheck())
     ose::dbgprintf(
-        "BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die supportted!\n");
+        "BBMDisturbBlankCheck return true, Please note it might not work properly while multi-die "
+        "supportted!\n");
 }
 
 // The record of the blocks the scheme programs before the image.
@@ -757,7 +769,8 @@ void StdNand::InitSafetyOptions() {
   if (SFGet("forcely close safety ID check", &v) && v != 0) {
     m_bSafetyIDCheckClosed = true;
     h->EvtLogPost(
-        "safety ID check(what is designed to make sure the chip is properly working while detect BB) had been forcely closed, NOT recommend!\n");
+        "safety ID check(what is designed to make sure the chip is properly working while detect BB) had "
+        "been forcely closed, NOT recommend!\n");
   }
   if (SFGet("Hardware ECC", &v) && v == 1) m_bHardwareECC = true;
 }

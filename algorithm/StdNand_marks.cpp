@@ -32,7 +32,8 @@ void StdNand::WriteNewBadBlocks() {
           CE(true);
           DisableAllDutsExcept(d, wasOn);
           CE(false);
-          if (BlkAddSet(nandcmd::PROGRAM, false, b, devBlock, uint32_t(p), m_parms_p->status_polls, false) == 0) {
+          if (BlkAddSet(nandcmd::PROGRAM, false, b, devBlock, uint32_t(p), m_parms_p->status_polls, false) ==
+              0) {
             PageProgramGang(m_MarkPage_p, m_PageWords);
             Cmd(nandcmd::PROGRAM_CONFIRM);
             Spin(10);
@@ -94,8 +95,7 @@ void StdNand::MarkBadBlock() {
       BlockNumTranslate(b, nullptr, devBlock, nullptr);
       for (int d = 0; d < 4; ++d) {
         if (!IsBlockBad(uint32_t(d), b)) continue;
-        for (uint32_t p = 0; p < m_PagesPerBlock; ++p)
-          PageProgramDut(d, b, devBlock, p, page, m_PageWords);
+        for (uint32_t p = 0; p < m_PagesPerBlock; ++p) PageProgramDut(d, b, devBlock, p, page, m_PageWords);
         CE(false);
       }
     }

@@ -68,8 +68,8 @@ uint8_t* StdNand::OTPSectorData(const ImagePageInfo& info, uint32_t k, uint64_t&
 // select (or, without a window, that the list enables or `force` takes);
 // stops at the first nonzero result.
 template <typename Op>
-static int ForOTPSectors(const NAND_OTP_Info* otp, FlashProgAPI* h,
-                         const ImagePageInfo* info, bool force, Op op) {
+static int ForOTPSectors(const NAND_OTP_Info* otp, FlashProgAPI* h, const ImagePageInfo* info, bool force,
+                         Op op) {
   int result = 0;
   for (uint32_t k = 0; k < otp->num_sectors && result == 0; ++k) {
     const uint32_t sec = otp->sectors[k].image_sector;
@@ -145,26 +145,25 @@ int StdNand::BlankCheckOTP() {
   ose::dbgprintf("StdNand::BlankCheckOTP()\n");
   FlashProgAPI* h = Host();
   const uint32_t wb = m_DataWidth / 8;
-  const int result =
-      ForOTPSectors(m_pOTPInfo, h, nullptr, m_bForceOTPBlankCheck, [&](uint32_t k) -> int {
-        const NAND_OTP_Sector& s = m_pOTPInfo->sectors[k];
-        uint32_t devBlock[4], die[4];
-        BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
-        const uint32_t base = DeviceAddrCompute(s.dev_block, s.first_page) + s.column;
-        const uint32_t words = uint32_t(OTPSectorBytes(k) / wb);
-        for (uint32_t d = 0; d < DieCount(); ++d) {
-          if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
-          if (OTPEnter(k, 0x00, false) != 0) return kReadFail;
-          CmpMaskSet(m_DefaultMarkMask);
-          CmpDataSet(0xFFFF);
-          for (uint32_t w = 0; w < words; ++w) {
-            const uint8_t m = uint8_t(GangRead() & 0xF);
-            if (m != 0 && !MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, m, base + w, 0xFFFF))
-              return AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
-          }
-        }
-        return 0;
-      });
+  const int result = ForOTPSectors(m_pOTPInfo, h, nullptr, m_bForceOTPBlankCheck, [&](uint32_t k) -> int {
+    const NAND_OTP_Sector& s = m_pOTPInfo->sectors[k];
+    uint32_t devBlock[4], die[4];
+    BlockNumTranslate(s.dev_block, nullptr, devBlock, die);
+    const uint32_t base = DeviceAddrCompute(s.dev_block, s.first_page) + s.column;
+    const uint32_t words = uint32_t(OTPSectorBytes(k) / wb);
+    for (uint32_t d = 0; d < DieCount(); ++d) {
+      if (!CheckDieExist(d, die) || !SwitchToDie(d, die)) continue;
+      if (OTPEnter(k, 0x00, false) != 0) return kReadFail;
+      CmpMaskSet(m_DefaultMarkMask);
+      CmpDataSet(0xFFFF);
+      for (uint32_t w = 0; w < words; ++w) {
+        const uint8_t m = uint8_t(GangRead() & 0xF);
+        if (m != 0 && !MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, m, base + w, 0xFFFF))
+          return AlgorithmTypes::ALG_RESULT_BLANK_FAIL;
+      }
+    }
+    return 0;
+  });
   ose::dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
   return result;
 }

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -109,8 +109,7 @@ void StdNand::SetUpPostPowerUp() {
       for (int d = 0; d < 4; ++d) {
         if (!(stillOn & (1u << d))) continue;
         char msg[96];
-        std::snprintf(msg, sizeof msg, "Skt%d failed the safety ID check and is switched off\n",
-                      4 - d);
+        std::snprintf(msg, sizeof msg, "Skt%d failed the safety ID check and is switched off\n", 4 - d);
         h->EvtLogPost(msg);
         h->SocketStateSet(4, GetSocketEnumFromWord(uint16_t(4 - d)));
       }
@@ -127,8 +126,8 @@ void StdNand::SetUpPostPowerUp() {
   }
   std::memset(m_MarkPage_p, 0xFF, m_PageBytes);
   m_MarkPagesToWrite = 0;
-  m_BlocksToMarkResult = m_bb_mgr_p->GetBlocksToMarkBad(m_BlocksToMarkCount, m_BlocksToMarkList,
-                                                        m_MarkPage_p, &m_MarkPagesToWrite);
+  m_BlocksToMarkResult = m_bb_mgr_p->GetBlocksToMarkBad(m_BlocksToMarkCount, m_BlocksToMarkList, m_MarkPage_p,
+                                                        &m_MarkPagesToWrite);
   if (m_BlocksToMarkResult != 2) {
     if (m_PowerUpMapCopy_p != nullptr) Fail(ERR_CONFIG, LM_HERE, "Memory Leak Detected");
     m_PowerUpMapCopy_p = new uint8_t[m_DevBlocks];
@@ -179,13 +178,11 @@ void StdNand::PowerDown() {
       m_bReadSincePowerUp = false;
       const uint8_t active = uint8_t(ActiveDuts());
       for (uint32_t b = 0; b < m_DevBlocks; ++b) {
-        const uint8_t diff =
-            uint8_t((m_PrimaryBadBlockInfo_p[b] ^ m_SecondaryBadBlockInfo_p[b]) & active);
+        const uint8_t diff = uint8_t((m_PrimaryBadBlockInfo_p[b] ^ m_SecondaryBadBlockInfo_p[b]) & active);
         if (diff == 0) continue;
         char msg[120];
-        std::snprintf(msg, sizeof msg,
-                      "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n", int(b),
-                      unsigned(m_PrimaryBadBlockInfo_p[b]), unsigned(m_SecondaryBadBlockInfo_p[b]));
+        std::snprintf(msg, sizeof msg, "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n",
+                      int(b), unsigned(m_PrimaryBadBlockInfo_p[b]), unsigned(m_SecondaryBadBlockInfo_p[b]));
         h->EvtLogPost(msg);
         changed |= diff;
       }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ModuleLife.h"
@@ -40,9 +40,15 @@ int StdNand::Program(ImagePageInfo& info) {
   }
   int result;
   switch (ImagePath(info)) {
-    case PATH_CPU: result = Program_Std(info); break;
-    case PATH_PAGE_BUFFER: result = PV_VZ(info, AlgorithmTypes::DEV_OP_PROGRAM); break;
-    default: result = Program_SM(info); break;
+    case PATH_CPU:
+      result = Program_Std(info);
+      break;
+    case PATH_PAGE_BUFFER:
+      result = PV_VZ(info, AlgorithmTypes::DEV_OP_PROGRAM);
+      break;
+    default:
+      result = Program_SM(info);
+      break;
   }
   if (result == 0 && m_pOTPInfo != nullptr) result = ProgramOTP(info);
   if (result == 0 && ResetDevice() != 0) result = kProgramFail;
@@ -50,9 +56,8 @@ int StdNand::Program(ImagePageInfo& info) {
   return result;
 }
 
-
-bool StdNand::ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask,
-                                uint32_t block, uint8_t* reported) {
+bool StdNand::ReportOutsidePage(DEV_OP_E op, const uint32_t* devBlock, uint8_t pageMask, uint32_t block,
+                                uint8_t* reported) {
   const uint8_t outside = uint8_t(DutsOutsideDevice(devBlock) & pageMask & ~*reported);
   if (outside == 0) return true;
   *reported = uint8_t(*reported | outside);
@@ -173,8 +178,8 @@ int StdNand::CheckPageFree(const uint8_t* data, uint32_t b, uint32_t p, uint16_t
 // ---------------------------------------------------------------------------
 // The image's own bad-block marks
 
-void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::DATA_MODE_E mode,
-                                   uint32_t b, uint32_t p, const uint16_t* table) {
+void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::DATA_MODE_E mode, uint32_t b,
+                                   uint32_t p, const uint16_t* table) {
   if (m_bProgStdCompleted || words <= m_PageDataWords) return;
   FlashProgAPI* h = Host();
   const uint32_t bytesPerWord = m_DataWidth / 8;
@@ -228,8 +233,8 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::
       if (d == GOOD) continue;
       if (mode == BadBlockMgr::DM_IMAGE_PAGE)
         std::snprintf(msg, sizeof msg,
-                      "Datafile has invalid bad block mark: blk=%d, page=%d BBmark != NULL i =  %d\n",
-                      int(b), int(p), int(i));
+                      "Datafile has invalid bad block mark: blk=%d, page=%d BBmark != NULL i =  %d\n", int(b),
+                      int(p), int(i));
       else
         std::snprintf(msg, sizeof msg,
                       "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
@@ -252,14 +257,12 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** bufs, BadBlockMgr::
       }
     }
     if (ok) continue;
-    std::snprintf(msg, sizeof msg, "Datafile has invalid bad block mark: blk=%d, page=%d\n", int(b),
-                  int(p));
+    std::snprintf(msg, sizeof msg, "Datafile has invalid bad block mark: blk=%d, page=%d\n", int(b), int(p));
     h->EvtLogPost(msg);
     std::snprintf(msg, sizeof msg,
                   "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, "
                   "m_BadBlkmarkOffset = %d\n",
-                  int(m_DataWidth), int(m_bUse8BitBadBlockMarking), int(adjusted),
-                  int(m_BadBlkmarkOffset));
+                  int(m_DataWidth), int(m_bUse8BitBadBlockMarking), int(adjusted), int(m_BadBlkmarkOffset));
     h->EvtLogPost(msg);
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
@@ -296,7 +299,8 @@ int StdNand::PreProgVeriBlocks() {
     numeric = endp != nullptr && *endp == '\0';
   }
   if (!numeric)
-    Fail(ERR_ALGORITHM, LM_HERE, "PreProgVeriBlocks: maximum user-data size (device text 18) is not a decimal number");
+    Fail(ERR_ALGORITHM, LM_HERE,
+         "PreProgVeriBlocks: maximum user-data size (device text 18) is not a decimal number");
 
   const uint32_t blockBytes = m_PageBytes * m_PagesPerBlock;
   uint8_t* buffer = static_cast<uint8_t*>(h->MemAlloc(blockBytes));
@@ -322,8 +326,7 @@ int StdNand::PreProgVeriBlocks() {
     } else {
       uint64_t offset;
       if (m_DataWidth % 8 != 0) {
-        ose::dbgprintf(
-            "STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
+        ose::dbgprintf("STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
         offset = first / 8 * m_DataWidth;
       } else {
         offset = first * m_DataWidth / 8;

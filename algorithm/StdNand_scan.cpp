@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ModuleLife.h"
@@ -97,8 +97,7 @@ void StdNand::AddNewBadBlocksToTable(uint8_t* map) {
 }
 
 bool StdNand::IsBlockBad(uint32_t dut, uint32_t blk) {
-  if (blk >= m_DevBlocks)
-    ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: nBlockNum<m_DevBlocks");
+  if (blk >= m_DevBlocks) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: nBlockNum<m_DevBlocks");
   if (blk >= m_DevBlocks || dut > 3) return false;
   return (m_PrimaryBadBlockInfo_p[blk] >> dut) & 1;
 }
@@ -210,8 +209,7 @@ bool StdNand::TableScan() {
   for (int d = 0; d < 4; ++d) ports[d] = h->RegAddrGet(fpga::REG_DUT_READ0 + uint32_t(d));
 
   const uint64_t limit = uint64_t(m_PagesPerBlock) * m_DevBlocks;
-  for (int index = 0; uint64_t(index) < limit && index < m_bb_mgr_p->BB_TableGetNumPages();
-       ++index) {
+  for (int index = 0; uint64_t(index) < limit && index < m_bb_mgr_p->BB_TableGetNumPages(); ++index) {
     int blk = 0, page = 0;
     m_bb_mgr_p->BB_TableQueryPage(index, blk, page);
     uint32_t devBlock[4], dies[4];
@@ -219,9 +217,9 @@ bool StdNand::TableScan() {
     SwitchToDie(dies[0], nullptr);
     if (!m_bSafetyIDCheckClosed) {
       char prefix[120];
-      std::snprintf(prefix, sizeof prefix,
-                    "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=%d on socket(s): ",
-                    index);
+      std::snprintf(
+          prefix, sizeof prefix,
+          "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=%d on socket(s): ", index);
       if (!IDCheckNoDieSwitch(prefix)) break;
     }
     if (ReadPageForScheme(uint32_t(blk), devBlock, page, true) != 0) break;
@@ -259,14 +257,14 @@ bool StdNand::PageCheckScan() {
 
   bool go = true;
   for (uint32_t die = 0; die < DieCount() && go; ++die) {
-    for (uint32_t blk = m_DieInfo_p[die].first_block; blk <= m_DieInfo_p[die].last_block && go;
-         ++blk) {
+    for (uint32_t blk = m_DieInfo_p[die].first_block; blk <= m_DieInfo_p[die].last_block && go; ++blk) {
       if (!m_bSafetyIDCheckClosed) {
         if (m_parms_p->reserved2 & devflag::R2_CE_PULSE_BEFORE_ID) CEPulse();
         char prefix[120];
-        std::snprintf(prefix, sizeof prefix,
-                      "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=%d on socket(s): ",
-                      int(blk));
+        std::snprintf(
+            prefix, sizeof prefix,
+            "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=%d on socket(s): ",
+            int(blk));
         if (!IDCheckNoDieSwitch(prefix)) {
           go = false;
           break;
@@ -274,8 +272,7 @@ bool StdNand::PageCheckScan() {
       }
       uint32_t devBlock[4];
       BlockNumTranslate(blk, nullptr, devBlock, nullptr);
-      for (int j = 0; go && j < int(m_PagesPerBlock) && j < m_bb_mgr_p->BB_MarkGetNumPages(int(blk));
-           ++j) {
+      for (int j = 0; go && j < int(m_PagesPerBlock) && j < m_bb_mgr_p->BB_MarkGetNumPages(int(blk)); ++j) {
         int page = 0;
         m_bb_mgr_p->BB_MarkQueryPage(j, int(blk), page, expected, mask);
         if (ReadPageForScheme(blk, devBlock, page, false) != 0) {
@@ -334,8 +331,7 @@ int StdNand::ScanMarkRead(uint32_t b, const uint32_t* devBlock, uint32_t p, bool
     Cmd(nandcmd::READ_SPARE);
     AddrCycles(column, devBlock, p, false);
   }
-  if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)),
-               true) != 0)
+  if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)), true) != 0)
     return 1;
   Spin(10);
   // The status poll left read mode: back to the data.
@@ -371,8 +367,8 @@ uint8_t StdNand::ScanMarkCompare(uint32_t b, uint32_t p, const uint16_t* special
     uint16_t val = bus::read16(m_DutDataPort[d]);
     if (m_DataWidth == 8) val &= 0xFF;
     if (val != 0)
-      ose::dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
-                     unsigned(val), int(b), int(p), d + 1);
+      ose::dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n", unsigned(val),
+                     int(b), int(p), d + 1);
   }
   return bad;
 }

@@ -20,8 +20,7 @@ int StdNand::PageProgramNow(uint32_t b, uint32_t* devBlock, uint32_t p, uint8_t*
   PageProgramSet(bufs, words);
   Cmd(nandcmd::PROGRAM_CONFIRM);
   Spin(10);
-  BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM, int(DeviceAddrCompute(b, p)),
-           true);
+  BusyWait(int(m_parms_p->status_polls), AlgorithmTypes::DEV_OP_PROGRAM, int(DeviceAddrCompute(b, p)), true);
   return ProgStatusCheck();
 }
 
@@ -51,7 +50,6 @@ bool StdNand::SMVerifyResult(uint32_t b, uint32_t p, uint8_t r) {
   ose::dbgprintf("Verify fail, blk %d, page %d\n", int(b), int(p));
   return MisCompare(AlgorithmTypes::DEV_OP_VERIFY, sockets, DeviceAddrCompute(b, p), CmpDataGet());
 }
-
 
 // ---------------------------------------------------------------------------
 // The sequencer's engine: the pins are routed to the sequencer for the
@@ -194,7 +192,8 @@ class StdNand::SequencerEngine : public StdNand::PageEngine {
   int BlankBegin() override {
     ose::dbgprintf("StdNand::BlankCheck_SM()\n");
     if (BlankPages() < n.m_PagesPerBlock)
-      ose::dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", int(BlankPages()));
+      ose::dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n",
+                     int(BlankPages()));
     const bool resetFailed = n.ResetDevice() != 0;
     if (n.Host()->SysEvtChk() != 0) return AlgorithmTypes::ALG_RESULT_ABORTED;
     return resetFailed ? FailCode() : 0;
@@ -233,8 +232,9 @@ class StdNand::SequencerEngine : public StdNand::PageEngine {
     const uint8_t sockets = NANDHardwareAPI::ResultSockets(hw->SM_VerData_GetResult());
     if (sockets == 0) return 0;
     ose::dbgprintf("BlankCheck fail, blk %d, page %d\n", int(blk), int(p));
-    return n.MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, sockets, DeviceAddrCompute(blk, p), 0xFFFF) ? 0
-                                                                                                   : FailCode();
+    return n.MisCompare(AlgorithmTypes::DEV_OP_BLANKCHECK, sockets, DeviceAddrCompute(blk, p), 0xFFFF)
+               ? 0
+               : FailCode();
   }
 
   int BlankEnd(int result) override {

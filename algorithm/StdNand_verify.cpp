@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "algorithm/NandCommands.h"
 #include "algorithm/DevFlags.h"
+#include "algorithm/NandCommands.h"
 #include "algorithm/StdNand.h"
 #include "platform/LM_Phapi.h"
 #include "platform/ose.h"
@@ -28,9 +28,15 @@ int StdNand::Verify(ImagePageInfo& info) {
   SwitchToDie(0, nullptr);
   int result;
   switch (ImagePath(info)) {
-    case PATH_CPU: result = Verify_Std(info); break;
-    case PATH_PAGE_BUFFER: result = PV_VZ(info, AlgorithmTypes::DEV_OP_VERIFY); break;
-    default: result = Verify_SM(info); break;
+    case PATH_CPU:
+      result = Verify_Std(info);
+      break;
+    case PATH_PAGE_BUFFER:
+      result = PV_VZ(info, AlgorithmTypes::DEV_OP_VERIFY);
+      break;
+    default:
+      result = Verify_SM(info);
+      break;
   }
   if (result == 0 && m_pOTPInfo != nullptr) result = VerifyOTP(info);
   if (result == 0 && ResetDevice() != 0) result = kVerifyFail;
@@ -38,15 +44,13 @@ int StdNand::Verify(ImagePageInfo& info) {
   return result;
 }
 
-
 int StdNand::PageReadStart(uint32_t b, uint32_t* devBlock, uint32_t p) {
   if (TwoCycleRead()) {
     // devflag::R4_MASK_IRQ_READ masks interrupts around the command and address on
     // the controller; the simulated controller has none to mask.
     if (BlkAddSet(nandcmd::READ, false, b, devBlock, p, m_read_timeout, false) != 0) return 2;
     Cmd(nandcmd::READ_CONFIRM);
-    if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)),
-                 true) != 0)
+    if (BusyWait(int(m_read_timeout), AlgorithmTypes::DEV_OP_ACCESS, int(DeviceAddrCompute(b, p)), true) != 0)
       return 2;
     Cmd(nandcmd::READ);
     if (m_parms_p->reserved2 & devflag::R2_REPEAT_READ_CONFIRM) Cmd(nandcmd::READ_CONFIRM);
@@ -91,8 +95,8 @@ int StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* expected, uin
   }
   mask = uint16_t(mask & 0xF);
   if (mask == 0) return 0;
-  const bool goOn = MisCompare(AlgorithmTypes::DEV_OP_VERIFY, uint8_t(mask),
-                               DeviceAddrCompute(b, p), CmpDataGet());
+  const bool goOn =
+      MisCompare(AlgorithmTypes::DEV_OP_VERIFY, uint8_t(mask), DeviceAddrCompute(b, p), CmpDataGet());
   if (budget != 0) {
     for (int i = 0; i < 4; ++i) {
       if (!((mask >> i) & 1)) continue;
@@ -125,9 +129,8 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t* const* expected, uin
     for (int i = 0; i < 4; ++i) {
       expect[i] = valueMask;
       if ((use >> i) & 1)
-        expect[i] = m_DataWidth == 16
-                        ? uint16_t((uint16_t(expected[i][2 * j]) << 8) | expected[i][2 * j + 1])
-                        : expected[i][j];
+        expect[i] = m_DataWidth == 16 ? uint16_t((uint16_t(expected[i][2 * j]) << 8) | expected[i][2 * j + 1])
+                                      : expected[i][j];
       bus::write16(m_DutDrivePort[i], expect[i]);
     }
     const uint16_t saved = bus::read16(cfg);
@@ -152,12 +155,12 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t* const* expected, uin
     if (budget != 0) {
       char msg[160];
       std::snprintf(msg, sizeof msg,
-                    "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n",
-                    i, counts[i], int(failWord[i]), int(b), int(p));
+                    "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", i,
+                    counts[i], int(failWord[i]), int(b), int(p));
       h->EvtLogPost(msg);
     }
-    if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, uint8_t(1u << i),
-                    DeviceAddrCompute(b, p) + failWord[i], 0))
+    if (!MisCompare(AlgorithmTypes::DEV_OP_VERIFY, uint8_t(1u << i), DeviceAddrCompute(b, p) + failWord[i],
+                    0))
       return kVerifyFail;
   }
   return 0;
@@ -195,8 +198,7 @@ uint16_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint16_t mask, co
     const uint32_t leftChip = m_ErrBitsLeftInChip[i];
     const bool pageOk = e[i] <= budget, blockOk = e[i] <= leftBlock, chipOk = e[i] <= leftChip;
     if (pageOk && blockOk && chipOk) {
-      ose::dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", int(b), int(p), skt,
-                     int(e[i]));
+      ose::dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", int(b), int(p), skt, int(e[i]));
       mask = uint16_t(mask & ~(1u << i));
     } else {
       mask = uint16_t(mask | (1u << i));

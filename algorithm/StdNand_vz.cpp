@@ -102,10 +102,20 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
  public:
   PageBufferEngine(StdNand& nand, DEV_OP_E op) : PageEngine(nand, op) {
     switch (op) {
-      case AlgorithmTypes::DEV_OP_PROGRAM: m_failCode = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL; m_name = "Program"; break;
-      case AlgorithmTypes::DEV_OP_VERIFY: m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; m_name = "Verify "; break;
-      case AlgorithmTypes::DEV_OP_BLANKCHECK: m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL; m_name = "Blank  "; break;
-      default: n.Fail(ERR_ASSERT, LM_HERE, "assert failed: false");
+      case AlgorithmTypes::DEV_OP_PROGRAM:
+        m_failCode = AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL;
+        m_name = "Program";
+        break;
+      case AlgorithmTypes::DEV_OP_VERIFY:
+        m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
+        m_name = "Verify ";
+        break;
+      case AlgorithmTypes::DEV_OP_BLANKCHECK:
+        m_failCode = AlgorithmTypes::ALG_RESULT_VERIFY_FAIL;
+        m_name = "Blank  ";
+        break;
+      default:
+        n.Fail(ERR_ASSERT, LM_HERE, "assert failed: false");
     }
   }
 
@@ -180,8 +190,7 @@ class StdNand::PageBufferEngine : public StdNand::PageEngine {
   // The sequencer's result of the page started before; false ends the
   // operation (the host's answer to a failure).
   bool CollectPending(uint32_t b, const char* text);
-  int PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, bool fromRam, uint8_t* const* bufs,
-                bool buffer);
+  int PageStart(uint32_t b, uint32_t* devBlock, uint32_t p, bool fromRam, uint8_t* const* bufs, bool buffer);
   void DrainWindow(ImagePageInfo& info, uint32_t next);
 
   int m_failCode = 0;
@@ -234,7 +243,8 @@ bool StdNand::PageBufferEngine::CollectPending(uint32_t b, const char* text) {
   if (!m_pending) return true;
   m_pending = false;
   uint8_t r = n.m_NandAPI_p->SM_VerData_GetResult();
-  if (op == AlgorithmTypes::DEV_OP_VERIFY && r != 0) r = uint8_t(n.ProcessVerifyBitFail(b, m_pendingPage, r, nullptr));
+  if (op == AlgorithmTypes::DEV_OP_VERIFY && r != 0)
+    r = uint8_t(n.ProcessVerifyBitFail(b, m_pendingPage, r, nullptr));
   const uint8_t sockets = NANDHardwareAPI::ResultSockets(r);
   if (sockets == 0) return true;
   ose::dbgprintf(text, int(b), int(m_pendingPage));

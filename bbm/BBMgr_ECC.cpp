@@ -12,7 +12,6 @@
 #include "bbm/codec/EccToolkit.h"
 #include "platform/LM_Phapi.h"
 
-
 // ---------------------------------------------------------------------------
 // Hamming parities
 
@@ -41,8 +40,10 @@ constexpr std::array<uint8_t, 256> MakeColumnTable() {
     for (int k = 0; k < 3; ++k) {
       unsigned p1 = 0, p0 = 0;
       for (int b = 0; b < 8; ++b) {
-        if (kOnes[k] & (1u << b)) p1 ^= (c >> b) & 1;
-        else p0 ^= (c >> b) & 1;
+        if (kOnes[k] & (1u << b))
+          p1 ^= (c >> b) & 1;
+        else
+          p0 ^= (c >> b) & 1;
       }
       v |= (p1 << (2 * k + 3)) | (p0 << (2 * k + 2));
     }
@@ -121,8 +122,9 @@ void LineColumnParity(const uint8_t* d, int G, unsigned& line, unsigned& col) {
     if (q & 4) g4 = g4 ^ g[q];
   }
   const uint64_t x = t.lo ^ t.hi;  // XOR of all words
-  line = kLanes[LaneParities(x)] |
-         (Parities8(t.hi, p1.lo ^ p1.hi, p2.lo ^ p2.hi, g1.lo ^ g1.hi, g2.lo ^ g2.hi, g4.lo ^ g4.hi, 0, 0) << 3);
+  line =
+      kLanes[LaneParities(x)] |
+      (Parities8(t.hi, p1.lo ^ p1.hi, p2.lo ^ p2.hi, g1.lo ^ g1.hi, g2.lo ^ g2.hi, g4.lo ^ g4.hi, 0, 0) << 3);
   uint64_t c = x ^ (x >> 32);
   c ^= c >> 16;
   c ^= c >> 8;
@@ -310,7 +312,8 @@ constexpr std::array<int, M * T + 1> GtxSlice(const std::array<int, N>& all) {
 
 }  // namespace
 
-#define BBM_GTX_DEFINE(M, T) constexpr std::array<int, (M) * (T) + 1> gtx##M##_##T = GtxSlice<M, T>(kGtx##M##All);
+#define BBM_GTX_DEFINE(M, T) \
+  constexpr std::array<int, (M) * (T) + 1> gtx##M##_##T = GtxSlice<M, T>(kGtx##M##All);
 BBM_GTX_FOR_T(BBM_GTX_DEFINE, 13)
 BBM_GTX_FOR_T(BBM_GTX_DEFINE, 14)
 
@@ -352,15 +355,13 @@ int DataCell(const uint8_t* data, int k, int dataBytes, int q) {
 
 }  // namespace
 
-void BRCM_bch(const uint8_t* data, uint8_t* ecc, int m, int n, int k, int t, int dataBytes,
-              int eccBytes) {
+void BRCM_bch(const uint8_t* data, uint8_t* ecc, int m, int n, int k, int t, int dataBytes, int eccBytes) {
   if ((m != 13 && m != 14) || t < 1 || t > int(kMaxT)) {
     ExcErrorMsg(ERR_RANGE, __LINE__, LM_FILE, "BCH field or error count out of range");
     return;
   }
   const int r = n - k;
-  if (k < 1 || r < 1 || r > m * t || dataBytes < 0 || eccBytes < 0 || dataBytes > k / 8 ||
-      eccBytes > n / 8) {
+  if (k < 1 || r < 1 || r > m * t || dataBytes < 0 || eccBytes < 0 || dataBytes > k / 8 || eccBytes > n / 8) {
     ExcErrorMsg(ERR_RANGE, __LINE__, LM_FILE, "BCH code size out of range");
     return;
   }
@@ -388,7 +389,8 @@ void BRCM_bch(const uint8_t* data, uint8_t* ecc, int m, int n, int k, int t, int
       p[0] = uint8_t(f & g[0]);
     }
     std::fill(par, par + rb, uint8_t(0));
-    for (int j = 0; j < r; ++j) par[rb - 1 - j / 8] = uint8_t(par[rb - 1 - j / 8] | (p[size_t(j)] << (j % 8)));
+    for (int j = 0; j < r; ++j)
+      par[rb - 1 - j / 8] = uint8_t(par[rb - 1 - j / 8] | (p[size_t(j)] << (j % 8)));
   }
   // Data bits reach into ecc only when 8 * eccBytes > r: the 8 bits of the
   // string from bit s on lie in data bytes s / 8 and s / 8 + 1.

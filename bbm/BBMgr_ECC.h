@@ -43,11 +43,13 @@ void EccGen_OXA6B(uint16_t* words, uint8_t* out);
 // (x^14 + x^12 + x^11 + x + 1): gtx{m}_{t}[j] = coefficient of x^j (0 or 1),
 // m*t + 1 entries.  Computed at compile time from the field polynomial.
 #define BBM_GTX_DECLARE(M, T) extern const std::array<int, (M) * (T) + 1> gtx##M##_##T;
-#define BBM_GTX_FOR_T(X, M)                                                                       \
-  X(M, 1) X(M, 2) X(M, 3) X(M, 4) X(M, 5) X(M, 6) X(M, 7) X(M, 8) X(M, 9) X(M, 10) X(M, 11)       \
-  X(M, 12) X(M, 13) X(M, 14) X(M, 15) X(M, 16) X(M, 17) X(M, 18) X(M, 19) X(M, 20) X(M, 21)       \
-  X(M, 22) X(M, 23) X(M, 24) X(M, 25) X(M, 26) X(M, 27) X(M, 28) X(M, 29) X(M, 30) X(M, 31)       \
-  X(M, 32) X(M, 33) X(M, 34) X(M, 35) X(M, 36) X(M, 37) X(M, 38) X(M, 39) X(M, 40)
+// clang-format off
+#define BBM_GTX_FOR_T(X, M) \
+  X(M, 1) X(M, 2) X(M, 3) X(M, 4) X(M, 5) X(M, 6) X(M, 7) X(M, 8) X(M, 9) X(M, 10) \
+  X(M, 11) X(M, 12) X(M, 13) X(M, 14) X(M, 15) X(M, 16) X(M, 17) X(M, 18) X(M, 19) X(M, 20) \
+  X(M, 21) X(M, 22) X(M, 23) X(M, 24) X(M, 25) X(M, 26) X(M, 27) X(M, 28) X(M, 29) X(M, 30) \
+  X(M, 31) X(M, 32) X(M, 33) X(M, 34) X(M, 35) X(M, 36) X(M, 37) X(M, 38) X(M, 39) X(M, 40)
+// clang-format on
 BBM_GTX_FOR_T(BBM_GTX_DECLARE, 13)
 BBM_GTX_FOR_T(BBM_GTX_DECLARE, 14)
 
@@ -62,8 +64,7 @@ const int* BchGeneratorTable(int m, int t);
 // cells.  Refused with error 39 (ERR_RANGE): m not 13/14, t not 1..40, and
 // sizes that would leave the cell arrays (n-k not in 1..m*t, 8*dataBytes > k,
 // 8*eccBytes > n, negative counts).
-void BRCM_bch(const uint8_t* data, uint8_t* ecc, int m, int n, int k, int t, int dataBytes,
-              int eccBytes);
+void BRCM_bch(const uint8_t* data, uint8_t* ecc, int m, int n, int k, int t, int dataBytes, int eccBytes);
 // 528-byte codeword over GF(2^14): k = 4224 - 14t, dataBytes = k / 8,
 // eccBytes = 528 - dataBytes (also stored in *eccBytesOut).
 void BCH_ECC_General(const uint8_t* data, uint8_t* ecc, int t, uint8_t* eccBytesOut);

@@ -4,8 +4,7 @@
 
 BB_SCHEME_CLASS("None", BBMgr_None, 0)
 
-BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
+BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
   uint32_t v = 0;
   if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &v) && v == 1) {
     if (m_page_size == 2048)

@@ -96,8 +96,7 @@ int BadBlockMgr::GetAllBBSchemes() {
     void* file = nullptr;
     void* ctor = nullptr;
     char line[512];
-    if (q(BBQ_NAME, &name) && q(BBQ_UNIQUE_ID, &id) && q(BBQ_FILE_NAME, &file) &&
-        q(BBQ_CONSTRUCTOR, &ctor)) {
+    if (q(BBQ_NAME, &name) && q(BBQ_UNIQUE_ID, &id) && q(BBQ_FILE_NAME, &file) && q(BBQ_CONSTRUCTOR, &ctor)) {
       std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n",
                     name ? static_cast<const char*>(name) : "(null)",
                     unsigned(uint32_t(reinterpret_cast<uintptr_t>(id))),
@@ -135,8 +134,7 @@ bool BadBlockMgr::BBSchemeGetName(QUERY_FP query, const char** name) {
 
 bool BadBlockMgr::BBSchemeContruct(QUERY_FP query, BB_SCHEME_PARAMS* params, BadBlockMgr** obj) {
   void* out = nullptr;
-  if (query == nullptr || obj == nullptr || !query(BBQ_CONSTRUCTOR, &out) || out == nullptr)
-    return false;
+  if (query == nullptr || obj == nullptr || !query(BBQ_CONSTRUCTOR, &out) || out == nullptr) return false;
   *obj = BuildNamed(query, reinterpret_cast<CONSTRUCT_FP>(out), params);
   return true;
 }

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 enum SPECIAL_BBMARK_E : uint16_t {
-  SPECIAL_BBMARK_NONE = 0,       // unit read and ignored
-  SPECIAL_BBMARK_WORD_AND = 1,   // whole word, AND
-  SPECIAL_BBMARK_WORD_OR = 2,    // whole word, OR
-  SPECIAL_BBMARK_LOW_AND = 3,    // low byte, AND
-  SPECIAL_BBMARK_LOW_OR = 4,     // low byte, OR
-  SPECIAL_BBMARK_HIGH_AND = 5,   // high byte, AND
-  SPECIAL_BBMARK_HIGH_OR = 6,    // high byte, OR
-  SPECIAL_BBMARK_END = 15,       // last entry
+  SPECIAL_BBMARK_NONE = 0,      // unit read and ignored
+  SPECIAL_BBMARK_WORD_AND = 1,  // whole word, AND
+  SPECIAL_BBMARK_WORD_OR = 2,   // whole word, OR
+  SPECIAL_BBMARK_LOW_AND = 3,   // low byte, AND
+  SPECIAL_BBMARK_LOW_OR = 4,    // low byte, OR
+  SPECIAL_BBMARK_HIGH_AND = 5,  // high byte, AND
+  SPECIAL_BBMARK_HIGH_OR = 6,   // high byte, OR
+  SPECIAL_BBMARK_END = 15,      // last entry
 };

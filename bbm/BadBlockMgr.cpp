@@ -10,8 +10,7 @@
 
 const char* const BadBlockMgr::m_spec_func_BB_type = "Bad block handling type";
 const char* const BadBlockMgr::m_spec_func_spare_area_type = "Spare area";
-const char* const BadBlockMgr::m_spec_func_needed_good_blk_start =
-    "Required good block area: Start block";
+const char* const BadBlockMgr::m_spec_func_needed_good_blk_start = "Required good block area: Start block";
 const char* const BadBlockMgr::m_spec_func_needed_good_blk_size =
     "Required good block area: Number of blocks";
 const char* const BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
@@ -94,7 +93,8 @@ void BadBlockMgr::AssertFail(int line, const char* file, const char* msg) const 
   Raise(ERR_ASSERT, line, file, msg);
 }
 
-void* BadBlockMgr::HostAlloc(uint32_t bytes, int line, const char* file, const char* msg, uint32_t code) const {
+void* BadBlockMgr::HostAlloc(uint32_t bytes, int line, const char* file, const char* msg,
+                             uint32_t code) const {
   void* p = m_flashapi_p->MemAlloc(bytes);
   if (p == nullptr) Fail(code, line, file, msg);
   return p;
@@ -141,8 +141,8 @@ void BadBlockMgr::Initialize() {
 
   v = 0;
   if (m_flashapi_p->SFValueGet(m_spec_func_spare_area_type, &v)) {
-    static const char* const kSpare[] = {"unused",          "enabled",         "ecc",
-                                         "ecc linux",       "update ecc field", "ecc imx31"};
+    static const char* const kSpare[] = {"unused",    "enabled",          "ecc",
+                                         "ecc linux", "update ecc field", "ecc imx31"};
     char line[64];
     std::snprintf(line, sizeof line, "Spare Area settings = %s", v < 6 ? kSpare[v] : "unkonw option");
     m_flashapi_p->EvtLogPost(line);
@@ -314,8 +314,9 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maxBytes) {
     a = m_die_img_end - m_die_img_beg;
     b = m_die_area_end - m_die_area_beg;
   } else if (m_die_area_end - m_die_area_beg > maxBytes) {
-    what = "User data image size exceeds maximum available size on the Die for the requirement of "
-           "the BadBlockScheme";
+    what =
+        "User data image size exceeds maximum available size on the Die for the requirement of "
+        "the BadBlockScheme";
     a = m_die_area_end - m_die_area_beg;
     b = maxBytes;
   }
@@ -359,8 +360,9 @@ void BadBlockMgr::ImageMustReach(uint32_t blk, const char* what, int line, const
   if (ImageReaches(blk)) return;
   const uint64_t at = uint64_t(m_img_block_base) + blk;
   char msg[200];
-  std::snprintf(msg, sizeof msg, "%s (logical block %u) lies beyond the image's %u blocks: the image must reach it",
-                what, unsigned(at), unsigned(HostBlocksReached(at)));
+  std::snprintf(msg, sizeof msg,
+                "%s (logical block %u) lies beyond the image's %u blocks: the image must reach it", what,
+                unsigned(at), unsigned(HostBlocksReached(at)));
   Fail(ERR_CONFIG, line, file, msg);
 }
 
@@ -426,8 +428,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(uint32_t logBlk, uint32_t phys[4], uint
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = logBlk;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     phys[s] = SkipWalkSocket(s, logBlk, startBlk);
-    if (phys[s] >= m_dev_blocks && (::ActiveDUTMaskGet() & (1u << s)))
-      Raise(ERR_INDEX, LM_HERE, nullptr);
+    if (phys[s] >= m_dev_blocks && (::ActiveDUTMaskGet() & (1u << s))) Raise(ERR_INDEX, LM_HERE, nullptr);
   }
 }
 

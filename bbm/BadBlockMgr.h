@@ -77,63 +77,62 @@ class BadBlockMgr {
 
   static constexpr int REGISTRY_SIZE = 256;
 
-  BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-              uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-              FlashProgAPI* flashapi_p, uint8_t dev_width_bits, uint32_t die_area_beg,
-              uint32_t die_img_beg, uint32_t die_area_end, uint32_t die_img_end,
+  BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+              uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t dev_width_bits,
+              uint32_t die_area_beg, uint32_t die_img_beg, uint32_t die_area_end, uint32_t die_img_end,
               uint32_t dev_avail_bytes, uint32_t bb_mark_offset);
 
   // ---- the 44 virtual operations, in their fixed order ----
-  virtual void Initialize();                                                   // 1
-  virtual void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) = 0;       // 2
-  virtual uint32_t NumBlocksProgGet() = 0;                                     // 3
-  virtual uint32_t NumBlocksReadGet() = 0;                                     // 4
-  virtual uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page);        // 5
-  virtual uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page);        // 6
-  virtual void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,     // 7
+  virtual void Initialize();                                                // 1
+  virtual void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) = 0;    // 2
+  virtual uint32_t NumBlocksProgGet() = 0;                                  // 3
+  virtual uint32_t NumBlocksReadGet() = 0;                                  // 4
+  virtual uint32_t NumWordsProgPerPageGet(uint32_t blk, uint32_t page);     // 5
+  virtual uint32_t NumWordsReadPerPageGet(uint32_t blk, uint32_t page);     // 6
+  virtual void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,  // 7
                            uint8_t* bufs[4], ImagePageInfo& info);
-  virtual void PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf,     // 8
+  virtual void PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf,  // 8
                                ImagePageInfo& info);
-  virtual int ReportBadBlock(uint16_t socketMask, uint32_t blk);               // 9
-  virtual int ReportBackBadBlock(uint8_t* blockMap);                           // 10
-  virtual void NewDevicesNotify();                                             // 11
-  virtual bool BadBlocksReadNotify();                                          // 12
-  virtual void NewImageDataNotify();                                           // 13
-  virtual uint32_t GetBadBlockMarkOffset() { return m_bb_mark_offset; }        // 14
-  virtual void PostBadBlockInfo();                                             // 15
-  virtual int GetBlocksToMarkBad(int counts[4], uint32_t* lists[4],            // 16
+  virtual int ReportBadBlock(uint16_t socketMask, uint32_t blk);         // 9
+  virtual int ReportBackBadBlock(uint8_t* blockMap);                     // 10
+  virtual void NewDevicesNotify();                                       // 11
+  virtual bool BadBlocksReadNotify();                                    // 12
+  virtual void NewImageDataNotify();                                     // 13
+  virtual uint32_t GetBadBlockMarkOffset() { return m_bb_mark_offset; }  // 14
+  virtual void PostBadBlockInfo();                                       // 15
+  virtual int GetBlocksToMarkBad(int counts[4], uint32_t* lists[4],      // 16
                                  uint8_t* markPage, int* pagesToWrite);
-  virtual void CleanUpGetBlocksToMarkBad(int counts[4], uint32_t* lists[4]);   // 17
-  virtual bool FillBadBlocksWithZeros();                                       // 18
-  virtual bool EraseBadBlockBeforeFillWithZeros();                             // 19
-  virtual bool HasSpecialBBmark() { return false; }                            // 20
-  virtual uint16_t* GetSpecialBBmark() { return nullptr; }                     // 21
-  virtual void ResetVariantBeforeBBScan() {}                                   // 22
-  virtual uint32_t GetNumBlocksPreProg() { return 0; }                         // 23
+  virtual void CleanUpGetBlocksToMarkBad(int counts[4], uint32_t* lists[4]);     // 17
+  virtual bool FillBadBlocksWithZeros();                                         // 18
+  virtual bool EraseBadBlockBeforeFillWithZeros();                               // 19
+  virtual bool HasSpecialBBmark() { return false; }                              // 20
+  virtual uint16_t* GetSpecialBBmark() { return nullptr; }                       // 21
+  virtual void ResetVariantBeforeBBScan() {}                                     // 22
+  virtual uint32_t GetNumBlocksPreProg() { return 0; }                           // 23
   virtual uint32_t GetPreProgBlock(uint32_t, uint32_t*) { return 0xFFFFFFFFu; }  // 24
-  virtual void BlockNumTranslate_Skip(uint32_t logBlk, uint32_t phys[4],       // 25
+  virtual void BlockNumTranslate_Skip(uint32_t logBlk, uint32_t phys[4],         // 25
                                       uint32_t startBlk);
-  virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst,      // 26
+  virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t len, uint8_t* dst,  // 26
                                 uint8_t widthBits);
-  virtual bool BBMDisturbBlankCheck() { return false; }                        // 27
-  virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n,      // 28
+  virtual bool BBMDisturbBlankCheck() { return false; }                    // 27
+  virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t n,  // 28
                                   uint8_t widthBits);
-  virtual int BB_QueryStyle() { return BBMARK_DEFAULT; }                       // 29
-  virtual int BB_InitialHandleBBMark() { return 1; }                           // 30
-  virtual int BB_MarkQueryPage(int, int, int&, uint16_t*, uint16_t*) { return 0; }  // 31
-  virtual int BB_MarkAnalyzePageResult(int, int, uint16_t*) { return 0xFF00; }   // 32
-  virtual int BB_MarkGetNumPages(int) { return 0; }                            // 33
-  virtual int BB_TableQueryPage(int, int&, int&) { return 0; }                 // 34
-  virtual int BB_TableAnalyzeResult(int, uint16_t**) { return 0; }             // 35
-  virtual int BB_TableGetNumPages() { return 0; }                              // 36
-  virtual bool BB_GetBadBlockInfo(uint8_t*) { return false; }                  // 37
-  virtual int GetPIValue(uint32_t*, uint32_t) { return 0; }                    // 38
-  virtual uint32_t QueryExpOnChipECCState(int) { return 0; }                   // 39
-  virtual bool NeedBBMStyleErase() { return false; }                           // 40
-  virtual int ErrorBitsAllowedPerPage(int) { return -1; }                      // 41
+  virtual int BB_QueryStyle() { return BBMARK_DEFAULT; }                                   // 29
+  virtual int BB_InitialHandleBBMark() { return 1; }                                       // 30
+  virtual int BB_MarkQueryPage(int, int, int&, uint16_t*, uint16_t*) { return 0; }         // 31
+  virtual int BB_MarkAnalyzePageResult(int, int, uint16_t*) { return 0xFF00; }             // 32
+  virtual int BB_MarkGetNumPages(int) { return 0; }                                        // 33
+  virtual int BB_TableQueryPage(int, int&, int&) { return 0; }                             // 34
+  virtual int BB_TableAnalyzeResult(int, uint16_t**) { return 0; }                         // 35
+  virtual int BB_TableGetNumPages() { return 0; }                                          // 36
+  virtual bool BB_GetBadBlockInfo(uint8_t*) { return false; }                              // 37
+  virtual int GetPIValue(uint32_t*, uint32_t) { return 0; }                                // 38
+  virtual uint32_t QueryExpOnChipECCState(int) { return 0; }                               // 39
+  virtual bool NeedBBMStyleErase() { return false; }                                       // 40
+  virtual int ErrorBitsAllowedPerPage(int) { return -1; }                                  // 41
   virtual int ErrorBitsAllowedPerSector(int blk) { return ErrorBitsAllowedPerPage(blk); }  // 42
-  virtual int TotallyErrorBitsAllowedInBlock(int) { return -1; }               // 43
-  virtual ~BadBlockMgr();                                                      // 44
+  virtual int TotallyErrorBitsAllowedInBlock(int) { return -1; }                           // 43
+  virtual ~BadBlockMgr();                                                                  // 44
 
   // ---- placement in the static pool ----
   static void* operator new(size_t size, ALIGNED_BUF_E tag);
@@ -287,15 +286,14 @@ class BadBlockMgr {
 //
 // A class whose constructor only passes them on inherits its base's
 // constructors instead (`using BBMgr_Skip::BBMgr_Skip;`).
-#define BB_SCHEME_CTOR_PARAMS                                                                  \
-  uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,      \
+#define BB_SCHEME_CTOR_PARAMS                                                                    \
+  uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,        \
       uint32_t page_size, uint32_t spare_size, FlashProgAPI *flashapi_p, uint8_t dev_width_bits, \
-      uint32_t die_area_beg, uint32_t die_img_beg, uint32_t die_area_end, uint32_t die_img_end, \
+      uint32_t die_area_beg, uint32_t die_img_beg, uint32_t die_area_end, uint32_t die_img_end,  \
       uint32_t dev_avail_bytes, uint32_t bb_mark_offset
-#define BB_SCHEME_CTOR_ARGS                                                                    \
-  dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,        \
-      dev_width_bits, die_area_beg, die_img_beg, die_area_end, die_img_end, dev_avail_bytes,    \
-      bb_mark_offset
+#define BB_SCHEME_CTOR_ARGS                                                                              \
+  dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width_bits, \
+      die_area_beg, die_img_beg, die_area_end, die_img_end, dev_avail_bytes, bb_mark_offset
 
 // The construction of every scheme object: class T placed in the static
 // pool, built from the record's 13 fields in record order and the mark
@@ -303,9 +301,9 @@ class BadBlockMgr {
 template <class T, uint32_t kMarkOffset = 0>
 BadBlockMgr* SchemeConstruct(BadBlockMgr::BB_SCHEME_PARAMS* p) {
   return new (BadBlockMgr::ALIGNED_BUF_POOL)
-      T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-        p->spare_size, p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg,
-        p->die_area_end, p->die_img_end, p->dev_avail_bytes, kMarkOffset);
+      T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
+        p->flashapi_p, p->dev_width_bits, p->die_area_beg, p->die_img_beg, p->die_area_end, p->die_img_end,
+        p->dev_avail_bytes, kMarkOffset);
 }
 
 // Registers the scheme class of this source file (the file is named after
@@ -327,28 +325,28 @@ BadBlockMgr* SchemeConstruct(BadBlockMgr::BB_SCHEME_PARAMS* p) {
 // any function building the scheme from the record.  The record is
 // file-local: _BBSchemeName, _BBFileName, _BBUniqueID, _fpBBSchemeCtr, and
 // _BBDummy (the registration result, -1 when the registry was full).
-#define BB_SCHEME_REGISTRATION(NAME, FILE_NAME, UNIQUE_ID, CONSTRUCT)                     \
-  namespace {                                                                              \
-  const char* const _BBSchemeName = NAME;                                                  \
-  const char* const _BBFileName = FILE_NAME;                                               \
-  const int _BBUniqueID = UNIQUE_ID;                                                       \
-  BadBlockMgr::CONSTRUCT_FP const _fpBBSchemeCtr = CONSTRUCT;                              \
-  bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                      \
-    switch (q) {                                                                           \
-      case BadBlockMgr::BBQ_NAME:                                                          \
-        *out = const_cast<char*>(_BBSchemeName);                                           \
-        return true;                                                                       \
-      case BadBlockMgr::BBQ_UNIQUE_ID:                                                     \
+#define BB_SCHEME_REGISTRATION(NAME, FILE_NAME, UNIQUE_ID, CONSTRUCT)                               \
+  namespace {                                                                                       \
+  const char* const _BBSchemeName = NAME;                                                           \
+  const char* const _BBFileName = FILE_NAME;                                                        \
+  const int _BBUniqueID = UNIQUE_ID;                                                                \
+  BadBlockMgr::CONSTRUCT_FP const _fpBBSchemeCtr = CONSTRUCT;                                       \
+  bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {                               \
+    switch (q) {                                                                                    \
+      case BadBlockMgr::BBQ_NAME:                                                                   \
+        *out = const_cast<char*>(_BBSchemeName);                                                    \
+        return true;                                                                                \
+      case BadBlockMgr::BBQ_UNIQUE_ID:                                                              \
         *out = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(_BBUniqueID))); \
-        return true;                                                                       \
-      case BadBlockMgr::BBQ_FILE_NAME:                                                     \
-        *out = const_cast<char*>(_BBFileName);                                             \
-        return true;                                                                       \
-      case BadBlockMgr::BBQ_CONSTRUCTOR:                                                   \
-        *out = reinterpret_cast<void*>(_fpBBSchemeCtr);                                    \
-        return true;                                                                       \
-    }                                                                                      \
-    return false;                                                                          \
-  }                                                                                        \
-  [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);           \
+        return true;                                                                                \
+      case BadBlockMgr::BBQ_FILE_NAME:                                                              \
+        *out = const_cast<char*>(_BBFileName);                                                      \
+        return true;                                                                                \
+      case BadBlockMgr::BBQ_CONSTRUCTOR:                                                            \
+        *out = reinterpret_cast<void*>(_fpBBSchemeCtr);                                             \
+        return true;                                                                                \
+    }                                                                                               \
+    return false;                                                                                   \
+  }                                                                                                 \
+  [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);                    \
   }

@@ -98,7 +98,8 @@ void BCH::encode(int* msg, int* rem) const {
 
 void CalBootRomEcc(const uint8_t* data, uint8_t* parity) {
   static const BCH bch;  // lives until the module ends
-  static const ecc::RemainderEngine engine(ecc::BinPoly(bch.generator(), bch.generator() + BCH::kParityBits + 1));
+  static const ecc::RemainderEngine engine(
+      ecc::BinPoly(bch.generator(), bch.generator() + BCH::kParityBits + 1));
   ecc::Remainder rem = engine.zero();
   engine.feed(rem, data, 2080, {ecc::BitOrder::LsbFirst, false});
   rem.pack(parity, 30, {ecc::Packing::LowFirst, ecc::BitOrder::MsbFirst, ecc::Packing::Left, false});

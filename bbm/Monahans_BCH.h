@@ -7,9 +7,9 @@
 class BCH {
  public:
   static constexpr int kFieldBits = 15;
-  static constexpr int kLogZero = 0x7FFF;      // logarithm standing for 0
-  static constexpr int kParityBits = 240;      // degree of g(x)
-  static constexpr int kDataBits = 16640;      // 2080 bytes
+  static constexpr int kLogZero = 0x7FFF;  // logarithm standing for 0
+  static constexpr int kParityBits = 240;  // degree of g(x)
+  static constexpr int kDataBits = 16640;  // 2080 bytes
   static constexpr int kCodeBits = 16880;
 
   // exp2IntConversionTable[i] = alpha^i for i = 0 .. 32766; entry 32767 = 0.

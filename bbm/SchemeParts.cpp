@@ -46,8 +46,8 @@ BadBlockMgr::BB_SCHEME_PARAMS RegionParams(const BadBlockMgr& w, uint32_t dev_bl
   return p;
 }
 
-void PutBmpMarker(BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4], const ImagePageInfo& info, uint8_t* own[4],
-                  uint32_t main_bytes, uint32_t page_bytes) {
+void PutBmpMarker(BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4], const ImagePageInfo& info,
+                  uint8_t* own[4], uint32_t main_bytes, uint32_t page_bytes) {
   if (mode == BadBlockMgr::DM_IMAGE_PAGE) {
     if (bufs[0] == nullptr) return;  // a page no socket receives
     for (int s = 1; s < 4; ++s) bufs[s] = bufs[0];

@@ -18,7 +18,8 @@ namespace parts {
 BadBlockMgr* Construct(const BadBlockMgr& whole, BadBlockMgr::BB_SCHEME_PARAMS* params, int id);
 
 // The construction record of `whole` with other device and image blocks.
-BadBlockMgr::BB_SCHEME_PARAMS RegionParams(const BadBlockMgr& whole, uint32_t dev_blocks, uint32_t img_blocks);
+BadBlockMgr::BB_SCHEME_PARAMS RegionParams(const BadBlockMgr& whole, uint32_t dev_blocks,
+                                           uint32_t img_blocks);
 
 // Adds a region's first block to a part's four answers.
 inline void AddOffset(uint32_t phys[4], uint32_t first) {
@@ -39,8 +40,8 @@ constexpr uint8_t kBmpMarker[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xB
 // handed out (an image-mode answer becomes four socket buffers).  A page
 // inside the host's image window is first copied into own[s], so the host's
 // image is never written; own holds four whole pages.
-void PutBmpMarker(BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4], const ImagePageInfo& info, uint8_t* own[4],
-                  uint32_t main_bytes, uint32_t page_bytes);
+void PutBmpMarker(BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4], const ImagePageInfo& info,
+                  uint8_t* own[4], uint32_t main_bytes, uint32_t page_bytes);
 
 // Destroys a part (DeleteObj) and clears the pointer.
 inline void Destroy(BadBlockMgr*& part) {

@@ -18,12 +18,10 @@ void SpareEccHamming512::Compute(const uint8_t* data, uint8_t* code) const {
   }
 }
 
-SpareEccBch::SpareEccBch(const Params& p)
-    : m_params(p), m_engine(ecc::bch_generator(p.m, p.poly, p.t)) {}
+SpareEccBch::SpareEccBch(const Params& p) : m_params(p), m_engine(ecc::bch_generator(p.m, p.poly, p.t)) {}
 
 void SpareEccBch::Compute(const uint8_t* data, uint8_t* code) const {
-  m_engine.encode(data, m_params.step_bytes, m_params.input, code, m_params.code_bytes,
-                  m_params.packing);
+  m_engine.encode(data, m_params.step_bytes, m_params.input, code, m_params.code_bytes, m_params.packing);
 }
 
 SpareEccReedSolomon::SpareEccReedSolomon(const Params& p)

@@ -87,10 +87,10 @@ class SpareEccReedSolomon : public SpareEccEngine {
     int prim;
     int nroots;
     uint32_t step_bytes;
-    uint32_t code_bytes;      // at least ceil(m nroots / 8)
-    bool highest_first;       // the parity of x^(nroots-1) first, else x^0 first
-    ecc::BitOrder fill;       // stream bits into each byte from bit 7 or bit 0
-    ecc::BitOrder value;      // each symbol enters from its top bit or bit 0
+    uint32_t code_bytes;  // at least ceil(m nroots / 8)
+    bool highest_first;   // the parity of x^(nroots-1) first, else x^0 first
+    ecc::BitOrder fill;   // stream bits into each byte from bit 7 or bit 0
+    ecc::BitOrder value;  // each symbol enters from its top bit or bit 0
   };
   explicit SpareEccReedSolomon(const Params& p);
   uint32_t StepBytes() const override { return m_params.step_bytes; }

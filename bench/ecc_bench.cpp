@@ -115,7 +115,8 @@ std::vector<Case> Cases() {
   v.push_back(Bch("BCH-8/GF13-imx/522", 13, 0x201B, 8, 522, BitOrder::LsbFirst, 13, hiLsb));
   v.push_back(Bch("BCH-12/GF14/1024", 14, 0x4443, 12, 1024, BitOrder::MsbFirst, 21, hiMsb));
   v.push_back(Bch("BCH-18/GF14/1024", 14, 0x402B, 18, 1024, BitOrder::LsbFirst, 32, hiLsb));
-  v.push_back({"BCH-16/GF15/CalBootRomEcc/2080", 2080, [](uint8_t* d, uint8_t* out) { CalBootRomEcc(d, out); }});
+  v.push_back(
+      {"BCH-16/GF15/CalBootRomEcc/2080", 2080, [](uint8_t* d, uint8_t* out) { CalBootRomEcc(d, out); }});
 
   // The table-driven BCH helper.
   v.push_back({"BCH/BCH_ECC_General/t4/521", 521, [](uint8_t* d, uint8_t* out) {

@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -54,7 +54,7 @@ PathFigures RunPath(const std::string& kind, const std::string& image) {
   nandjob::Job job;
   job.image = image;
   job.operations = g_ops;
-  job.fpga = kind == "accelerated" ? nandjob::FpgaKind::Accelerated
+  job.fpga = kind == "accelerated"  ? nandjob::FpgaKind::Accelerated
              : kind == "pagebuffer" ? nandjob::FpgaKind::PageBuffer
                                     : nandjob::FpgaKind::Standard;
   job.features["Bad block handling type"] = nandjob::FeatureValue{false, 1, ""};

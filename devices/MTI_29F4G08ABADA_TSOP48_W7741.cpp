@@ -5,28 +5,39 @@
 #include "loadmodule/lm_alg.h"
 
 DEVPARMS _parms = {
-    1,       // parms_kind
-    7741,    // adapter_id
-    0x64, 0,
-    0x2C,    // manufacturer_id
-    0xDC,    // device_id
-    8,       // data_width
-    0, 0x21, {0, 0, 0},
+    1,     // parms_kind
+    7741,  // adapter_id
+    0x64,
+    0,
+    0x2C,  // manufacturer_id
+    0xDC,  // device_id
+    8,     // data_width
+    0,
+    0x21,
+    {0, 0, 0},
     kDevBlocks,  // sector_count
     kPinCount,   // pin_count
-    330,     // voltage_vcc (3.30 V)
-    800,     // voltage_vpp
-    300,     // voltage_vih
-    0,       // voltage_ref
+    330,         // voltage_vcc (3.30 V)
+    800,         // voltage_vpp
+    300,         // voltage_vih
+    0,           // voltage_ref
     0,
-    30000,   // erase_polls
-    750,     // status_polls
+    30000,  // erase_polls
+    750,    // status_polls
     3,
-    0x8000,  // reserved1: mark at spare byte 0
-    0x1,     // reserved2: two-cycle read command (devflag::R2_TWO_CYCLE_READ)
-    0,       // reserved3
+    0x8000,                       // reserved1: mark at spare byte 0
+    0x1,                          // reserved2: two-cycle read command (devflag::R2_TWO_CYCLE_READ)
+    0,                            // reserved3
     devflag::R4_MARK_PAGE_FIRST,  // reserved4: the mark is on page 0
-    0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     0,
 };
 
@@ -37,24 +48,22 @@ struct PinTable {
   DEVPINS pins[kPinCount];
   constexpr PinTable() : pins() {
     for (uint32_t i = 0; i < kPinCount; ++i) pins[i] = {31, 0};
-    set(7, 15, 1);    // ready/busy
-    set(8, 9, 4);     // read enable
-    set(9, 8, 1);     // chip enable
+    set(7, 15, 1);  // ready/busy
+    set(8, 9, 4);   // read enable
+    set(9, 8, 1);   // chip enable
     set(10, 226, 1);
-    set(12, 1, 10);   // VCC
+    set(12, 1, 10);  // VCC
     set(37, 1, 10);
-    set(13, 3, 11);   // ground
+    set(13, 3, 11);  // ground
     set(36, 3, 11);
-    set(16, 189, 1);  // CLE
-    set(17, 188, 1);  // ALE
-    set(18, 10, 4);   // write enable
-    set(19, 12, 1);   // write protect
+    set(16, 189, 1);                                          // CLE
+    set(17, 188, 1);                                          // ALE
+    set(18, 10, 4);                                           // write enable
+    set(19, 12, 1);                                           // write protect
     for (uint32_t k = 0; k < 4; ++k) set(29 + k, 32 + k, 4);  // data lines 0-3
     for (uint32_t k = 0; k < 4; ++k) set(41 + k, 36 + k, 4);  // data lines 4-7
   }
-  constexpr void set(uint32_t packagePin, uint32_t id, uint32_t kind) {
-    pins[packagePin - 1] = {id, kind};
-  }
+  constexpr void set(uint32_t packagePin, uint32_t id, uint32_t kind) { pins[packagePin - 1] = {id, kind}; }
 };
 
 // Block i spans i * 135168 .. i * 135168 + 135167 (64 pages of 2112 bytes).
@@ -98,7 +107,7 @@ StdNandParamsPins alg_params = {
     nullptr,         // "Bad block handling type"
     0,               // block base
     0,
-    0,               // FPGA wait states
+    0,  // FPGA wait states
     {0, 0},
 };
 

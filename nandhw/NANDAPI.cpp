@@ -38,17 +38,56 @@ void NANDHardwareAPI::DeleteObj() {
 }
 
 NANDHardwareAPI::NANDHardwareAPI()
-    : m_SingleSktData_p(0), m_GangSktData_p(0), m_CompareData_p(0), m_NandCtrl_p(0),
-      m_DutDrive_p(), m_DutRead_p(), m_DutOverride_p(0), m_NandCfg_p(0), m_PinFunc_p(0),
-      m_LegacyPin_p(0), m_Aux_p(0), m_Mode_p(0), m_DutCE_p(0), m_FPGA_BRAM_p(0),
-      m_SM_AddrRAM_p(0), m_FPGA_BRAM3_p(0), m_SM_CTRL_REG(0), m_SM_CONFIG_REG(0),
-      m_SM_COUNT_REG(0), m_SM_SWITCH_MASK_REG(), m_SM_PIN_SWITCH_REG(0), m_SM_COMP_Q_REG(0),
-      m_SM_BITERR_STATUS_REG(0), m_BitErrTable_p(0), m_SM_BUSYWAIT_REG(0), m_MS_CTRL_REG(0),
-      m_MS_REG(), m_MS_BRAM_ADDR_REG(0), m_VZ_PAGEBUF_START_REG(0), m_dwSecondBufOffset(0x2400),
-      m_dwSwitchMask1(0xFF), m_dwSwitchMask2(0), m_dwSwitchMask3(0), m_dwAleBit(0), m_dwCleBit(0),
-      m_dwSecondBufCount(0), m_host_p(nullptr), m_pinCE(0), m_pinWE(0), m_pinOE(0), m_pinALE(0),
-      m_pinCLE(0), m_usFPGAVersion(12), m_ucFPGARevision(0), m_ucVZRevision(0), m_ucDataWidth(8),
-      m_bLegacyPins(false), m_bSpeedUp(false), m_ucErrBitsPerSector(0), m_ucSectorStructure(0) {}
+    : m_SingleSktData_p(0),
+      m_GangSktData_p(0),
+      m_CompareData_p(0),
+      m_NandCtrl_p(0),
+      m_DutDrive_p(),
+      m_DutRead_p(),
+      m_DutOverride_p(0),
+      m_NandCfg_p(0),
+      m_PinFunc_p(0),
+      m_LegacyPin_p(0),
+      m_Aux_p(0),
+      m_Mode_p(0),
+      m_DutCE_p(0),
+      m_FPGA_BRAM_p(0),
+      m_SM_AddrRAM_p(0),
+      m_FPGA_BRAM3_p(0),
+      m_SM_CTRL_REG(0),
+      m_SM_CONFIG_REG(0),
+      m_SM_COUNT_REG(0),
+      m_SM_SWITCH_MASK_REG(),
+      m_SM_PIN_SWITCH_REG(0),
+      m_SM_COMP_Q_REG(0),
+      m_SM_BITERR_STATUS_REG(0),
+      m_BitErrTable_p(0),
+      m_SM_BUSYWAIT_REG(0),
+      m_MS_CTRL_REG(0),
+      m_MS_REG(),
+      m_MS_BRAM_ADDR_REG(0),
+      m_VZ_PAGEBUF_START_REG(0),
+      m_dwSecondBufOffset(0x2400),
+      m_dwSwitchMask1(0xFF),
+      m_dwSwitchMask2(0),
+      m_dwSwitchMask3(0),
+      m_dwAleBit(0),
+      m_dwCleBit(0),
+      m_dwSecondBufCount(0),
+      m_host_p(nullptr),
+      m_pinCE(0),
+      m_pinWE(0),
+      m_pinOE(0),
+      m_pinALE(0),
+      m_pinCLE(0),
+      m_usFPGAVersion(12),
+      m_ucFPGARevision(0),
+      m_ucVZRevision(0),
+      m_ucDataWidth(8),
+      m_bLegacyPins(false),
+      m_bSpeedUp(false),
+      m_ucErrBitsPerSector(0),
+      m_ucSectorStructure(0) {}
 
 NANDHardwareAPI::~NANDHardwareAPI() { RestoreHWDefaults(); }
 
@@ -226,7 +265,8 @@ int NANDHardwareAPI::SectorBudgetFromJob(FlashProgAPI* api) {
         ose::dbgprintf("Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n");
         break;
       case 2:
-        ose::dbgprintf("Sector Structre for Error Bits: AutoSize (continuous from main area to spare area)\n");
+        ose::dbgprintf(
+            "Sector Structre for Error Bits: AutoSize (continuous from main area to spare area)\n");
         break;
       case 3:
         ose::dbgprintf("Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n");
@@ -341,8 +381,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
 // ---------------------------------------------------------------------------
 // Pins
 
-void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale,
-                               PIN_NAME_E cle) {
+void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle) {
   m_pinCE = ce;
   m_pinWE = we;
   m_pinOE = oe;
@@ -453,13 +492,25 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t dutMa
   }
   int shift;
   switch (pin) {
-    case 225: shift = 0; break;
-    case 226: shift = 4; break;
-    case 227: shift = 8; break;
-    case 228: shift = 12; break;
+    case 225:
+      shift = 0;
+      break;
+    case 226:
+      shift = 4;
+      break;
+    case 227:
+      shift = 8;
+      break;
+    case 228:
+      shift = 12;
+      break;
     case 4:
-    case 8: shift = 16; break;
-    case 26: shift = 20; break;
+    case 8:
+      shift = 16;
+      break;
+    case 26:
+      shift = 20;
+      break;
     default:
       Fail(ERR_RANGE, LM_HERE, nullptr);
       return;
@@ -522,7 +573,8 @@ void NANDHardwareAPI::SetFPGADefaults() {
 }
 
 void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
-  uint32_t cfg = (parms->NumAddrBytes & SM_CONFIG_ADDR_BYTES) | (parms->TwoByteReadCmd ? SM_CONFIG_TWO_BYTE_READ : 0);
+  uint32_t cfg =
+      (parms->NumAddrBytes & SM_CONFIG_ADDR_BYTES) | (parms->TwoByteReadCmd ? SM_CONFIG_TWO_BYTE_READ : 0);
   if (parms->DataWidth == 8) {
     m_ucDataWidth = 8;
     m_dwSwitchMask1 = 0xFF;
@@ -559,8 +611,9 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms) {
                  int(countBack & 0xFFFF), int(cfgBack & 7), int((cfgBack >> 4) & 1),
                  int((cfgBack >> 12) & 7));
   const bool delaySupported =
-      m_bSpeedUp && (((m_usFPGAVersion == VERSION_ACCEL || m_usFPGAVersion == VERSION_ACCEL_B) && m_ucFPGARevision > 5) ||
-                     m_usFPGAVersion == VERSION_ACCEL_BITERR);
+      m_bSpeedUp &&
+      (((m_usFPGAVersion == VERSION_ACCEL || m_usFPGAVersion == VERSION_ACCEL_B) && m_ucFPGARevision > 5) ||
+       m_usFPGAVersion == VERSION_ACCEL_BITERR);
   if (delaySupported) {
     bus::write32(m_SM_BUSYWAIT_REG, parms->uSdelayBusyPoll * 48);
     ose::dbgprintf("*m_SM_BUSYWAIT_REG = #%d(clks at 48Mhz)\n", int(parms->uSdelayBusyPoll * 48));
@@ -685,8 +738,8 @@ void NANDHardwareAPI::DataWriteBuff8(const uint8_t* p, uint32_t n) {
   if ((reinterpret_cast<uintptr_t>(p) & 3) == 0 && (n & 3) == 0) {
     // Whole words, most significant byte (the first in the buffer) first.
     for (uint32_t k = 0; k < n; k += 4) {
-      const uint32_t w = (uint32_t(p[k]) << 24) | (uint32_t(p[k + 1]) << 16) |
-                         (uint32_t(p[k + 2]) << 8) | uint32_t(p[k + 3]);
+      const uint32_t w = (uint32_t(p[k]) << 24) | (uint32_t(p[k + 1]) << 16) | (uint32_t(p[k + 2]) << 8) |
+                         uint32_t(p[k + 3]);
       bus::write16(port, uint16_t((w >> 24) & 0xFF));
       bus::write16(port, uint16_t((w >> 16) & 0xFF));
       bus::write16(port, uint16_t((w >> 8) & 0xFF));
@@ -749,8 +802,7 @@ uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* p, uint32_t n, int bud
   return CountingCompare(p, n, budget, records, m_CompareData_p, m_GangSktData_p, m_DutRead_p, 0xFF);
 }
 
-uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* p, uint32_t n, int budget,
-                                            uint32_t* records) {
+uint16_t NANDHardwareAPI::DataCompareBuff16(const uint16_t* p, uint32_t n, int budget, uint32_t* records) {
   return CountingCompare(p, n, budget, records, m_CompareData_p, m_GangSktData_p, m_DutRead_p, 0xFFFF);
 }
 
@@ -782,9 +834,15 @@ uint32_t NANDHardwareAPI::GetBitErrStatus(uint8_t counts[][4], uint16_t mainByte
       assigned += nib;
       uint32_t sector;
       switch (m_ucSectorStructure) {
-        case 0: sector = offset / 528; break;
-        case 1: sector = offset < mainBytes ? offset / 512 : (offset - mainBytes) / 16; break;
-        case 2: sector = offset / sectorSize; break;
+        case 0:
+          sector = offset / 528;
+          break;
+        case 1:
+          sector = offset < mainBytes ? offset / 512 : (offset - mainBytes) / 16;
+          break;
+        case 2:
+          sector = offset / sectorSize;
+          break;
         case 3:
           if (offset < mainBytes)
             sector = offset / 512;

@@ -24,7 +24,8 @@ void NANDHardwareAPI::SM_SetNandAddr(const uint32_t* record, bool buffer1) {
 
 void NANDHardwareAPI::CopyData2BRAM(const uint8_t* page, bool buffer1, uint32_t bytes) {
   bus::addr_t dst = m_FPGA_BRAM_p;
-  if (buffer1) dst = (IsPageBufferFPGA() || m_ucFPGARevision >= 4) ? m_FPGA_BRAM3_p : m_FPGA_BRAM_p + PAGE_RAM_BUFFER1;
+  if (buffer1)
+    dst = (IsPageBufferFPGA() || m_ucFPGARevision >= 4) ? m_FPGA_BRAM3_p : m_FPGA_BRAM_p + PAGE_RAM_BUFFER1;
   const uint32_t whole = bytes / 4;
   for (uint32_t k = 0; k < whole; ++k) {
     const uint8_t* p = page + 4 * k;
@@ -168,7 +169,8 @@ void NANDHardwareAPI::SD_MassStorageLoad(int pages) {
     Fail(ERR_CONFIG, LM_HERE, "");
     return;
   }
-  bus::write32(m_MS_CTRL_REG, (v & ~(MS_PAGES | MS_BUSY)) | ((uint32_t(pages - 1) << MS_PAGES_SHIFT) & MS_PAGES) | MS_START);
+  bus::write32(m_MS_CTRL_REG,
+               (v & ~(MS_PAGES | MS_BUSY)) | ((uint32_t(pages - 1) << MS_PAGES_SHIFT) & MS_PAGES) | MS_START);
 }
 
 void NANDHardwareAPI::SD_MassStorageLoad(bool buffer1) {

@@ -472,8 +472,8 @@ void DumpMallocInfo() {
   ose::dbgprintf("DumpMallocInfo:\n");
   for (uint16_t i = 0; i < MallocInfo.count; ++i)
     ose::dbgprintf("MALLOC: p=0x%X, %s line %d\n",
-                   unsigned(reinterpret_cast<uintptr_t>(MallocInfo.recs[i]->p)),
-                   MallocInfo.recs[i]->file, MallocInfo.recs[i]->line);
+                   unsigned(reinterpret_cast<uintptr_t>(MallocInfo.recs[i]->p)), MallocInfo.recs[i]->file,
+                   MallocInfo.recs[i]->line);
 }
 
 namespace {

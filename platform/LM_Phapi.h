@@ -148,7 +148,7 @@ constexpr const char* lm_basename(const char* path) {
 #define LM_HERE __LINE__, LM_FILE
 
 // Assertion in the module's style: error 32 "assert failed: <cond>".
-#define LM_ASSERT(cond)                                                        \
-  do {                                                                         \
+#define LM_ASSERT(cond)                                                               \
+  do {                                                                                \
     if (!(cond)) ExcErrorMsg(ERR_ASSERT, __LINE__, LM_FILE, "assert failed: " #cond); \
   } while (0)

@@ -65,20 +65,32 @@ void Board::set_board_type(int type, uint32_t ws) {
 
 uint32_t Board::mem_reg(bus::addr_t a) const {
   switch (a) {
-    case map::MEMC_BR0: return m_br0;
-    case map::MEMC_OR0: return m_or0;
-    case map::MEMC_BR3: return m_br3;
-    case map::MEMC_OR3: return m_or3;
+    case map::MEMC_BR0:
+      return m_br0;
+    case map::MEMC_OR0:
+      return m_or0;
+    case map::MEMC_BR3:
+      return m_br3;
+    case map::MEMC_OR3:
+      return m_or3;
   }
   return 0;
 }
 
 void Board::set_mem_reg(bus::addr_t a, uint32_t v) {
   switch (a) {
-    case map::MEMC_BR0: m_br0 = v; break;
-    case map::MEMC_OR0: m_or0 = v; break;
-    case map::MEMC_BR3: m_br3 = v; break;
-    case map::MEMC_OR3: m_or3 = v; break;
+    case map::MEMC_BR0:
+      m_br0 = v;
+      break;
+    case map::MEMC_OR0:
+      m_or0 = v;
+      break;
+    case map::MEMC_BR3:
+      m_br3 = v;
+      break;
+    case map::MEMC_OR3:
+      m_or3 = v;
+      break;
   }
 }
 
@@ -253,8 +265,10 @@ void write32(addr_t a, uint32_t v) {
 }
 uint32_t spr_read(uint32_t spr) {
   switch (spr) {
-    case SPR_IMMR: return sim::map::IMMR | 0x0000ABCDu;  // low bits: part number/mask
-    case SPR_PVR: return sim::Board::instance().pvr;
+    case SPR_IMMR:
+      return sim::map::IMMR | 0x0000ABCDu;  // low bits: part number/mask
+    case SPR_PVR:
+      return sim::Board::instance().pvr;
   }
   throw sim::BusFault("read of unknown special register " + std::to_string(spr));
 }

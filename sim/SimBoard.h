@@ -18,7 +18,7 @@ constexpr bus::addr_t MEMC_BR0 = IMMR + 0x100;  // memory controller
 constexpr bus::addr_t MEMC_OR0 = IMMR + 0x104;
 constexpr bus::addr_t MEMC_BR3 = IMMR + 0x118;
 constexpr bus::addr_t MEMC_OR3 = IMMR + 0x11C;
-constexpr bus::addr_t FPGA_WINDOW = 0xFA400000;  // chip-select window of the FPGA
+constexpr bus::addr_t FPGA_WINDOW = 0xFA400000;     // chip-select window of the FPGA
 constexpr bus::addr_t FPGA_HOST_REGS = 0xFA400100;  // RegAddrGet(i) = this + 4 * i (i != 4)
 constexpr bus::addr_t FPGA_BASE_ADDR = 0xFA400200;  // BaseAddrGet
 constexpr bus::addr_t FPGA_GANG_PORT = 0xFA400204;
@@ -28,9 +28,7 @@ constexpr bus::addr_t FPGA_CMP_MASK = 0xFA400210;
 constexpr bus::addr_t FREE_RUN_COUNTER = 0xFA20099C;  // 16-bit
 constexpr bus::addr_t SEQ_BASE = 0xFA800000;          // sequencer block B; RegAddrGet(4) = B
 constexpr uint32_t SEQ_SIZE = 0x30000;
-constexpr bus::addr_t host_reg(uint32_t index) {
-  return index == 4 ? SEQ_BASE : FPGA_HOST_REGS + 4 * index;
-}
+constexpr bus::addr_t host_reg(uint32_t index) { return index == 4 ? SEQ_BASE : FPGA_HOST_REGS + 4 * index; }
 // Host register indices (host_reg), named as the module names them.
 constexpr uint32_t REG_DUT_DRIVE0 = 0;    // per-DUT drive registers, DUT 0..3 = 0..3: what a DUT gets in
                                           // place of the gang value (the override's bits)

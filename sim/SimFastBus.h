@@ -18,27 +18,27 @@ class SimFpga;
 namespace fastbus {
 // A run of data cycles served straight from the devices' page registers.
 struct Run {
-  uint32_t read_addr;    // the data port a read run serves (0: none)
-  uint32_t write_addr;   // the data port a write run serves (0: none)
-  uint32_t read32_addr;  // the 32-bit register a poll run serves (0: none)
-  uint32_t value32;      // ... and the value each poll shows
-  uint32_t cmp_addr;     // the compare-data register (0: writes go the ordinary way)
-  uint32_t pos, end;     // cycles served, cycles the page registers hold
-  uint32_t quiet;        // gang read: below this cycle every byte matches the compare data
-  const uint8_t* src;    // read: the bytes every device shows
-  uint8_t* dst;          // write: the first device's page register
-  uint32_t* cmp;         // the compare-data register's storage
-  uint16_t care;         // gang read: bits compared (~compare mask)
-  uint16_t all;          // gang read: the DUTs that differ when the byte differs
-  bool compare;          // gang read (a mismatch mask) or single-socket read (the byte)
-  uint32_t us_per_cycle; // simulated time each cycle takes (status polls of busy devices)
+  uint32_t read_addr;     // the data port a read run serves (0: none)
+  uint32_t write_addr;    // the data port a write run serves (0: none)
+  uint32_t read32_addr;   // the 32-bit register a poll run serves (0: none)
+  uint32_t value32;       // ... and the value each poll shows
+  uint32_t cmp_addr;      // the compare-data register (0: writes go the ordinary way)
+  uint32_t pos, end;      // cycles served, cycles the page registers hold
+  uint32_t quiet;         // gang read: below this cycle every byte matches the compare data
+  const uint8_t* src;     // read: the bytes every device shows
+  uint8_t* dst;           // write: the first device's page register
+  uint32_t* cmp;          // the compare-data register's storage
+  uint16_t care;          // gang read: bits compared (~compare mask)
+  uint16_t all;           // gang read: the DUTs that differ when the byte differs
+  bool compare;           // gang read (a mismatch mask) or single-socket read (the byte)
+  uint32_t us_per_cycle;  // simulated time each cycle takes (status polls of busy devices)
 };
 struct State {
-  uint64_t accesses;   // bus accesses of the module and the host, but the run's
-  uint64_t epoch;      // moves whenever simulation state outside the bus changes
-  SimFpga* fpga;       // the FPGA whose ports have a fast path (null: none)
-  bool tracing;        // the board keeps a digest of every access
-  bool cycle_by_cycle; // no fast path: every cycle one by one (the reference)
+  uint64_t accesses;    // bus accesses of the module and the host, but the run's
+  uint64_t epoch;       // moves whenever simulation state outside the bus changes
+  SimFpga* fpga;        // the FPGA whose ports have a fast path (null: none)
+  bool tracing;         // the board keeps a digest of every access
+  bool cycle_by_cycle;  // no fast path: every cycle one by one (the reference)
   Run run;
 };
 extern State g;

@@ -75,16 +75,18 @@ void SimFpga::clear_faults() {
 
 // ---- pins ----
 
-bool SimFpga::pin_high(uint32_t pin) const {
-  return m_host != nullptr && m_host->pin_level(pin);
-}
+bool SimFpga::pin_high(uint32_t pin) const { return m_host != nullptr && m_host->pin_level(pin); }
 
 bool SimFpga::ce_high(int dut) const {
   if (reg(map::host_reg(map::REG_NAND_CFG)) & CFG_LEGACY_PINS) return (reg(NAND_CTRL) >> dut) & 1;
   if ((reg(map::host_reg(map::REG_MODE)) & MODE_DUT_CE) && facilities().dut_ce) {
     // DUT-specific CE lines: the field of the device's CE pin.
-    int field = ce_pin == 225 ? 0 : ce_pin == 226 ? 4 : ce_pin == 227 ? 8 : ce_pin == 228 ? 12
-              : ce_pin == 26 ? 20 : 16;
+    int field = ce_pin == 225   ? 0
+                : ce_pin == 226 ? 4
+                : ce_pin == 227 ? 8
+                : ce_pin == 228 ? 12
+                : ce_pin == 26  ? 20
+                                : 16;
     return (reg(DUT_CE) >> (field + dut)) & 1;
   }
   return pin_high(ce_pin);
@@ -126,9 +128,15 @@ void SimFpga::cycle_write(uint8_t mask, Cycle kind, const uint16_t values[4]) {
     prepare(d);
     SimNand* c = m_chips[d];
     switch (kind) {
-      case Cycle::Command: c->command(uint8_t(values[d])); break;
-      case Cycle::Address: c->address(uint8_t(values[d])); break;
-      case Cycle::Data: c->write_data(values[d]); break;
+      case Cycle::Command:
+        c->command(uint8_t(values[d]));
+        break;
+      case Cycle::Address:
+        c->address(uint8_t(values[d]));
+        break;
+      case Cycle::Data:
+        c->write_data(values[d]);
+        break;
     }
   }
 }
@@ -384,7 +392,8 @@ void SimFpga::fast_begin_gang_read() {
 // After a gang data write the ordinary way: the writes that follow go
 // straight into the page registers.
 void SimFpga::fast_begin_gang_write() {
-  if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(map::REG_DUT_OVERRIDE)) != 0) return;
+  if (!fast_allowed() || write_kind() != Cycle::Data || reg(map::host_reg(map::REG_DUT_OVERRIDE)) != 0)
+    return;
   Fast& f = fast_reset();
   const uint8_t mask = active_mask();
   uint32_t end = 0xFFFFFFFFu;
@@ -673,8 +682,8 @@ constexpr RegRow kRegisterTable[] = {
     // The RAMs.
     Ram(SimFpga::PAGE_RAM, SimFpga::PAGE_RAM_SIZE, Facility::PageRam),
     Ram(SimFpga::ADDR_RAM, SimFpga::ADDR_RAM_SIZE, Facility::AddrRam),
-    Ram(SimFpga::ADDR_RAM + SimFpga::ADDR_RAM_SIZE, SimFpga::PAGE_RAM2 - SimFpga::ADDR_RAM - SimFpga::ADDR_RAM_SIZE,
-        Facility::Never),
+    Ram(SimFpga::ADDR_RAM + SimFpga::ADDR_RAM_SIZE,
+        SimFpga::PAGE_RAM2 - SimFpga::ADDR_RAM - SimFpga::ADDR_RAM_SIZE, Facility::Never),
     Ram(SimFpga::PAGE_RAM2, SimFpga::PAGE_RAM_SIZE, Facility::PageRam2),
     Ram(SimFpga::BITERR_TABLE, SimFpga::BITERR_TABLE_SIZE, Facility::BiterrTable).ReadOnly(),
     Ram(SimFpga::BITERR_TABLE + SimFpga::BITERR_TABLE_SIZE,
@@ -745,7 +754,6 @@ const RegRow* find_row(bus::addr_t a) {
   return nullptr;
 }
 }  // namespace
-
 
 SimFpga::Facilities SimFpga::facilities() const {
   refresh_facilities();

@@ -35,7 +35,7 @@ class SimFpga : public BusDevice {
  public:
   // Register addresses of the sequencer block B (map::SEQ_BASE).
   static constexpr bus::addr_t B = map::SEQ_BASE;
-  static constexpr bus::addr_t NAND_CTRL = B;            // host register 4 (map::REG_NAND_CTRL)
+  static constexpr bus::addr_t NAND_CTRL = B;  // host register 4 (map::REG_NAND_CTRL)
   static constexpr bus::addr_t SM_CTRL = B + 0x80;
   static constexpr bus::addr_t SM_CONFIG = B + 0x84;
   static constexpr bus::addr_t SM_COUNT = B + 0x88;
@@ -71,9 +71,8 @@ class SimFpga : public BusDevice {
   static constexpr bus::addr_t MS_LEN1 = B + 0x228;
   static constexpr bus::addr_t MS_LEN2 = B + 0x240;
   static constexpr bus::addr_t MS_BRAM_ADDR = B + 0x250;
-  static constexpr uint32_t MS_BUSY = 0x400, MS_ERR_RANGE = 0x800, MS_ERR_STREAM = 0x1000,
-                            MS_ERR_2 = 0x2000, MS_CUR_BUF = 0x4000, MS_START = 0x20000,
-                            MS_WRAP = 0x800000;
+  static constexpr uint32_t MS_BUSY = 0x400, MS_ERR_RANGE = 0x800, MS_ERR_STREAM = 0x1000, MS_ERR_2 = 0x2000,
+                            MS_CUR_BUF = 0x4000, MS_START = 0x20000, MS_WRAP = 0x800000;
 
   // NAND configuration register bits (map::REG_NAND_CFG).
   static constexpr uint16_t CFG_COMPARE_OWN_DRIVE = 0x0008;
@@ -103,9 +102,9 @@ class SimFpga : public BusDevice {
   SimNand* chip(int dut) const { return dut >= 0 && dut < 4 ? m_chips[dut] : nullptr; }
   uint32_t ce_pin = 8;
   uint32_t wp_pin = 12;
-  uint32_t cle_pin = 189;   // programmer pins wired to the device's CLE and ALE
+  uint32_t cle_pin = 189;  // programmer pins wired to the device's CLE and ALE
   uint32_t ale_pin = 188;
-  uint32_t oe_pin = 9;      // ... and to its RE (output enable) and WE
+  uint32_t oe_pin = 9;  // ... and to its RE (output enable) and WE
   uint32_t we_pin = 10;
 
   // ---- facilities ----
@@ -125,7 +124,15 @@ class SimFpga : public BusDevice {
   Facilities facilities() const;
   // What makes a register or RAM of the register table present.
   enum class Facility : uint8_t {
-    Always, Sequencer, BusyWait, PageRam, AddrRam, PageRam2, BiterrTable, DutCe, PageBuffer,
+    Always,
+    Sequencer,
+    BusyWait,
+    PageRam,
+    AddrRam,
+    PageRam2,
+    BiterrTable,
+    DutCe,
+    PageBuffer,
     Never,  // RAM space between the RAMs: decoded as RAM words, nothing answers
   };
 
@@ -147,21 +154,22 @@ class SimFpga : public BusDevice {
 
   // ---- wrong uses, refused and counted (all zero for a correct module) ----
   struct Refusals {
-    uint32_t absent_sequencer = 0;     // writes to the control register of a sequencer the FPGA lacks
-    uint32_t misrouted_starts = 0;     // pins not routed to the sequencer as its path sets them
-    uint32_t starts_while_running = 0; // a new start before the transfer ended
-    uint32_t writes_in_flight = 0;     // writes into what the transfer under way uses: the CPU's
-                                       // into its page buffer or address set, the loader's into
-                                       // the page it reads, changes of the registers it runs by
-    uint32_t cycles_while_running = 0; // CPU socket cycles while the sequencer drives the sockets
-    uint32_t read_only_writes = 0;     // writes to result, version, per-DUT read registers, counter
-    uint32_t width_faults = 0;         // access of another width than the register's, or inside it
-    uint32_t width_code_starts = 0;    // start with a width code other than 8- or 16-bit
-    uint32_t address_cycle_starts = 0; // start with other than 3, 4 or 5 address cycles
-    uint32_t buffer_value_starts = 0;  // second buffer named with a value this FPGA has not
+    uint32_t absent_sequencer = 0;      // writes to the control register of a sequencer the FPGA lacks
+    uint32_t misrouted_starts = 0;      // pins not routed to the sequencer as its path sets them
+    uint32_t starts_while_running = 0;  // a new start before the transfer ended
+    uint32_t writes_in_flight = 0;      // writes into what the transfer under way uses: the CPU's
+                                        // into its page buffer or address set, the loader's into
+                                        // the page it reads, changes of the registers it runs by
+    uint32_t cycles_while_running = 0;  // CPU socket cycles while the sequencer drives the sockets
+    uint32_t read_only_writes = 0;      // writes to result, version, per-DUT read registers, counter
+    uint32_t width_faults = 0;          // access of another width than the register's, or inside it
+    uint32_t width_code_starts = 0;     // start with a width code other than 8- or 16-bit
+    uint32_t address_cycle_starts = 0;  // start with other than 3, 4 or 5 address cycles
+    uint32_t buffer_value_starts = 0;   // second buffer named with a value this FPGA has not
     uint32_t total() const {
-      return absent_sequencer + misrouted_starts + starts_while_running + writes_in_flight + cycles_while_running +
-             read_only_writes + width_faults + width_code_starts + address_cycle_starts + buffer_value_starts;
+      return absent_sequencer + misrouted_starts + starts_while_running + writes_in_flight +
+             cycles_while_running + read_only_writes + width_faults + width_code_starts +
+             address_cycle_starts + buffer_value_starts;
     }
   } refused;
   // Every wrong use, the CPU cycles dropped while routed included.
@@ -299,21 +307,21 @@ class SimFpga : public BusDevice {
   struct Fast {
     FastKind kind = FastKind::None;
     bool wide = false;
-    bool uniform = false;     // every device shows the same bytes
-    bool erased = false;      // ... those of an erased page
-    uint8_t n = 0;            // devices taking part
-    uint8_t all = 0;          // their DUT bits
-    uint8_t empties = 0;      // active DUTs without a device (they read 0x00FF)
-    uint16_t care = 0;        // bits compared (~compare mask)
-    uint32_t pos = 0;         // cycles served
-    uint32_t end = 0;         // cycles the page registers hold
+    bool uniform = false;  // every device shows the same bytes
+    bool erased = false;   // ... those of an erased page
+    uint8_t n = 0;         // devices taking part
+    uint8_t all = 0;       // their DUT bits
+    uint8_t empties = 0;   // active DUTs without a device (they read 0x00FF)
+    uint16_t care = 0;     // bits compared (~compare mask)
+    uint32_t pos = 0;      // cycles served
+    uint32_t end = 0;      // cycles the page registers hold
     int dut[4] = {0, 0, 0, 0};
     SimNand* chip[4] = {nullptr, nullptr, nullptr, nullptr};
     const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
     uint8_t* dst[4] = {nullptr, nullptr, nullptr, nullptr};
     uint16_t status[4] = {0, 0, 0, 0};  // status polls: each DUT's status
-    uint64_t until = 0;       // ... valid until this simulated time
-    bool waiting = false;     // ... a device is busy: each poll takes time
+    uint64_t until = 0;                 // ... valid until this simulated time
+    bool waiting = false;               // ... a device is busy: each poll takes time
   };
   uint16_t word_at(int k, uint32_t i) const {
     const uint8_t* p = m_fast.src[k] + (m_fast.wide ? 2 * i : i);
@@ -326,7 +334,7 @@ class SimFpga : public BusDevice {
   void fast_begin_gang_read();
   void fast_begin_gang_write();
   void fast_begin_single_read();
-  void fast_run_begin();  // the bus functions' run, when the fast state allows it
+  void fast_run_begin();            // the bus functions' run, when the fast state allows it
   void fast_begin_control_polls();  // the polls of the control register until the transfer ends
   // A gang-port cycle outside a run, as the board's decoding would give it
   // (command and address cycles, status polls, the first cycle of a run).
@@ -350,7 +358,7 @@ class SimFpga : public BusDevice {
     return (reg(SM_SWITCH1) | reg(SM_SWITCH2) | reg(SM_SWITCH3)) != 0 && facilities().sequencer;
   }
   bool seq_routed() const;
-  bool seq_running();       // ends (publishes) a transfer whose time is over
+  bool seq_running();  // ends (publishes) a transfer whose time is over
   void seq_publish();
   // A RAM byte the running transfer uses.
   bool seq_in_flight(uint32_t o) const {
@@ -388,13 +396,13 @@ class SimFpga : public BusDevice {
   // The transfer in progress and what it leaves when it ends.
   struct Transfer {
     bool running = false;
-    bool forever = false;           // the sequencer never ends (seq_hang)
+    bool forever = false;  // the sequencer never ends (seq_hang)
     uint64_t end_us = 0;
-    uint32_t status = 0;            // control bits 4-7: timed-out DUTs
+    uint32_t status = 0;  // control bits 4-7: timed-out DUTs
     uint32_t comp_q = 0, biterr = 0;
-    std::vector<uint32_t> table;    // bit-error table records
+    std::vector<uint32_t> table;                                  // bit-error table records
     uint32_t buf_lo = 0, buf_len = 0, buf2_lo = 0, buf2_len = 0;  // RAM bytes of its page
-    uint32_t set_lo = 0;            // its address set (0x14 bytes)
+    uint32_t set_lo = 0;                                          // its address set (0x14 bytes)
   } m_seq;
 
   RegFile m_regs;
@@ -409,8 +417,8 @@ class SimFpga : public BusDevice {
   // RAM (VZ_PAGE_RAM_SIZE bytes from LOADER_RAM).
   static constexpr uint32_t LOADER_RAM = RAM_SIZE;
   std::vector<uint8_t> m_ram;
-  std::vector<uint8_t> m_seq_buf;  // the sequencer's page in the devices' byte order
-  static constexpr uint32_t kStatusRun = 512;  // status polls one run serves at most
+  std::vector<uint8_t> m_seq_buf;                 // the sequencer's page in the devices' byte order
+  static constexpr uint32_t kStatusRun = 512;     // status polls one run serves at most
   std::unique_ptr<uint8_t[]> m_status_runs[256];  // by status value: what each poll shows
   std::map<bus::addr_t, Fault> m_faults;
   SimNand* m_chips[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -488,8 +496,9 @@ namespace detail {
 // Host register indices (map::host_reg) of plain 16-bit registers: reading
 // them has no side effect, writing them only stores the value (and ends a
 // fast run).
-constexpr uint32_t kPlainRead16 = (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_MODE) | (1u << map::REG_DUT_CTRL) |
-                                  (1u << map::REG_DUT_OVERRIDE) | (1u << map::REG_AUX) | (1u << map::REG_PIN_FUNC) |
+constexpr uint32_t kPlainRead16 = (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_MODE) |
+                                  (1u << map::REG_DUT_CTRL) | (1u << map::REG_DUT_OVERRIDE) |
+                                  (1u << map::REG_AUX) | (1u << map::REG_PIN_FUNC) |
                                   (1u << map::REG_NAND_CFG);
 constexpr uint32_t kPlainWrite16 = (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_DUT_OVERRIDE);
 inline int host_index(bus::addr_t a) {

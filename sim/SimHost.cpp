@@ -12,16 +12,14 @@
 namespace sim {
 
 HostException::HostException(uint32_t c, uint16_t l, std::string f, std::string m)
-    : std::runtime_error("error " + std::to_string(c) + " at " + f + " line " +
-                         std::to_string(l) + (m.empty() ? "" : ": " + m)),
+    : std::runtime_error("error " + std::to_string(c) + " at " + f + " line " + std::to_string(l) +
+                         (m.empty() ? "" : ": " + m)),
       code(c),
       line(l),
       file(std::move(f)),
       msg(std::move(m)) {}
 
-SimHost::SimHost() : m_workspace() {
-  dev_parm_strings[18] = "536870912";
-}
+SimHost::SimHost() : m_workspace() { dev_parm_strings[18] = "536870912"; }
 
 SimHost::~SimHost() {
   for (auto& kv : m_allocs) std::free(kv.first);
@@ -113,8 +111,7 @@ bool SimHost::OptionFlagGet(uint32_t flag) {
 uint32_t SimHost::SingleSktBaseAddrGet() { return map::FPGA_SINGLE_PORT; }
 void SimHost::PinConfigInit(uint32_t) {}
 
-bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t address,
-                               uint32_t value) {
+bool SimHost::SocketFailNotify(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t address, uint32_t value) {
   epoch_advance();  // the host's answer may change pins, sockets and devices
   SocketFailure f{op, mask, address, value};
   failures.push_back(f);
@@ -256,9 +253,10 @@ uint32_t SimHost::RegAddrGet(uint32_t index) {
   // registers, NAND control, mode, DUT control, override, legacy pin,
   // auxiliary, version, pin function and NAND configuration.
   static constexpr uint32_t kKnown =
-      (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_NAND_CTRL) | (1u << map::REG_MODE) | (1u << map::REG_DUT_CTRL) |
-      (1u << map::REG_DUT_OVERRIDE) | (1u << map::REG_LEGACY_PINS) | (1u << map::REG_AUX) | (1u << map::REG_VERSION) |
-      (0xFu << map::REG_DUT_READ0) | (1u << map::REG_PIN_FUNC) | (1u << map::REG_NAND_CFG);
+      (0xFu << map::REG_DUT_DRIVE0) | (1u << map::REG_NAND_CTRL) | (1u << map::REG_MODE) |
+      (1u << map::REG_DUT_CTRL) | (1u << map::REG_DUT_OVERRIDE) | (1u << map::REG_LEGACY_PINS) |
+      (1u << map::REG_AUX) | (1u << map::REG_VERSION) | (0xFu << map::REG_DUT_READ0) |
+      (1u << map::REG_PIN_FUNC) | (1u << map::REG_NAND_CFG);
   if (index >= 32 || !((kKnown >> index) & 1)) {
     ++refused.register_indices;
     return 0;

@@ -112,8 +112,8 @@ class SimHost : public FlashProgAPI {
 
   // ---- socket state: socket 1..4 = DUT 4 - socket ----
   int socket_state[5] = {0, 1, 1, 1, 1};
-  uint8_t job_duts = 0xF;     // the sockets the job started with (DUT mask)
-  uint8_t failed_duts = 0;    // the sockets taken out of the job
+  uint8_t job_duts = 0xF;   // the sockets the job started with (DUT mask)
+  uint8_t failed_duts = 0;  // the sockets taken out of the job
   // Sets the active DUT mask in the FPGA's DUT-control register as well.
   void set_active_duts(uint8_t mask);
 
@@ -145,8 +145,7 @@ class SimHost : public FlashProgAPI {
   bool SFStringGet(const char* name, char** value) override;
   void EvtLogPost(const char* text) override;
   bool IsPinAvailable(uint32_t pin) override;
-  [[noreturn]] void ExceptionThrow(uint32_t code, uint16_t line, const char* file,
-                                   const char* msg) override;
+  [[noreturn]] void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* msg) override;
   void SocketStateSet(int state, int socket) override;
   int* CurrentOpGet() override;
   int SocketStateGet(int socket) override;

@@ -266,7 +266,8 @@ void SimNand::begin_program() {
 }
 
 bool SimNand::program_address_closed() {
-  return !m_addr_open || close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles());
+  return !m_addr_open ||
+         close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles());
 }
 
 void SimNand::change_write_col() {
@@ -446,8 +447,8 @@ uint16_t SimNand::read_data_other() {
 void SimNand::write_data_block(const uint8_t* bytes, uint32_t words) {
   const uint32_t bpc = bytes_per_column();
   // The first data cycle ends the address phase.
-  if (words != 0 && accepts_cycles() && (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) && m_addr_open &&
-      !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
+  if (words != 0 && accepts_cycles() && (m_setup == Setup::Program || m_setup == Setup::ChangeWriteCol) &&
+      m_addr_open && !close_address(m_setup == Setup::Program ? m_geo.address_cycles : m_geo.column_cycles()))
     return;  // the data go nowhere
   if (accepts_cycles() && data_in() && m_ptr + uint64_t(words) * bpc <= m_reg.size()) {
     std::memcpy(m_reg.data() + m_ptr, bytes, size_t(words) * bpc);
@@ -522,11 +523,13 @@ void SimNand::array_read() {
     const uint32_t group = m_geo.spare_bytes / n;
     std::vector<int> bits(n, 0);
     for (auto& f : fl->second) {
-      uint32_t sec = f.first < m_geo.page_bytes ? f.first / 512 : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
+      uint32_t sec = f.first < m_geo.page_bytes ? f.first / 512
+                                                : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
       if (sec < n) bits[sec] += popcount8(f.second);
     }
     for (auto& f : fl->second) {
-      uint32_t sec = f.first < m_geo.page_bytes ? f.first / 512 : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
+      uint32_t sec = f.first < m_geo.page_bytes ? f.first / 512
+                                                : (f.first - m_geo.page_bytes) / std::max<uint32_t>(group, 1);
       if (sec < n && bits[sec] <= ECC_BITS_PER_SECTOR) continue;
       if (f.first < m_reg.size()) m_reg[f.first] ^= f.second;
       m_fail = true;

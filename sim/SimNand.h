@@ -20,21 +20,21 @@ namespace sim {
 // Typical array timings of the simulated part, in microseconds, and the
 // simulated time one status poll of the FPGA's gang port costs.
 struct NandTiming {
-  static constexpr uint32_t tR_us = 25;        // page read
-  static constexpr uint32_t tR_ecc_us = 45;    // page read with on-chip ECC
-  static constexpr uint32_t tPROG_us = 200;    // page program
-  static constexpr uint32_t tBERS_us = 700;    // block erase
-  static constexpr uint32_t tRST_us = 5;       // reset
-  static constexpr uint32_t tFEAT_us = 1;      // SET/GET FEATURES
-  static constexpr uint32_t poll_us = 2;       // one gang-port poll while busy
+  static constexpr uint32_t tR_us = 25;      // page read
+  static constexpr uint32_t tR_ecc_us = 45;  // page read with on-chip ECC
+  static constexpr uint32_t tPROG_us = 200;  // page program
+  static constexpr uint32_t tBERS_us = 700;  // block erase
+  static constexpr uint32_t tRST_us = 5;     // reset
+  static constexpr uint32_t tFEAT_us = 1;    // SET/GET FEATURES
+  static constexpr uint32_t poll_us = 2;     // one gang-port poll while busy
 };
 
 struct NandGeometry {
   uint32_t blocks = 4096;
   uint32_t pages_per_block = 64;
-  uint32_t page_bytes = 2048;   // data bytes per page
-  uint32_t spare_bytes = 64;    // spare bytes per page
-  uint8_t bus_width = 8;        // 8 or 16
+  uint32_t page_bytes = 2048;  // data bytes per page
+  uint32_t spare_bytes = 64;   // spare bytes per page
+  uint8_t bus_width = 8;       // 8 or 16
   // Address cycles of a page address: two column cycles, then the row.
   uint8_t address_cycles = 5;
   uint32_t column_cycles() const { return 2; }
@@ -49,11 +49,20 @@ class SimNand {
  public:
   // Command set.
   enum : uint8_t {
-    CMD_READ = 0x00, CMD_READ_CONFIRM = 0x30, CMD_CHANGE_READ_COL = 0x05,
-    CMD_CHANGE_READ_COL_CONFIRM = 0xE0, CMD_PROGRAM = 0x80, CMD_CHANGE_WRITE_COL = 0x85,
-    CMD_PROGRAM_CONFIRM = 0x10, CMD_ERASE = 0x60, CMD_ERASE_CONFIRM = 0xD0,
-    CMD_STATUS = 0x70, CMD_READ_ID = 0x90, CMD_SET_FEATURES = 0xEF,
-    CMD_GET_FEATURES = 0xEE, CMD_RESET = 0xFF,
+    CMD_READ = 0x00,
+    CMD_READ_CONFIRM = 0x30,
+    CMD_CHANGE_READ_COL = 0x05,
+    CMD_CHANGE_READ_COL_CONFIRM = 0xE0,
+    CMD_PROGRAM = 0x80,
+    CMD_CHANGE_WRITE_COL = 0x85,
+    CMD_PROGRAM_CONFIRM = 0x10,
+    CMD_ERASE = 0x60,
+    CMD_ERASE_CONFIRM = 0xD0,
+    CMD_STATUS = 0x70,
+    CMD_READ_ID = 0x90,
+    CMD_SET_FEATURES = 0xEF,
+    CMD_GET_FEATURES = 0xEE,
+    CMD_RESET = 0xFF,
   };
   // Status bits.
   enum : uint8_t { ST_FAIL = 0x01, ST_ARDY = 0x20, ST_RDY = 0x40, ST_NOT_WP = 0x80 };
@@ -120,9 +129,9 @@ class SimNand {
   // ---- injection ----
   std::vector<uint8_t> id = {0x2C, 0xDC, 0x90, 0x95, 0x56};
   bool stuck_busy = false;
-  std::set<uint32_t> program_fail_rows;   // PAGE PROGRAM of these rows reports FAIL
-  std::set<uint32_t> erase_fail_blocks;   // BLOCK ERASE of these blocks reports FAIL
-  std::set<uint32_t> read_hang_rows;      // a READ of these rows leaves the device busy for good
+  std::set<uint32_t> program_fail_rows;  // PAGE PROGRAM of these rows reports FAIL
+  std::set<uint32_t> erase_fail_blocks;  // BLOCK ERASE of these blocks reports FAIL
+  std::set<uint32_t> read_hang_rows;     // a READ of these rows leaves the device busy for good
   // Bits flipped whenever the page is read: row -> (byte offset -> bits).
   std::map<uint32_t, std::map<uint32_t, uint8_t>> read_flips;
   void flip_on_read(uint32_t row, uint32_t byte, uint8_t bits) { read_flips[row][byte] ^= bits; }
@@ -136,11 +145,11 @@ class SimNand {
 
   // ---- raw view for tests and tools ----
   uint32_t row(uint32_t block, uint32_t page) const { return block * m_geo.pages_per_block + page; }
-  std::vector<uint8_t> raw_page(uint32_t row) const;        // data + spare
+  std::vector<uint8_t> raw_page(uint32_t row) const;  // data + spare
   // The stored bytes of a row (total_bytes), null while erased.
   const uint8_t* page_data(uint32_t row) const;
   void raw_write(uint32_t row, const std::vector<uint8_t>& bytes, bool ecc = false);
-  std::vector<uint32_t> programmed_rows() const;           // ascending
+  std::vector<uint32_t> programmed_rows() const;  // ascending
   bool is_programmed(uint32_t row) const { return page_data(row) != nullptr; }
   bool programmed_with_ecc(uint32_t row) const;
   std::vector<uint8_t> raw_otp_page(uint32_t row) const;
@@ -155,15 +164,26 @@ class SimNand {
     // address cycles than the device takes (its data go nowhere; a page
     // read with none reads no page).
     uint32_t addressing_faults = 0;
-    uint32_t ignored_cycles = 0;      // while CE high or VCC off
-    uint32_t busy_violations = 0;     // commands other than status/reset while busy
+    uint32_t ignored_cycles = 0;   // while CE high or VCC off
+    uint32_t busy_violations = 0;  // commands other than status/reset while busy
     uint32_t unknown_commands = 0;
   } stats;
 
  private:
   friend class SimFpga;  // its fast data path works on the page register directly
   // Lost: a program whose address cycles were wrong; its data go nowhere.
-  enum class Setup { None, Read, ChangeReadCol, Program, ChangeWriteCol, Erase, ReadId, SetFeat, GetFeat, Lost };
+  enum class Setup {
+    None,
+    Read,
+    ChangeReadCol,
+    Program,
+    ChangeWriteCol,
+    Erase,
+    ReadId,
+    SetFeat,
+    GetFeat,
+    Lost
+  };
   enum class Out { PageReg, Status, Id, Feature };
 
   // A stored row: its content in the page store and the on-chip ECC mode it
@@ -216,9 +236,9 @@ class SimNand {
   bool m_wide;
   std::shared_ptr<PageStore> m_store;
   std::vector<std::unique_ptr<Slot[]>> m_blocks;
-  std::map<uint32_t, Slot> m_far;        // rows beyond the device (raw writes only)
+  std::map<uint32_t, Slot> m_far;  // rows beyond the device (raw writes only)
   std::map<uint32_t, Slot> m_otp_pages;
-  size_t m_stored = 0;                    // rows stored outside the OTP area
+  size_t m_stored = 0;  // rows stored outside the OTP area
   // The page register: the device's own buffer (data in, and read data
   // with flips applied), and the bytes data-out cycles show (the own
   // buffer, a stored page, or the erased page).
@@ -231,12 +251,12 @@ class SimNand {
   Setup m_setup = Setup::None;
   Out m_out = Out::Status;
   uint8_t m_addr[8] = {};
-  uint32_t m_naddr = 0;       // address cycles since the command
-  bool m_addr_open = false;   // a program's address phase still open
-  bool m_out_lost = false;    // id or feature output after wrong address cycles
-  uint32_t m_col = 0;         // column set by the last address (in bus words)
+  uint32_t m_naddr = 0;      // address cycles since the command
+  bool m_addr_open = false;  // a program's address phase still open
+  bool m_out_lost = false;   // id or feature output after wrong address cycles
+  uint32_t m_col = 0;        // column set by the last address (in bus words)
   uint32_t m_row = 0;
-  uint32_t m_ptr = 0;         // byte offset of the next data cycle
+  uint32_t m_ptr = 0;  // byte offset of the next data cycle
   uint32_t m_id_ptr = 0;
   uint8_t m_id_addr = 0;
   uint8_t m_feat_addr = 0;

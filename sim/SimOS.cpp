@@ -25,8 +25,8 @@ struct SigHeader {
 };
 constexpr uint32_t kSigMagic = 0x5161A11Cu;
 // Keep the signal body aligned for any object.
-constexpr size_t kHdr = (sizeof(SigHeader) + alignof(std::max_align_t) - 1) /
-                        alignof(std::max_align_t) * alignof(std::max_align_t);
+constexpr size_t kHdr = (sizeof(SigHeader) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                        alignof(std::max_align_t);
 
 SigHeader* header_of(ose::SIGNAL* s) {
   return reinterpret_cast<SigHeader*>(reinterpret_cast<unsigned char*>(s) - kHdr);
@@ -77,8 +77,8 @@ bool selected(const ose::SIGSELECT* sel, ose::SIGSELECT no) {
   return false;
 }
 
-ose::SIGNAL* take_locked(std::unique_lock<std::mutex>& lk, Process* p,
-                         const ose::SIGSELECT* sel, int timeout_ms) {
+ose::SIGNAL* take_locked(std::unique_lock<std::mutex>& lk, Process* p, const ose::SIGSELECT* sel,
+                         int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (p->killed) throw sim::ProcessKilled{};

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "sim/SimFpga.h"
-#include "sim/SimNand.h"
 #include "sim/SimHost.h"
+#include "sim/SimNand.h"
 #include "sim/SimOS.h"
 
 class QuarnAlgorithm;

@@ -75,11 +75,17 @@ bool SimFpga::seq_routed() const {
     mask3 = 0;
     pins = 0;
   } else {
-    const uint32_t ale = ale_pin == 178 ? 0x00040000u : ale_pin == 188 ? 0x10000000u : ale_pin == 190 ? 0x40000000u : 0;
+    const uint32_t ale = ale_pin == 178   ? 0x00040000u
+                         : ale_pin == 188 ? 0x10000000u
+                         : ale_pin == 190 ? 0x40000000u
+                                          : 0;
     const uint32_t cle = cle_pin == 177 ? 0x00020000u : cle_pin == 189 ? 0x20000000u : 0;
     mask2 = (oe_pin == 187 ? 0x08000000u : 0) | (we_pin == 186 ? 0x04000000u : 0) | ale | cle;
     mask3 = ((oe_pin == 5 || oe_pin == 9) ? 1u : 0) | ((we_pin == 6 || we_pin == 10) ? 2u : 0);
-    pins = (oe_pin == 187 ? 0x00400000u : 0) | (ale_pin == 188 ? 0x02000000u : ale_pin == 190 ? 0x20000000u : 0) |
+    pins = (oe_pin == 187 ? 0x00400000u : 0) |
+           (ale_pin == 188   ? 0x02000000u
+            : ale_pin == 190 ? 0x20000000u
+                             : 0) |
            (cle_pin == 189 ? 0x0C000000u : 0);
   }
   if (reg(SM_SWITCH2) != mask2 || reg(SM_SWITCH3) != mask3 || reg(SM_PIN_SWITCH) != pins) return false;
@@ -157,7 +163,8 @@ bool SimFpga::seq_wait_ready(int dut) {
   if (!c->accepts_cycles()) return false;
   if (!c->busy()) return true;
   const uint64_t now = os::now_us();
-  const uint64_t polls = c->stuck_busy ? ~0ull : (c->busy_until() - now + NandTiming::poll_us - 1) / NandTiming::poll_us;
+  const uint64_t polls =
+      c->stuck_busy ? ~0ull : (c->busy_until() - now + NandTiming::poll_us - 1) / NandTiming::poll_us;
   if (polls >= seq_busy_polls) {
     os::advance_us(uint64_t(seq_busy_polls) * NandTiming::poll_us);
     return false;
@@ -215,8 +222,8 @@ uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, u
     if (!((duts >> d) & 1)) continue;
     SimNand* c = m_chips[d];
     prepare(d);
-    if (c->accepts_cycles() && c->m_out == SimNand::Out::PageReg && c->m_ptr + uint64_t(bytes) <= c->m_reg.size() &&
-        c->bytes_per_column() == (wide ? 2u : 1u)) {
+    if (c->accepts_cycles() && c->m_out == SimNand::Out::PageReg &&
+        c->m_ptr + uint64_t(bytes) <= c->m_reg.size() && c->bytes_per_column() == (wide ? 2u : 1u)) {
       got[d] = c->m_view + c->m_ptr;
       c->m_ptr += bytes;
     } else {
@@ -255,7 +262,8 @@ uint8_t SimFpga::seq_compare(uint8_t duts, const std::vector<uint8_t>& expect, u
   }
   uint32_t status = 0;
   for (int d = 0; d < 4; ++d)
-    status |= table ? std::min<uint32_t>(bits[d], 255) << (8 * d) : std::min<uint32_t>(bits[d], 15) << (4 * d);
+    status |=
+        table ? std::min<uint32_t>(bits[d], 255) << (8 * d) : std::min<uint32_t>(bits[d], 15) << (4 * d);
   m_seq.biterr = status;
   return fail;
 }
@@ -271,8 +279,8 @@ void SimFpga::seq_start(uint32_t ctrl) {
   uint32_t base = 0;
   // A configuration or a second buffer the sequencer does not have: it
   // refuses the start, and every active DUT times out.
-  uint32_t* refusal = code != 3 && code != 4          ? &refused.width_code_starts
-                      : cycles < 3 || cycles > 5      ? &refused.address_cycle_starts
+  uint32_t* refusal = code != 3 && code != 4           ? &refused.width_code_starts
+                      : cycles < 3 || cycles > 5       ? &refused.address_cycle_starts
                       : !seq_buffer_offset(wide, base) ? &refused.buffer_value_starts
                                                        : nullptr;
   // Bit 29 of the count register selects the second buffer, and with it
@@ -389,7 +397,8 @@ void SimFpga::loader_write(const uint8_t* data, uint32_t len, uint32_t addr) {
     const uint32_t n = std::min<uint32_t>(512, len - u);
     const uint32_t o = (addr + u) % VZ_PAGE_RAM_SIZE;
     const uint32_t first = std::min(n, VZ_PAGE_RAM_SIZE - o);
-    if (m_seq.running && (seq_page_overlaps(LOADER_RAM + o, first) || seq_page_overlaps(LOADER_RAM, n - first)) &&
+    if (m_seq.running &&
+        (seq_page_overlaps(LOADER_RAM + o, first) || seq_page_overlaps(LOADER_RAM, n - first)) &&
         seq_running()) {
       ++refused.writes_in_flight;
       continue;

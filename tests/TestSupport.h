@@ -56,8 +56,7 @@ inline bool LogHas(const sim::SimHost& host, const std::string& text) {
 }
 
 // The socket failures reported for one operation, in order.
-inline std::vector<sim::SocketFailure> FailuresOf(const sim::SimHost& host,
-                                                  AlgorithmTypes::DEV_OP_E op) {
+inline std::vector<sim::SocketFailure> FailuresOf(const sim::SimHost& host, AlgorithmTypes::DEV_OP_E op) {
   std::vector<sim::SocketFailure> out;
   for (const auto& f : host.failures)
     if (f.op == op) out.push_back(f);
@@ -67,11 +66,12 @@ inline std::vector<sim::SocketFailure> FailuresOf(const sim::SimHost& host,
 // One socket-failure report in `failures`, naming the DUTs of `mask` (DUT
 // bits, socket 1 = 0x8): e.g. ASSERT_TRUE(OneFailureOn(f, 0x2)) before
 // reading f[0].
-inline ::testing::AssertionResult OneFailureOn(const std::vector<sim::SocketFailure>& failures, uint32_t mask) {
+inline ::testing::AssertionResult OneFailureOn(const std::vector<sim::SocketFailure>& failures,
+                                               uint32_t mask) {
   if (failures.size() == 1 && failures[0].mask == mask) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "want one failure report on DUT mask 0x" << std::hex << mask << std::dec
-                                       << ", got " << failures.size() << ": "
-                                       << ::testing::PrintToString(failures);
+  return ::testing::AssertionFailure()
+         << "want one failure report on DUT mask 0x" << std::hex << mask << std::dec << ", got "
+         << failures.size() << ": " << ::testing::PrintToString(failures);
 }
 
 // The same for the reports of one operation.

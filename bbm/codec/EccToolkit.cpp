@@ -128,10 +128,14 @@ BinPoly poly_from_hex(const std::string& hex) {
   for (auto it = h.rbegin(); it != h.rend(); ++it) {
     const char c = *it;
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else throw std::invalid_argument("poly_from_hex: not a hex digit");
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      throw std::invalid_argument("poly_from_hex: not a hex digit");
     for (int b = 0; b < 4; ++b) p.push_back(uint8_t((d >> b) & 1));
   }
   const int d = degree(p);
@@ -326,10 +330,12 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
       if (kLsb) d = bits::ReverseInBytes64(d);
       const uint64_t x = w[0] ^ d ^ inv;
       size_t e[8];
-      Each(std::make_index_sequence<8>{}, [&](size_t k) { e[k] = k * 256 + size_t((x >> (56 - 8 * k)) & 0xFF); });
+      Each(std::make_index_sequence<8>{},
+           [&](size_t k) { e[k] = k * 256 + size_t((x >> (56 - 8 * k)) & 0xFF); });
       Each(Words{}, [&](size_t j) {
         const uint64_t* t = tab + j * kPlane;
-        w[j] = w[j + 1] ^ (((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]])) ^ ((t[e[4]] ^ t[e[5]]) ^ (t[e[6]] ^ t[e[7]])));
+        w[j] = w[j + 1] ^
+               (((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]])) ^ ((t[e[4]] ^ t[e[5]]) ^ (t[e[6]] ^ t[e[7]])));
       });
     }
     len %= 8;
@@ -339,7 +345,8 @@ void FeedRegister(uint64_t* reg, const uint64_t* tab, const uint8_t* p, size_t l
     if (kLsb) d = bits::ReverseInBytes32(d);
     const uint32_t x = uint32_t(w[0] >> 32) ^ d ^ uint32_t(inv);
     size_t e[4];
-    Each(std::make_index_sequence<4>{}, [&](size_t k) { e[k] = (K - 4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF); });
+    Each(std::make_index_sequence<4>{},
+         [&](size_t k) { e[k] = (K - 4 + k) * 256 + size_t((x >> (24 - 8 * k)) & 0xFF); });
     Each(Words{}, [&](size_t j) {
       const uint64_t* t = tab + j * kPlane;
       w[j] = ((w[j] << 32) | (w[j + 1] >> 32)) ^ ((t[e[0]] ^ t[e[1]]) ^ (t[e[2]] ^ t[e[3]]));
@@ -447,8 +454,8 @@ void RemainderEngine::feed_zeros(Remainder& rem, size_t nbits) const {
   for (size_t i = 0; i < nbits % 8; ++i) feed_bit(rem, 0);
 }
 
-void RemainderEngine::encode(const uint8_t* data, size_t len, Input in, uint8_t* out,
-                             size_t outLen, const Packing& pk) const {
+void RemainderEngine::encode(const uint8_t* data, size_t len, Input in, uint8_t* out, size_t outLen,
+                             const Packing& pk) const {
   Remainder rem = zero();
   feed(rem, data, len, in);
   rem.pack(out, outLen, pk);
@@ -494,8 +501,7 @@ ReedSolomon::ReedSolomon(int m, uint32_t poly, int fcr, int prim, int nroots)
     rows_.assign(rows * nw, 0);
     top_.assign(rows, 0);
     for (uint32_t f = 0; f < rows; ++f) {
-      for (size_t j = 0; j < n; ++j)
-        rows_[f * nw + j / 4] |= uint64_t(gf_.mul(f, gen_[j])) << (16 * (j % 4));
+      for (size_t j = 0; j < n; ++j) rows_[f * nw + j / 4] |= uint64_t(gf_.mul(f, gen_[j])) << (16 * (j % 4));
       top_[f] = uint16_t(gf_.mul(f, gen_[n - 1]));
     }
   } else {
@@ -633,7 +639,8 @@ void BitWriter::put(uint32_t value, int nbits, BitOrder valueOrder) {
     o[k] = uint8_t(o[k] | (fill_ == BitOrder::MsbFirst ? v >> (56 - 8 * k) : v >> (8 * k)));
 }
 
-BitReader::BitReader(const uint8_t* in, size_t nbytes, BitOrder fill) : in_(in), nbytes_(nbytes), fill_(fill) {}
+BitReader::BitReader(const uint8_t* in, size_t nbytes, BitOrder fill)
+    : in_(in), nbytes_(nbytes), fill_(fill) {}
 
 uint32_t BitReader::get(int nbits, BitOrder valueOrder) {
   if (nbits <= 0) return 0;
@@ -648,8 +655,7 @@ uint32_t BitReader::get(int nbits, BitOrder valueOrder) {
     win = msb ? bits::LoadBe64(in_ + first) : bits::LoadLe64(in_ + first);
   } else if (first < nbytes_) {
     const unsigned n = unsigned(nbytes_ - first);
-    for (unsigned k = 0; k < n; ++k)
-      win |= uint64_t(in_[first + k]) << (msb ? 56 - 8 * k : 8 * k);
+    for (unsigned k = 0; k < n; ++k) win |= uint64_t(in_[first + k]) << (msb ? 56 - 8 * k : 8 * k);
   }
   const uint64_t mask = nbits == 32 ? 0xFFFFFFFFull : (uint64_t(1) << nbits) - 1;
   const uint32_t v = uint32_t((msb ? win >> (64 - off - unsigned(nbits)) : win >> off) & mask);

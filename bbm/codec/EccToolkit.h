@@ -57,7 +57,7 @@ class GaloisField {
 
   int m() const { return m_; }
   uint32_t poly() const { return poly_; }
-  uint32_t size() const { return 1u << m_; }     // 2^m elements
+  uint32_t size() const { return 1u << m_; }         // 2^m elements
   uint32_t order() const { return (1u << m_) - 1; }  // 2^m - 1
 
   // alpha^e for any e (negative allowed; taken modulo 2^m - 1).
@@ -311,19 +311,19 @@ struct CrcSpec {
 
 // Common parameter sets, with their check values CRC("123456789").
 namespace crc {
-constexpr CrcSpec kCrc16Mcrf4xx{16, 0x1021, 0xFFFF, true, true, 0x0000};        // 0x6F91
-constexpr CrcSpec kCrc16Kermit{16, 0x1021, 0x0000, true, true, 0x0000};         // 0x2189
-constexpr CrcSpec kCrc16X25{16, 0x1021, 0xFFFF, true, true, 0xFFFF};            // 0x906E
-constexpr CrcSpec kCrc16CcittFalse{16, 0x1021, 0xFFFF, false, false, 0x0000};   // 0x29B1
-constexpr CrcSpec kCrc16Xmodem{16, 0x1021, 0x0000, false, false, 0x0000};       // 0x31C3
-constexpr CrcSpec kCrc16Arc{16, 0x8005, 0x0000, true, true, 0x0000};            // 0xBB3D
-constexpr CrcSpec kCrc32{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0xFFFFFFFF};   // 0xCBF43926
+constexpr CrcSpec kCrc16Mcrf4xx{16, 0x1021, 0xFFFF, true, true, 0x0000};       // 0x6F91
+constexpr CrcSpec kCrc16Kermit{16, 0x1021, 0x0000, true, true, 0x0000};        // 0x2189
+constexpr CrcSpec kCrc16X25{16, 0x1021, 0xFFFF, true, true, 0xFFFF};           // 0x906E
+constexpr CrcSpec kCrc16CcittFalse{16, 0x1021, 0xFFFF, false, false, 0x0000};  // 0x29B1
+constexpr CrcSpec kCrc16Xmodem{16, 0x1021, 0x0000, false, false, 0x0000};      // 0x31C3
+constexpr CrcSpec kCrc16Arc{16, 0x8005, 0x0000, true, true, 0x0000};           // 0xBB3D
+constexpr CrcSpec kCrc32{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0xFFFFFFFF};  // 0xCBF43926
 // Reflected, initial 0xFFFFFFFF, no final complement (the UBI header CRC).
-constexpr CrcSpec kCrc32Jamcrc{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0};      // 0x340BC6D9
+constexpr CrcSpec kCrc32Jamcrc{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0};            // 0x340BC6D9
 constexpr CrcSpec kCrc32Bzip2{32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0xFFFFFFFF};  // 0xFC891918
-constexpr CrcSpec kCrc32Mpeg2{32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0};     // 0x0376E6E7
-constexpr CrcSpec kCrc32Posix{32, 0x04C11DB7, 0, false, false, 0xFFFFFFFF};     // 0x765E7680
-constexpr CrcSpec kCrc32C{32, 0x1EDC6F41, 0xFFFFFFFF, true, true, 0xFFFFFFFF};  // 0xE3069283
+constexpr CrcSpec kCrc32Mpeg2{32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0};           // 0x0376E6E7
+constexpr CrcSpec kCrc32Posix{32, 0x04C11DB7, 0, false, false, 0xFFFFFFFF};           // 0x765E7680
+constexpr CrcSpec kCrc32C{32, 0x1EDC6F41, 0xFFFFFFFF, true, true, 0xFFFFFFFF};        // 0xE3069283
 }  // namespace crc
 
 class Crc {

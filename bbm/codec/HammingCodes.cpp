@@ -44,8 +44,7 @@ constexpr ByteSpec kLp7to0 = Msb(L1(3), L0(3), L1(2), L0(2), L1(1), L0(1), L1(0)
 constexpr ByteSpec kLp15to8 = Msb(L1(7), L0(7), L1(6), L0(6), L1(5), L0(5), L1(4), L0(4));
 
 constexpr ByteSpec kGbbmPage[3] = {
-    Not(kLp7to0),
-    Not(kLp15to8),
+    Not(kLp7to0), Not(kLp15to8),
     Not(Msb(C1(2), C0(2), C1(1), C0(1), C1(0), C0(0), L1(8), L0(8))),  // CP5 .. CP0 LP17 LP16
 };
 
@@ -213,8 +212,8 @@ void Hamming3Byte(const uint8_t* data, uint8_t* ecc, uint8_t width) {
 uint16_t HeaderFragmentCode(const uint8_t* data, uint32_t len) {
   if (len % 4 != 0) throw std::invalid_argument("HeaderFragmentCode: length not a multiple of 4");
   const Stream st = StreamOf(Accumulate(data, len, {Unit::Byte, 0}));
-  const uint32_t code = st.Cols(0xE3) | st.Cols(0x9A) << 1 | st.Cols(0x57) << 2 | st.Cols(0x2D) << 3 |
-                        st.line << 4;
+  const uint32_t code =
+      st.Cols(0xE3) | st.Cols(0x9A) << 1 | st.Cols(0x57) << 2 | st.Cols(0x2D) << 3 | st.line << 4;
   return uint16_t(code);
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 // Both bytes of a code table listed bit 0 first: the reversed bytes of the
 // format.  rev(C): bit 0 = C bit 7, ...; rev(RL): bit 0 = RL bit 7 = P(0,0).
-constexpr ByteSpec kRevColumn =
-    Lsb(CM(0x55), CM(0xAA), CM(0x33), CM(0xCC), CM(0x0F), CM(0xF0), Z(), Z());
+constexpr ByteSpec kRevColumn = Lsb(CM(0x55), CM(0xAA), CM(0x33), CM(0xCC), CM(0x0F), CM(0xF0), Z(), Z());
 constexpr ByteSpec kRevLineLow7 = Lsb(L0(0), L1(0), L0(1), L1(1), L0(2), L1(2), L0(3), L1(3));
 constexpr ByteSpec kRevLineHigh7 = Lsb(L0(4), L1(4), L0(5), L1(5), L0(6), L1(6), Z(), Z());
 constexpr ByteSpec kRevLineLow2 = Lsb(L0(0), L1(0), L0(1), L1(1), Z(), Z(), Z(), Z());

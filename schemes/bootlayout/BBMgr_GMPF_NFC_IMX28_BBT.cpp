@@ -6,4 +6,3 @@ int32_t imxboot::Imx28State::programming = 0;
 int32_t imxboot::Imx28State::once = 0;
 
 BBMgr_GMPF_NFC_IMX28_BBT::~BBMgr_GMPF_NFC_IMX28_BBT() { ReleaseAndPost("IMX28 dtor %x"); }
-

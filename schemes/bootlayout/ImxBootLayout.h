@@ -114,7 +114,8 @@ constexpr gmpf::FamilyRules BootFamily(const char* cls) {
   r.texts.check_lines = true;
   r.texts.prints = gmpf::Prints::kDetailed;
   r.texts.in_place.not_enough_good = "Not enough good blocks in partition %d on DUT%d \n";
-  r.texts.in_place.ignored = gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 1);
+  r.texts.in_place.ignored =
+      gmpf::Line::Log("BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d", 1);
   return r;
 }
 
@@ -238,8 +239,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   }
   int BB_TableAnalyzeResult(int i, uint16_t** pages) override {
     if (i == 0)
-      this->Post(gmpf::Line::Log("Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X", 1), i, BB_TableGetNumPages(),
-                 unsigned(this->m_page_size));
+      this->Post(gmpf::Line::Log("Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X", 1), i,
+                 BB_TableGetNumPages(), unsigned(this->m_page_size));
     if (i >= 0 && i < 10)
       this->Post(gmpf::Line::Log("Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X", 3), i,
                  unsigned(this->m_dev_blocks), unsigned(this->m_page_size));
@@ -255,9 +256,10 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       uint8_t* P = this->m_bbt_page_p[s];
       this->Flexmemcpy(P, reinterpret_cast<uint8_t*>(pages[s]), this->m_page_size + this->m_spare_size, 0);
       this->BBMgr_SwapEndian(P, 0, nullptr, 0);
-      this->Post(gmpf::Line::Log("Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x", 2),
-                 Label(s), i, unsigned(this->m_page_size), unsigned(active), unsigned(s), 14u, unsigned(P[14]),
-                 unsigned(P[15]), unsigned(P[16]), unsigned(P[17]));
+      this->Post(
+          gmpf::Line::Log("Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x", 2),
+          Label(s), i, unsigned(this->m_page_size), unsigned(active), unsigned(s), 14u, unsigned(P[14]),
+          unsigned(P[15]), unsigned(P[16]), unsigned(P[17]));
       const bool header = headerPlace && imxboot::DbbtSignatureIs(P);
       if (!m_dbbt_seen[s]) {
         if (header) HeaderTake(s, i, blk, P);
@@ -265,9 +267,11 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       }
       // A later DBBT block's header: its table page is the one to take.
       if (header) m_dbbt_header_blk[s] = blk;
-      this->Post(gmpf::Line::Log("Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ", 2),
-                 Label(s), i, unsigned(m_dbbt_count[s]), unsigned(P[14]), unsigned(P[15]), unsigned(P[16]),
-                 unsigned(P[17]));
+      this->Post(
+          gmpf::Line::Log(
+              "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ", 2),
+          Label(s), i, unsigned(m_dbbt_count[s]), unsigned(P[14]), unsigned(P[15]), unsigned(P[16]),
+          unsigned(P[17]));
       const bool sameBlock =
           Boot().format.readback == imxboot::ReadBack::kPartSequence || blk == m_dbbt_header_blk[s];
       if (tablePlace && sameBlock) TableTake(s, i, P);
@@ -279,8 +283,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     const uint32_t active = ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!(active & (1u << s)) || m_dbbt_seen[s]) continue;
-      this->Post(gmpf::Line::Log("Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x"), unsigned(Label(s)),
-                 1u << s, unsigned(m_dbbt_found_count));
+      this->Post(gmpf::Line::Log("Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x"),
+                 unsigned(Label(s)), 1u << s, unsigned(m_dbbt_found_count));
       this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0x4242, 1);
     }
     std::memcpy(map, this->m_mark_info_p, this->m_dev_blocks);
@@ -302,17 +306,19 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       if (!imxboot::DbbtSignatureIs(H)) this->Fail(ERR_ALGORITHM, LM_HERE, "DBBT->ECC Signature error!");
       imxboot::DbbtHeaderFields(H, form, n, this->m_mainarea_sz_bytes);
       if (form == imxboot::DbbtForm::kChecksum)
-        NamedCheckSum(H, H + imxboot::kDbbtChecksumAt, int(imxboot::kDbbtSumFrom), int(imxboot::kDbbtSumCount));
+        NamedCheckSum(H, H + imxboot::kDbbtChecksumAt, int(imxboot::kDbbtSumFrom),
+                      int(imxboot::kDbbtSumCount));
       ChunksEncode(H);
       if (self().DbbtLog() == 0) {
         self().DbbtLog() = 1;
         const uint8_t* e = H + imxboot::ParityStart(imxboot::Chunks(P) - 1);
-        this->Post(gmpf::Line::Log("DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  "
-                                   "%2X%2X%2X%2X %2X "),
-                   0, unsigned(H[10]), unsigned(H[11]), unsigned(H[12]), unsigned(H[13]), unsigned(e[0]),
-                   unsigned(e[1]), unsigned(e[2]), unsigned(e[3]), unsigned(e[4]), unsigned(e[5]), unsigned(e[6]),
-                   unsigned(e[7]), unsigned(e[8]), unsigned(e[9]), unsigned(e[10]), unsigned(e[11]),
-                   unsigned(e[12]));
+        this->Post(
+            gmpf::Line::Log("DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  "
+                            "%2X%2X%2X%2X %2X "),
+            0, unsigned(H[10]), unsigned(H[11]), unsigned(H[12]), unsigned(H[13]), unsigned(e[0]),
+            unsigned(e[1]), unsigned(e[2]), unsigned(e[3]), unsigned(e[4]), unsigned(e[5]), unsigned(e[6]),
+            unsigned(e[7]), unsigned(e[8]), unsigned(e[9]), unsigned(e[10]), unsigned(e[11]),
+            unsigned(e[12]));
       }
       SwapIfWide(H);
       uint8_t* T = m_dbbt_table_p[s];
@@ -335,10 +341,11 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     for (int off = 0; off < count; off += 10) {
       uint8_t c[16];
       for (int k = 0; k < 16; ++k) c[k] = ecc::ImxFcbHamming(page[start + off + k]);
-      this->Post(gmpf::Line::Log("Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x"),
-                 0u, unsigned(c[0]), unsigned(c[1]), unsigned(c[2]), unsigned(c[3]), unsigned(c[4]),
-                 unsigned(c[5]), unsigned(c[6]), unsigned(c[7]), unsigned(c[8]), unsigned(c[9]), unsigned(c[10]),
-                 unsigned(c[11]), unsigned(c[12]), unsigned(c[13]), unsigned(c[14]), unsigned(c[15]));
+      this->Post(
+          gmpf::Line::Log("Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x"),
+          0u, unsigned(c[0]), unsigned(c[1]), unsigned(c[2]), unsigned(c[3]), unsigned(c[4]), unsigned(c[5]),
+          unsigned(c[6]), unsigned(c[7]), unsigned(c[8]), unsigned(c[9]), unsigned(c[10]), unsigned(c[11]),
+          unsigned(c[12]), unsigned(c[13]), unsigned(c[14]), unsigned(c[15]));
     }
   }
 
@@ -509,7 +516,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
              "%u bytes.",
              P, imxboot::Chunks(P), imxboot::kFcbPageBytes);
     if (m_chipid_prog != 0 && m_chipid_blk >= this->m_dev_blocks)
-      Refuse(LM_HERE, "ChipID-Sector %u is outside the device (%u blocks).", m_chipid_blk, this->m_dev_blocks);
+      Refuse(LM_HERE, "ChipID-Sector %u is outside the device (%u blocks).", m_chipid_blk,
+             this->m_dev_blocks);
     if (m_dbbt_last_part > 16)
       Refuse(LM_HERE, "iMX DBBT last partition included in DBBT %u names no partition (1 to %u).",
              m_dbbt_last_part, 16);
@@ -533,7 +541,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     uint8_t* dst = m_dbbt_image_p;
     if (this->m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, P) != P)
       this->Fail(ERR_CONFIG, LM_HERE, "ImageBufGet failed");
-    if (!imxboot::DbbtSignatureIs(m_dbbt_image_p)) this->Fail(ERR_CONFIG, LM_HERE, "Image: DBBT signature incorrect");
+    if (!imxboot::DbbtSignatureIs(m_dbbt_image_p))
+      this->Fail(ERR_CONFIG, LM_HERE, "Image: DBBT signature incorrect");
   }
 
   void LastPartitionSet() {
@@ -576,7 +585,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     if (info.beg_data_p == nullptr || bytes > this->m_page_sz_bytes)
       this->AssertFail(LM_HERE, "assert failed: img_page_sz <= m_page_sz_bytes");
     // A shorter window would be read past its end.
-    if (bytes < this->m_page_sz_bytes) this->AssertFail(LM_HERE, "assert failed: img_page_sz >= m_page_sz_bytes");
+    if (bytes < this->m_page_sz_bytes)
+      this->AssertFail(LM_HERE, "assert failed: img_page_sz >= m_page_sz_bytes");
     if (info.num_sectors != 1) this->AssertFail(LM_HERE, "assert failed: img_page_info.num_sectors == 1");
   }
 
@@ -594,8 +604,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   void PastEndFail(int s, int32_t part, uint32_t first, uint32_t second, uint32_t phys) {
     char line[120];
     std::snprintf(line, sizeof line,
-                  "Skt%d: partition %d runs past its end: logical blocks %u and %u both map to block %u", Label(s),
-                  int(part), unsigned(first), unsigned(second), unsigned(phys));
+                  "Skt%d: partition %d runs past its end: logical blocks %u and %u both map to block %u",
+                  Label(s), int(part), unsigned(first), unsigned(second), unsigned(phys));
     qmp::SocketFailReport(this->m_flashapi_p, line, s);
   }
 
@@ -616,7 +626,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       owner.assign(dev, kFree);
       for (int32_t p = 0; p < this->MaxPartitions(); ++p) {
         if (!this->IsPartitionUsed(uint32_t(p))) continue;
-        const uint32_t start = this->m_dwDevicePartitionStartBlock[p], end = this->m_dwDevicePartitionEndBlock[p];
+        const uint32_t start = this->m_dwDevicePartitionStartBlock[p],
+                       end = this->m_dwDevicePartitionEndBlock[p];
         for (uint32_t L = start; L <= end && L < dev; ++L) {
           const uint32_t phys = map[L];
           if (phys >= dev) continue;  // outside the device: the algorithm refuses it
@@ -637,13 +648,14 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   // took past its end fails the socket when it is programmed.
   void PagesLeftOut(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4]) {
     const int* op = this->m_flashapi_p->CurrentOpGet();
-    const bool outsideProgrammed =
-        op != nullptr && *op == AlgorithmTypes::DEV_OP_PROGRAM && blk < this->m_dev_blocks && PartitionOf(blk) < 0;
+    const bool outsideProgrammed = op != nullptr && *op == AlgorithmTypes::DEV_OP_PROGRAM &&
+                                   blk < this->m_dev_blocks && PartitionOf(blk) < 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
       if (!this->m_dwBlockMap[s] || blk >= this->m_dev_blocks) continue;
       const uint32_t phys = this->m_dwBlockMap[s][blk];
       bool bad = false;
-      for (uint32_t i = 0; i < this->m_bad_blk_listed[s] && !bad; ++i) bad = this->m_bad_blk_list[s][i].block == phys;
+      for (uint32_t i = 0; i < this->m_bad_blk_listed[s] && !bad; ++i)
+        bad = this->m_bad_blk_list[s][i].block == phys;
       const PastEnd* taken = nullptr;
       if (outsideProgrammed)
         for (const PastEnd& e : m_past_end[s])
@@ -657,8 +669,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       }
       bufs[s] = nullptr;
       if (bad && page == 0)
-        this->Post(gmpf::Line::Log("PageDataGet-Device bad block igored DUT %x block: %x", 1), unsigned(Label(s)),
-                   unsigned(blk));
+        this->Post(gmpf::Line::Log("PageDataGet-Device bad block igored DUT %x block: %x", 1),
+                   unsigned(Label(s)), unsigned(blk));
     }
   }
 
@@ -672,24 +684,26 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     // it is, without a line.
     if (std::memcmp(sum, fcb + imxboot::kFcbChecksumAt, 4) != 0) return;
     self().FcbSeen() = 1;
-    this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image."), int(blk),
-               int(page), P, unsigned(sum[0]), unsigned(sum[1]), unsigned(sum[2]), unsigned(sum[3]));
+    this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image."),
+               int(blk), int(page), P, unsigned(sum[0]), unsigned(sum[1]), unsigned(sum[2]),
+               unsigned(sum[3]));
     for (uint32_t i = 0; i < imxboot::kFcbBlockBytes; ++i) {
       const uint8_t want = ecc::ImxFcbHamming(fcb[imxboot::kFcbBlockAt + i]);
       const uint8_t stored = fcb[imxboot::kFcbParityAt + i];
       if (want == stored) continue;
-      this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!"), int(blk), int(page),
-                 P, unsigned(stored), unsigned(want));
+      this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!"), int(blk),
+                 int(page), P, unsigned(stored), unsigned(want));
       this->Fail(ERR_ALGORITHM, LM_HERE, "FCB ECC error in Image!");
     }
-    this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image."), int(blk),
-               int(page), P);
+    this->Post(gmpf::Line::Log("FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image."),
+               int(blk), int(page), P);
   }
 
   // ---- the pages built ----
   void ChunksEncode(uint8_t* page) {
     for (uint32_t j = 0; j < imxboot::Chunks(this->m_page_sz_bytes); ++j)
-      BCH_8bits_m13(page + imxboot::ChunkStart(j), page + imxboot::ParityStart(j), int(imxboot::kChunkData * j));
+      BCH_8bits_m13(page + imxboot::ChunkStart(j), page + imxboot::ParityStart(j),
+                    int(imxboot::kChunkData * j));
   }
   void SwapIfWide(uint8_t* page) {
     if (this->m_dev_word_size == 2) this->SwapEndianBuff(page, this->m_page_sz_bytes);
@@ -711,8 +725,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
   void ChipIdPages(uint32_t blk, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t* bufs[4]) {
     const uint32_t P = this->m_page_sz_bytes;
     const uint8_t* rec = m_chipid_rec;
-    this->Post(gmpf::Line::Log("CHIP-ID - blk: %d %d %x %x %x"), int(blk), int(m_chipid_prog), unsigned(rec[0]),
-               unsigned(rec[1]), unsigned(rec[2]));
+    this->Post(gmpf::Line::Log("CHIP-ID - blk: %d %d %x %x %x"), int(blk), int(m_chipid_prog),
+               unsigned(rec[0]), unsigned(rec[1]), unsigned(rec[2]));
     mode = BadBlockMgr::DM_SOCKET_BUFFERS;
     const uint8_t* image = bufs[0];
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) std::memcpy(this->m_bbt_page_p[s], image, P);
@@ -724,21 +738,22 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       bool blank = true;
       for (uint32_t i = 0; i < imxboot::kChipIdRecordBytes; ++i) blank = blank && B[i] == 0xFF;
       if (!blank) {
-        this->Post(gmpf::Line::Log("CHIP-ID - Blk:%d P:%d - Relocated to offset %d  %2X %2X %2X %2X"), int(blk),
-                   int(page), int(imxboot::kChipIdAt), unsigned(B[0]), unsigned(B[1]), unsigned(B[2]),
-                   unsigned(B[3]));
+        this->Post(gmpf::Line::Log("CHIP-ID - Blk:%d P:%d - Relocated to offset %d  %2X %2X %2X %2X"),
+                   int(blk), int(page), int(imxboot::kChipIdAt), unsigned(B[0]), unsigned(B[1]),
+                   unsigned(B[2]), unsigned(B[3]));
         imxboot::ChipIdRelocate(B);
         ChunksEncode(B);
         ++self().DbbtLog();
         const uint8_t* d = B + imxboot::kChipIdAt;
         const uint8_t* e = B + imxboot::ParityStart(imxboot::Chunks(P) - 1);
-        this->Post(gmpf::Line::Log("CID B:%d P:%d d: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X  crc: %2X%2X%2X%2X "
-                                   "%2X%2X%2X%2X  %2X%2X%2X%2X %2X "),
-                   int(blk), int(page), unsigned(d[0]), unsigned(d[1]), unsigned(d[2]), unsigned(d[3]),
-                   unsigned(d[4]), unsigned(d[5]), unsigned(d[6]), unsigned(d[7]), unsigned(d[8]), unsigned(d[9]),
-                   unsigned(d[10]), unsigned(d[11]), unsigned(e[0]), unsigned(e[1]), unsigned(e[2]),
-                   unsigned(e[3]), unsigned(e[4]), unsigned(e[5]), unsigned(e[6]), unsigned(e[7]), unsigned(e[8]),
-                   unsigned(e[9]), unsigned(e[10]), unsigned(e[11]), unsigned(e[12]));
+        this->Post(
+            gmpf::Line::Log("CID B:%d P:%d d: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X  crc: %2X%2X%2X%2X "
+                            "%2X%2X%2X%2X  %2X%2X%2X%2X %2X "),
+            int(blk), int(page), unsigned(d[0]), unsigned(d[1]), unsigned(d[2]), unsigned(d[3]),
+            unsigned(d[4]), unsigned(d[5]), unsigned(d[6]), unsigned(d[7]), unsigned(d[8]), unsigned(d[9]),
+            unsigned(d[10]), unsigned(d[11]), unsigned(e[0]), unsigned(e[1]), unsigned(e[2]), unsigned(e[3]),
+            unsigned(e[4]), unsigned(e[5]), unsigned(e[6]), unsigned(e[7]), unsigned(e[8]), unsigned(e[9]),
+            unsigned(e[10]), unsigned(e[11]), unsigned(e[12]));
       }
       SwapIfWide(B);
       bufs[s] = B;
@@ -750,8 +765,8 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
     const uint32_t count =
         Boot().format.form == imxboot::DbbtForm::kChecksum ? imxboot::GetLe32(P + imxboot::kDbbtCountAt) : 0;
     if (i < 5)
-      this->Post(gmpf::Line::Log("DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", 1), Label(s), i,
-                 unsigned(imxboot::kDbbtCountAt), unsigned(count));
+      this->Post(gmpf::Line::Log("DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", 1),
+                 Label(s), i, unsigned(imxboot::kDbbtCountAt), unsigned(count));
     m_dbbt_count[s] = count;
     m_dbbt_seen[s] = true;
     m_dbbt_header_blk[s] = blk;
@@ -771,15 +786,16 @@ class ImxBootLayout : public GmpfPartitionMap<Derived, State> {
       if (!erased && (P[0] != 0x00 || imxboot::GetLe32(P + 10) != 0)) return;
       count = erased ? 0 : imxboot::GetLe32(P + imxboot::kTableCountAt);
     }
-    this->Post(gmpf::Line::Log("DBBT-Table found in Dut: %d  indx: %d  BB Count: %x"), Label(s), i, unsigned(count));
+    this->Post(gmpf::Line::Log("DBBT-Table found in Dut: %d  indx: %d  BB Count: %x"), Label(s), i,
+               unsigned(count));
     const uint32_t cap = imxboot::TableCapacity(bytes);
     for (uint32_t e = 0; e < count && e < cap; ++e) {
       const uint32_t b = imxboot::DbbtTableEntry(P, e);
       if (b >= this->m_dev_blocks) continue;
       this->m_mark_info_p[b] = uint8_t(this->m_mark_info_p[b] | (1u << s));
-      this->Post(gmpf::Line::Log("  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d",
-                                 Boot().texts.entry_level),
-                 unsigned(Label(s)), unsigned(e), int(count), int(b), int(b & 0xFF));
+      this->Post(
+          gmpf::Line::Log("  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d", Boot().texts.entry_level),
+          unsigned(Label(s)), unsigned(e), int(count), int(b), int(b & 0xFF));
     }
   }
 };

@@ -19,7 +19,8 @@ uint32_t Sum32(const uint8_t* p, uint32_t count) {
 
 uint32_t DbbtCount(const std::vector<uint32_t>& sortedBad, uint32_t lastBlk, uint32_t P) {
   uint32_t n = uint32_t(sortedBad.size());
-  if (lastBlk != 0) n = uint32_t(std::upper_bound(sortedBad.begin(), sortedBad.end(), lastBlk) - sortedBad.begin());
+  if (lastBlk != 0)
+    n = uint32_t(std::upper_bound(sortedBad.begin(), sortedBad.end(), lastBlk) - sortedBad.begin());
   return std::min(n, TableCapacity(P));
 }
 

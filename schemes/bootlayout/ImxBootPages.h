@@ -62,9 +62,9 @@ constexpr uint32_t DataBytes(uint32_t P) { return kMetaBytes + kChunkData * Chun
 constexpr uint32_t kFcbChecksumAt = 12;
 constexpr uint32_t kFcbSumFrom = 16;
 constexpr uint32_t kFcbSumCount = 508;
-constexpr uint32_t kFcbBlockAt = 12;     // the 512-byte control block
+constexpr uint32_t kFcbBlockAt = 12;  // the 512-byte control block
 constexpr uint32_t kFcbBlockBytes = 512;
-constexpr uint32_t kFcbParityAt = 524;   // one parity byte per control-block byte
+constexpr uint32_t kFcbParityAt = 524;  // one parity byte per control-block byte
 constexpr uint32_t kFcbPageBytes = kFcbParityAt + kFcbBlockBytes;
 
 // A page of P bytes holds the layout and the FCB.

@@ -39,7 +39,8 @@ void BBMgr_ADI_XSR::Initialize() {
     Fail(ERR_CONFIG, LM_HERE, "Start of second partition is below UBA start");
   if (m_UnlockedAreaStartBlk >= m_usRBAStartNo)
     Fail(ERR_CONFIG, LM_HERE, "Start of second partition overlaps with RBA area");
-  if (m_dwBootLoaderBlks >= kXsrStart) Fail(ERR_CONFIG, LM_HERE, "bootloader block size overlaps with XSR area");
+  if (m_dwBootLoaderBlks >= kXsrStart)
+    Fail(ERR_CONFIG, LM_HERE, "bootloader block size overlaps with XSR area");
   // Translation serves the special blocks at the RBA start, pages at D and
   // the LPCB blocks from the device end: the three must be one place.
   if (rbaEnd != m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "RBA area is not at the end of the device");
@@ -65,7 +66,8 @@ bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
     // The line names two blocks of padding, whatever the count.
     char line[128];
     std::snprintf(line, sizeof line,
-                  "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n",
+                  "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding "
+                  "on DUT%d \n",
                   2, int(SocketNumChange(uint32_t(s) + 1)));
     m_flashapi_p->EvtLogPost(line);
     if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;

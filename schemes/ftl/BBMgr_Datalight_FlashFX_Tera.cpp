@@ -29,18 +29,20 @@ void BBMgr_Datalight_FlashFX_Tera::ReadOwnFeatures() {
   if (uint64_t(m_ECCStoreFrom_Byte) + codes > m_spare_sz_bytes) {
     char msg[160];
     if (codes > m_spare_sz_bytes)
-      std::snprintf(msg, sizeof msg, "<<ECC store from>> %u: the spare area of %u bytes cannot hold the %u code bytes",
+      std::snprintf(msg, sizeof msg,
+                    "<<ECC store from>> %u: the spare area of %u bytes cannot hold the %u code bytes",
                     unsigned(m_ECCStoreFrom_Byte), unsigned(m_spare_sz_bytes), unsigned(codes));
     else
-      std::snprintf(msg, sizeof msg, "<<ECC store from>> %u puts the sector ECC beyond the spare area, max #%u allowed",
+      std::snprintf(msg, sizeof msg,
+                    "<<ECC store from>> %u puts the sector ECC beyond the spare area, max #%u allowed",
                     unsigned(m_ECCStoreFrom_Byte), unsigned(m_spare_sz_bytes - codes));
     Fail(545, LM_HERE, msg);
   }
   ose::dbgprintf("m_ECCStoreFrom_Byte = %x\n", unsigned(m_ECCStoreFrom_Byte));
 }
 
-void BBMgr_Datalight_FlashFX_Tera::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
-                                               ImagePageInfo& info) {
+void BBMgr_Datalight_FlashFX_Tera::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
+                                               uint8_t* bufs[4], ImagePageInfo& info) {
   HeaderCore::PageDataGet(blk, page, mode, bufs, info);
   if (!IsHeaderPage(blk, page)) return;
   const uint32_t main = m_mainarea_sz_bytes, n = Sectors();

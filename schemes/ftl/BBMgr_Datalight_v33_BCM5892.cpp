@@ -35,7 +35,8 @@ void BBMgrDatalight_v33_BCM5892::Initialize() {
     if (int64_t(v) <= room)
       m_ECCStoreFrom = uint16_t(v);
     else
-      EvtLogPostf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v), int(room));
+      EvtLogPostf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v),
+                  int(room));
   }
   EvtLogPostf("ECC result store from #%d byte of spare area, 0 based.\n", int(m_ECCStoreFrom));
 }

@@ -39,9 +39,11 @@ void BBMgrDatalight_v41::Initialize() {
   if (m_bHWECCHeader)
     EvtLogPostf("HW ECC will be used for the header.");
   else
-    EvtLogPostf("Two copies of ECC result stored from #%d and #%d of spare area, 0 based.", int(m_ECC1Pos), int(m_ECC2Pos));
+    EvtLogPostf("Two copies of ECC result stored from #%d and #%d of spare area, 0 based.", int(m_ECC1Pos),
+                int(m_ECC2Pos));
   if (m_BlkStatusPos < m_spare_sz_bytes)
-    EvtLogPostf("Block Status is stored at #%dth byte of spare area, 0 based. will be updated", int(m_BlkStatusPos));
+    EvtLogPostf("Block Status is stored at #%dth byte of spare area, 0 based. will be updated",
+                int(m_BlkStatusPos));
   if (m_flashapi_p->SFValueGet("FlashFX: Header ECC", &v) && v == 0) m_bHeaderECC = false;
 }
 

@@ -9,7 +9,9 @@ BBMgrDatalight_v41_OMAP::BBMgrDatalight_v41_OMAP(BB_SCHEME_CTOR_PARAMS)
   ose::dbgprintf("BBMgrDatalight_v41_OMAP construct\n");
 }
 
-BBMgrDatalight_v41_OMAP::~BBMgrDatalight_v41_OMAP() { ose::dbgprintf("BBMgrDatalight_v41_OMAP Destruct()\n"); }
+BBMgrDatalight_v41_OMAP::~BBMgrDatalight_v41_OMAP() {
+  ose::dbgprintf("BBMgrDatalight_v41_OMAP Destruct()\n");
+}
 
 void BBMgrDatalight_v41_OMAP::Initialize() {
   ose::dbgprintf("BBMgrDatalight_v41_OMAP Initialize()\n");
@@ -23,7 +25,8 @@ void BBMgrDatalight_v41_OMAP::Initialize() {
     if (int64_t(v) < limit)
       m_ECCStoreFrom = uint16_t(v);
     else
-      EvtLogPostf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v), int(limit - 1));
+      EvtLogPostf("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", int(v),
+                  int(limit - 1));
   }
   EvtLogPostf("OMAP ECC result store from #%d byte of spare area, 0 based.\n", int(m_ECCStoreFrom));
 }
@@ -34,7 +37,7 @@ void BBMgrDatalight_v41_OMAP::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE
   if (blk < m_DataBlkAmount || page != 0) return;
   for (int s = 0; s < 4; ++s) {
     uint8_t* p = bufs[s];
-    if (p == nullptr) continue;  // a socket without a map
+    if (p == nullptr) continue;          // a socket without a map
     BBMgr_SwapEndian(p, 0, nullptr, 0);  // device byte order
     p[m_mainarea_sz_bytes + 3] = 0x00;
     BBMgr_SwapEndian(p, 0, nullptr, 0);

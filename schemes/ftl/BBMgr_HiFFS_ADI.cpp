@@ -97,7 +97,8 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify() {
       if (m_bad_blk_list[s][i].block > 0 && m_bad_blk_list[s][i].block < kBootArea) ++inBoot;
     if (inBoot > kBootArea - m_dwBootCodeBlocks) {
       EvtLogPostf(
-          "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
+          "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d "
+          "\n",
           int(kBootArea - m_dwBootCodeBlocks), int(SocketNumChange(uint32_t(s) + 1)));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
     }
@@ -225,8 +226,8 @@ void BBMgr_ADI_HiFFS::MakeECC(const uint8_t* data512, uint8_t* ecc3) const {
 }
 
 void BBMgr_ADI_HiFFS::ECC_SpareGen(const uint8_t* spare6, uint8_t* out3) {
-  const uint32_t w = uint32_t(spare6[0]) | uint32_t(spare6[1]) << 8 | uint32_t(spare6[2]) << 16 |
-                     uint32_t(spare6[3]) << 24;
+  const uint32_t w =
+      uint32_t(spare6[0]) | uint32_t(spare6[1]) << 8 | uint32_t(spare6[2]) << 16 | uint32_t(spare6[3]) << 24;
   uint8_t x = 0;
   for (int j = 0; j < 32; ++j)
     if ((w >> j) & 1u) x ^= kSpareCodes[j % 16];

@@ -163,7 +163,8 @@ void BBMgr_MTK_HBQ::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
 void BBMgr_MTK_HBQ::UpdateECCLargeBlk(uint8_t* main, uint8_t* spare) const {
   // Only the chunks the page has, at the spare bytes it has.
   for (uint32_t c = 0; c < 8 && 256 * (c + 1) <= m_mainarea_sz_bytes; ++c)
-    if (kChunkEccAt[c] + 4 <= m_spare_sz_bytes) ecc::hamming::BitPairs256(main + 256 * c, spare + kChunkEccAt[c]);
+    if (kChunkEccAt[c] + 4 <= m_spare_sz_bytes)
+      ecc::hamming::BitPairs256(main + 256 * c, spare + kChunkEccAt[c]);
 }
 
 void BBMgr_MTK_HBQ::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],

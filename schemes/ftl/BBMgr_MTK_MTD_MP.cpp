@@ -31,8 +31,8 @@ void BBMgr_MTK_MTD_MP::Initialize() {
     std::snprintf(name, sizeof name, "Partition %d Data Size", i);
     if (m_flashapi_p->SFValueGet(name, &(v = 0))) m_dwDataBlocks[i] = blockBytes ? v / blockBytes : 0;
     if (IsPartitionUsed(i))
-      EvtLogPostf("Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n", i, int(m_dwPhyStartBlock[i]),
-                  int(m_dwDataStartBlock[i]), int(m_dwDataBlocks[i]));
+      EvtLogPostf("Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n", i,
+                  int(m_dwPhyStartBlock[i]), int(m_dwDataStartBlock[i]), int(m_dwDataBlocks[i]));
   }
   for (uint32_t b = 0; b < NumBlocksProgGet(); ++b)
     if (m_flashapi_p->BlockEnableGet(1, b) && PartitionOf(b) < 0) m_flashapi_p->BlockEnableSet(1, b, false);
@@ -63,8 +63,8 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(uint32_t log, uint32_t phys[4]) {
   BlockNumTranslate_Skip(uint32_t(start), phys, 0);
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     if (phys[s] >= m_dev_blocks) {
-      ose::dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n", int(log), s,
-                     int(phys[s]), int(m_dev_blocks));
+      ose::dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n", int(log),
+                     s, int(phys[s]), int(m_dev_blocks));
       Fail(ERR_INDEX, LM_HERE, nullptr);
     }
 }

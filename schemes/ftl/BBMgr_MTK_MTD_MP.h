@@ -22,7 +22,7 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
 
   bool IsPartitionUsed(int i) const { return m_dwPhyStartBlock[i] != kUnused; }
 
-  uint32_t m_dwPhyStartBlock[kPartitions];  // "Partition %d Physical Start" in blocks
+  uint32_t m_dwPhyStartBlock[kPartitions];   // "Partition %d Physical Start" in blocks
   uint32_t m_dwDataStartBlock[kPartitions];  // first image block
   uint32_t m_dwDataBlocks[kPartitions];      // "Partition %d Data Size" in blocks
 

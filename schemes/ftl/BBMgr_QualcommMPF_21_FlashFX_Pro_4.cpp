@@ -29,7 +29,8 @@ BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {
 void BBMgr_QualcommMPF_21_FX4::Initialize() {
   ose::dbgprintf("BBMgr_QualcommMPF_21_FX4::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
   BadBlockMgr::Initialize();
-  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, LM_HERE, "Only 2048 page devices supportted by this BBM now");
+  if (m_mainarea_sz_bytes != 2048)
+    Fail(ERR_CONFIG, LM_HERE, "Only 2048 page devices supportted by this BBM now");
   uint32_t n = 0;
   SFValueGetPrivate("QMP Max Partitions", &n, LM_HERE);
   char name[64];
@@ -44,11 +45,13 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
   const uint32_t F = m_FXstartBlock;
   if (F >= m_dev_blocks || F >= m_img_blocks || uint64_t(F) + m_DataOffsetBlks > m_img_blocks) {
     char msg[128];
-    std::snprintf(msg, sizeof msg, "%s = %d (with the data offset) lies beyond the device or the image", name, int(F));
+    std::snprintf(msg, sizeof msg, "%s = %d (with the data offset) lies beyond the device or the image", name,
+                  int(F));
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
   for (uint8_t*& p : m_marked)
-    if (p == nullptr) p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "No memory for the block map pages"));
+    if (p == nullptr)
+      p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "No memory for the block map pages"));
 
   if (m_pQMPScheme == nullptr) {
     BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks, m_img_blocks);
@@ -108,7 +111,8 @@ void BBMgr_QualcommMPF_21_FX4::BlockNumTranslate(uint32_t blk, uint32_t phys[4])
   const bool bmp = blk >= FirstBmp();
   m_pFXScheme->BlockNumTranslate(bmp ? blk - F : blk - O - F, phys);
   parts::AddOffset(phys, F);
-  if (bmp) ose::dbgprintf("BlockNumTranslate blk = %d translated_block_nums[0] = %d\n", int(blk), int(phys[0]));
+  if (bmp)
+    ose::dbgprintf("BlockNumTranslate blk = %d translated_block_nums[0] = %d\n", int(blk), int(phys[0]));
 }
 
 void BBMgr_QualcommMPF_21_FX4::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
@@ -123,6 +127,7 @@ void BBMgr_QualcommMPF_21_FX4::PageDataGet(uint32_t blk, uint32_t page, DATA_MOD
   m_pQMPScheme->PageDataGet(blk, page, mode, bufs, info);
 }
 
-void BBMgr_QualcommMPF_21_FX4::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf, ImagePageInfo& info) {
+void BBMgr_QualcommMPF_21_FX4::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf,
+                                               ImagePageInfo& info) {
   BadBlockMgr::PageDataGetRead(blk, page, buf, info);
 }

@@ -75,8 +75,8 @@ void BBMgr_Samsung_GBBM2_XSR::AfterAssemble(int, const PageRow& row, uint8_t* pa
 namespace {
 
 const PageRow kSmall8[] = {
-    PageRow::Whole(0, 0, 1, kUpcbPage),      PageRow::Whole(0, 4, kLast, kUbmp),
-    PageRow::Whole(2, 0, 1, kLpcbPage),      PageRow::Whole(2, 2, 3, kPartitionPage),
+    PageRow::Whole(0, 0, 1, kUpcbPage), PageRow::Whole(0, 4, kLast, kUbmp),
+    PageRow::Whole(2, 0, 1, kLpcbPage), PageRow::Whole(2, 2, 3, kPartitionPage),
     PageRow::Whole(2, 4, kLast, kLbmp),
 };
 const PageRow kSmall16[] = {

@@ -51,7 +51,8 @@ void BBMgr_TI_XL_FFX3::Initialize() {
   m_Img1Padding = m_Img2Start - m_Img1Start - m_Img1Size;
   m_Img2Padding = m_FSStart - m_Img2Start - m_Img2Size;
   for (int s = 0; s < 4; ++s) {
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(m_dev_blocks * 4, LM_HERE));
+    if (m_dwBlockMap[s] == nullptr)
+      m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(m_dev_blocks * 4, LM_HERE));
     for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = b;
   }
   for (uint32_t b = m_Img1Start + m_Img1Size; b < m_Img2Start; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
@@ -82,21 +83,25 @@ bool BBMgr_TI_XL_FFX3::BadBlocksReadNotify() {
     uint32_t n1 = 0, n2 = 0;
     for (uint32_t j = 0; j < m_bad_blk_listed[s]; ++j) {
       const uint32_t b = m_bad_blk_list[s][j].block;
-      if (b < m_Img2Start) ++n1;
-      else if (b < m_FSStart) ++n2;
+      if (b < m_Img2Start)
+        ++n1;
+      else if (b < m_FSStart)
+        ++n2;
     }
     // The blocks before image 1 have no padding: pushed past S1 they would
     // share blocks with image 1.
     const bool pushed = RegionEnd(s, 0, m_Img1Start, nullptr) > m_Img1Start;
     char line[128];
     if (n1 > m_Img1Padding || pushed)
-      std::snprintf(line, sizeof line,
-                    "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n",
-                    int(n1), int(SocketNumChange(uint32_t(s) + 1)));
+      std::snprintf(
+          line, sizeof line,
+          "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n",
+          int(n1), int(SocketNumChange(uint32_t(s) + 1)));
     else if (n2 > m_Img2Padding)
-      std::snprintf(line, sizeof line,
-                    "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n",
-                    int(n2), int(SocketNumChange(uint32_t(s) + 1)));
+      std::snprintf(
+          line, sizeof line,
+          "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n",
+          int(n2), int(SocketNumChange(uint32_t(s) + 1)));
     else
       continue;
     stop = FailSocket(s, line) == 2 || stop;

@@ -44,7 +44,8 @@ void BBMgr_XQ_HIFFS::Initialize() {
   m_dwMapLogBlk_2 = L - 2;
   ImageMustReach(m_dwMapLogBlk_1, "The first map block", LM_HERE);
   EvtLogPostf(
-      "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty in "
+      "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty "
+      "in "
       "your data file\n",
       int(L - 1), int(L - 2));
   m_dwReserveStart = m_dev_blocks - m_blk_bad_max - 2;
@@ -70,7 +71,9 @@ bool BBMgr_XQ_HIFFS::BadBlocksReadNotify() {
   const uint32_t R = ReserveBlocks(), rs = m_dwReserveStart;
   uint32_t entries[hiffs::kSlots];
   // Entry of physical block blk, when it lies in the reserve area.
-  auto entry = [&](uint32_t blk) -> uint32_t* { return blk >= rs && blk - rs < R ? &entries[blk - rs] : nullptr; };
+  auto entry = [&](uint32_t blk) -> uint32_t* {
+    return blk >= rs && blk - rs < R ? &entries[blk - rs] : nullptr;
+  };
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     std::fill(entries, entries + R, hiffs::kFree);
     for (uint32_t map : {m_Map_PhyBlk_1[s], m_Map_PhyBlk_2[s]})

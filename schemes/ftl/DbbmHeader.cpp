@@ -65,12 +65,15 @@ void HeaderCore::Initialize() {
   const uint32_t H = HeaderBlock();
   ImageMustReach(H, "The header block", LM_HERE);
   if (m_img_blocks < N)
-    EvtLogPostf("WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please note "
-         "the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work properly!\n",
-         int(m_img_blocks), int(N), int(H));
-  EvtLogPostf("Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
-       "area!\n",
-       int(N - r0), int(N - 1));
+    EvtLogPostf(
+        "WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, Please "
+        "note "
+        "the block#%dth within your data file have to be empty, otherwise this BBM CANNOT work properly!\n",
+        int(m_img_blocks), int(N), int(H));
+  EvtLogPostf(
+      "Please note the blocks from #%d to #%d of data file will be truncated as this is bad block reserved "
+      "area!\n",
+      int(N - r0), int(N - 1));
   for (uint32_t b = N; b-- > N - r0;)
     if (b < m_img_blocks && b != H) m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableSet(1, H, true);
@@ -121,8 +124,8 @@ int HeaderCore::PlaceSocket(int s) {
   int64_t cand = N - 1;
   for (uint32_t j = 0; j < m_bad_blk_listed[s]; ++j) {
     if (int64_t(list[j].block) > floor) continue;
-    while (cand >= floor && (cand == m_HeaderPhyBlock[s] || cand == m_HeaderPhyBlockNext[s] ||
-                             Listed(s, uint32_t(cand))))
+    while (cand >= floor &&
+           (cand == m_HeaderPhyBlock[s] || cand == m_HeaderPhyBlockNext[s] || Listed(s, uint32_t(cand))))
       --cand;
     if (cand < floor) {
       for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) list[i].second = list[i].block;

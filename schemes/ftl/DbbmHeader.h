@@ -88,12 +88,12 @@ class HeaderCore : public BadBlockMgr {
   // Builds every socket's header; true = stop.
   virtual bool BMPBufferGenerate();
 
-  uint32_t m_HeaderBytes;          // L
-  uint8_t* m_pHeader[4];           // per socket: the header, L + one page
-  uint8_t* m_pPageBuf[4];          // per socket: the page handed out
-  uint32_t m_ReservedAreaBlocks;   // RA
-  uint32_t m_SerialNumber;         // "Serial Number"
-  uint32_t m_HeaderPhyBlock[4];    // per socket: the block receiving the header
+  uint32_t m_HeaderBytes;            // L
+  uint8_t* m_pHeader[4];             // per socket: the header, L + one page
+  uint8_t* m_pPageBuf[4];            // per socket: the page handed out
+  uint32_t m_ReservedAreaBlocks;     // RA
+  uint32_t m_SerialNumber;           // "Serial Number"
+  uint32_t m_HeaderPhyBlock[4];      // per socket: the block receiving the header
   uint32_t m_HeaderPhyBlockNext[4];  // per socket: the next header location
 
  protected:

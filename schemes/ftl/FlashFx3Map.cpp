@@ -141,7 +141,8 @@ void BmpCore::BlockNumTranslate(uint32_t blk, uint32_t phys[4]) {
   }
 }
 
-void BmpCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4], ImagePageInfo& info) {
+void BmpCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                          ImagePageInfo& info) {
   const uint32_t D = m_DataBlkAmount;
   if (blk < D) {
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);

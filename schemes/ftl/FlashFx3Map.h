@@ -57,14 +57,14 @@ constexpr uint32_t kFree = 0xFFFFFFFFu;
 constexpr uint32_t kBadReserve = 0x7FFFFFFEu;
 constexpr uint32_t kBmpCopy = 0x7FFFFFFFu;
 constexpr uint32_t kReplacement = 0x80000000u;  // + the bad block
-constexpr uint8_t kFillBmp = 0x50;             // BMP buffers before their map: 0x50 + 2 socket + copy
+constexpr uint8_t kFillBmp = 0x50;              // BMP buffers before their map: 0x50 + 2 socket + copy
 
 // The header fields a BMP announces.
 struct HeaderFields {
-  uint32_t rba_start;   // bytes 8 and 16, before its parity bit
-  uint32_t block_code;  // bytes 12 and 20 (16 bits stored), before its parity bit
+  uint32_t rba_start;         // bytes 8 and 16, before its parity bit
+  uint32_t block_code;        // bytes 12 and 20 (16 bits stored), before its parity bit
   bool block_code_parity_32;  // the code's parity over its 32 bits (else over the 16 stored)
-  uint32_t reserve;     // bytes 26 and 28, before its parity bit
+  uint32_t reserve;           // bytes 26 and 28, before its parity bit
 };
 
 // A host buffer returned when it goes out of scope (an error unwinding too);
@@ -118,20 +118,19 @@ class BmpCore : public BadBlockMgr {
   void InsertParityBit(uint16_t& value, int kind, int bit) const;
   void InsertParityBit(uint32_t& value, int kind, int bit) const;
 
-  uint32_t m_RBAStartBlk;       // N - R
-  uint32_t m_RBABlkCount;       // R
-  uint32_t m_UBAStartBlk;       // 0
-  uint32_t m_DataBlkAmount;     // D
-  uint32_t m_PageBytes;         // a page with its spare
-  uint8_t* m_pBMPPage[4][2];    // per socket and copy
-  uint8_t* m_pBlankPage;        // one erased page for every socket
-  uint16_t* m_pSpecialBBmark;   // 16-bit devices: 9 entries from the host
-  uint32_t m_LastBlk;           // N - 1
-  uint32_t m_BMPBlk[4];         // per socket: copy 0's block; copy 1 above it
-  bool m_bMapBuilt[4];          // per socket: its BMP pages hold this power-up's map
+  uint32_t m_RBAStartBlk;      // N - R
+  uint32_t m_RBABlkCount;      // R
+  uint32_t m_UBAStartBlk;      // 0
+  uint32_t m_DataBlkAmount;    // D
+  uint32_t m_PageBytes;        // a page with its spare
+  uint8_t* m_pBMPPage[4][2];   // per socket and copy
+  uint8_t* m_pBlankPage;       // one erased page for every socket
+  uint16_t* m_pSpecialBBmark;  // 16-bit devices: 9 entries from the host
+  uint32_t m_LastBlk;          // N - 1
+  uint32_t m_BMPBlk[4];        // per socket: copy 0's block; copy 1 above it
+  bool m_bMapBuilt[4];         // per socket: its BMP pages hold this power-up's map
 
  protected:
-
   // Main-area sectors of 512 bytes.
   uint32_t Sectors() const { return m_mainarea_sz_bytes / 512; }
   // Entries of a BMP's map: (main bytes - 32) / 4.

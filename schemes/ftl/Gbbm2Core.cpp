@@ -32,8 +32,8 @@ const uint8_t kXsrPartiVersion[4] = {0x00, 0x10, 0x01, 0x00};
 namespace {
 
 const PageRow kSixSmall8[] = {
-    PageRow::Whole(2, 0, 1, kUpcbPage),      PageRow::Whole(2, 4, kLast, kUbmp),
-    PageRow::Whole(4, 0, 1, kLpcbPage),      PageRow::Whole(4, 2, 3, kPartitionPage),
+    PageRow::Whole(2, 0, 1, kUpcbPage), PageRow::Whole(2, 4, kLast, kUbmp),
+    PageRow::Whole(4, 0, 1, kLpcbPage), PageRow::Whole(4, 2, 3, kPartitionPage),
     PageRow::Whole(4, 4, kLast, kLbmp),
 };
 const PageRow kSixSmall16[] = {
@@ -70,8 +70,8 @@ void Gbbm2Core::ReadPartitionList(PartitionList& p, bool each) {
       // With no partition at all the last-partition line shows zeros.
       const uint32_t last = n == 0 ? 0 : n - 1;
       EvtLogPostf("Partition info number is %d \n", int(n));
-      EvtLogPostf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n", int(n),
-                  p.id[last], p.attr[last], p.start[last], p.length[last]);
+      EvtLogPostf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+                  int(n), p.id[last], p.attr[last], p.start[last], p.length[last]);
       return;
     }
     p.id[n] = v[0], p.attr[n] = v[1], p.start[n] = v[2], p.length[n] = v[3];
@@ -284,8 +284,8 @@ bool Gbbm2Core::Listed(int s, uint32_t b) const {
   return false;
 }
 
-void Gbbm2Core::ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t* const bottom[],
-                                int nbottom, bool below_floor_keeps) {
+void Gbbm2Core::ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t* const bottom[], int nbottom,
+                                bool below_floor_keeps) {
   // 64-bit and signed: a walk that runs out of blocks must not wrap.
   int64_t j = int64_t(m_dev_blocks) - 1, k = m_usRBAStartNo;
   auto down = [&]() {
@@ -327,8 +327,8 @@ bool Gbbm2Core::CalculateReplacementBlks() {
       uint32_t* const top[] = {m_first_LPCB_blk, m_second_LPCB_blk};
       uint32_t* const bottom[] = {m_rsv_blk0, m_rsv_blk1, m_first_UPCB_blk, m_second_UPCB_blk};
       ReplacementWalk(s, top, 2, bottom, 4, true);
-      ose::dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s,
-                     int(m_first_UPCB_blk[s]), s, int(m_first_LPCB_blk[s]));
+      ose::dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s, int(m_first_UPCB_blk[s]), s,
+                     int(m_first_LPCB_blk[s]));
     }
   }
   return false;
@@ -346,8 +346,10 @@ bool Gbbm2Core::MapsFit(int s, bool& stop) {
   uint32_t unlocked = 0, locked = 0;
   for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
     const uint32_t b = m_bad_blk_list[s][i].block;
-    if (b >= m_UnlockedAreaStartBlk && b < m_usRBAStartNo) ++unlocked;
-    else if (b >= f.locked_floor && b < m_UnlockedAreaStartBlk) ++locked;
+    if (b >= m_UnlockedAreaStartBlk && b < m_usRBAStartNo)
+      ++unlocked;
+    else if (b >= f.locked_floor && b < m_UnlockedAreaStartBlk)
+      ++locked;
   }
   // Map sectors beyond the first reach the device only on pages of at least
   // 1024 words.

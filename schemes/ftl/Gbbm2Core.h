@@ -96,9 +96,9 @@ struct KindSet {
 
 // A control page: signature and the special block its block field names.
 struct ControlRule {
-  int8_t kind = -1;       // -1: no control page
-  const char* sig = "";   // 8 bytes: "ULOCKPCH" or "LOCKPCHD"
-  uint8_t field = 0;      // special-block index named in bytes 10-11
+  int8_t kind = -1;      // -1: no control page
+  const char* sig = "";  // 8 bytes: "ULOCKPCH" or "LOCKPCHD"
+  uint8_t field = 0;     // special-block index named in bytes 10-11
 
   // The UPCB block's ("ULOCKPCH") and the LPCB block's ("LOCKPCHD").
   static constexpr ControlRule Unlocked(uint8_t kind, uint8_t block) { return Of(kind, "ULOCKPCH", block); }
@@ -164,8 +164,8 @@ struct Format {
   // kinds erased.
   KindSet prefix_kinds = {kUpcbPage, kLpcbPage, kUbmp};
   KindSet plain_kinds = {kLbmp};
-  Small16 small16 = Small16::kErased;  // 512-word pages, 16-bit devices
-  LargeEcc large = LargeEcc::kNone;    // 1024- and 2048-word pages
+  Small16 small16 = Small16::kErased;    // 512-word pages, 16-bit devices
+  LargeEcc large = LargeEcc::kNone;      // 1024- and 2048-word pages
   KindSet clear_kinds = {kUbmp, kLbmp};  // emptied (ClearKind) before each generation
   ControlRule controls[3] = {ControlRule::Unlocked(kUpcbPage, 1), ControlRule::Locked(kLpcbPage, 2),
                              ControlRule()};
@@ -395,11 +395,10 @@ class Gbbm2Core : public BadBlockMgr {
   // The replacement walk: `top` blocks from the device end downwards, `bottom`
   // from the RBA start upwards, then the list entries (below lockedFloor: no
   // replacement).
-  void ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t* const bottom[],
-                       int nbottom, bool below_floor_keeps);
+  void ReplacementWalk(int s, uint32_t* const top[], int ntop, uint32_t* const bottom[], int nbottom,
+                       bool below_floor_keeps);
   // Serves special block k (0-based) page `page`.
-  void SpecialPage(uint32_t k, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
-                   ImagePageInfo& info);
+  void SpecialPage(uint32_t k, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4], ImagePageInfo& info);
   // Page-size errors of generation and of special pages.
   [[noreturn]] void PageSizeFail(int line, const char* file) const;
   // The last socket-failure line posted.
@@ -412,9 +411,7 @@ class Gbbm2Core : public BadBlockMgr {
   virtual Layout PageLayout() = 0;
   virtual void BuildKind(int s, uint32_t kind, uint8_t* page);
   virtual uint8_t* BaseImagePage(uint32_t k, uint32_t page, ImagePageInfo& info);
-  virtual void AfterAssemble(int s, const PageRow& row, uint8_t* page) {
-    (void)s, (void)row, (void)page;
-  }
+  virtual void AfterAssemble(int s, const PageRow& row, uint8_t* page) { (void)s, (void)row, (void)page; }
   // A generated page emptied before each generation (Format::clear_kinds).
   virtual void ClearKind(uint32_t kind, uint8_t* page) { (void)kind, std::memset(page, 0xFF, m_PageBytes); }
   // The six-block layouts of 512-word pages: UPCB page, blank, UBMP in the

@@ -14,7 +14,8 @@ namespace gbbm2 {
 
 class Gbbm2PartitionPage : public Gbbm2Core {
  public:
-  Gbbm2PartitionPage(const Rules& rules, const uint8_t sig[8], const uint8_t version[4], BB_SCHEME_CTOR_PARAMS)
+  Gbbm2PartitionPage(const Rules& rules, const uint8_t sig[8], const uint8_t version[4],
+                     BB_SCHEME_CTOR_PARAMS)
       : Gbbm2Core(rules, BB_SCHEME_CTOR_ARGS),
         m_DevWidthBits(dev_width_bits),
         m_parts{},

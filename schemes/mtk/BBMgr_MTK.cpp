@@ -4,7 +4,8 @@
 
 BB_SCHEME_CLASS("MTK File Trans format", BBMgr_MTK, 99)
 
-BBMgr_MTK::BBMgr_MTK(BB_SCHEME_CTOR_PARAMS) : FileTransCore(kRules, BB_SCHEME_CTOR_ARGS), m_dwPartitionMFlag{} {
+BBMgr_MTK::BBMgr_MTK(BB_SCHEME_CTOR_PARAMS)
+    : FileTransCore(kRules, BB_SCHEME_CTOR_ARGS), m_dwPartitionMFlag{} {
   ose::dbgprintf("BBMgr_MTK: ctor\n");
 }
 

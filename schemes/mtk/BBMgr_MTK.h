@@ -18,6 +18,10 @@ class BBMgr_MTK : public mtk::FileTransCore {
  protected:
   void PartitionFeaturesRead(int k) override;
   uint32_t FsDataBlocks(int k) const override { return m_dwPartitionMFlag[k]; }
-  bool TablePartition(int k) const override { return m_dwPartitionMFlag[k] == 1 && m_dwPartitionCodeFlag[k] == 1; }
-  const char* PartitionTag(int k) const override { return m_dwPartitionMFlag[k] == 1 ? mtk::kTagEnfb : nullptr; }
+  bool TablePartition(int k) const override {
+    return m_dwPartitionMFlag[k] == 1 && m_dwPartitionCodeFlag[k] == 1;
+  }
+  const char* PartitionTag(int k) const override {
+    return m_dwPartitionMFlag[k] == 1 ? mtk::kTagEnfb : nullptr;
+  }
 };

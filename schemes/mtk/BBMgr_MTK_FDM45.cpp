@@ -58,14 +58,16 @@ void BBMgr_MTK_FDM45::MapCodeArea(int s) {
   uint32_t t = 2;
   while (t < n && m_dwPartitionMaxBlocks[t] == 0) ++t;
   const uint32_t end = t == n ? m_FS_Start : m_dwPartitionStart[t];
-  for (uint32_t i = 0; i < end && i < m_FS_Start && i < m_dev_blocks; ++i) SetPhys(s, i, SkipWalkSocket(s, i, 0));
+  for (uint32_t i = 0; i < end && i < m_FS_Start && i < m_dev_blocks; ++i)
+    SetPhys(s, i, SkipWalkSocket(s, i, 0));
   const BadList bad(m_bad_blk_list[s], m_bad_blk_listed[s]);
   for (uint32_t k = t; k < n; ++k) {
     const uint32_t prev = k - 1;
     const uint64_t prevStart = Phys(s, m_dwPartitionStart[prev]);
     const uint64_t prevLast = Phys(s, uint64_t(m_dwPartitionStart[prev]) + m_dwPartitionSize[prev] - 1);
     uint64_t c = m_dwPartitionMaxBlocks[prev] != 0 ? prevStart + m_dwPartitionMaxBlocks[prev] : prevLast + 1;
-    const uint64_t end = std::min(uint64_t(m_dwPartitionStart[k]) + m_dwPartitionSize[k], uint64_t(m_FS_Start));
+    const uint64_t end =
+        std::min(uint64_t(m_dwPartitionStart[k]) + m_dwPartitionSize[k], uint64_t(m_FS_Start));
     for (uint64_t v = m_dwPartitionStart[k]; v < end; ++v) {
       const uint64_t p = bad.FirstGoodFrom(c);
       SetPhys(s, v, p);

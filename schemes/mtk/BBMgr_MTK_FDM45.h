@@ -30,9 +30,8 @@ class BBMgr_MTK_FDM45 : public mtk::FileTransCore {
   uint32_t m_dwVersion;
   uint32_t m_dwFeatureSet;
 
-  static constexpr mtk::FileTransRules kRules = mtk::FileTransRules()
-                                                     .List(mtk::FileTransRules::ListCount::kFourBytes)
-                                                     .NoDebugLines();
+  static constexpr mtk::FileTransRules kRules =
+      mtk::FileTransRules().List(mtk::FileTransRules::ListCount::kFourBytes).NoDebugLines();
 
  protected:
   void PartitionFeaturesRead(int k) override;

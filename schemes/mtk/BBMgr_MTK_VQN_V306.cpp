@@ -21,7 +21,8 @@ void BBMgr_MTK_VQN_V306::NewDevicesNotify() {
   BadBlockMgr::NewDevicesNotify();
   if (!Fdm5()) return;
   for (int s = 0; s < 4; ++s)
-    if (m_FSRemapRec[s] != nullptr) std::memset(m_FSRemapRec[s], 0xFF, sizeof(FsRemapRec) * (m_blk_bad_max + 1));
+    if (m_FSRemapRec[s] != nullptr)
+      std::memset(m_FSRemapRec[s], 0xFF, sizeof(FsRemapRec) * (m_blk_bad_max + 1));
 }
 
 bool BBMgr_MTK_VQN_V306::BImageLast() const {

@@ -16,8 +16,8 @@ using mtk::PutLe32;
 
 namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kFlagTable = 1u << 0, kFlagFirstFs = 1u << 2, kFlagUImage = 1u << 4, kFlagTableAtPage1 = 1u << 5,
-                   kFlagTableLast = 1u << 6, kFlagBImage = 1u << 7;
+constexpr uint32_t kFlagTable = 1u << 0, kFlagFirstFs = 1u << 2, kFlagUImage = 1u << 4,
+                   kFlagTableAtPage1 = 1u << 5, kFlagTableLast = 1u << 6, kFlagBImage = 1u << 7;
 constexpr uint32_t kSector = 528, kSectorData = 512, kSectorSpare = 16;
 constexpr uint32_t kMaxRemarkPattern = 512;  // bytes 512..513 hold the BI word
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -58,7 +58,8 @@ void BBMgr_MTK_VQN_V310::DisableBlocks(uint32_t a, uint32_t b) {
   for (uint32_t k = a; k < b; ++k) m_flashapi_p->BlockEnableSet(1, k, false);
 }
 
-void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly, bool swap) {
+void BBMgr_MTK_VQN_V310::GetImageData(uint64_t offset, uint8_t* dst, uint32_t size, bool mainOnly,
+                                      bool swap) {
   const uint64_t blockBytes = uint64_t(m_pages_per_blk) * m_page_sz_bytes;
   if (offset >= uint64_t(m_dev_blocks) * blockBytes || dst == nullptr || size == 0) {
     ose::dbgprintf("offset %d pbuf 0x%X size %d\n", int(offset), unsigned(uintptr_t(dst)), int(size));
@@ -123,8 +124,8 @@ void BBMgr_MTK_VQN_V310::ImHeaderRead() {
                  imexVer = GetLe32(h + 16);
   ose::dbgprintf("BBMgr_MTK_VQN_V310::Initialize() pageSize %d fdmVer %d \n", int(pageSize), int(fdmVer));
   if (featureSet != 0 || fdmVer != 0x0500 || eccVer != 3 || imexVer != 1) {
-    ose::dbgprintf("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n", featureSet,
-                   fdmVer, eccVer, imexVer);
+    ose::dbgprintf("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n",
+                   featureSet, fdmVer, eccVer, imexVer);
     Fail(ERR_CONFIG, LM_HERE, "IM File is not supported");
   }
   if (blockSize != main * m_pages_per_blk / 1024 || pageSize != main || ioWidth != m_dev_width_bits) {
@@ -191,7 +192,8 @@ void BBMgr_MTK_VQN_V310::AreasCheck() {
   const uint32_t usable = NumBlocksProgGet();
   auto checkArea = [&](const TImage& e) {
     if (e.count == 0) return;
-    if (e.first == 0 || uint64_t(e.first) + e.count > usable || e.reserve > m_dev_blocks) ImFileError(LM_HERE);
+    if (e.first == 0 || uint64_t(e.first) + e.count > usable || e.reserve > m_dev_blocks)
+      ImFileError(LM_HERE);
   };
   for (const TImage& e : m_bootList) checkArea(e);
   for (uint32_t c = 0; c < m_codeImageCnt; ++c) checkArea(mImage[c]);
@@ -213,7 +215,8 @@ void BBMgr_MTK_VQN_V310::BuffersAlloc() {
 
 void BBMgr_MTK_VQN_V310::ProgramListSet() {
   for (const TImage& e : m_bootList) EnableBlocks(e.first, e.first + e.count);
-  for (uint32_t c = 0; c < m_codeImageCnt; ++c) EnableBlocks(mImage[c].first, mImage[c].first + mImage[c].count);
+  for (uint32_t c = 0; c < m_codeImageCnt; ++c)
+    EnableBlocks(mImage[c].first, mImage[c].first + mImage[c].count);
   if (m_flashapi_p->BlockEnableGet(1, 0)) Fail(ERR_CONFIG, LM_HERE, "DummyBlk shouldn't be programmed!");
   EnableBlocks(0, 1);
   m_flashapi_p->BlockEnableCommit();
@@ -243,7 +246,8 @@ void BBMgr_MTK_VQN_V310::InitCodeData() {
     if ((mImage[i].flags & kFlagBImage) && i != last)
       Fail(ERR_CONFIG, LM_HERE, "B-Image is not the last code image");
     if (mImage[i].flags & kFlagUImage) {
-      if (!(mImage[last].flags & kFlagBImage)) Fail(ERR_CONFIG, LM_HERE, "U-Image is not the last code image");
+      if (!(mImage[last].flags & kFlagBImage))
+        Fail(ERR_CONFIG, LM_HERE, "U-Image is not the last code image");
       m_uImageIdx = i;
     }
   }
@@ -310,7 +314,8 @@ void BBMgr_MTK_VQN_V310::InitFSData() {
     m_mapTblBuf[s].assign(m_fsImageCnt, {});
     for (uint32_t f = 0; f < m_fsImageCnt; ++f)
       for (const mtk::RegionHeader& r : m_regionHdr[f]) {
-        const uint64_t pages = (uint64_t(r.mapping_table_size) + m_mainarea_sz_bytes - 1) / m_mainarea_sz_bytes;
+        const uint64_t pages =
+            (uint64_t(r.mapping_table_size) + m_mainarea_sz_bytes - 1) / m_mainarea_sz_bytes;
         m_mapTblBuf[s][f].emplace_back(size_t(pages) * m_page_sz_bytes, 0);
       }
   }
@@ -367,7 +372,8 @@ bool BBMgr_MTK_VQN_V310::MakeFSRemapTable(int s) {
       }
       if (remapped)
         for (uint32_t l = 0; l < M; ++l)
-          m_mapTblBytes[s][e + l] = uint32_t(std::min<uint64_t>(blockMain, h.mapping_table_size - l * blockMain));
+          m_mapTblBytes[s][e + l] =
+              uint32_t(std::min<uint64_t>(blockMain, h.mapping_table_size - l * blockMain));
       // The map blocks: the good group-0 entries from the table's top down,
       // above the group-0 reserve in use.
       int64_t x = int64_t(N) - 1;
@@ -399,7 +405,8 @@ bool BBMgr_MTK_VQN_V310::BadBlocksReadNotify() {
       const uint32_t b = m_bad_blk_list[s][i].block;
       if (b < m_dev_blocks) m_badFlag[s][b] = 1;
     }
-    if (!MakeLastGoodBlockTable(s) || !MakeBootRemapTable(s) || !MakeCodeRemapTable(s) || !MakeFSRemapTable(s))
+    if (!MakeLastGoodBlockTable(s) || !MakeBootRemapTable(s) || !MakeCodeRemapTable(s) ||
+        !MakeFSRemapTable(s))
       return true;
   }
   return false;
@@ -639,10 +646,17 @@ bool BBMgr_MTK_VQN_V310::RewritePage(int s, uint32_t blk, uint32_t page, uint8_t
   }
   if (!mImage.empty() && m_codeImageCnt > 0 && mImage[0].count != 0 && blk == mImage[0].first) {
     switch (page) {
-      case 0: PutLe32(main + 64, m_firstCodeIdx[s]); return true;
-      case 2: ListPage(s, main); return true;
-      case 3: SpacePage(s, main); return true;
-      default: return false;
+      case 0:
+        PutLe32(main + 64, m_firstCodeIdx[s]);
+        return true;
+      case 2:
+        ListPage(s, main);
+        return true;
+      case 3:
+        SpacePage(s, main);
+        return true;
+      default:
+        return false;
     }
   }
   for (uint32_t c = 1; c < m_codeImageCnt; ++c)
@@ -780,7 +794,8 @@ bool BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo(uint8_t* info) {
       }
     }
     if (!found) {
-      EvtLogPostf("BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket %d\n", 4 - s);
+      EvtLogPostf("BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket %d\n",
+                  4 - s);
       failed = uint8_t(failed | bit);
     }
   }

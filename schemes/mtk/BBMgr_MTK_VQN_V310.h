@@ -76,9 +76,9 @@ class BBMgr_MTK_VQN_V310 : public BBMgr_Qualcomm {
 
   uint16_t m_goodBi;  // the remark block's BI word (GOOD_BI[1])
   std::string m_remarkPattern;
-  std::vector<uint32_t> m_dwBlockMap[4];    // logical -> physical
-  std::vector<uint32_t> m_dwCtrlIndex[4];   // logical -> control-list position
-  std::vector<uint8_t> m_badFlag[4];        // physical: 1 = bad or taken
+  std::vector<uint32_t> m_dwBlockMap[4];   // logical -> physical
+  std::vector<uint32_t> m_dwCtrlIndex[4];  // logical -> control-list position
+  std::vector<uint8_t> m_badFlag[4];       // physical: 1 = bad or taken
   std::vector<uint8_t> m_page_buf[4], m_scratchPage, m_outPage;
   uint8_t m_header[48];
   std::vector<TImage> m_bootList, mImage;

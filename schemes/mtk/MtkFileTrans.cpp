@@ -98,7 +98,8 @@ void FileTransCore::Initialize() {
       m_logical_blk_num = FsDataBlocks(fs);
       // Every block the FS area names lies on the device.
       const uint64_t blocks = uint64_t(m_FS_Start) + m_logical_blk_num + m_region_num;
-      if (blocks > m_dev_blocks || uint64_t(m_FS_Start) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
+      if (blocks > m_dev_blocks ||
+          uint64_t(m_FS_Start) + uint64_t(kRegionBlocks) * m_region_num > m_dev_blocks)
         Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
     }
   } else {
@@ -156,8 +157,7 @@ void FileTransCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, LM_HERE,
-         mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
+    Fail(ERR_CONFIG, LM_HERE, mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
 bool FileTransCore::BadBlocksReadNotify() {
@@ -167,11 +167,13 @@ bool FileTransCore::BadBlocksReadNotify() {
     const uint32_t allowed = kRegionDataBlocks * m_region_num - m_logical_blk_num;
     for (int s = 0; s < 4; ++s) {
       const BadList bad(m_bad_blk_list[s], m_bad_blk_listed[s]);
-      const uint32_t n = bad.CountIn(m_FS_Start, uint64_t(m_FS_Start) + uint64_t(kRegionBlocks) * m_region_num - 1);
+      const uint32_t n =
+          bad.CountIn(m_FS_Start, uint64_t(m_FS_Start) + uint64_t(kRegionBlocks) * m_region_num - 1);
       if (n <= allowed) continue;
       char line[128];
-      std::snprintf(line, sizeof line, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
-                    int(n), int(SocketNumChange(uint32_t(s) + 1)), int(allowed));
+      std::snprintf(line, sizeof line,
+                    "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n", int(n),
+                    int(SocketNumChange(uint32_t(s) + 1)), int(allowed));
       if (!SocketFails(s, line)) stop = true;
     }
   }
@@ -214,8 +216,8 @@ bool FileTransCore::MapSocket(int s, bool& stop) {
   }
   if (!m_bFSArea) return true;
 
-  const Fdm4Area area{m_FS_Start, m_region_num, m_FS_Start, m_logical_blk_num, m_FS_Start + m_logical_blk_num,
-                      m_dev_blocks};
+  const Fdm4Area area{
+      m_FS_Start, m_region_num, m_FS_Start, m_logical_blk_num, m_FS_Start + m_logical_blk_num, m_dev_blocks};
   const uint32_t bb = m_page_sz_bytes * m_pages_per_blk;
   const uint32_t table = m_FS_Start + m_logical_blk_num + m_region_num;
   auto value = [&](uint32_t j) {
@@ -230,23 +232,27 @@ bool FileTransCore::MapSocket(int s, bool& stop) {
   Fdm4Trace trace;
   if (m_rules.texts.debug)
     trace = [s](Fdm4Event ev, uint32_t a, uint32_t b, uint32_t c) {
-      if (ev == Fdm4Event::kBadInRegion) ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b));
+      if (ev == Fdm4Event::kBadInRegion)
+        ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b));
       if (ev >= Fdm4Event::kPatternBetween) ose::dbgprintf("Make Pattern blk %d ==> %d\n", int(b), int(c));
     };
   const Fdm4Outcome o = Fdm4Map(area, BadList(m_bad_blk_list[s], m_bad_blk_listed[s]), value, walk,
                                 m_dwBlockMap[s], m_BadBlksInRegion[s], trace);
   switch (o.fault) {
-    case Fdm4Fault::kNone: return true;
+    case Fdm4Fault::kNone:
+      return true;
     case Fdm4Fault::kPastLastRegion:
       std::snprintf(line, sizeof line, "FS block %u (placement %u) lies past the last FS region on DUT%d \n",
                     o.block, o.value, label);
       break;
     case Fdm4Fault::kOutOfOrder:
-      std::snprintf(line, sizeof line, "FS block %u (placement %u) lies before the current FS region on DUT%d \n",
-                    o.block, o.value, label);
+      std::snprintf(line, sizeof line,
+                    "FS block %u (placement %u) lies before the current FS region on DUT%d \n", o.block,
+                    o.value, label);
       break;
     case Fdm4Fault::kPastRegionEnd:
-      std::snprintf(line, sizeof line, "FS block %u does not fit in its FS region on DUT%d \n", o.block, label);
+      std::snprintf(line, sizeof line, "FS block %u does not fit in its FS region on DUT%d \n", o.block,
+                    label);
       break;
   }
   stop = !SocketFails(s, line);
@@ -255,7 +261,9 @@ bool FileTransCore::MapSocket(int s, bool& stop) {
 
 // ---------------------------------------------------------------- pages
 
-void FileTransCore::GetECCVal(const uint8_t* data512, uint8_t* ecc4) { ecc::hamming::GetECCVal(data512, ecc4); }
+void FileTransCore::GetECCVal(const uint8_t* data512, uint8_t* ecc4) {
+  ecc::hamming::GetECCVal(data512, ecc4);
+}
 
 void FileTransCore::SetSpareAreaValues(const uint8_t* main, uint8_t* spare, bool fsPage, int value) {
   if (!SpareValues(Layout(), main, spare, fsPage, uint32_t(value)))
@@ -291,7 +299,8 @@ void FileTransCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, 
   Rewrite(mode, bufs, m_image_page, [&](int s, uint8_t* p) {
     const uint32_t v = m_BadBlksInRegion[s][r] + kPatternValueBase;
     if (m_rules.texts.debug)
-      ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", s, int(r), int(m_BadBlksInRegion[s][r]), int(v));
+      ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", s, int(r), int(m_BadBlksInRegion[s][r]),
+                     int(v));
     for (uint32_t at : kPatternValueAt) PutLe32(p + at, v);
     Finish(p, p + main, true, v);
   });

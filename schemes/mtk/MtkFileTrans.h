@@ -102,12 +102,12 @@ class FileTransCore : public BBMgr_Qualcomm {
   uint32_t m_dwPartitionStart[kPartitions];
   uint32_t m_dwPartitionSize[kPartitions];
   uint32_t m_dwPartitionCodeFlag[kPartitions];
-  uint32_t* m_dwBlockMap[4];  // per socket: logical -> physical (host memory)
-  uint8_t* m_pPageBuf[4];     // per socket: one whole page
-  uint32_t m_Codepart_num;    // code partitions (index of the FS partition)
-  uint32_t m_FS_Start;        // first FS block; m_dev_blocks without one
-  uint32_t m_region_num;      // 256-block FS regions
-  uint32_t m_logical_blk_num; // FS data blocks
+  uint32_t* m_dwBlockMap[4];       // per socket: logical -> physical (host memory)
+  uint8_t* m_pPageBuf[4];          // per socket: one whole page
+  uint32_t m_Codepart_num;         // code partitions (index of the FS partition)
+  uint32_t m_FS_Start;             // first FS block; m_dev_blocks without one
+  uint32_t m_region_num;           // 256-block FS regions
+  uint32_t m_logical_blk_num;      // FS data blocks
   uint32_t* m_BadBlksInRegion[4];  // per socket and region
   bool m_bFSArea;
 

@@ -30,7 +30,8 @@ constexpr uint32_t kLargeSpareBytes = 64;
 constexpr uint32_t kSliceBytes = 16;
 
 bool Fits(const SpareLayout& l) {
-  if (l.fourSectors) return l.mainBytes >= kLargeMainBytes && l.spareBytes >= kLargeSpareBytes && l.fsSectors <= 4;
+  if (l.fourSectors)
+    return l.mainBytes >= kLargeMainBytes && l.spareBytes >= kLargeSpareBytes && l.fsSectors <= 4;
   return l.mainBytes >= kSectorBytes && l.spareBytes >= kSliceBytes;
 }
 }  // namespace
@@ -87,7 +88,8 @@ uint32_t Sum67(const uint8_t* page) {
 
 void WriteFotaHeader(uint8_t* main) { std::memcpy(main, kFotaSignature, kFotaSignatureBytes); }
 
-void WriteListPage(uint8_t* main, const ListRecord (&rec)[kListRecords], uint32_t count, uint32_t countBytes) {
+void WriteListPage(uint8_t* main, const ListRecord (&rec)[kListRecords], uint32_t count,
+                   uint32_t countBytes) {
   for (int k = 0; k < kListRecords; ++k) {
     const ListRecord& r = rec[k];
     uint8_t* at = main + 16 * k;
@@ -110,8 +112,11 @@ void WriteSpacePage(uint8_t* main, const SpaceRecord* rec, size_t n, const uint8
   for (size_t k = 0; k < n && k < 20; ++k) {
     uint8_t* at = main + (k < 10 ? 8 + 12 * k : 144 + 12 * (k - 10));
     switch (rec[k].kind) {
-      case SpaceRecord::kKeep: break;
-      case SpaceRecord::kZero: std::memset(at, 0, 12); break;
+      case SpaceRecord::kKeep:
+        break;
+      case SpaceRecord::kZero:
+        std::memset(at, 0, 12);
+        break;
       case SpaceRecord::kSet:
         PutLe32(at, rec[k].first);
         PutLe32(at + 4, rec[k].last);

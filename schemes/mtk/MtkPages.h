@@ -113,8 +113,7 @@ struct SpareLayout {
 
 // Version 1: the sector codes, the FS value, the checksum of code pages.
 // False (nothing written) when the layout does not fit the page.
-bool SpareValues(const SpareLayout& l, const uint8_t* main, uint8_t* spare, bool fsPage,
-                 uint32_t value);
+bool SpareValues(const SpareLayout& l, const uint8_t* main, uint8_t* spare, bool fsPage, uint32_t value);
 // Version 2: the half-sector codes and, on FS pages, the metadata codes.
 bool SpareValuesVer2(const SpareLayout& l, const uint8_t* main, uint8_t* spare, bool fsPage);
 // The checksum into the last two of spareBytes (even, at least 2).

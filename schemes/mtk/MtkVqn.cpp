@@ -88,7 +88,8 @@ void VqnCore::FieldError(const char* field) {
 uint32_t VqnCore::ImageWord(uint64_t offset, const char* field) {
   uint8_t b[4];
   uint8_t* p = b;
-  if (offset > 0xFFFFFFFFull - 4 || m_flashapi_p->ImageBufGet(uint32_t(offset), &p, 4) != 4) FieldError(field);
+  if (offset > 0xFFFFFFFFull - 4 || m_flashapi_p->ImageBufGet(uint32_t(offset), &p, 4) != 4)
+    FieldError(field);
   if (m_dev_word_size == 2) SwapPairs(b, 4);
   return GetLe32(b);
 }
@@ -144,7 +145,8 @@ void VqnCore::GetExtBlkData(uint8_t* dst) {
   if (first < kExHeaderBytes) {
     uint8_t* q = dst + first;
     const uint32_t rest = kExHeaderBytes - first;
-    if (m_flashapi_p->ImageBufGet(uint32_t(m_ex_header0 * bb + (page + 1) * m_page_sz_bytes), &q, rest) != rest)
+    if (m_flashapi_p->ImageBufGet(uint32_t(m_ex_header0 * bb + (page + 1) * m_page_sz_bytes), &q, rest) !=
+        rest)
       FieldError("Ex-Header Addr");
   }
   if (m_dev_word_size == 2) SwapPairs(dst, kExHeaderBytes);
@@ -191,8 +193,7 @@ void VqnCore::VersionsRead() {
   Trace("m_Feature = 0x%4X\n", m_Feature);
   Trace("FMD Version = 0x%4X\n", m_fmd_version);
   // FDM 4 in feature mode 0 maps no code block at all.
-  if (!Fdm5() && Mode() == 0)
-    Fail(ERR_CONFIG, LM_HERE, "Feature set 0 maps no code block with FDM 4.");
+  if (!Fdm5() && Mode() == 0) Fail(ERR_CONFIG, LM_HERE, "Feature set 0 maps no code block with FDM 4.");
 }
 
 void VqnCore::ExHeaderFeaturesRead() {
@@ -212,8 +213,7 @@ void VqnCore::FsFeaturesRead() {
   m_bFS = fs != kNotUsed;
   m_FS_Start_L = m_bFS ? fs : m_dev_blocks;
   if (!m_bFS) return;
-  if (fs > m_dev_blocks)
-    Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
+  if (fs > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Partition Address exceeds device size.");
   m_logical_blk_num = ImageWord(m_map_table_offset, "Map Table Offset");
   m_FS_Start_P = FeatureOr("FielSystem Start Physical Block", 0);
   m_FS_Phys_Blks = FeatureOr("FileSystem Physical number of Blocks", 0);
@@ -262,8 +262,8 @@ void VqnCore::BuffersAlloc() {
   for (int s = 0; s < 4; ++s) {
     auto table = [&](uint32_t*& t) {
       if (t != nullptr) return;
-      t =
-          static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, "Cannot allocate the block map.", ERR_WORKSPACE));
+      t = static_cast<uint32_t*>(
+          HostAlloc(4 * m_dev_blocks, LM_HERE, "Cannot allocate the block map.", ERR_WORKSPACE));
       std::memset(t, 0xFF, 4 * size_t(m_dev_blocks));
     };
     table(m_dwBlockMap[s]);
@@ -316,8 +316,8 @@ void VqnCore::FsRecordsAlloc() {
     Trace("Make m_dwReMapIndex\n");
     if (Fdm5() && m_FSRemapRec[s] == nullptr) {
       const uint32_t bytes = uint32_t(sizeof(FsRemapRec)) * (m_blk_bad_max + 1);
-      m_FSRemapRec[s] =
-          static_cast<FsRemapRec*>(HostAlloc(bytes, LM_HERE, "Cannot allocate the remap records.", ERR_WORKSPACE));
+      m_FSRemapRec[s] = static_cast<FsRemapRec*>(
+          HostAlloc(bytes, LM_HERE, "Cannot allocate the remap records.", ERR_WORKSPACE));
       std::memset(m_FSRemapRec[s], 0xFF, bytes);
     }
     if (!Fdm5() && m_BadBlksInRegion[s] == nullptr) m_BadBlksInRegion[s] = new uint32_t[m_region_num + 1u]();
@@ -379,7 +379,8 @@ RegionHeader RegionHeaderFrom(const uint8_t* h) {
 
 const char* RegionHeaderFault(const RegionHeader& r, uint64_t devBlocks, uint64_t blockBytes) {
   if (r.GroupNum == 0 || r.GroupNum > 0xFF) return "GroupNum";
-  if (r.PhysicalBlkNum == 0 || r.PhysicalBlkNum > devBlocks || kRegionTableAt + 4ull * r.PhysicalBlkNum > blockBytes)
+  if (r.PhysicalBlkNum == 0 || r.PhysicalBlkNum > devBlocks ||
+      kRegionTableAt + 4ull * r.PhysicalBlkNum > blockBytes)
     return "PhysicalBlkNum";
   if (r.DataBlknum > r.PhysicalBlkNum) return "DataBlknum";
   if (r.RvdBlkStartAddr > r.PhysicalBlkNum) return "RvdBlkStartAddr";
@@ -420,8 +421,8 @@ void VqnCore::MakeFSData() {
       m_region_num = uint16_t(count);
       Trace("m_region_num = %d \n", int(count));
       if (m_logical_remap_blk == nullptr && count > 0) {
-        m_logical_remap_blk =
-            static_cast<LogicalRemapBlk*>(HostAlloc(8 * count, LM_HERE, "Cannot allocate the regions.", ERR_WORKSPACE));
+        m_logical_remap_blk = static_cast<LogicalRemapBlk*>(
+            HostAlloc(8 * count, LM_HERE, "Cannot allocate the regions.", ERR_WORKSPACE));
         std::memset(m_logical_remap_blk, 0xFF, 8 * size_t(count));
       }
     }
@@ -435,7 +436,8 @@ void VqnCore::MakeFSData() {
         const uint64_t L = start + k;
         const RegionHeader h = RegionRead(L, start + blocks);
         if (pass == 0) {
-          for (uint32_t b = 0; b < h.HeaderBlkNum; ++b) m_flashapi_p->BlockEnableSet(1, uint32_t(L + b), false);
+          for (uint32_t b = 0; b < h.HeaderBlkNum; ++b)
+            m_flashapi_p->BlockEnableSet(1, uint32_t(L + b), false);
           m_flashapi_p->BlockEnableCommit();
           m_flashapi_p->BlockEnableSet(1, uint32_t(L + h.HeaderBlkNum), true);
           m_flashapi_p->BlockEnableCommit();
@@ -457,7 +459,9 @@ void VqnCore::MakeFSData() {
 
 // ---------------------------------------------------------------- mapping
 
-uint32_t VqnCore::NumBlocksProgGet() { return m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0; }
+uint32_t VqnCore::NumBlocksProgGet() {
+  return m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
+}
 
 void VqnCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   const int* op = m_flashapi_p->CurrentOpGet();
@@ -471,8 +475,7 @@ void VqnCore::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
       // Programming it would put a second logical block on the last block.
       [&](int s) { return !reading && (active & (1u << s)) && m_flashapi_p->BlockEnableGet(1, logBlk); });
   if (s >= 0)
-    Fail(ERR_CONFIG, LM_HERE,
-         mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
+    Fail(ERR_CONFIG, LM_HERE, mtk::UnmappedBlockMessage(logBlk, SocketNumChange(uint32_t(s) + 1)).c_str());
 }
 
 bool VqnCore::BadBlocksReadNotify() {
@@ -487,8 +490,9 @@ bool VqnCore::BadBlocksReadNotify() {
           bad.CountIn(m_FS_Start_P, uint64_t(m_FS_Start_P) + uint64_t(kRegionBlocks) * m_region_num - 1);
       if (m_region_num == 0 || n <= allowed) continue;
       char line[128];
-      std::snprintf(line, sizeof line, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
-                    int(n), int(SocketNumChange(uint32_t(s) + 1)), int(allowed));
+      std::snprintf(line, sizeof line,
+                    "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n", int(n),
+                    int(SocketNumChange(uint32_t(s) + 1)), int(allowed));
       if (!SocketFails(s, line)) stop = true;
     }
   }
@@ -507,8 +511,9 @@ void VqnCore::MapChain(int s, uint32_t k) {
   for (uint32_t i = std::max(k, 1u); i < m_num_code_partitions; ++i) {
     const uint32_t prev = i - 1;
     const uint64_t ps = m_dwPartitionStartBlock[prev];
-    uint64_t base = m_dwPartitionMaxblocks[prev] != 0 ? uint64_t(Phys(s, ps)) + m_dwPartitionMaxblocks[prev]
-                                                        : uint64_t(Phys(s, ps + m_dwPartitionSize[prev] - 1)) + 1;
+    uint64_t base = m_dwPartitionMaxblocks[prev] != 0
+                        ? uint64_t(Phys(s, ps)) + m_dwPartitionMaxblocks[prev]
+                        : uint64_t(Phys(s, ps + m_dwPartitionSize[prev] - 1)) + 1;
     const uint64_t start = m_dwPartitionStartBlock[i];
     const uint64_t end = std::min<uint64_t>(start + m_dwPartitionSize[i], m_FS_Start_L);
     for (uint64_t L = start; L < end; ++L) {
@@ -546,7 +551,9 @@ bool VqnCore::FMD4MapBlocks() {
     };
     uint32_t chain = m_num_code_partitions;
     switch (Mode()) {
-      case 3: walk(hb, fsL, 0); break;
+      case 3:
+        walk(hb, fsL, 0);
+        break;
       case 2:
         chain = firstReserving(2);
         walk(hb, endOf(chain), 0);
@@ -558,7 +565,8 @@ bool VqnCore::FMD4MapBlocks() {
         walk(p3, std::max(endOf(chain), p3), kFreeBeforePart3);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (chain < m_num_code_partitions) {
       MapChain(s, chain);
@@ -573,8 +581,8 @@ bool VqnCore::FMD4MapBlocks() {
     const int label = int(SocketNumChange(uint32_t(s) + 1));
     char line[128];
     if (any && m_FS_Start_P < lastPhys) {
-      std::snprintf(line, sizeof line, "FS Image start after %d, on DUT%d, currently %d \n", int(m_FS_Start_P), label,
-                    int(lastPhys));
+      std::snprintf(line, sizeof line, "FS Image start after %d, on DUT%d, currently %d \n",
+                    int(m_FS_Start_P), label, int(lastPhys));
       if (!SocketFails(s, line)) stop = true;
       continue;
     }
@@ -591,17 +599,24 @@ bool VqnCore::FMD4MapBlocks() {
 bool VqnCore::MapFs4(int s) {
   Trace("m_FS_Start_L  = %d, m_logical_blk_num = %d, m_FS_Start_P  = %d\n", int(m_FS_Start_L),
         int(m_logical_blk_num), int(m_FS_Start_P));
-  const Fdm4Area area{m_FS_Start_P, m_region_num, m_FS_Start_L, m_logical_blk_num,
-                      m_FS_Start_L + m_logical_blk_num, m_dev_blocks};
+  const Fdm4Area area{
+      m_FS_Start_P, m_region_num, m_FS_Start_L, m_logical_blk_num, m_FS_Start_L + m_logical_blk_num,
+      m_dev_blocks};
   auto value = [&](uint32_t j) { return GetPhyBlkForFS(m_map_table_offset + 4, j); };
   auto walk = [&](uint32_t v, uint32_t start) { return SkipWalkSocket(s, v, start); };
   Fdm4Trace trace;
   if (m_rules.texts.debug)
     trace = [s](Fdm4Event ev, uint32_t a, uint32_t b, uint32_t c) {
       switch (ev) {
-        case Fdm4Event::kBadInRegion: ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b)); break;
-        case Fdm4Event::kCapacity: ose::dbgprintf("logical_blk_Offset[%d] = %d\n", int(a), int(b)); break;
-        case Fdm4Event::kRegionStart: ose::dbgprintf("region_start[%d] = %d\n", int(a), int(b)); break;
+        case Fdm4Event::kBadInRegion:
+          ose::dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(a), int(b));
+          break;
+        case Fdm4Event::kCapacity:
+          ose::dbgprintf("logical_blk_Offset[%d] = %d\n", int(a), int(b));
+          break;
+        case Fdm4Event::kRegionStart:
+          ose::dbgprintf("region_start[%d] = %d\n", int(a), int(b));
+          break;
         case Fdm4Event::kPatternBetween:
           ose::dbgprintf("No DATA Make Pattern blk for region%d : %d ==> %d\n", int(a), int(b), int(c));
           break;
@@ -624,8 +639,9 @@ bool VqnCore::MapFs4(int s) {
     const BadList bad(m_bad_blk_list[s], m_bad_blk_listed[s]);
     const uint32_t n =
         bad.CountIn(m_FS_Start_P, uint64_t(m_FS_Start_P) + uint64_t(kRegionBlocks) * m_region_num - 1);
-    std::snprintf(line, sizeof line, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
-                  int(n), label, int(kRegionDataBlocks * m_region_num - m_logical_blk_num));
+    std::snprintf(line, sizeof line,
+                  "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n", int(n), label,
+                  int(kRegionDataBlocks * m_region_num - m_logical_blk_num));
   }
   return SocketFails(s, line);
 }
@@ -692,7 +708,8 @@ bool VqnCore::MapFs5(int s, uint32_t& h) {
   std::memset(m_FSRemapRec[s], 0xFF, sizeof(FsRemapRec) * (m_blk_bad_max + 1));
   char line[128];
   auto outOfReserve = [&]() {
-    std::snprintf(line, sizeof line, "Found too many bad blocks on DUT%d, Can not allocate FS remap block \n", label);
+    std::snprintf(line, sizeof line, "Found too many bad blocks on DUT%d, Can not allocate FS remap block \n",
+                  label);
     return SocketFails(s, line);
   };
   uint32_t n = 0;
@@ -704,7 +721,8 @@ bool VqnCore::MapFs5(int s, uint32_t& h) {
       const RegionHeader rh = RegionRead(L, start + blocks);
       Trace("Region.GroupNum = %d\n", int(rh.GroupNum));
       Trace("PhysicalBlkNum = %d, DataBlknum = %d\n", int(rh.PhysicalBlkNum), int(rh.DataBlknum));
-      Trace("RvdBlkStartLogAddr = %d, RvdBlkStartAddr = %d\n", int(rh.RvdBlkStartLogAddr), int(rh.RvdBlkStartAddr));
+      Trace("RvdBlkStartLogAddr = %d, RvdBlkStartAddr = %d\n", int(rh.RvdBlkStartLogAddr),
+            int(rh.RvdBlkStartAddr));
       Trace("Region.DataBlknum = %d\n", int(rh.DataBlknum));
       uint32_t rsv[256];
       for (uint32_t g = 0; g < rh.GroupNum; ++g) rsv[g] = rh.RvdBlkStartAddr;
@@ -724,8 +742,8 @@ bool VqnCore::MapFs5(int s, uint32_t& h) {
         }
         SetPhys(s, M + 1 + j, phys);
         if (d == 0 && j == 0 && phys < m_FS_Start_P) {
-          std::snprintf(line, sizeof line, "FS Image start after %d, on DUT%d, currently %d \n", int(m_FS_Start_P),
-                        label, int(phys));
+          std::snprintf(line, sizeof line, "FS Image start after %d, on DUT%d, currently %d \n",
+                        int(m_FS_Start_P), label, int(phys));
           if (!SocketFails(s, line)) return false;
         }
       }
@@ -843,7 +861,8 @@ void VqnCore::MakeSpacePage(uint8_t* page, int s) {
     const uint64_t start = m_dwPartitionStartBlock[i];
     const uint32_t a = BlockValue(s, start);
     const uint32_t b = BlockValue(s, start + m_dwPartitionSize[i] - 1);
-    rec[k] = {SpaceRecord::kSet, a, b, m_dwPartitionMaxblocks[i] != 0 ? a + m_dwPartitionMaxblocks[i] - 1 : b};
+    rec[k] = {SpaceRecord::kSet, a, b,
+              m_dwPartitionMaxblocks[i] != 0 ? a + m_dwPartitionMaxblocks[i] - 1 : b};
   }
   uint8_t inserted[16];
   SpaceInserted(s, limit, inserted);
@@ -905,7 +924,8 @@ bool VqnCore::ExHeaderPageGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, ui
   return true;
 }
 
-void VqnCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4], ImagePageInfo& info) {
+void VqnCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                          ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   m_image_page = bufs[0];
   const uint32_t main = m_mainarea_sz_bytes;
@@ -965,7 +985,8 @@ void VqnCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_
       case 1:
         if (!ExHeaderPageGet(blk, page, mode, bufs) && !fota(2)) TablePageGet(blk, page, 4, mode, bufs);
         return;
-      default: return;
+      default:
+        return;
     }
   }
   if (!m_bFS) return;
@@ -974,7 +995,8 @@ void VqnCore::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_
     for (uint32_t r = 0; r < m_region_num; ++r) {
       const LogicalRemapBlk& rb = m_logical_remap_blk[r];
       if (rb.log_blk_num != blk || uint64_t(page) * main >= rb.mapping_table_size) continue;
-      Trace("block_num = %d page_num = %d is m_logical_remap_blk[%d].log_blk_num\n", int(blk), int(page), int(r));
+      Trace("block_num = %d page_num = %d is m_logical_remap_blk[%d].log_blk_num\n", int(blk), int(page),
+            int(r));
       Rewrite(mode, bufs, m_image_page, [&](int s, uint8_t* p) {
         MakeMappingTablePage(p, s, int(page), uint8_t(r));
         Finish(p, p + main, true, 0);

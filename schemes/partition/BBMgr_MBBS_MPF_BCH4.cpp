@@ -48,8 +48,8 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
   for (const uint32_t b : {m_dev_blocks - 1, m_dev_blocks - 2}) {
     if (host->BlockEnableGet(1, b)) {
       char line[100];
-      std::snprintf(line, sizeof line, "Warning: BBT reserved block %d may be replaced with BBT information!\n",
-                    int(b));
+      std::snprintf(line, sizeof line,
+                    "Warning: BBT reserved block %d may be replaced with BBT information!\n", int(b));
       host->EvtLogPost(line);
     }
     host->BlockEnableSet(1, b, true);
@@ -255,7 +255,8 @@ void BBMgr_MBBS_MPF_BCH4::ConvertPhysicalPageToLogicPage(uint8_t* logical, const
               m_spare_sz_bytes - kSectors * kCodeBytes);
 }
 
-void BBMgr_MBBS_MPF_BCH4::BCH_4bits_m13(const uint8_t* data, uint8_t* ecc, uint32_t dataLen, uint32_t eccLen) {
+void BBMgr_MBBS_MPF_BCH4::BCH_4bits_m13(const uint8_t* data, uint8_t* ecc, uint32_t dataLen,
+                                        uint32_t eccLen) {
   if (dataLen != ecc::sector::kBch4M13DataBytes || eccLen != ecc::sector::kBch4M13CheckBytes)
     Fail(ERR_ASSERT, LM_HERE, "assert failed: dataLen == 512 && eccLen == 8");
   ecc::sector::Bch4M13(data, ecc);

@@ -5,8 +5,7 @@
 BB_SCHEME_CLASS("NFC MPF", BBMgr_NFC_ECC_Multiple_Parition, 129)
 
 BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS),
-      m_pNfcSpecialBBmark(nullptr) {
+    : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS), m_pNfcSpecialBBmark(nullptr) {
   if (m_dev_word_size != 1 && m_dev_word_size != 2)
     Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
   m_pNfcSpecialBBmark = new (std::nothrow) uint16_t[64];

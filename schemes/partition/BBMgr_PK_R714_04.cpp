@@ -25,8 +25,7 @@ void BBMgr_PK_R714_04::MapBlocks() {
     for (uint32_t i = 1; i < m_dwNumPartitions; ++i) {
       if (!IsPartitionUsed(i)) continue;
       const uint32_t start = m_dwDevicePartitionStartBlock[i], end = m_dwDevicePartitionEndBlock[i];
-      m_dwPartitionBadBlocks[s][i] =
-          qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()), start, end);
+      m_dwPartitionBadBlocks[s][i] = qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()), start, end);
       if (m_dwPartitionBadBlocks[s][i] > Reserve(i)) ShortageReport(s, i);
       if (isBad(kRequiredGoodBlock)) {
         char line[64];

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "schemes/partition/QmpUnmappedPages.h"
 #include "platform/ose.h"
+#include "schemes/partition/QmpUnmappedPages.h"
 
 BB_SCHEME_CLASS("BBM_Pellion_UBI", BBMgr_Pellion_UBI, 276)
 
@@ -66,15 +66,14 @@ bool BBMgr_Pellion_UBI::BadBlocksReadNotify() {
 // The image page; a socket without a physical block for `blk` gets no
 // buffer.  Such a page is lost on that socket, so one that holds data (not
 // all 0xFF) in a partition the boundary spares fails the socket, once.
-void BBMgr_Pellion_UBI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
-                                    uint8_t* bufs[4], ImagePageInfo& info) {
+void BBMgr_Pellion_UBI::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                                    ImagePageInfo& info) {
   if (blk >= NumBlocksProgGet() || page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, "");
   BBMgr_Qualcomm::PageDataGet(blk, page, mode, bufs, info);
   const uint8_t* data = bufs[0];
   const uint8_t left = qmp::UnmappedSocketsLeftOut(m_dwBlockMap, blk, mode, bufs);
   const uint8_t report = uint8_t(left & ~m_dropped_reported);
-  if (report == 0 || std::all_of(data, data + m_page_sz_bytes, [](uint8_t b) { return b == 0xFF; }))
-    return;
+  if (report == 0 || std::all_of(data, data + m_page_sz_bytes, [](uint8_t b) { return b == 0xFF; })) return;
   for (unsigned p = 0; p < kPartitions; ++p) {
     if (!IsPartitionUsed(p) || PartitionMayFail(p)) continue;
     if (blk < m_dwDevicePartitionStartBlock[p] || blk > m_dwDevicePartitionEndBlock[p]) continue;

@@ -13,8 +13,7 @@ class BBMgr_Pellion_UBI : public QmpPartitionMap<BBMgr_Pellion_UBI, BBMgr_Qualco
   ~BBMgr_Pellion_UBI() override;
 
   static constexpr qmp::QmpMapRules kMapRules =
-      qmp::kPellionRules.MainSizes(qmp::kMain512 | qmp::kMain2048 | qmp::kMain4096 |
-                                   qmp::kMain8192)
+      qmp::kPellionRules.MainSizes(qmp::kMain512 | qmp::kMain2048 | qmp::kMain4096 | qmp::kMain8192)
           .Marks(qmp::MarkTable::Template())
           .Unmapped(/*identity=*/false, /*mapPastEnd=*/false);
 
@@ -22,9 +21,7 @@ class BBMgr_Pellion_UBI : public QmpPartitionMap<BBMgr_Pellion_UBI, BBMgr_Qualco
   bool BadBlocksReadNotify() override;
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override;
-  bool PartitionMayFail(uint32_t p) const {
-    return m_dwDevicePartitionStartBlock[p] < m_MTD1_StartBLK;
-  }
+  bool PartitionMayFail(uint32_t p) const { return m_dwDevicePartitionStartBlock[p] < m_MTD1_StartBLK; }
 
   // "MTD1 Start block" .. "MTD4 Start block"; only the first takes part in
   // the mapping.

@@ -29,8 +29,7 @@ void BBMgr_QMP_spBBM::Initialize() {
   BBMgr_QualcommMPF::Initialize();
   if (m_BBTable == nullptr) {
     m_BBTable = new (std::nothrow) uint8_t[m_dev_blocks ? m_dev_blocks : 1]();
-    if (m_BBTable == nullptr)
-      Fail(ERR_CONFIG, LM_HERE, "Not Enough Available Memory., NULL == m_BBTable\n");
+    if (m_BBTable == nullptr) Fail(ERR_CONFIG, LM_HERE, "Not Enough Available Memory., NULL == m_BBTable\n");
   }
   // Optional settings, each taken only inside its limit.
   uint32_t v = 0;
@@ -51,8 +50,8 @@ void BBMgr_QMP_spBBM::Initialize() {
                 "bytes\n",
                 int(m_wBBMMainOffset), int(m_wBBMMainBytes));
   m_flashapi_p->EvtLogPost(line);
-  std::snprintf(line, sizeof line, "In page #%d to #%d, (0 based) of each block\n",
-                int(m_wBBMStartPage), int(m_wBBMStartPage) + int(m_wBBMNumPages) - 1);
+  std::snprintf(line, sizeof line, "In page #%d to #%d, (0 based) of each block\n", int(m_wBBMStartPage),
+                int(m_wBBMStartPage) + int(m_wBBMNumPages) - 1);
   m_flashapi_p->EvtLogPost(line);
   m_flashapi_p->EvtLogPost("----------------------------------------------\n");
 }
@@ -69,8 +68,7 @@ void BBMgr_QMP_spBBM::WidthCheck() {
 
 // The scan's buffers hold one 16-bit unit per transfer unit in the
 // controller's order: written with BBUnitSet, read with BBUnitGet.
-int BBMgr_QMP_spBBM::BB_MarkQueryPage(int index, int /*blk*/, int& page, uint16_t* expected,
-                                      uint16_t* mask) {
+int BBMgr_QMP_spBBM::BB_MarkQueryPage(int index, int /*blk*/, int& page, uint16_t* expected, uint16_t* mask) {
   WidthCheck();
   page = int(m_wBBMStartPage) + index;
   for (uint32_t i = 0; i < m_page_size; ++i) {
@@ -93,8 +91,7 @@ int BBMgr_QMP_spBBM::BB_MarkAnalyzePageResult(int /*index*/, int blk, uint16_t* 
   for (uint32_t i = 0; i < m_wBBMMainBytes; i += step)
     r = uint16_t(r | BBUnitGet(result, m_wBBMMainOffset + i / step));
   r &= 0x0F;
-  if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks)
-    Fail(ERR_INDEX, LM_HERE, nullptr);
+  if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   m_BBTable[blk] |= uint8_t(r);
   return r;
 }

@@ -18,8 +18,7 @@ void BBMgr_QMP_v21_En_with_BB_Limitation::SpecialAreasRead() {
     std::snprintf(name, sizeof name, "BBL Partition %u End", a + 1);
     if (!m_flashapi_p->SFValueGet(name, &m_dwBBLEndBlock[a])) m_dwBBLEndBlock[a] = qmp::kUnused;
     std::snprintf(name, sizeof name, "BBL Partition %u Maximum Num of BB Allowed", a + 1);
-    if (!m_flashapi_p->SFValueGet(name, &m_dwBBLMaxBadBlocks[a]))
-      m_dwBBLMaxBadBlocks[a] = qmp::kUnused;
+    if (!m_flashapi_p->SFValueGet(name, &m_dwBBLMaxBadBlocks[a])) m_dwBBLMaxBadBlocks[a] = qmp::kUnused;
     if (m_dwBBLEndBlock[a] != qmp::kUnused && m_dwBBLEndBlock[a] > m_dev_blocks)
       Fail(ERR_CONFIG, LM_HERE, "BBL Partition End Address exceeds device size.");
   }
@@ -34,8 +33,8 @@ void BBMgr_QMP_v21_En_with_BB_Limitation::SocketCountsClear(int s) {
 void BBMgr_QMP_v21_En_with_BB_Limitation::PartitionChecks(int s, uint32_t i,
                                                           const std::vector<uint32_t>& bad) {
   if (i < kSpecialAreas) {
-    const uint32_t inArea = qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()),
-                                                 m_dwBBLStartBlock[i], m_dwBBLEndBlock[i]);
+    const uint32_t inArea =
+        qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()), m_dwBBLStartBlock[i], m_dwBBLEndBlock[i]);
     m_dwBBLBadBlocks[s][i] = inArea;
     if (inArea > m_dwBBLMaxBadBlocks[i])
       qmp::ShortageReport(m_flashapi_p,

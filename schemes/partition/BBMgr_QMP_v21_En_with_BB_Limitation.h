@@ -5,8 +5,7 @@
 #pragma once
 #include "schemes/partition/QmpV21PartitionMap.h"
 
-class BBMgr_QMP_v21_En_with_BB_Limitation
-    : public QmpV21PartitionMap<BBMgr_QMP_v21_En_with_BB_Limitation> {
+class BBMgr_QMP_v21_En_with_BB_Limitation : public QmpV21PartitionMap<BBMgr_QMP_v21_En_with_BB_Limitation> {
  public:
   static constexpr unsigned kSpecialAreas = 16;
 

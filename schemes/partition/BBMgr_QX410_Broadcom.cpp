@@ -33,7 +33,8 @@ void BBMgr_QX410_Broadcom::Initialize() {
   BBMgr_Qualcomm::Initialize();
   PartitionSetup();
   StartOffsetSet();
-  ose::dbgprintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", int(m_dev_blocks), unsigned(m_dwStartOffset));
+  ose::dbgprintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", int(m_dev_blocks),
+                 unsigned(m_dwStartOffset));
   // The XOR must leave the bytes inside a block alone, and the window's
   // blocks must be the device's.
   const uint64_t b = BlockBytes();
@@ -42,8 +43,9 @@ void BBMgr_QX410_Broadcom::Initialize() {
   for (uint32_t w = 0; w < m_dev_blocks && w * b < kConvertedSpace; ++w) {
     if (WindowToDevice(w) >= m_dev_blocks) {
       char msg[120];
-      std::snprintf(msg, sizeof msg, "BroadCom XOR Remapping: window block %u is outside the device (%u blocks).",
-                    unsigned(w), unsigned(m_dev_blocks));
+      std::snprintf(msg, sizeof msg,
+                    "BroadCom XOR Remapping: window block %u is outside the device (%u blocks).", unsigned(w),
+                    unsigned(m_dev_blocks));
       Fail(ERR_CONFIG, LM_HERE, msg);
     }
   }
@@ -83,7 +85,8 @@ void BBMgr_QX410_Broadcom::MapBlocks() {
       m_dwPartitionBadBlocks[s][p] = inside;
       if (inside > m_dwDevicePartitionSize[p] - m_dwDevicePartitionLength[p]) {
         char line[100];
-        std::snprintf(line, sizeof line, kMapRules.texts.failure, int(p), int(SocketNumChange(uint32_t(s) + 1)));
+        std::snprintf(line, sizeof line, kMapRules.texts.failure, int(p),
+                      int(SocketNumChange(uint32_t(s) + 1)));
         m_flashapi_p->EvtLogPost(line);
         m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
       }

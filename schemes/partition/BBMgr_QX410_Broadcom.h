@@ -13,8 +13,10 @@ class BBMgr_QX410_Broadcom : public QmpPartitionMap<BBMgr_QX410_Broadcom, BBMgr_
   using QmpPartitionMap::QmpPartitionMap;
   ~BBMgr_QX410_Broadcom() override;
 
-  static constexpr qmp::QmpMapRules kMapRules =
-      qmp::QmpMapRules().MainSizes(qmp::kAnyMainSize).Marks(qmp::MarkTable::None()).Failure(qmp::kNotEnoughOnDut);
+  static constexpr qmp::QmpMapRules kMapRules = qmp::QmpMapRules()
+                                                    .MainSizes(qmp::kAnyMainSize)
+                                                    .Marks(qmp::MarkTable::None())
+                                                    .Failure(qmp::kNotEnoughOnDut);
 
   static constexpr uint32_t kXorMask = 0x1FC00000u;
   static constexpr uint64_t kConvertedSpace = 0x20000000u;  // partitions below it are converted

@@ -12,9 +12,9 @@ class BBMgr_SkipMPF_MLC : public QmpPartitionMap<BBMgr_SkipMPF_MLC, BBMgr_Qualco
   ~BBMgr_SkipMPF_MLC() override;
 
   static constexpr qmp::QmpMapRules kMapRules = qmp::QmpMapRules()
-                                                     .MainSizes(qmp::kAnyMainSize)
-                                                     .Marks(qmp::MarkTable::Template(64))
-                                                     .Failure(qmp::kNotEnoughOnDut);
+                                                    .MainSizes(qmp::kAnyMainSize)
+                                                    .Marks(qmp::MarkTable::Template(64))
+                                                    .Failure(qmp::kNotEnoughOnDut);
 
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
                    ImagePageInfo& info) override;

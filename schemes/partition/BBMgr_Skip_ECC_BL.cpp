@@ -27,7 +27,7 @@ void BBMgr_Skip_ECC_BL::Initialize() {
   // Eight 256-byte chunks of main area, their codes up to spare byte 31.
   if (m_dev_word_size != 1 || m_mainarea_sz_bytes < kChunks * 256 || m_spare_sz_bytes < 4 * kChunks)
     Fail(ERR_CONFIG, LM_HERE,
-             "Skip ECC BL needs an 8-bit device with at least 2048 main and 32 spare bytes a page.");
+         "Skip ECC BL needs an 8-bit device with at least 2048 main and 32 spare bytes a page.");
   PartitionSetup();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (!m_pBootHeader[s]) {

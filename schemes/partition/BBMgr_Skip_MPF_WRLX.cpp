@@ -68,10 +68,13 @@ uint16_t BBMgr_MPF_WLRX::CalcCRC(const uint8_t* data, uint32_t len) {
   return uint16_t((crc << 8) | (crc >> 8));
 }
 
-void BBMgr_MPF_WLRX::Compute512_ECC_TYPE_18(const uint8_t* data, uint8_t* ecc) { ecc::sector::Bch8M13(data, ecc); }
+void BBMgr_MPF_WLRX::Compute512_ECC_TYPE_18(const uint8_t* data, uint8_t* ecc) {
+  ecc::sector::Bch8M13(data, ecc);
+}
 
 void BBMgr_MPF_WLRX::CalcECC(const uint8_t* main, uint8_t* spare) {
-  for (uint32_t i = 0; i < kSectors; ++i) Compute512_ECC_TYPE_18(main + 512 * i, spare + kEccFirst + kEccStride * i);
+  for (uint32_t i = 0; i < kSectors; ++i)
+    Compute512_ECC_TYPE_18(main + 512 * i, spare + kEccFirst + kEccStride * i);
 }
 
 void BBMgr_MPF_WLRX::HeaderPagesBuild() {
@@ -82,8 +85,9 @@ void BBMgr_MPF_WLRX::HeaderPagesBuild() {
     if (c > capacity) {
       // The list would run past its page: nothing is written for the socket.
       char line[120];
-      std::snprintf(line, sizeof line, "Bad block list of %d blocks exceeds the %d a list page holds on DUT%d \n",
-                    int(c), int(capacity), int(SocketNumChange(uint32_t(s) + 1)));
+      std::snprintf(line, sizeof line,
+                    "Bad block list of %d blocks exceeds the %d a list page holds on DUT%d \n", int(c),
+                    int(capacity), int(SocketNumChange(uint32_t(s) + 1)));
       m_flashapi_p->EvtLogPost(line);
       m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
       continue;

@@ -13,14 +13,14 @@ class BBMgr_MPF_WLRX : public QmpPartitionMap<BBMgr_MPF_WLRX, BBMgr_Qualcomm, 16
   ~BBMgr_MPF_WLRX() override;
 
   static constexpr qmp::QmpMapRules kMapRules = qmp::QmpMapRules()
-                                                     .Check(qmp::TableCheck::kStartAndLengthInSize)
-                                                     .MainSizes(qmp::kAnyMainSize)
-                                                     .Marks(qmp::MarkTable::None())
-                                                     .Failure(qmp::kNotEnoughOnDut);
+                                                    .Check(qmp::TableCheck::kStartAndLengthInSize)
+                                                    .MainSizes(qmp::kAnyMainSize)
+                                                    .Marks(qmp::MarkTable::None())
+                                                    .Failure(qmp::kNotEnoughOnDut);
 
-  static constexpr uint32_t kPageImages = 8;    // two per socket
-  static constexpr uint32_t kSectors = 4;       // 512-byte sectors with a code
-  static constexpr uint32_t kEccFirst = 4;      // spare byte of sector 0's code
+  static constexpr uint32_t kPageImages = 8;  // two per socket
+  static constexpr uint32_t kSectors = 4;     // 512-byte sectors with a code
+  static constexpr uint32_t kEccFirst = 4;    // spare byte of sector 0's code
   static constexpr uint32_t kEccStride = 14;
   static constexpr uint32_t kStatCrcAt = 2020;  // the STAT page's CRC
 

@@ -5,8 +5,7 @@
 #pragma once
 #include "schemes/partition/BBMgr_ZoltaPVQMPF.h"
 
-class BBMgr_Skip_With_3ByteSAMECC
-    : public QmpPartitionMap<BBMgr_Skip_With_3ByteSAMECC, BBMgr_Qualcomm, 16> {
+class BBMgr_Skip_With_3ByteSAMECC : public QmpPartitionMap<BBMgr_Skip_With_3ByteSAMECC, BBMgr_Qualcomm, 16> {
  public:
   using QmpPartitionMap::QmpPartitionMap;
   ~BBMgr_Skip_With_3ByteSAMECC() override;

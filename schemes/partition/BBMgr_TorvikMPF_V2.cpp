@@ -18,8 +18,8 @@ void BBMgr_TorvikMPF_V2::Initialize() {
   while (m_dwUsedPartitions < kPartitions && IsPartitionUsed(m_dwUsedPartitions)) ++m_dwUsedPartitions;
   for (uint32_t p = kFirstCountedPartition; p < m_dwUsedPartitions; ++p) {
     m_pszPartitionValidPageCntName[p] = m_szValidPageCntName[p];
-    std::snprintf(m_szValidPageCntName[p], sizeof m_szValidPageCntName[p],
-                  "QMP Partition %d validpagecnt", int(p) + 1);
+    std::snprintf(m_szValidPageCntName[p], sizeof m_szValidPageCntName[p], "QMP Partition %d validpagecnt",
+                  int(p) + 1);
     SFValueGetPrivate(m_szValidPageCntName[p], &m_dwPartitionValidPageCnt[p], LM_HERE);
   }
   ProgramListSet();
@@ -32,8 +32,8 @@ void BBMgr_TorvikMPF_V2::Initialize() {
 // count is left out on every socket (no buffer at all); every other page is
 // the image page.  The count is taken as the job gives it: a count below
 // the pages of the blocks before the last one wraps and leaves nothing out.
-void BBMgr_TorvikMPF_V2::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
-                                     uint8_t* bufs[4], ImagePageInfo& info) {
+void BBMgr_TorvikMPF_V2::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                                     ImagePageInfo& info) {
   mode = DM_IMAGE_PAGE;
   const uint32_t pages = m_pages_per_blk;
   for (uint32_t p = kFirstCountedPartition; p < m_dwUsedPartitions; ++p) {

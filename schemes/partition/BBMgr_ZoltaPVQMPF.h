@@ -9,8 +9,10 @@
 namespace qmp {
 // Copies that know main areas of 512, 2048 and 4096 bytes only: a table of
 // the spare area's bytes on those, none on others, nothing refused.
-constexpr QmpMapRules kThreePageSizesRules = QmpMapRules().MainSizes(kAnyMainSize).Marks(
-    MarkTable::TemplateByMainArea(kSpareEntries, kSpareEntries, kSpareEntries, 0));
+constexpr QmpMapRules kThreePageSizesRules =
+    QmpMapRules()
+        .MainSizes(kAnyMainSize)
+        .Marks(MarkTable::TemplateByMainArea(kSpareEntries, kSpareEntries, kSpareEntries, 0));
 }  // namespace qmp
 
 class BBMgr_ZoltaPVQMPF : public QmpPartitionMap<BBMgr_ZoltaPVQMPF, BBMgr_Qualcomm, 16> {

@@ -29,8 +29,8 @@ constexpr uint32_t kUndefined = 0xFFFFFFFFu;
 
 // A hole group's units and when a socket fails it.
 struct HoleRule {
-  uint32_t unit = 1;          // blocks per unit
-  bool whole_unit = false;    // a bad block makes its whole unit a hole (else only itself)
+  uint32_t unit = 1;        // blocks per unit
+  bool whole_unit = false;  // a bad block makes its whole unit a hole (else only itself)
   // true: every unit needs a good block; false: the partition needs one
   // good unit (a unit without holes)
   bool every_unit = false;
@@ -110,8 +110,8 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
         continue;
       }
       if (length > size) this->Fail(ERR_CONFIG, LM_HERE, "Partition size too small for data.");
-      if (n >= 1 && uint64_t(this->m_dwDevicePartitionStartBlock[n - 1]) + this->m_dwDevicePartitionSize[n - 1] >
-                        start)
+      if (n >= 1 &&
+          uint64_t(this->m_dwDevicePartitionStartBlock[n - 1]) + this->m_dwDevicePartitionSize[n - 1] > start)
         this->Fail(ERR_CONFIG, LM_HERE, "Partition overlap.");
       // Every strategy indexes the maps with the partition's blocks.
       if (size == 0 || uint64_t(start) + size > this->m_dev_blocks)
@@ -131,7 +131,10 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
       char name[40];
       std::snprintf(name, sizeof name, "ALG_MBBS: BBS %d partition", int(j));
       uint32_t v = j;
-      if (this->m_flashapi_p->SFValueGet(name, &v)) bbs[j] = v; else bbs[j] = j;
+      if (this->m_flashapi_p->SFValueGet(name, &v))
+        bbs[j] = v;
+      else
+        bbs[j] = j;
       if (debugLines) ose::dbgprintf("BBS %d End block 0x%X\n", int(j), unsigned(bbs[j]));
       if (bbs[j] >= 16 || (j > 0 && bbs[j] <= bbs[j - 1]))
         this->Fail(ERR_CONFIG, LM_HERE, "BBS Partition index error.");
@@ -174,7 +177,8 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
     const uint32_t dev = this->m_dev_blocks;
     for (unsigned n = first; n <= last && n < 16; ++n) {
       if (!this->IsPartitionUsed(n)) continue;
-      const uint32_t start = this->m_dwDevicePartitionStartBlock[n], end = this->m_dwDevicePartitionEndBlock[n];
+      const uint32_t start = this->m_dwDevicePartitionStartBlock[n],
+                     end = this->m_dwDevicePartitionEndBlock[n];
       bool failed = rule.unit == 0 || end < start, goodUnit = false;
       for (uint64_t c = start; !failed && c <= end; c += rule.unit) {
         uint32_t good = 0, blocks = 0;
@@ -198,7 +202,8 @@ class MbbsPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16> {
     const uint32_t dev = this->m_dev_blocks;
     for (unsigned n = first; n < 16; ++n) {
       if (!this->IsPartitionUsed(n)) continue;
-      const uint32_t start = this->m_dwDevicePartitionStartBlock[n], end = this->m_dwDevicePartitionEndBlock[n];
+      const uint32_t start = this->m_dwDevicePartitionStartBlock[n],
+                     end = this->m_dwDevicePartitionEndBlock[n];
       const uint32_t inside = qmp::BadBlocksInside(bad.data(), uint32_t(bad.size()), start, end);
       this->m_dwPartitionBadBlocks[s][n] = inside;
       if (inside > this->m_dwDevicePartitionSize[n] - this->m_dwDevicePartitionLength[n]) PartitionFail(s, n);

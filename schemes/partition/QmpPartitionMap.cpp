@@ -24,8 +24,7 @@ void SpecialMarkEntriesSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint3
                            uint32_t spareUnits, const BadBlockMgr& scheme) {
   FlashProgAPI* host = scheme.m_flashapi_p;
   if (wordSize != 1 && wordSize != 2)
-    scheme.Fail(ERR_CONFIG, LM_HERE,
-                "device data width specified niether 16 nor 8!?");
+    scheme.Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");
   // The device's own mark positions: spare unit 0, and unit 5 on small pages.
   const bool smallPage = wordSize == 1 ? pageWords == 512 : pageWords == 256;
   const uint32_t lastMark = smallPage ? 5 : 0;

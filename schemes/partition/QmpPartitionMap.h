@@ -68,12 +68,12 @@ constexpr uint32_t kUnmapped = 0xFFFFFFFFu;  // map entry of a block without dat
 
 // Sixteen fixed parameter names "<prefix> 1 <kind>" .. "<prefix> 16 <kind>"
 // (prefix and kind string literals), for a name array.
-#define QMP_PARTITION_NAMES(prefix, kind)                                                    \
-  {                                                                                          \
-    prefix " 1 " kind, prefix " 2 " kind, prefix " 3 " kind, prefix " 4 " kind,              \
-        prefix " 5 " kind, prefix " 6 " kind, prefix " 7 " kind, prefix " 8 " kind,          \
-        prefix " 9 " kind, prefix " 10 " kind, prefix " 11 " kind, prefix " 12 " kind,       \
-        prefix " 13 " kind, prefix " 14 " kind, prefix " 15 " kind, prefix " 16 " kind       \
+#define QMP_PARTITION_NAMES(prefix, kind)                                                                   \
+  {                                                                                                         \
+    prefix " 1 " kind, prefix " 2 " kind, prefix " 3 " kind, prefix " 4 " kind, prefix " 5 " kind,          \
+        prefix " 6 " kind, prefix " 7 " kind, prefix " 8 " kind, prefix " 9 " kind, prefix " 10 " kind,     \
+        prefix " 11 " kind, prefix " 12 " kind, prefix " 13 " kind, prefix " 14 " kind, prefix " 15 " kind, \
+        prefix " 16 " kind                                                                                  \
   }
 
 // The QMP parameter names, entry p naming partition p + 1.
@@ -150,15 +150,18 @@ constexpr uint32_t kMain8192 = 1u << 3;
 constexpr uint32_t kAnyMainSize = 0;
 // The bit of a main area in bytes; 0 for any other size.
 constexpr uint32_t MainSizeBit(uint32_t bytes) {
-  return bytes == 512 ? kMain512 : bytes == 2048 ? kMain2048 : bytes == 4096 ? kMain4096
-                                                           : bytes == 8192 ? kMain8192 : 0;
+  return bytes == 512    ? kMain512
+         : bytes == 2048 ? kMain2048
+         : bytes == 4096 ? kMain4096
+         : bytes == 8192 ? kMain8192
+                         : 0;
 }
 
 // When HasSpecialBBmark answers true (given a table was built).
 enum class MarkOffer : uint8_t {
   kAlways,
-  kPagesUpTo512Words,  // m_page_size <= 512
-  kPagesAbove512Words, // m_page_size > 512
+  kPagesUpTo512Words,   // m_page_size <= 512
+  kPagesAbove512Words,  // m_page_size > 512
 };
 
 // A fixed special-mark table for one device width: `entries` entries,
@@ -341,9 +344,9 @@ struct QmpMapRules {
   }
 
   constexpr bool NamesValid() const {
-    return format.start_fmt == nullptr || (IntConversions(format.start_fmt) == 1 &&
-                                           IntConversions(format.end_fmt) == 1 &&
-                                           IntConversions(format.length_fmt) == 1);
+    return format.start_fmt == nullptr ||
+           (IntConversions(format.start_fmt) == 1 && IntConversions(format.end_fmt) == 1 &&
+            IntConversions(format.length_fmt) == 1);
   }
   constexpr bool FailureValid() const { return IntConversions(texts.failure) == 2; }
 };
@@ -503,8 +506,7 @@ class QmpPartitionMap : public Base {
 
   // Everything of Initialize after the base Initialize, by the descriptor.
   void PartitionSetup() {
-    static_assert(Derived::kMapRules.NamesValid(),
-                  "partition name formats need exactly one %d each");
+    static_assert(Derived::kMapRules.NamesValid(), "partition name formats need exactly one %d each");
     static_assert(Derived::kMapRules.FailureValid(),
                   "the failure line needs exactly two %d: partition index and socket label");
     PartitionTableRead();
@@ -544,7 +546,6 @@ class QmpPartitionMap : public Base {
   void PartitionReadMore(unsigned) {}
 
  protected:
-
   void PartitionTableCheck() {
     const qmp::QmpMapRules::Format& r = Rules().format;
     if (r.check == qmp::TableCheck::kLayout) {
@@ -588,25 +589,24 @@ class QmpPartitionMap : public Base {
       const uint32_t start = m_dwDevicePartitionStartBlock[p];
       const uint32_t end = m_dwDevicePartitionEndBlock[p];
       if (p > 0 && !IsPartitionUsed(p - 1)) {
-        std::snprintf(msg, sizeof msg, "Partition %d is used after unused partition %d.", num,
-                      num - 1);
+        std::snprintf(msg, sizeof msg, "Partition %d is used after unused partition %d.", num, num - 1);
         this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
       if (end >= dev) {
-        std::snprintf(msg, sizeof msg, "Partition %d ends beyond the device (end %u, %u blocks).",
-                      num, unsigned(end), unsigned(dev));
+        std::snprintf(msg, sizeof msg, "Partition %d ends beyond the device (end %u, %u blocks).", num,
+                      unsigned(end), unsigned(dev));
         this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
       if (start > end) {
-        std::snprintf(msg, sizeof msg, "Partition %d starts after its end (start %u, end %u).",
-                      num, unsigned(start), unsigned(end));
+        std::snprintf(msg, sizeof msg, "Partition %d starts after its end (start %u, end %u).", num,
+                      unsigned(start), unsigned(end));
         this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
       PartitionLengthCheck(p, num);
       if (p > 0 && start <= m_dwDevicePartitionEndBlock[p - 1]) {
         std::snprintf(msg, sizeof msg,
-                      "Partition %d overlaps or precedes partition %d (start %u, end before %u).",
-                      num, num - 1, unsigned(start), unsigned(m_dwDevicePartitionEndBlock[p - 1]));
+                      "Partition %d overlaps or precedes partition %d (start %u, end before %u).", num,
+                      num - 1, unsigned(start), unsigned(m_dwDevicePartitionEndBlock[p - 1]));
         this->Fail(ERR_CONFIG, LM_HERE, msg);
       }
     }
@@ -643,8 +643,7 @@ class QmpPartitionMap : public Base {
     const uint32_t prevDataEnd =
         p > 0 ? m_dwDevicePartitionStartBlock[p - 1] + m_dwDevicePartitionLength[p - 1] : 0;
     if (used)
-      return p == 0 ? m_dwDevicePartitionStartBlock[0]
-                    : m_dwDevicePartitionStartBlock[p] - prevDataEnd;
+      return p == 0 ? m_dwDevicePartitionStartBlock[0] : m_dwDevicePartitionStartBlock[p] - prevDataEnd;
     if (p > 0 && prevUsed) return this->m_dev_blocks - prevDataEnd;
     return 0;
   }
@@ -760,15 +759,14 @@ class QmpPartitionMap : public Base {
   const char* m_pszPartitionEndName[N] = {};
 
  private:
-  void PartitionRead(unsigned p, const char* startName, const char* endName,
-                     const char* lengthName) {
+  void PartitionRead(unsigned p, const char* startName, const char* endName, const char* lengthName) {
     this->SFValueGetPrivate(startName, &m_dwDevicePartitionStartBlock[p], LM_HERE);
     this->SFValueGetPrivate(endName, &m_dwDevicePartitionEndBlock[p], LM_HERE);
     this->SFValueGetPrivate(lengthName, &m_dwDevicePartitionLength[p], LM_HERE);
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     m_dwDevicePartitionSize[p] = end - m_dwDevicePartitionStartBlock[p] + 1;
     const bool beyond = Rules().format.end_rule == qmp::EndRule::kBelowDevice ? end >= this->m_dev_blocks
-                                                                       : end > this->m_dev_blocks;
+                                                                              : end > this->m_dev_blocks;
     if (end != qmp::kUnused && beyond)
       this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
   }

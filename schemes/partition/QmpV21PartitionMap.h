@@ -288,9 +288,7 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   }
 
   // size - length of partition i, the blocks it has for bad ones.
-  uint32_t Reserve(uint32_t i) const {
-    return m_dwDevicePartitionSize[i] - m_dwDevicePartitionLength[i];
-  }
+  uint32_t Reserve(uint32_t i) const { return m_dwDevicePartitionSize[i] - m_dwDevicePartitionLength[i]; }
 
   // The walk of a partition places its data from its start on only while
   // the data offset fits in its reserve (size - length); beyond it the last
@@ -299,8 +297,8 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   void ReserveCheck() {
     for (uint32_t i = 0; i < m_dwNumPartitions; ++i) {
       if (!IsPartitionUsed(i)) continue;
-      const int64_t size = int64_t(m_dwDevicePartitionEndBlock[i]) -
-                           int64_t(m_dwDevicePartitionStartBlock[i]) + 1;
+      const int64_t size =
+          int64_t(m_dwDevicePartitionEndBlock[i]) - int64_t(m_dwDevicePartitionStartBlock[i]) + 1;
       const int64_t length = m_dwDevicePartitionLength[i];
       if (int64_t(m_dwDataOffsetBlocks) <= size - length) continue;
       char msg[140];
@@ -393,8 +391,8 @@ class QmpV21PartitionMap : public BBMgr_Qualcomm {
   // block start + k + j the j-th good block from start on.  With
   // skipBelowStart the listed blocks below start are stepped over as well.
   // Blocks that would lie below block 0 stay unmapped.
-  void ShiftedWalk(uint32_t* map, const std::vector<uint32_t>& bad, uint32_t start, uint32_t end,
-                   uint32_t k, bool skipBelowStart) {
+  void ShiftedWalk(uint32_t* map, const std::vector<uint32_t>& bad, uint32_t start, uint32_t end, uint32_t k,
+                   bool skipBelowStart) {
     const uint32_t span = end - start;  // start <= end < m_dev_blocks
     const uint32_t* list = bad.data();
     const uint32_t n = uint32_t(bad.size());

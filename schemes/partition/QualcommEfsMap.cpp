@@ -30,8 +30,7 @@ void QualcommEfsMap::Initialize() {
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
   if (m_dwCodePartitionSize > m_dwDeviceFSStart) {
-    std::snprintf(msg, sizeof msg,
-                  "EFS: Boot/Code Partition Size %u exceeds the EFS: Device Start block %u.",
+    std::snprintf(msg, sizeof msg, "EFS: Boot/Code Partition Size %u exceeds the EFS: Device Start block %u.",
                   unsigned(m_dwCodePartitionSize), unsigned(m_dwDeviceFSStart));
     Fail(ERR_CONFIG, LM_HERE, msg);
   }

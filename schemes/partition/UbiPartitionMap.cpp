@@ -55,12 +55,13 @@ void UbiPartitionMap::Initialize() {
   for (auto& b : m_Blank_info) b = ubi::BlankInfo{0, 0};
   blankdatacheck = currentblocknum = 0;
   m_bLastBlockToBlock0 = false;
-  if (m_rules.format.fixed_geometry && (m_mainarea_sz_bytes != 2048 || m_page_sz_bytes != kFixedPageBytes ||
-                                 m_pages_per_blk != 64))
+  if (m_rules.format.fixed_geometry &&
+      (m_mainarea_sz_bytes != 2048 || m_page_sz_bytes != kFixedPageBytes || m_pages_per_blk != 64))
     Fail(ERR_CONFIG, LM_HERE, "This scheme needs pages of 2048 + 64 bytes and 64 pages a block.");
   if (m_rules.format.prepared == ubi::Prepared::kZolta && m_spare_sz_bytes < 16 * (m_mainarea_sz_bytes / 512))
     Fail(ERR_CONFIG, LM_HERE, "The spare area cannot hold the codes of every 512-byte sector.");
-  if (m_rules.format.prepared == ubi::Prepared::kVr4410e && m_spare_sz_bytes < 12 + 13 * (m_mainarea_sz_bytes / 512))
+  if (m_rules.format.prepared == ubi::Prepared::kVr4410e &&
+      m_spare_sz_bytes < 12 + 13 * (m_mainarea_sz_bytes / 512))
     Fail(ERR_CONFIG, LM_HERE, "The spare area cannot hold the codes of every 512-byte sector.");
   HeaderRead();
   HeaderCheck();
@@ -120,12 +121,13 @@ void UbiPartitionMap::HeaderCheck() {
       ImageError("Image Error: Partition %u LStart %u + LSize %u exceeds the image (%u blocks).", n, e.LStart,
                  e.LSize, m_img_blocks);
     if (uint64_t(e.PStart) + e.PSize > m_dev_blocks)
-      ImageError("Image Error: Partition %u PStart %u + PSize %u exceeds the device (%u blocks).", n, e.PStart,
-                 e.PSize, m_dev_blocks);
-    if (e.LSize > e.PSize) ImageError("Image Error: Partition %u LSize %u exceeds its PSize %u.", n, e.LSize, e.PSize, 0);
+      ImageError("Image Error: Partition %u PStart %u + PSize %u exceeds the device (%u blocks).", n,
+                 e.PStart, e.PSize, m_dev_blocks);
+    if (e.LSize > e.PSize)
+      ImageError("Image Error: Partition %u LSize %u exceeds its PSize %u.", n, e.LSize, e.PSize, 0);
     if (e.PStart < physEnd)
-      ImageError("Image Error: Partition %u PStart %u lies inside the partition before it (to %u).", n, e.PStart,
-                 unsigned(physEnd - 1), 0);
+      ImageError("Image Error: Partition %u PStart %u lies inside the partition before it (to %u).", n,
+                 e.PStart, unsigned(physEnd - 1), 0);
     physEnd = uint64_t(e.PStart) + e.PSize;
     tot += e.LSize;
   }
@@ -209,7 +211,8 @@ void UbiPartitionMap::SpareEccAdd(uint8_t* page) const {
 void UbiPartitionMap::PreparedPagesBuild() {
   FlashProgAPI* host = m_flashapi_p;
   const uint32_t L = PageBytes();
-  const bool generated = m_rules.format.prepared == ubi::Prepared::kZolta || m_rules.format.prepared == ubi::Prepared::kVr4410e;
+  const bool generated =
+      m_rules.format.prepared == ubi::Prepared::kZolta || m_rules.format.prepared == ubi::Prepared::kVr4410e;
   const uint64_t imageBytes = uint64_t(m_img_blocks) * m_pages_per_blk * L;
   for (uint32_t n = 0; n < m_num_partitions; ++n) {
     if (!Ubi(n)) {
@@ -220,19 +223,23 @@ void UbiPartitionMap::PreparedPagesBuild() {
     uint8_t* page = m_pUBIPage[n];
     std::memset(page, 0xFF, L);
     if (!generated) {
-      const uint64_t at = uint64_t(m_rules.format.prepared == ubi::Prepared::kImage2112 ? kFixedPageBytes : L) * (n + 1);
+      const uint64_t at =
+          uint64_t(m_rules.format.prepared == ubi::Prepared::kImage2112 ? kFixedPageBytes : L) * (n + 1);
       uint8_t* dst = page;
       if (at + L > imageBytes || host->ImageBufGet(uint32_t(at), &dst, L) != L)
         ImageError("Image Error: the prepared page of partition %u lies outside the image.", n, 0, 0, 0);
       continue;
     }
     const uint64_t first = uint64_t(m_PartInfo[n].LStart) + 1;
-    const uint64_t at = first * (m_rules.format.prepared == ubi::Prepared::kZolta ? uint64_t(m_pages_per_blk) * L
-                                                                          : kFixedBlockBytes) + kSeqAt;
+    const uint64_t at =
+        first * (m_rules.format.prepared == ubi::Prepared::kZolta ? uint64_t(m_pages_per_blk) * L
+                                                                  : kFixedBlockBytes) +
+        kSeqAt;
     uint8_t seq[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     uint8_t* dst = seq;
     if (at + 4 > imageBytes || at > 0xFFFFFFFFu || host->ImageBufGet(uint32_t(at), &dst, 4) != 4)
-      ImageError("Image Error: the image sequence number of partition %u lies outside the image.", n, 0, 0, 0);
+      ImageError("Image Error: the image sequence number of partition %u lies outside the image.", n, 0, 0,
+                 0);
     if (m_rules.format.prepared == ubi::Prepared::kZolta)
       ose::dbgprintf("UBI[%d]'s PartitionStart = %0X\n", int(n), unsigned(first));
     ose::dbgprintf("UBI[%d]'s img_seq = %02X%02X%02X%02X\n", int(n), seq[0], seq[1], seq[2], seq[3]);
@@ -338,7 +345,8 @@ void UbiPartitionMap::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
       bufs[s] = m_pUBIPage[n];
       if (m_dwBlockMap[s][blk] != ubi::kUnmapped) continue;
       bufs[s] = nullptr;
-      ose::dbgprintf("Skip to program on skt %d: block_num == %d && page_num == %d\n", s, int(blk), int(page));
+      ose::dbgprintf("Skip to program on skt %d: block_num == %d && page_num == %d\n", s, int(blk),
+                     int(page));
     }
   };
   if (m_rules.format.zero_block && blk == m_dwZeroBlock) {
@@ -377,7 +385,8 @@ void UbiPartitionMap::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode
         if (m_dwBlockMap[s][blk] != ubi::kUnmapped) continue;
         bufs[s] = nullptr;
         mode = DM_SOCKET_BUFFERS;
-        ose::dbgprintf("Skip to program : block_num == %d && page_num == %d on Skt = %d\n", int(blk), int(page), s);
+        ose::dbgprintf("Skip to program : block_num == %d && page_num == %d on Skt = %d\n", int(blk),
+                       int(page), s);
       }
     }
     return;

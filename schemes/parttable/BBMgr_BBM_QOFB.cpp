@@ -59,10 +59,11 @@ void BBMgr_BBM_QOFB::GeometryCheck() {
       spareB >= kSignatureAt + 5 && uint64_t(m_pages_per_blk) * mainB <= kHeadBytes)
     return;
   char msg[200];
-  std::snprintf(msg, sizeof msg,
-                "BBMgr_BBM_QOFB does not take %u blocks of %u pages of %u + %u bytes: it needs at most 8192 blocks, "
-                "at most 131072 data bytes a block and a spare chunk per 512-byte sector.",
-                unsigned(m_dev_blocks), unsigned(m_pages_per_blk), unsigned(mainB), unsigned(spareB));
+  std::snprintf(
+      msg, sizeof msg,
+      "BBMgr_BBM_QOFB does not take %u blocks of %u pages of %u + %u bytes: it needs at most 8192 blocks, "
+      "at most 131072 data bytes a block and a spare chunk per 512-byte sector.",
+      unsigned(m_dev_blocks), unsigned(m_pages_per_blk), unsigned(mainB), unsigned(spareB));
   Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
@@ -79,9 +80,10 @@ void BBMgr_BBM_QOFB::HeadParametersRead() {
   char msg[160];
   const uint32_t p = m_BlockHeadStartPartition;
   if (p < 1 || p > 15 || !IsPartitionUsed(p - 1) || !IsPartitionUsed(p)) {
-    std::snprintf(msg, sizeof msg,
-                  "QOFB: BlockHeadStartPartition %u does not name a used partition (1 to 15) followed by a used one.",
-                  unsigned(p));
+    std::snprintf(
+        msg, sizeof msg,
+        "QOFB: BlockHeadStartPartition %u does not name a used partition (1 to 15) followed by a used one.",
+        unsigned(p));
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
   if (m_TotalBlocks > kMaxHeadEntries) {
@@ -149,16 +151,19 @@ void BBMgr_BBM_QOFB::MapBlocks() {
 
 uint32_t BBMgr_BBM_QOFB::GETBBTBLOCK(int s, uint32_t blk) {
   const uint32_t dev = m_dev_blocks;
-  if (blk != dev - 1 && blk != dev - 2) Fail(ERR_CONFIG, LM_HERE, "Paremeter Out of range only could be 2 choices");
+  if (blk != dev - 1 && blk != dev - 2)
+    Fail(ERR_CONFIG, LM_HERE, "Paremeter Out of range only could be 2 choices");
   const std::vector<uint32_t> bad = qmp::SortedBadBlocks(*this, s);
   uint32_t top[2] = {0, 0};
   fbbt::HighestGoodBlocks(bad.data(), uint32_t(bad.size()), dev - 1, 0, 2, top);
   for (uint32_t c : top) {
     if (c + 4 >= dev) continue;
     char line[100];
-    std::snprintf(line, sizeof line, "Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", s, int(c));
+    std::snprintf(line, sizeof line, "Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", s,
+                  int(c));
     Post(line);
-    m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_PROGRAM, uint8_t(1u << s), dev - 1, (dev - 5) & 0xFFFFu);
+    m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_PROGRAM, uint8_t(1u << s), dev - 1,
+                                   (dev - 5) & 0xFFFFu);
   }
   return blk == dev - 1 ? top[0] : top[1];
 }
@@ -169,7 +174,8 @@ bool BBMgr_BBM_QOFB::mapBBT() {
     std::memset(t, 0xFF, kTableImageBytes);
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
       const uint32_t b = m_bad_blk_list[s][i].block;
-      if (b < m_dev_blocks && b / 4 < kTableImageBytes) fbbt::PairMarkBad(t, fbbt::EntryLayout::Contiguous(), b);
+      if (b < m_dev_blocks && b / 4 < kTableImageBytes)
+        fbbt::PairMarkBad(t, fbbt::EntryLayout::Contiguous(), b);
     }
     Reverse4(t, kTableImageBytes);
   }
@@ -184,7 +190,8 @@ bool BBMgr_BBM_QOFB::GenerateBlockHead() {
       const uint32_t S = HeadStart(k);
       std::memset(head, 0, kHeadBytes);
       PutLe32(head, m_SwVersion);
-      for (uint32_t j = 0; j < m_TotalBlocks; ++j) PutLe32(head + 4 + 4 * j, map[S + kHeadBlocks + j] - map[S]);
+      for (uint32_t j = 0; j < m_TotalBlocks; ++j)
+        PutLe32(head + 4 + 4 * j, map[S + kHeadBlocks + j] - map[S]);
       PutLe32(head + kHeadBytes - 4, HeadCrc(head));
     }
   }

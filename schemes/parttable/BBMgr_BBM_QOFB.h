@@ -30,8 +30,8 @@ class BBMgr_BBM_QOFB : public QmpPartitionMap<BBMgr_BBM_QOFB, BBMgr_Qualcomm, 16
   static constexpr uint32_t kHeadBytes = 131072;      // one block head
   static constexpr uint32_t kHeadWords = kHeadBytes / 4;
   static constexpr uint32_t kMaxHeadEntries = kHeadWords - 2;  // between version and CRC
-  static constexpr uint32_t kHeadBlocks = 3;          // blocks of a partition carrying its head
-  static constexpr uint32_t kSignatureAt = 8;         // spare byte of "Bbt0" / "1tbB"
+  static constexpr uint32_t kHeadBlocks = 3;                   // blocks of a partition carrying its head
+  static constexpr uint32_t kSignatureAt = 8;                  // spare byte of "Bbt0" / "1tbB"
 
   void Initialize() override;
   void NewDevicesNotify() override;
@@ -85,7 +85,9 @@ class BBMgr_BBM_QOFB : public QmpPartitionMap<BBMgr_BBM_QOFB, BBMgr_Qualcomm, 16
  private:
   void GeometryCheck();
   void HeadParametersRead();
-  uint32_t HeadStart(uint32_t k) const { return m_dwDevicePartitionStartBlock[m_BlockHeadStartPartition - 1 + k]; }
+  uint32_t HeadStart(uint32_t k) const {
+    return m_dwDevicePartitionStartBlock[m_BlockHeadStartPartition - 1 + k];
+  }
   uint8_t* Alloc(uint32_t bytes, uint8_t fill);
   void TableOwnBlock(int s, uint32_t b, int i);
   void Post(const char* line);

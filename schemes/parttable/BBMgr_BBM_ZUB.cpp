@@ -48,13 +48,15 @@ void BBMgr_BBM_ZUB::SbtSet(int s, uint32_t b, uint16_t v) { PutLe(m_sbt_p[s] + 2
 // The table data and every sector's spare chunk must lie inside the page.
 void BBMgr_BBM_ZUB::GeometryCheck() {
   const uint32_t mainB = m_mainarea_sz_bytes, spareB = m_spare_sz_bytes;
-  if (mainB % 512 == 0 && mainB >= kDataBytes && spareB >= kSpareSumAt + 2 && spareB >= kSectorChunk * (mainB / 512))
+  if (mainB % 512 == 0 && mainB >= kDataBytes && spareB >= kSpareSumAt + 2 &&
+      spareB >= kSectorChunk * (mainB / 512))
     return;
   char msg[200];
-  std::snprintf(msg, sizeof msg,
-                "BBMgr_BBM_ZUB does not take %u + %u-byte pages: its table page needs at least 1052 data bytes in "
-                "512-byte sectors and 16 spare bytes a sector, 64 at least.",
-                unsigned(mainB), unsigned(spareB));
+  std::snprintf(
+      msg, sizeof msg,
+      "BBMgr_BBM_ZUB does not take %u + %u-byte pages: its table page needs at least 1052 data bytes in "
+      "512-byte sectors and 16 spare bytes a sector, 64 at least.",
+      unsigned(mainB), unsigned(spareB));
   Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
@@ -63,7 +65,8 @@ void BBMgr_BBM_ZUB::TableRead() {
   for (unsigned p = 0; p < 16; ++p) {
     char name[4][40];
     const char* kinds[4] = {"Start", "End", "Size", "ID"};
-    for (int k = 0; k < 4; ++k) std::snprintf(name[k], sizeof name[k], "ZUB Partition %u %s", p + 1, kinds[k]);
+    for (int k = 0; k < 4; ++k)
+      std::snprintf(name[k], sizeof name[k], "ZUB Partition %u %s", p + 1, kinds[k]);
     SFValueGetPrivate(name[0], &m_dwDevicePartitionStartBlock[p], LM_HERE);
     SFValueGetPrivate(name[1], &m_dwDevicePartitionEndBlock[p], LM_HERE);
     SFValueGetPrivate(name[2], &m_dwDevicePartitionLength[p], LM_HERE);
@@ -119,7 +122,8 @@ void BBMgr_BBM_ZUB::Initialize() {
   for (unsigned p = 16; p-- > 0;) {
     if (!IsPartitionUsed(p)) continue;
     const uint32_t start = m_dwDevicePartitionStartBlock[p];
-    for (uint32_t b = start; b < start + m_dwDevicePartitionLength[p]; ++b) m_flashapi_p->BlockEnableSet(1, b, true);
+    for (uint32_t b = start; b < start + m_dwDevicePartitionLength[p]; ++b)
+      m_flashapi_p->BlockEnableSet(1, b, true);
     m_flashapi_p->BlockEnableCommit();
   }
 }
@@ -178,8 +182,8 @@ void BBMgr_BBM_ZUB::MakeBBTSBTAndMap() {
       const bool found = seen == k && r < resEnd && r < kEntries;
       if (!found) {
         char line[100];
-        std::snprintf(line, sizeof line, "Fetal error, unable find replacment for block: Dut %d blk %d => \n", s,
-                      int(b));
+        std::snprintf(line, sizeof line, "Fetal error, unable find replacment for block: Dut %d blk %d => \n",
+                      s, int(b));
         Post(line);
         m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0xDEAD, 17);
       }

@@ -34,8 +34,8 @@ class BBMgr_BBM_ZUB : public QmpPartitionMap<BBMgr_BBM_ZUB, BBMgr_Qualcomm, 16> 
   // Table page layout.
   static constexpr uint32_t kEntries = 340;  // blocks 0 .. 339 in each table
   static constexpr uint32_t kBbtAt = 32;
-  static constexpr uint32_t kSbtAt = kBbtAt + kEntries;            // 372
-  static constexpr uint32_t kDataBytes = kSbtAt + 2 * kEntries;    // 1052
+  static constexpr uint32_t kSbtAt = kBbtAt + kEntries;          // 372
+  static constexpr uint32_t kDataBytes = kSbtAt + 2 * kEntries;  // 1052
   static constexpr uint8_t kBbtGood = 0xFF, kBbtBad = 0x00, kBbtSubstituted = 0x01;
   static constexpr uint16_t kSbtNone = 0xFFFF, kSbtBadReserve = 0x0000;
 

@@ -12,8 +12,7 @@ class BBMgr_GMPF_BCH24_45_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_BCH24_45_
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
-        "BBMgr_GMPF_BCH24_45_ECC_BBT",
-        "BBMgr_GMPF_BCH24_45_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
+        "BBMgr_GMPF_BCH24_45_ECC_BBT", "BBMgr_GMPF_BCH24_45_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
     r.format.geometry = gmpf::Geometry::Pages(2048, 64, 8192);
     r.format.page.sig = gmpf::SigPlace::At(2059);
     r.format.page.swap = gmpf::TablePage::kUnlessOptionFlag8;

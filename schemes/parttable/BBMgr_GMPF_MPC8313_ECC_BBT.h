@@ -12,8 +12,7 @@ class BBMgr_GMPF_MPC8313_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_MPC8313_EC
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
-        "BBMgr_GMPF_MPC8313_ECC_BBT",
-        "BBMgr_GMPF_MPC8313_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
+        "BBMgr_GMPF_MPC8313_ECC_BBT", "BBMgr_GMPF_MPC8313_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
     r.format.geometry = gmpf::Geometry::Pages(512, 16, 2048);
     r.format.page.sig = gmpf::SigPlace::At(523);
     r.texts.geometry_needs = "512 + 16-byte pages and at most 2048 blocks";

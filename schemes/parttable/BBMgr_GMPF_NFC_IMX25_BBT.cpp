@@ -4,9 +4,7 @@
 
 BB_SCHEME_CLASS("Generic MPF NFC IMX25 BBT", BBMgr_GMPF_NFC_IMX25_BBT, 252)
 
-BBMgr_GMPF_NFC_IMX25_BBT::~BBMgr_GMPF_NFC_IMX25_BBT() {
-  ose::dbgprintf("BBMgr_GMPF_NFC_IMX25_BBT: dtor\n");
-}
+BBMgr_GMPF_NFC_IMX25_BBT::~BBMgr_GMPF_NFC_IMX25_BBT() { ose::dbgprintf("BBMgr_GMPF_NFC_IMX25_BBT: dtor\n"); }
 
 int BBMgr_GMPF_NFC_IMX25_BBT::calc_spare(int n, unsigned int* p, unsigned char* sector) {
   return ecc::nfc_rs9_calc_spare(n, p, sector);

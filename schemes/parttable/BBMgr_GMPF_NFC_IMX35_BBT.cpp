@@ -4,9 +4,7 @@
 
 BB_SCHEME_CLASS("Generic MPF NFC BBT ECC", BBMgr_GMPF_NFC_IMX35_BBT, 220)
 
-BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
-  ose::dbgprintf("BBMgr_GMPF_NFC_IMX35_BBT: dtor\n");
-}
+BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() { ose::dbgprintf("BBMgr_GMPF_NFC_IMX35_BBT: dtor\n"); }
 
 int calc_spare(int n, unsigned int* p, unsigned char* sector) {
   return ecc::nfc_rs9_calc_spare(n, p, sector);

@@ -28,12 +28,13 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public GmpfPartitionMap<BBMgr_GMPF_NFC_IMX35_BB
     t.debug_floor = 1;
     t.geometry_needs = "2048 + 64-byte pages and at most 8192 blocks";
     t.page.request = gmpf::Line::None();
-    t.readback = gmpf::SectorLines(t.readback, "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
-                                   "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
-    t.readback.disabling = gmpf::Line::Log(
-        "BBmark found: s:%d b:%d i:%d ofst:%x, Disabling Erase & Program for BBTABLE block.");
-    t.readback.enabling = gmpf::Line::Log(
-        "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.");
+    t.readback =
+        gmpf::SectorLines(t.readback, "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+                          "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
+    t.readback.disabling =
+        gmpf::Line::Log("BBmark found: s:%d b:%d i:%d ofst:%x, Disabling Erase & Program for BBTABLE block.");
+    t.readback.enabling =
+        gmpf::Line::Log("BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.");
     return r;
   }();
 

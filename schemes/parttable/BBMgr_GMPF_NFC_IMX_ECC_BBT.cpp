@@ -9,4 +9,3 @@ char gmpf::ImxEccState::buf0[100];
 BBMgr_GMPF_NFC_IMX_ECC_BBT::~BBMgr_GMPF_NFC_IMX_ECC_BBT() {
   ose::dbgprintf("BBMgr_GMPF_NFC_IMX_ECC_BBT: dtor\n");
 }
-

@@ -12,8 +12,7 @@ class BBMgr_GMPF_Xilinx_ECC_BBT : public GmpfPartitionMap<BBMgr_GMPF_Xilinx_ECC_
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
     gmpf::FamilyRules r = gmpf::FamilyRules::Reference(
-        "BBMgr_GMPF_Xilinx_ECC_BBT",
-        "BBMgr_GMPF_Xilinx_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
+        "BBMgr_GMPF_Xilinx_ECC_BBT", "BBMgr_GMPF_Xilinx_ECC_BBT was built on %s %s    Bbt-P?:%d dbg:%d");
     r.format.geometry = gmpf::Geometry::Pages(2048, 64, 8192);
     r.format.page.sig = gmpf::SigPlace::At(2056);
     r.format.page.ff_after = 2;

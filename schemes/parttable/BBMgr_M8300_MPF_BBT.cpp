@@ -57,10 +57,11 @@ void BBMgr_M8300_MPF_BBT::BbtPageReset(uint8_t* page) {
 void BBMgr_M8300_MPF_BBT::GeometryCheck() {
   if (m_mainarea_sz_bytes == 2048 && m_spare_sz_bytes == 64) return;
   char msg[200];
-  std::snprintf(msg, sizeof msg,
-                "BBMgr_M8300_MPF_BBT does not take %u + %u-byte pages: its table pages need pages of 2048 + 64 "
-                "bytes.",
-                unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
+  std::snprintf(
+      msg, sizeof msg,
+      "BBMgr_M8300_MPF_BBT does not take %u + %u-byte pages: its table pages need pages of 2048 + 64 "
+      "bytes.",
+      unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
   Fail(ERR_CONFIG, LM_HERE, msg);
 }
 
@@ -100,7 +101,8 @@ bool BBMgr_M8300_MPF_BBT::BadBlocksReadNotify() {
       run = bad[i] == bad[i - 1] + 1 ? run + 1 : 1;
       if (run < 4) continue;
       char line[80];
-      std::snprintf(line, sizeof line, "There are 4 bad blocks straight on SKT %d \n", int(SocketNumChange(uint32_t(s) + 1)));
+      std::snprintf(line, sizeof line, "There are 4 bad blocks straight on SKT %d \n",
+                    int(SocketNumChange(uint32_t(s) + 1)));
       m_flashapi_p->EvtLogPost(line);
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
       break;

@@ -36,7 +36,7 @@ class BBMgr_M8300_MPF_BBT : public QmpPartitionMap<BBMgr_M8300_MPF_BBT, BBMgr_Qu
   static constexpr uint32_t kFreeSpareAt = 4 * kSectorBytes;           // 2076
   static constexpr uint32_t kFreeSpareBytes = 29;
   static constexpr uint32_t kFreeSpareCheckAt = kFreeSpareAt + kFreeSpareBytes;  // 2105
-  static constexpr uint32_t kListedBlocks = 1024;  // two entry bytes each in the data
+  static constexpr uint32_t kListedBlocks = 1024;   // two entry bytes each in the data
   static constexpr uint32_t kSpareSignatureAt = 8;  // free spare byte of the bad-block page's signature
 
   void Initialize() override;

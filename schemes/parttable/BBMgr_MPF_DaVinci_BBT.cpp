@@ -4,8 +4,9 @@
 
 BB_SCHEME_CLASS("MPF DavinCi with Bbt", BBMgr_MPF_DaVinci_BBT, 318)
 
-const uint32_t BinaryGaloisField::kPrimitivePolynomials[17] = {
-    0, 0, 0x7, 0xB, 0x13, 0x25, 0x43, 0x89, 0x11D, 0x211, 0x409, 0x805, 0x1053, 0x201B, 0x4443, 0x8003, 0x1100B};
+const uint32_t BinaryGaloisField::kPrimitivePolynomials[17] = {0,      0,      0x7,    0xB,    0x13,   0x25,
+                                                               0x43,   0x89,   0x11D,  0x211,  0x409,  0x805,
+                                                               0x1053, 0x201B, 0x4443, 0x8003, 0x1100B};
 
 namespace {
 

@@ -13,8 +13,8 @@ class BBMgr_MPF_MECC : public GmpfPartitionMap<BBMgr_MPF_MECC> {
   ~BBMgr_MPF_MECC() override;
 
   static constexpr gmpf::FamilyRules kGmpf = [] {
-    gmpf::FamilyRules r = gmpf::Sectors528(
-        gmpf::FamilyRules::Reference("BBMgr_MPF_MECC", "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d"));
+    gmpf::FamilyRules r = gmpf::Sectors528(gmpf::FamilyRules::Reference(
+        "BBMgr_MPF_MECC", "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d"));
     r.format.geometry = gmpf::Geometry::ExactPages(2048, 64, 4096);
     r.format.preprog.count = 1;
     r.format.readback.own_block.enable_from = 1;
@@ -22,8 +22,9 @@ class BBMgr_MPF_MECC : public GmpfPartitionMap<BBMgr_MPF_MECC> {
     t.geometry_needs = "2048 + 64-byte pages and at most 4096 blocks";
     t.mapped = gmpf::Mapped::kPlain;
     t.page.request_always = false;
-    t.readback = gmpf::SectorLines(t.readback, "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
-                                   "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
+    t.readback =
+        gmpf::SectorLines(t.readback, "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X",
+                          "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x");
     t.readback.enabling =
         gmpf::Line::Log("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.");
     return r;

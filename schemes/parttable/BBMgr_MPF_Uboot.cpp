@@ -193,7 +193,8 @@ bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
       const uint32_t b = m_bad_blk_list[s][i].block;
       if (b + 4 < m_dev_blocks) continue;
       char line[100];
-      std::snprintf(line, sizeof line, "Device failed due to bad block in table area: skt:%d blkNum:%d", s, int(b));
+      std::snprintf(line, sizeof line, "Device failed due to bad block in table area: skt:%d blkNum:%d", s,
+                    int(b));
       m_flashapi_p->EvtLogPost(line);
       m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_BBSCAN, uint8_t(1u << s), 0, 0);
       break;

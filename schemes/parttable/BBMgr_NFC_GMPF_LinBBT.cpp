@@ -23,10 +23,11 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
   // sector of 528 bytes.
   if (m_dev_blocks > kMaxBlocks || PageBytes() < ecc::kNfcSectorBytes) {
     char msg[160];
-    std::snprintf(msg, sizeof msg,
-                  "BBMgr_NFC_GMPF_LinBBT does not take %u blocks of %u + %u-byte pages: its table page needs at "
-                  "most 2048 blocks and 528 bytes.",
-                  unsigned(m_dev_blocks), unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
+    std::snprintf(
+        msg, sizeof msg,
+        "BBMgr_NFC_GMPF_LinBBT does not take %u blocks of %u + %u-byte pages: its table page needs at "
+        "most 2048 blocks and 528 bytes.",
+        unsigned(m_dev_blocks), unsigned(m_mainarea_sz_bytes), unsigned(m_spare_sz_bytes));
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
   PartitionSetup();
@@ -53,8 +54,8 @@ void BBMgr_NFC_GMPF_LinBBT::TablePageBuild(int s) {
   }
   ecc::nfc_rs9_sector_check(P, P + ecc::kNfcCoveredBytes);
   const uint8_t* c = P + ecc::kNfcCoveredBytes;
-  ose::dbgprintf("BBT parity DUT%d: %02X %02X %02X %02X %02X %02X %02X %02X %02X\n", s, c[0], c[1], c[2], c[3],
-                 c[4], c[5], c[6], c[7], c[8]);
+  ose::dbgprintf("BBT parity DUT%d: %02X %02X %02X %02X %02X %02X %02X %02X %02X\n", s, c[0], c[1], c[2],
+                 c[3], c[4], c[5], c[6], c[7], c[8]);
 }
 
 bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {
@@ -64,7 +65,9 @@ bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {
   return false;
 }
 
-void BBMgr_NFC_GMPF_LinBBT::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) { BlockNumTranslate(logBlk, phys, 0); }
+void BBMgr_NFC_GMPF_LinBBT::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
+  BlockNumTranslate(logBlk, phys, 0);
+}
 
 void BBMgr_NFC_GMPF_LinBBT::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4], uint32_t) {
   if (logBlk >= m_dev_blocks || !m_dwBlockMap[0]) Fail(ERR_INDEX, LM_HERE, "");

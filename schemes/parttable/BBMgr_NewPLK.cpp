@@ -54,16 +54,18 @@ void BBMgr_NewPLK::TableLayoutCheck() {
   char msg[200];
   const uint32_t mainB = m_mainarea_sz_bytes, spareB = m_spare_sz_bytes;
   if (mainB % kSector != 0 || spareB < kChunk * (mainB / kSector) || m_dev_blocks > 4 * mainB) {
-    std::snprintf(msg, sizeof msg,
-                  "BBMgr_NewPLK does not take %u blocks of %u + %u-byte pages: its table page needs a main byte for "
-                  "every four blocks and 16 spare bytes for every 512 main bytes.",
-                  unsigned(m_dev_blocks), unsigned(mainB), unsigned(spareB));
+    std::snprintf(
+        msg, sizeof msg,
+        "BBMgr_NewPLK does not take %u blocks of %u + %u-byte pages: its table page needs a main byte for "
+        "every four blocks and 16 spare bytes for every 512 main bytes.",
+        unsigned(m_dev_blocks), unsigned(mainB), unsigned(spareB));
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
   for (uint32_t t = m_dev_blocks - 2; t < m_dev_blocks; ++t) {
     bool inside = false;
     for (unsigned p = 0; p < 16 && !inside; ++p)
-      inside = IsPartitionUsed(p) && m_dwDevicePartitionStartBlock[p] <= t && t <= m_dwDevicePartitionEndBlock[p];
+      inside =
+          IsPartitionUsed(p) && m_dwDevicePartitionStartBlock[p] <= t && t <= m_dwDevicePartitionEndBlock[p];
     if (inside) continue;
     std::snprintf(msg, sizeof msg, "BB-Table block %u lies in no used partition.", unsigned(t));
     Fail(ERR_CONFIG, LM_HERE, msg);
@@ -278,8 +280,9 @@ int BBMgr_NewPLK::BB_TableAnalyzeResult(int i, uint16_t** pages) {
     BBMgr_SwapEndian(P, 0, nullptr, 0);
     if (std::memcmp(P + at, fbbt::kMainPattern, 4) != 0 && std::memcmp(P + at, fbbt::kMirrorPattern, 4) != 0)
       continue;
-    fbbt::ForEachPairReading(P, fbbt::EntryLayout::Contiguous(), m_mainarea_sz_bytes, m_dev_blocks, kBadPair,
-                             [&](uint32_t b, uint32_t) { m_BadBlockInfo_p[b] = uint8_t(m_BadBlockInfo_p[b] | (1u << s)); });
+    fbbt::ForEachPairReading(
+        P, fbbt::EntryLayout::Contiguous(), m_mainarea_sz_bytes, m_dev_blocks, kBadPair,
+        [&](uint32_t b, uint32_t) { m_BadBlockInfo_p[b] = uint8_t(m_BadBlockInfo_p[b] | (1u << s)); });
     m_table_found = 1;
     m_table_found_on[s] = 1;
     if (m_table_found_index == -1) m_table_found_index = i;

@@ -31,17 +31,15 @@ class BBMgr_NewPLK : public QmpPartitionMap<BBMgr_NewPLK, BBMgr_Qualcomm, 16> {
   ~BBMgr_NewPLK() override;
 
   static constexpr qmp::QmpMapRules kMapRules =
-      qmp::QmpMapRules()
-          .End(qmp::EndRule::kUpToDevice)
-          .Marks(qmp::MarkTable::Template());
+      qmp::QmpMapRules().End(qmp::EndRule::kUpToDevice).Marks(qmp::MarkTable::Template());
 
   static constexpr uint32_t kDataAtStart = 0xFFFFFFFFu;  // attribute: data at the start
   static constexpr uint32_t kSector = 512;               // main bytes per spare chunk
-  static constexpr uint32_t kChunk = 16;                  // spare bytes per sector
-  static constexpr uint32_t kEccAt = 2;                   // chunk bytes 2..4: the sector's code
-  static constexpr uint32_t kPatternAt = 8;               // spare bytes 8..11: "Bbt0" / "1tbB"
-  static constexpr uint32_t kVersionAt = 12;              // spare byte 12: the version's low byte
-  static constexpr uint32_t kBadPair = 2;                 // pair 10: bad
+  static constexpr uint32_t kChunk = 16;                 // spare bytes per sector
+  static constexpr uint32_t kEccAt = 2;                  // chunk bytes 2..4: the sector's code
+  static constexpr uint32_t kPatternAt = 8;              // spare bytes 8..11: "Bbt0" / "1tbB"
+  static constexpr uint32_t kVersionAt = 12;             // spare byte 12: the version's low byte
+  static constexpr uint32_t kBadPair = 2;                // pair 10: bad
 
   void Initialize() override;
   bool BadBlocksReadNotify() override;

@@ -134,7 +134,8 @@ void BBMgr_VEXA_MPF_BBT2::MapBlocks() {
     for (uint32_t b : bad) {
       if (b >= kMaxBlocks)
         Fail(ERR_CONFIG, LM_HERE,
-             "Can't find the location of Bad Block Marking in Bad Block Table. It would be exceeded the range.");
+             "Can't find the location of Bad Block Marking in Bad Block Table. It would be exceeded the "
+             "range.");
       if (b >= dev) continue;
       const uint32_t at = b / 4 + 28 * (b / kChunkBlocks);
       const uint8_t keep = uint8_t(~(3u << (2 * (b % 4))));
@@ -175,5 +176,6 @@ void BBMgr_VEXA_MPF_BBT2::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& 
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (page != 0 || (blk != m_bbt_mirror_blk && blk != m_bbt_main_blk)) return;
   mode = DM_SOCKET_BUFFERS;
-  for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = blk == m_bbt_main_blk ? m_bbt_main_p[s] : m_bbt_mirror_p[s];
+  for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+    bufs[s] = blk == m_bbt_main_blk ? m_bbt_main_p[s] : m_bbt_mirror_p[s];
 }

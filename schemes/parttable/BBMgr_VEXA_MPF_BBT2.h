@@ -29,11 +29,11 @@ class BBMgr_VEXA_MPF_BBT2 : public QmpPartitionMap<BBMgr_VEXA_MPF_BBT2, BBMgr_Qu
                                                     qmp::kSpareEntries, 0));
 
   // Table layout.
-  static constexpr uint32_t kChunkBytes = 540;     // one chunk of the table page
-  static constexpr uint32_t kChunkBlocks = 2048;   // blocks whose pairs a chunk holds
-  static constexpr uint32_t kMaxBlocks = 6144;     // three chunks
-  static constexpr uint32_t kGroupAt = 512;        // the chunk's group behind its pairs
-  static constexpr uint32_t kVersionAt = 522;      // chunk 0: version, pattern, 0xFF x 3 ..
+  static constexpr uint32_t kChunkBytes = 540;        // one chunk of the table page
+  static constexpr uint32_t kChunkBlocks = 2048;      // blocks whose pairs a chunk holds
+  static constexpr uint32_t kMaxBlocks = 6144;        // three chunks
+  static constexpr uint32_t kGroupAt = 512;           // the chunk's group behind its pairs
+  static constexpr uint32_t kVersionAt = 522;         // chunk 0: version, pattern, 0xFF x 3 ..
   static constexpr uint32_t kSignatureGroupAt = 530;  // .. and their group
 
   void Initialize() override;

@@ -25,8 +25,8 @@ bool SignatureIs(const uint8_t* page, uint32_t q, const uint8_t pattern[4]) {
   return std::memcmp(page + q, pattern, 4) == 0 && page[q + 4] == kVersion && page[q + 5] == 0xFF;
 }
 
-uint32_t HighestGoodBlocks(const uint32_t* sortedBad, uint32_t nBad, uint32_t top,
-                           uint32_t bottom, uint32_t want, uint32_t* out) {
+uint32_t HighestGoodBlocks(const uint32_t* sortedBad, uint32_t nBad, uint32_t top, uint32_t bottom,
+                           uint32_t want, uint32_t* out) {
   uint32_t found = 0;
   if (top < bottom) return 0;
   // Cursor on the highest listed block at or below the candidate.

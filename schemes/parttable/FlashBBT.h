@@ -65,16 +65,16 @@ void ForEachPairReading(const uint8_t* page, const EntryLayout& layout, uint32_t
   }
 }
 template <class F>
-void ForEachBadPair(const uint8_t* page, const EntryLayout& layout, uint32_t tableBytes,
-                    uint32_t devBlocks, F bad) {
+void ForEachBadPair(const uint8_t* page, const EntryLayout& layout, uint32_t tableBytes, uint32_t devBlocks,
+                    F bad) {
   ForEachPairReading(page, layout, tableBytes, devBlocks, 0, bad);
 }
 
 // The highest-good-block walk: up to `want` blocks that are not in the
 // ascending list sortedBad[0 .. nBad-1], from `top` down to `bottom`
 // (inclusive), highest first, into out[]; answers how many were found.
-uint32_t HighestGoodBlocks(const uint32_t* sortedBad, uint32_t nBad, uint32_t top,
-                           uint32_t bottom, uint32_t want, uint32_t* out);
+uint32_t HighestGoodBlocks(const uint32_t* sortedBad, uint32_t nBad, uint32_t top, uint32_t bottom,
+                           uint32_t want, uint32_t* out);
 
 // Exchanges the two bytes of every whole 16-bit word of p[0 .. len-1].
 void SwapEndianBuff(uint8_t* p, uint32_t len);

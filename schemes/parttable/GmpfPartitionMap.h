@@ -83,10 +83,10 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/codec/ImxNfcHamming.h"
+#include "platform/ose.h"
 #include "schemes/partition/BBMgr_Qualcomm.h"
 #include "schemes/partition/QmpPartitionMap.h"
 #include "schemes/parttable/FlashBBT.h"
-#include "platform/ose.h"
 
 namespace gmpf {
 
@@ -109,8 +109,8 @@ constexpr uint8_t kNoLevel = 0xFF;  // a debug level never reached
 enum class Params : uint8_t {
   kNone,
   kBbtEnabledAndDebug,  // "BBT Enabled" (m_bbt_enabled, 0 when missing), "Debug Messages in Eventlog"
-  kDebugAndEccStart,    // "Debug Messages in Eventlog", "Internal ECC Starting Block #" (m_int_ecc_start_block)
-  kKernelBlockAndDebug, // "Kernel Block #" (m_kernel_block, 50 when missing), "Debug Messages in Eventlog"
+  kDebugAndEccStart,  // "Debug Messages in Eventlog", "Internal ECC Starting Block #" (m_int_ecc_start_block)
+  kKernelBlockAndDebug,  // "Kernel Block #" (m_kernel_block, 50 when missing), "Debug Messages in Eventlog"
 };
 enum class Debug : uint8_t { kMember, kNone };  // the class has alg_debug, or no debug level
 enum class Checks : uint8_t {
@@ -145,10 +145,10 @@ enum class Mapped : uint8_t {
 // The page geometry a member's fixed fields need (what the refusal says
 // they need is Texts::geometry_needs).
 struct Geometry {
-  uint32_t main_bytes = 0;    // 0: any
-  uint32_t spare_bytes = 0;   // at least (or exactly, spare_exact)
+  uint32_t main_bytes = 0;   // 0: any
+  uint32_t spare_bytes = 0;  // at least (or exactly, spare_exact)
   bool spare_exact = false;
-  uint32_t max_blocks = 0;    // 0: any
+  uint32_t max_blocks = 0;  // 0: any
   // The signature at q = m_page_size / 4 with q .. q + 10 inside the first
   // 528-byte sector's spare bytes (512 .. 527), at most 4q blocks.
   bool quarter_page = false;
@@ -207,13 +207,13 @@ struct TablePage {
   // What pages 1 and up of the table blocks get.
   enum Others : uint8_t {
     kImage,
-    kErasedOnAll,   // an erased page on every socket (one buffer each)
+    kErasedOnAll,  // an erased page on every socket (one buffer each)
     kUnprogrammed,
   };
   enum Sockets : uint8_t {
-    kActive,     // active sockets; the others keep the image page
-    kAll,        // every socket
-    kAllBlank,   // every socket gets a buffer; inactive ones an erased page
+    kActive,    // active sockets; the others keep the image page
+    kAll,       // every socket
+    kAllBlank,  // every socket gets a buffer; inactive ones an erased page
   };
   // kImagePage: the image page whole, no signature written (the image
   // carries what the table page needs besides the pairs).
@@ -332,8 +332,8 @@ struct FamilyRules {
     // (build date, build time, m_bbt_enabled or the start block, alg_debug)
     Line banner = Line::None();
     Debug debug = Debug::kMember;
-    uint32_t debug_floor = 0;   // a lower level read at Initialize is raised to it
-    bool reread_debug = false;  // read again at mapping, printing and read-back
+    uint32_t debug_floor = 0;              // a lower level read at Initialize is raised to it
+    bool reread_debug = false;             // read again at mapping, printing and read-back
     const char* geometry_needs = nullptr;  // what the page needs (Format::geometry)
     const char* length_msg = "Partition length exceeds partition size.";
     bool check_lines = false;  // a "Partition Table Error: ..." line before each refusal but the overlap
@@ -626,11 +626,11 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       uint8_t* P = m_bbt_page_p[s];
       Flexmemcpy(P, reinterpret_cast<uint8_t*>(pages[s]), this->m_page_size + this->m_spare_size, 0);
       this->BBMgr_SwapEndian(P, 0, nullptr, 0);
-      Post(lines.hello, s, unsigned(T), i, unsigned(this->m_page_size), unsigned(active), s,
-           unsigned(P[512]), unsigned(P[513]));
-      const bool isTable = fbbt::SignatureIs(P, q, fbbt::kMainPattern) ||
-                           (rb.mirror_until_found && m_bbt_found_blk[s] == 0 &&
-                            fbbt::SignatureIs(P, q, fbbt::kMirrorPattern));
+      Post(lines.hello, s, unsigned(T), i, unsigned(this->m_page_size), unsigned(active), s, unsigned(P[512]),
+           unsigned(P[513]));
+      const bool isTable =
+          fbbt::SignatureIs(P, q, fbbt::kMainPattern) ||
+          (rb.mirror_until_found && m_bbt_found_blk[s] == 0 && fbbt::SignatureIs(P, q, fbbt::kMirrorPattern));
       if (!isTable) continue;
       Post(lines.found, SocketLabel(s), int(T), i);
       fbbt::ForEachBadPair(P, rb.layout, this->m_mainarea_sz_bytes, this->m_dev_blocks,
@@ -651,8 +651,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
 
   bool BB_GetBadBlockInfo(uint8_t* info) override {
     if (info == nullptr || !Rules().HasTables() || m_bbt_found_index == -1) return false;
-    fbbt::MixedDevicesRefuse(this->m_flashapi_p, ActiveDUTMaskGet(), m_bbt_found_blk,
-                             m_bbt_found_index);
+    fbbt::MixedDevicesRefuse(this->m_flashapi_p, ActiveDUTMaskGet(), m_bbt_found_blk, m_bbt_found_index);
     std::memcpy(info, m_mark_info_p, this->m_dev_blocks);
     return true;
   }
@@ -667,8 +666,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   }
   void PrintMappedBlocks(int s) {
     const gmpf::Mapped m = Txt().mapped;
-    const bool notUsed = m == gmpf::Mapped::kWithNotUsed ||
-                         (m == gmpf::Mapped::kNotUsedWhenDetailed && DebugLevel() > 1);
+    const bool notUsed =
+        m == gmpf::Mapped::kWithNotUsed || (m == gmpf::Mapped::kNotUsedWhenDetailed && DebugLevel() > 1);
     for (uint32_t i = 0; i < this->m_bad_blk_listed[s]; ++i) {
       const uint32_t b = this->m_bad_blk_list[s][i].block;
       if (b >= this->m_dev_blocks) continue;
@@ -703,9 +702,9 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   // Default hooks.
   void TableCheckBytes(uint8_t*, uint32_t) {}
   void TableSelfCheck(uint8_t*, uint32_t) {}
-  void PartitionExtraRead(unsigned) {}                 // after partition p's Length
-  uint32_t InPlacePartitions() const { return 0; }     // the first partitions mapped in place
-  void MapsBuilt() {}                                  // after the maps of a power-up
+  void PartitionExtraRead(unsigned) {}              // after partition p's Length
+  uint32_t InPlacePartitions() const { return 0; }  // the first partitions mapped in place
+  void MapsBuilt() {}                               // after the maps of a power-up
 
   // The line of every bad block inside in-place partition p.
   void InPlaceLines(int s, int32_t p, const uint32_t* bad, uint32_t n) {
@@ -747,8 +746,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
       case gmpf::TablePartition::kAlways:
         return true;
       case gmpf::TablePartition::kByBbtEnabled:
-        if constexpr (Fmt().params == gmpf::Params::kBbtEnabledAndDebug)
-          return self().m_bbt_enabled == 0;
+        if constexpr (Fmt().params == gmpf::Params::kBbtEnabledAndDebug) return self().m_bbt_enabled == 0;
         return false;
       case gmpf::TablePartition::kNone:
         break;
@@ -757,9 +755,7 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
   }
   int32_t TablePartitionIndex() { return HasTablePartition() ? MaxPartitions() - 1 : -1; }
   // A table page is wanted for the top blocks (not with "BBT Enabled").
-  bool TableWanted() {
-    return Fmt().table != gmpf::TablePartition::kByBbtEnabled || HasTablePartition();
-  }
+  bool TableWanted() { return Fmt().table != gmpf::TablePartition::kByBbtEnabled || HasTablePartition(); }
 
   // Formats a line into buf0 and posts it where the line goes.
   template <class... A>
@@ -881,7 +877,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
         if (end != qmp::kUnused && end > dev)
           this->Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
         if (end < start) this->Fail(ERR_CONFIG, LM_HERE, "Partition Start address exceeds end address.");
-        if (p > 0 && start != qmp::kUnused && prevEnd >= start) this->Fail(ERR_CONFIG, LM_HERE, "Partition overlap.");
+        if (p > 0 && start != qmp::kUnused && prevEnd >= start)
+          this->Fail(ERR_CONFIG, LM_HERE, "Partition overlap.");
       }
       if (start != qmp::kUnused) last = int32_t(p);
     }
@@ -944,8 +941,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     if (r.format.search == gmpf::TableSearch::kReservedTop) EnableRun(dev - 1, 2, true);
     h->BlockEnableCommit();
     if (r.texts.warn_unwritten_table && table >= 0) {
-      const uint64_t dataEnd = uint64_t(this->m_dwDevicePartitionStartBlock[table]) +
-                               this->m_dwDevicePartitionLength[table];
+      const uint64_t dataEnd =
+          uint64_t(this->m_dwDevicePartitionStartBlock[table]) + this->m_dwDevicePartitionLength[table];
       if (dataEnd < dev)
         Post(gmpf::Line::Log("GMPF_NFC_IMX_ECC- BB-table block %d is not programmed (partition %d): "
                              "no BB-table is written"),
@@ -1036,14 +1033,14 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
     const uint32_t found = fbbt::HighestGoodBlocks(bad, n, dev - 1, dev - 4, 2, top);
     for (uint32_t k = 0; k < found; ++k) map[dev - 1 - k] = top[k];
     if (found < 2) {
-      Post(gmpf::Line::Log("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d"),
-           int(4 - found), SocketLabel(s));
-      this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s),
-                                           4 - found, 0x5555);
+      Post(gmpf::Line::Log("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d"), int(4 - found),
+           SocketLabel(s));
+      this->m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 4 - found,
+                                           0x5555);
       return;
     }
-    Post(gmpf::Line::Log("SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n"),
-         SocketLabel(s), int(dev - 1), int(map[dev - 1]), int(dev - 2), int(map[dev - 2]));
+    Post(gmpf::Line::Log("SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n"), SocketLabel(s),
+         int(dev - 1), int(map[dev - 1]), int(dev - 2), int(map[dev - 2]));
   }
 
   // ---- the table page ----
@@ -1143,8 +1140,8 @@ class GmpfPartitionMap : public QmpPartitionMap<Derived, BBMgr_Qualcomm, 16>, pu
          unsigned(e[5]), unsigned(e[6]), unsigned(e[7]), unsigned(e[8]));
     for (int j = 0; j < 9; ++j) {
       if (e[j] != P[519 + j]) {
-        Post(gmpf::Line::Log("BB-TABLE ECC Calculation Error! %X %X %X "), unsigned(j),
-             unsigned(P[519 + j]), unsigned(e[j]));
+        Post(gmpf::Line::Log("BB-TABLE ECC Calculation Error! %X %X %X "), unsigned(j), unsigned(P[519 + j]),
+             unsigned(e[j]));
         this->Fail(ERR_ALGORITHM, LM_HERE, "Bbt0 Signature has wrong ECC value.");
       }
       if (erase) P[519 + j] = 0xFF;

@@ -2,8 +2,7 @@
 
 #include "platform/ose.h"
 
-BB_SCHEME_REGISTRATION("Block 0 Only", "BBMgr_Block0Only", 209,
-                       (&SchemeConstruct<BBMgr_Block0OnlyType>))
+BB_SCHEME_REGISTRATION("Block 0 Only", "BBMgr_Block0Only", 209, (&SchemeConstruct<BBMgr_Block0OnlyType>))
 
 void BBMgr_Block0OnlyType::Initialize() {
   ose::dbgprintf("BBMgr_Block0OnlyType::Initialize()\n");

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "schemes/skip/SkipPartitionMap.h"
 #include "platform/ose.h"
+#include "schemes/skip/SkipPartitionMap.h"
 
 BB_SCHEME_CLASS("Mixed style Multiple Partition", BBMgr_MorvathSkipType, 203)
 
@@ -113,10 +113,11 @@ uint32_t BBMgr_MorvathSkipType::NumBlocksProgGet() {
   return m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks;
 }
 
-void BBMgr_MorvathSkipType::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
-                                        uint8_t* bufs[4], ImagePageInfo& info) {
+void BBMgr_MorvathSkipType::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                                        ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
-  const uint32_t end = blk < kBootImageBlocks ? m_dwDevicePartitionEndBlock[0] : m_dwDevicePartitionEndBlock[1];
+  const uint32_t end =
+      blk < kBootImageBlocks ? m_dwDevicePartitionEndBlock[0] : m_dwDevicePartitionEndBlock[1];
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     const uint32_t phys = m_dwBlockMap[s] ? m_dwBlockMap[s][blk] : skipmpf::kUnmapped;
     if (phys < m_dev_blocks && phys <= end) continue;

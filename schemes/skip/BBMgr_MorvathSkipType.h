@@ -7,7 +7,6 @@
 
 class BBMgr_MorvathSkipType : public BBMgr_Skip {
  public:
-
   BBMgr_MorvathSkipType(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_MorvathSkipType() override;
 

@@ -27,7 +27,8 @@ void BBMgr_Segger_StorageLayer::Initialize() {
   if (m_spare_sz_bytes < kSpareBytes)
     Fail(ERR_CONFIG, LM_HERE, "Skip with Segger StorageLayer: the codes need 64 spare bytes.");
   if (m_pPageBuf == nullptr) {
-    m_pPageBuf = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, "Malloc is not successful.\n"));
+    m_pPageBuf =
+        static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, "Malloc is not successful.\n"));
   }
   std::memset(m_pPageBuf, 0xFF, m_page_tot_sz_bytes);
 }

@@ -7,10 +7,8 @@
 
 class BBMgr_SkipMPF_No_OMAP : public SkipPartitionMap<BBMgr_SkipMPF_No_OMAP, 16> {
  public:
-  static constexpr skipmpf::SkipMapRules kRules = skipmpf::SkipMapRules()
-                                                      .FirstKeepsNoData()
-                                                      .OutsideKept()
-                                                      .NoMarkTable();
+  static constexpr skipmpf::SkipMapRules kRules =
+      skipmpf::SkipMapRules().FirstKeepsNoData().OutsideKept().NoMarkTable();
   BBMgr_SkipMPF_No_OMAP(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_SkipMPF_No_OMAP() override;
 

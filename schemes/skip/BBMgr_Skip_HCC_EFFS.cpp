@@ -30,7 +30,9 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
   socketpages::AllocEach(*this, m_pBBPage, m_dwPageBytes, "bad-block page", LM_HERE);
 }
 
-uint32_t BBMgr_Skip_HCC_EFFS::CRC32Helper(uint32_t crc, uint8_t byte) { return ecc::HccCrc32Update(crc, &byte, 1); }
+uint32_t BBMgr_Skip_HCC_EFFS::CRC32Helper(uint32_t crc, uint8_t byte) {
+  return ecc::HccCrc32Update(crc, &byte, 1);
+}
 
 void BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(uint8_t* out, const uint8_t* data, uint32_t length) {
   PutLe32(out, ecc::HccCrc32(data, length));
@@ -65,7 +67,8 @@ bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {
     if (m_pBBPage[s] == nullptr || BuildPage(s)) continue;
     // A list longer than the page holds would be cut: the socket fails.
     char msg[120];
-    std::snprintf(msg, sizeof msg, "Too many bad blocks for the HCC EFFS bad-block page on Skt%d: %d (at most %d)",
+    std::snprintf(msg, sizeof msg,
+                  "Too many bad blocks for the HCC EFFS bad-block page on Skt%d: %d (at most %d)",
                   int(SocketNumChange(uint32_t(s) + 1)), int(m_bad_blk_listed[s]), int(kListEntries));
     m_flashapi_p->EvtLogPost(msg);
     if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;

@@ -15,7 +15,9 @@ using byteorder::PutLe32;
 }  // namespace
 
 BBMgr_Skip_KTW::BBMgr_Skip_KTW(BB_SCHEME_CTOR_PARAMS)
-    : SkipVariant(BB_SCHEME_CTOR_ARGS), m_pPageBuf{nullptr, nullptr, nullptr, nullptr}, m_pSpecialBBmark(nullptr) {}
+    : SkipVariant(BB_SCHEME_CTOR_ARGS),
+      m_pPageBuf{nullptr, nullptr, nullptr, nullptr},
+      m_pSpecialBBmark(nullptr) {}
 
 BBMgr_Skip_KTW::~BBMgr_Skip_KTW() {
   ose::dbgprintf("BBMgr_Skip_KTW: dtor\n");
@@ -31,8 +33,8 @@ void BBMgr_Skip_KTW::Initialize() {
   BadBlockMgr::Initialize();
   if (m_pSpecialBBmark == nullptr) {
     if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, skipvariant::kWidthError);
-    m_pSpecialBBmark = static_cast<uint16_t*>(
-        HostAlloc(2 * kMarkEntries, LM_HERE, "Allocation of KTW Failed."));
+    m_pSpecialBBmark =
+        static_cast<uint16_t*>(HostAlloc(2 * kMarkEntries, LM_HERE, "Allocation of KTW Failed."));
     for (uint32_t i = 0; i < kMarkEntries; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
     m_pSpecialBBmark[0] = SPECIAL_BBMARK_LOW_AND;
     m_pSpecialBBmark[53] = SPECIAL_BBMARK_LOW_AND;
@@ -43,9 +45,8 @@ void BBMgr_Skip_KTW::Initialize() {
     Fail(ERR_CONFIG, LM_HERE, "KTW header pages need pages of 2048 + 64 bytes.");
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     if (m_pPageBuf[s] == nullptr)
-      m_pPageBuf[s] = static_cast<uint8_t*>(HostAlloc(
-          (m_page_size + m_spare_size) * m_dev_word_size, LM_HERE,
-          "Allocation of KTW Failed."));
+      m_pPageBuf[s] = static_cast<uint8_t*>(
+          HostAlloc((m_page_size + m_spare_size) * m_dev_word_size, LM_HERE, "Allocation of KTW Failed."));
 }
 
 uint32_t BBMgr_Skip_KTW::NumBlocksReadGet() { return HeaderStart(); }

@@ -38,10 +38,13 @@ class BBMgr_Skip_KTW : public SkipVariant<BBMgr_Skip_KTW> {
   uint32_t make_ecc_256word(const uint16_t* words);
 
   uint8_t* m_pPageBuf[MAX_SOCKET_NUM];  // one page per socket, host memory, owned
-  uint16_t* m_pSpecialBBmark;          // kMarkEntries entries, host memory, owned
+  uint16_t* m_pSpecialBBmark;           // kMarkEntries entries, host memory, owned
 
  private:
   // First logical block of the header blocks (N - 4, or 0 for a shorter image).
-  uint32_t HeaderStart() { const uint32_t n = NumBlocksProgGet(); return n > kHeaderBlocks ? n - kHeaderBlocks : 0; }
+  uint32_t HeaderStart() {
+    const uint32_t n = NumBlocksProgGet();
+    return n > kHeaderBlocks ? n - kHeaderBlocks : 0;
+  }
   void HeaderRewrite(int s, uint8_t* page);
 };

@@ -7,7 +7,8 @@
 
 BB_SCHEME_CLASS("Skip MTK8636", BBMgr_Skip_MTK8636, 290)
 
-BBMgr_Skip_MTK8636::BBMgr_Skip_MTK8636(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_BBTable(nullptr) {
+BBMgr_Skip_MTK8636::BBMgr_Skip_MTK8636(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_BBTable(nullptr) {
   ose::dbgprintf("BBMgr_Skip_MTK8636: Ctor\n");
 }
 
@@ -50,7 +51,8 @@ int BBMgr_Skip_MTK8636::BB_MarkQueryPage(int index, int, int& page, uint16_t* ex
 int BBMgr_Skip_MTK8636::BB_MarkAnalyzePageResult(int, int blk, uint16_t* result) {
   if (m_BBTable == nullptr || blk < 0 || uint32_t(blk) >= m_dev_blocks) Fail(ERR_INDEX, LM_HERE, nullptr);
   const uint32_t active = ::ActiveDUTMaskGet();
-  const uint32_t bad = (active & ~uint32_t(BBUnitGet(result, M()))) | (active & ~uint32_t(BBUnitGet(result, M() + 1)));
+  const uint32_t bad =
+      (active & ~uint32_t(BBUnitGet(result, M()))) | (active & ~uint32_t(BBUnitGet(result, M() + 1)));
   if ((bad & 0xF) != 0) m_BBTable[blk] = uint8_t(m_BBTable[blk] | (bad & 0xF));
   return 0;
 }

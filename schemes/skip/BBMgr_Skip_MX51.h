@@ -14,8 +14,8 @@ class BBMgr_Skip_MX51 : public ImxHeaderSkip<BBMgr_Skip_MX51> {
   static constexpr uint32_t kMarkEntries = 200;
   static constexpr uint32_t kNoBbtBlock = 0xFFFFFFFFu;
   // Header fields (page 0 of an area).
-  static constexpr uint32_t kVersionField = 40;   // 02 00 00 CB
-  static constexpr uint32_t kBodyEndField = 52;   // physical block of the first reserve block
+  static constexpr uint32_t kVersionField = 40;  // 02 00 00 CB
+  static constexpr uint32_t kBodyEndField = 52;  // physical block of the first reserve block
   static constexpr uint32_t kOneFields[2] = {56, 60};
   static constexpr uint32_t kCountField = 68;
   // The 524-byte units the 14-byte code protects (code at unit + 524).

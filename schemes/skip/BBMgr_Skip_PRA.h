@@ -6,7 +6,6 @@
 
 class BBMgr_Skip_PRA : public SkipVariant<BBMgr_Skip_PRA> {
  public:
-
   BBMgr_Skip_PRA(BB_SCHEME_CTOR_PARAMS);
 
   void Initialize() override;

@@ -41,7 +41,8 @@ void BBMgr_Skip_Partition_Table::Initialize() {
   // codes every sector's spare chunk, and 236 page pairs fill four block
   // pairs of exactly 128 pages.
   const uint32_t main = m_mainarea_sz_bytes, spare = m_spare_sz_bytes;
-  if (m_pages_per_blk != kPagesPerBlock || main < kMinMainBytes || spare < kSpareChunk * (main / kSectorBytes)) {
+  if (m_pages_per_blk != kPagesPerBlock || main < kMinMainBytes ||
+      spare < kSpareChunk * (main / kSectorBytes)) {
     char msg[240];
     std::snprintf(msg, sizeof msg,
                   "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes "
@@ -66,10 +67,11 @@ void BBMgr_Skip_Partition_Table::Initialize() {
   m_flashapi_p->SFValueGet(kFreeBlocksName, &m_dwFreeBlocks);
   for (int i = 0; i < 2; ++i) {
     char line[160];
-    std::snprintf(line, sizeof line,
-                  "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
-                  i, unsigned(m_dwDevPartitionSt[i]), unsigned(m_dwDevPartitionLen[i]), unsigned(m_dwFreeBlocks),
-                  unsigned(m_dwDataStartBlock));
+    std::snprintf(
+        line, sizeof line,
+        "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
+        i, unsigned(m_dwDevPartitionSt[i]), unsigned(m_dwDevPartitionLen[i]), unsigned(m_dwFreeBlocks),
+        unsigned(m_dwDataStartBlock));
     m_flashapi_p->EvtLogPost(line);
   }
 
@@ -77,16 +79,24 @@ void BBMgr_Skip_Partition_Table::Initialize() {
   const uint64_t dev = m_dev_blocks, t = m_dwDevPartitionSt[1], len = m_dwDevPartitionLen[1];
   const uint64_t free = m_dwFreeBlocks, data = m_dwDataStartBlock;
   if (free > 2 * kMaxFreePairs || free > dev)
-    Refuse(LM_HERE, "Skip in Partitions with Table: \"SPWT:Free Block Numer\" %u is above %u (the last table page lists 256 spare pairs)",
+    Refuse(LM_HERE,
+           "Skip in Partitions with Table: \"SPWT:Free Block Numer\" %u is above %u (the last table page "
+           "lists 256 spare pairs)",
            m_dwFreeBlocks, free > dev ? m_dev_blocks : 2 * kMaxFreePairs);
   if (t + kTableBlocks > dev - free)
-    Refuse(LM_HERE, "Skip in Partitions with Table: the table blocks from \"SPWT:Table Partition Start Block\" %u pass the data area's end %u",
+    Refuse(LM_HERE,
+           "Skip in Partitions with Table: the table blocks from \"SPWT:Table Partition Start Block\" %u "
+           "pass the data area's end %u",
            m_dwDevPartitionSt[1], uint32_t(dev - free));
   if (t + len == 0 || t + len > dev - free)
-    Refuse(LM_HERE, "Skip in Partitions with Table: \"SPWT:Table Partition Block Number\" %u ends partition 1 outside blocks 0..%u",
+    Refuse(LM_HERE,
+           "Skip in Partitions with Table: \"SPWT:Table Partition Block Number\" %u ends partition 1 outside "
+           "blocks 0..%u",
            m_dwDevPartitionLen[1], uint32_t(dev - free - 1));
   if (data + uint64_t(kTablePages) * 2 * kDataPerPage > dev)
-    Refuse(LM_HERE, "Skip in Partitions with Table: the 3776 data blocks from \"SPWT:Data Partition Start Block\" %u pass the device's %u blocks",
+    Refuse(LM_HERE,
+           "Skip in Partitions with Table: the 3776 data blocks from \"SPWT:Data Partition Start Block\" %u "
+           "pass the device's %u blocks",
            m_dwDataStartBlock, m_dev_blocks);
 
   // Partition 0 carries no image data.
@@ -194,8 +204,14 @@ void BBMgr_Skip_Partition_Table::Swap3BEdian(uint8_t* p, int len) {
 
 void BBMgr_Skip_Partition_Table::Ecc_13B_BCH(const uint8_t* data, uint8_t* parity, int len) {
   if (len != int(kEccDataBytes)) Fail(ERR_ASSERT, LM_HERE, "assert failed: len == 515");
-  static const SpareEccBch code({13, 0x201B, 8, kEccDataBytes, kEccBytes, {ecc::BitOrder::LsbFirst, false},
-                                 {ecc::Packing::LowFirst, ecc::BitOrder::LsbFirst, ecc::Packing::Left, false}});
+  static const SpareEccBch code(
+      {13,
+       0x201B,
+       8,
+       kEccDataBytes,
+       kEccBytes,
+       {ecc::BitOrder::LsbFirst, false},
+       {ecc::Packing::LowFirst, ecc::BitOrder::LsbFirst, ecc::Packing::Left, false}});
   uint8_t msg[kEccDataBytes];
   std::memcpy(msg, data, kEccDataBytes);
   Swap2BEdian(msg, kSectorBytes);
@@ -225,7 +241,8 @@ void BBMgr_Skip_Partition_Table::TablePage(int s, uint8_t* buf, uint32_t blk, ui
   if (t == kLastTablePage) {
     const uint32_t n = m_dwFreePairs[s], first = m_dev_blocks - m_dwFreeBlocks;
     UpdateInfo(buf + kFreeCountAt, n);
-    for (uint32_t j = 0; j < n && j < kMaxFreePairs; ++j) UpdateInfo(buf + kFreeListAt + 4 * j, map[first + 2 * j]);
+    for (uint32_t j = 0; j < n && j < kMaxFreePairs; ++j)
+      UpdateInfo(buf + kFreeListAt + 4 * j, map[first + 2 * j]);
   }
   UpdateInfo(buf + kGoodAt, m_dwGoodBlocks[s]);
   UpdateInfo(buf + kBadPairsAt, m_dwBadPairBlocks[s]);

@@ -31,17 +31,17 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
   static constexpr uint32_t kTablePages = 236;
   static constexpr uint32_t kLastTablePage = kTablePages - 1;
   static constexpr uint32_t kPagesPerBlock = 128;
-  static constexpr uint32_t kDataPerPage = 8;       // data block pairs per table page
-  static constexpr uint32_t kSystemFirst = 64;      // the 24 pairs of logical blocks 64..111
+  static constexpr uint32_t kDataPerPage = 8;   // data block pairs per table page
+  static constexpr uint32_t kSystemFirst = 64;  // the 24 pairs of logical blocks 64..111
   static constexpr uint32_t kSystemPairs = 24;
   // Field offsets in a table page (each field 4 bytes, UpdateInfo).
-  static constexpr uint32_t kSystemAt = 12;         // even page
-  static constexpr uint32_t kDataOddAt = 16;        // odd page
-  static constexpr uint32_t kDataEvenAt = 1208;     // even page
-  static constexpr uint32_t kOwnPairAt = 1804;      // even page: this table block's pair
-  static constexpr uint32_t kFreeCountAt = 2256;    // last table page
+  static constexpr uint32_t kSystemAt = 12;       // even page
+  static constexpr uint32_t kDataOddAt = 16;      // odd page
+  static constexpr uint32_t kDataEvenAt = 1208;   // even page
+  static constexpr uint32_t kOwnPairAt = 1804;    // even page: this table block's pair
+  static constexpr uint32_t kFreeCountAt = 2256;  // last table page
   static constexpr uint32_t kFreeListAt = 2260;
-  static constexpr uint32_t kGoodAt = 3284;         // even page
+  static constexpr uint32_t kGoodAt = 3284;  // even page
   static constexpr uint32_t kBadPairsAt = 3288;
   static constexpr uint32_t kMaxFreePairs = (kGoodAt - kFreeListAt) / 4;
   // Spare area: per 512-byte sector 16 bytes, 3 of data then 13 of code.
@@ -50,7 +50,7 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
   static constexpr uint32_t kSpareData = 3;
   static constexpr uint32_t kEccDataBytes = kSectorBytes + kSpareData;
   static constexpr uint32_t kEccBytes = 13;
-  static constexpr uint32_t kEvenSectors[4] = {0, 2, 3, 6};  // the sectors holding fields
+  static constexpr uint32_t kEvenSectors[4] = {0, 2, 3, 6};    // the sectors holding fields
   static constexpr uint32_t kMinMainBytes = 7 * kSectorBytes;  // sector 6 holds the counts
 
   explicit BBMgr_Skip_Partition_Table(BB_SCHEME_CTOR_PARAMS);

@@ -49,8 +49,7 @@ void BBMgr_Skip_Sturine::Initialize() {
     std::memset(m_pListPage[s], 0xFF, m_page_sz_bytes);
     // A 32-bit entry per device block: a list never holds more.
     if (!m_pBadBlockList[s])
-      m_pBadBlockList[s] =
-          static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
+      m_pBadBlockList[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
     for (uint32_t i = 0; i < m_dev_blocks; ++i) m_pBadBlockList[s][i] = 0xFFFFFFFFu;
     for (uint8_t** p : {&m_pBadBlockHigh[s], &m_pBadBlockLow[s]})
       if (!*p) *p = static_cast<uint8_t*>(HostAlloc(m_dev_blocks, LM_HERE, kNoMemory));

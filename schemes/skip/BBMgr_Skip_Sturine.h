@@ -15,7 +15,7 @@
 class BBMgr_Skip_Sturine : public SkipVariant<BBMgr_Skip_Sturine> {
  public:
   static constexpr uint32_t kListPage = 15;
-  static constexpr uint32_t kEarlyBlocks = 4;     // blocks 0-3
+  static constexpr uint32_t kEarlyBlocks = 4;  // blocks 0-3
   static constexpr uint32_t kEarlyBadAllowed = 2;
   static constexpr uint32_t kListStartMagic = 0xCEFAADBAu;
   static constexpr uint32_t kListEndMagic = 0xAFDEFECAu;

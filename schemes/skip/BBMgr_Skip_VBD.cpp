@@ -79,8 +79,7 @@ void BBMgr_Skip_VBD::Initialize() {
     Fail(ERR_CONFIG, LM_HERE, "Skip VBD: the page does not hold its sectors of 1024 + 32 bytes.");
   for (uint8_t** p : {&m_pPageBuf, &m_pBlankPage}) {
     if (*p == nullptr)
-      *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE,
-                                                        "Malloc is not successful."));
+      *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "Malloc is not successful."));
     std::memset(*p, 0xFF, m_page_sz_bytes);
   }
 }

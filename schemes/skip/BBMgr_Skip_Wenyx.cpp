@@ -15,7 +15,7 @@ static_assert(BBMgr_Skip_Wenyx::kSectorBytes == ecc::sector::kBch8DataBytes &&
               "the header sectors' code is the toolkit's BCH-8 sector code");
 
 const char* const BBMgr_Skip_Wenyx::kNames[kHeaderEntries] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
-                                                             "k1",    "root0", "root1", "WenyxFS"};
+                                                              "k1",    "root0", "root1", "WenyxFS"};
 
 using socketpages::PutBe32;
 
@@ -62,8 +62,8 @@ void BBMgr_Skip_Wenyx::Initialize() {
   // partition 1 on.
   for (uint32_t p = 1; p < kPartitions; ++p)
     if (Used(p) && !Used(p - 1)) {
-      std::snprintf(msg, sizeof msg, "Skip Wenyx: QMP Partition %d is not used but QMP Partition %d is", int(p),
-                    int(p + 1));
+      std::snprintf(msg, sizeof msg, "Skip Wenyx: QMP Partition %d is not used but QMP Partition %d is",
+                    int(p), int(p + 1));
       Fail(ERR_CONFIG, LM_HERE, msg);
     }
 
@@ -103,8 +103,9 @@ void BBMgr_Skip_Wenyx::Initialize() {
   for (uint32_t j = 0; j + 1 < kPartitions && Used(j); ++j) {
     if (!Used(j + 1) || m_dwDevicePartitionStartBlock[j + 1] - 1 == m_dwDevicePartitionEndBlock[j]) continue;
     m_flashapi_p->EvtLogPost("BBMgr_Skip_Wenyx::Initialize===> Partition table check failed!");
-    std::snprintf(msg, sizeof msg, "Partition %d start %d not contiguous with Parition %d end %d\n", int(j + 1),
-                  int(m_dwDevicePartitionStartBlock[j + 1]), int(j), int(m_dwDevicePartitionEndBlock[j]));
+    std::snprintf(msg, sizeof msg, "Partition %d start %d not contiguous with Parition %d end %d\n",
+                  int(j + 1), int(m_dwDevicePartitionStartBlock[j + 1]), int(j),
+                  int(m_dwDevicePartitionEndBlock[j]));
     m_flashapi_p->EvtLogPost(msg);
     Fail(ERR_INDEX, LM_HERE, nullptr);
   }
@@ -115,8 +116,8 @@ void BBMgr_Skip_Wenyx::Initialize() {
   }
   for (uint8_t*& page : m_pHeadPage)
     if (page == nullptr) {
-      page = static_cast<uint8_t*>(
-          socketpages::Alloc(*this, m_page_tot_sz_bytes + 100, "header page", LM_HERE));
+      page =
+          static_cast<uint8_t*>(socketpages::Alloc(*this, m_page_tot_sz_bytes + 100, "header page", LM_HERE));
       std::memset(page, 0xFF, m_page_tot_sz_bytes + 100);
     }
 }

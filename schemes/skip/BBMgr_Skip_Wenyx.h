@@ -10,16 +10,16 @@
 class BBMgr_Skip_Wenyx : public BBMgr_Skip {
  public:
   static constexpr uint32_t kPartitions = 16;
-  static constexpr uint32_t kHeaderEntries = 9;      // partitions 1..9 are described
-  static constexpr uint32_t kHeaderBytes = 428;      // per socket
+  static constexpr uint32_t kHeaderEntries = 9;  // partitions 1..9 are described
+  static constexpr uint32_t kHeaderBytes = 428;  // per socket
   static constexpr uint32_t kHeadBytes = 4 * kHeaderBytes + 100;
   static constexpr uint32_t kMagic = 0xB005F1AD;
-  static constexpr uint32_t kEntryAt = 8;            // entry j at 8 + 28 j
-  static constexpr uint32_t kEntryBytes = 28;        // start, length, size, 16-byte name
+  static constexpr uint32_t kEntryAt = 8;      // entry j at 8 + 28 j
+  static constexpr uint32_t kEntryBytes = 28;  // start, length, size, 16-byte name
   static constexpr uint32_t kNameAt = 12;
   static constexpr uint32_t kNameBytes = 16;
   static constexpr uint8_t kMarker[3] = {0xFF, 0x85, 0x19};  // spare bytes 0..2
-  static constexpr uint32_t kCodeAt = 3;             // sector k's code at spare + 3 + k spare / 4
+  static constexpr uint32_t kCodeAt = 3;                     // sector k's code at spare + 3 + k spare / 4
   static constexpr uint32_t kSectors = 4;
   static constexpr uint32_t kSectorBytes = 512;
   static constexpr uint32_t kCodeBytes = 13;

@@ -26,8 +26,9 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
   const skipmpf::PartitionArrays t{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, kPartitions};
   // The map ignores the partitions: a partition's data may run past its end.
-  m_dwNumPartitions = skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kBytes, m_pages_per_blk * m_dwMainAreaBytes,
-                                                  skipmpf::DataLength::kMayRunPast);
+  m_dwNumPartitions =
+      skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kBytes, m_pages_per_blk * m_dwMainAreaBytes,
+                                  skipmpf::DataLength::kMayRunPast);
   // The last program-list step starts after the last partition.
   if (m_dwNumPartitions == 0) Fail(ERR_CONFIG, LM_HERE, "SMP Partition Number must be 1 or more.");
   if (m_dwMainAreaBytes != 2048) {
@@ -48,7 +49,8 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
   }
   // After the last partition (its end, or its data) only the two table
   // blocks are programmed.
-  for (uint64_t b = after; b < m_dev_blocks; ++b) host->BlockEnableSet(1, uint32_t(b), b + kTableBlocks >= m_dev_blocks);
+  for (uint64_t b = after; b < m_dev_blocks; ++b)
+    host->BlockEnableSet(1, uint32_t(b), b + kTableBlocks >= m_dev_blocks);
   host->BlockEnableCommit();
 
   if (m_pBbtBuf == nullptr) {
@@ -109,8 +111,8 @@ bool BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
   return stop;
 }
 
-void BBMgr_Skip_iMX51_2Kpage::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
-                                          uint8_t* bufs[4], ImagePageInfo& info) {
+void BBMgr_Skip_iMX51_2Kpage::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                                          ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (page == 0 && blk >= m_dev_blocks - kTableBlocks) {
     mode = DM_SOCKET_BUFFERS;

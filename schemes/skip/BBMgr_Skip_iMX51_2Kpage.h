@@ -17,9 +17,9 @@ class BBMgr_Skip_iMX51_2Kpage : public ImxSkipMaps<BBMgr_Skip_iMX51_2Kpage> {
   // A socket's table area: page A (mirror) then page B (main), 2112 bytes each.
   static constexpr uint32_t kTablePage = 2112;
   static constexpr uint32_t kArea = 2 * kTablePage;
-  static constexpr uint32_t kBits = 512;        // bad-block bits at the start of each page
-  static constexpr uint32_t kRecord = 512;      // the 8-byte record, then its code
-  static constexpr uint32_t kUnitBytes = 520;   // what the code protects
+  static constexpr uint32_t kBits = 512;       // bad-block bits at the start of each page
+  static constexpr uint32_t kRecord = 512;     // the 8-byte record, then its code
+  static constexpr uint32_t kUnitBytes = 520;  // what the code protects
   static constexpr uint8_t table0[8] = {0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF, 0xFF};  // "1tbB"
   static constexpr uint8_t table1[8] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xFF};  // "Bbt0"
 

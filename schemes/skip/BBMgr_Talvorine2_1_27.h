@@ -16,15 +16,15 @@ class BBMgr_Talvorine2_1 : public Talvorine2Core {
   // block 80's addresses into a8 + 2 (codes in 81), 84's into a9 + 2 (85).
   static constexpr talvorine::Talvorine2Layout kLayout =
       talvorine::Talvorine2Layout()
-          .Entries({talvorine::FirstGood(1),  talvorine::Fixed(65),      talvorine::Region(0),
-                    talvorine::Region(1),     talvorine::Region(1, 2),   talvorine::Region(2),
-                    talvorine::Region(2, 2),  talvorine::Region(3),      talvorine::Region(3, 2),
-                    talvorine::Region(4),     talvorine::Region(4, 2),   talvorine::Region(5),
-                    talvorine::Region(5, 2),  talvorine::Region(6),      talvorine::Region(6, 2),
-                    talvorine::Region(7),     talvorine::Region(7, 2),   talvorine::Region(8),
-                    talvorine::Region(8, 4),  talvorine::Region(9),      talvorine::Region(9, 4),
-                    talvorine::Region(9, 4),  talvorine::Fixed(129),     talvorine::FirstGood(129),
-                    talvorine::Fixed(385),    talvorine::FirstGood(385), talvorine::Fixed(449)})
+          .Entries({talvorine::FirstGood(1), talvorine::Fixed(65),      talvorine::Region(0),
+                    talvorine::Region(1),    talvorine::Region(1, 2),   talvorine::Region(2),
+                    talvorine::Region(2, 2), talvorine::Region(3),      talvorine::Region(3, 2),
+                    talvorine::Region(4),    talvorine::Region(4, 2),   talvorine::Region(5),
+                    talvorine::Region(5, 2), talvorine::Region(6),      talvorine::Region(6, 2),
+                    talvorine::Region(7),    talvorine::Region(7, 2),   talvorine::Region(8),
+                    talvorine::Region(8, 4), talvorine::Region(9),      talvorine::Region(9, 4),
+                    talvorine::Region(9, 4), talvorine::Fixed(129),     talvorine::FirstGood(129),
+                    talvorine::Fixed(385),   talvorine::FirstGood(385), talvorine::Fixed(449)})
           .Regions({1, 2, 2, 2, 2, 2, 2, 2, 4, 4})
           .CollapseTo(128)
           .Walks(talvorine::Walk::From(129, 384), talvorine::Walk::From(385, 448),

@@ -38,7 +38,7 @@ void ExtraBlockSkip::Initialize() {
   BadBlockMgr::Initialize();
   uint32_t v = 0;
   const bool given = m_rules.Remark() ? SFValueGetPrivate(kMarkPosition, &v, LM_HERE)
-                                    : m_flashapi_p->SFValueGet(kMarkPosition, &v);
+                                      : m_flashapi_p->SFValueGet(kMarkPosition, &v);
   if (given) m_dwBBMarkPos = v == kAllOnes ? m_rules.format.all_ones_mark_pos : v;
   for (uint8_t*& p : m_pBBListPage) {
     if (p != nullptr) continue;
@@ -54,8 +54,9 @@ void ExtraBlockSkip::Initialize() {
     char msg[160];
     const uint64_t markAt = 2 * (uint64_t(m_mainarea_sz_bytes / 2) + m_dwBBMarkPos);
     if (markAt >= m_page_sz_bytes) {
-      std::snprintf(msg, sizeof msg, "BB: mark position %u puts the re-mark byte at %llu, beyond the page of %u bytes",
-                    unsigned(m_dwBBMarkPos), static_cast<unsigned long long>(markAt), unsigned(m_page_sz_bytes));
+      std::snprintf(
+          msg, sizeof msg, "BB: mark position %u puts the re-mark byte at %llu, beyond the page of %u bytes",
+          unsigned(m_dwBBMarkPos), static_cast<unsigned long long>(markAt), unsigned(m_page_sz_bytes));
       Fail(ERR_CONFIG, LM_HERE, msg);
     }
     RemarkPagesBuild();
@@ -65,8 +66,7 @@ void ExtraBlockSkip::Initialize() {
 
 void ExtraBlockSkip::RemarkPagesBuild() {
   for (uint8_t** p : {&m_pMarkPage, &m_pBlankPage})
-    if (*p == nullptr)
-      *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
+    if (*p == nullptr) *p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
   std::memset(m_pBlankPage, 0xFF, m_page_sz_bytes);
   std::memset(m_pMarkPage, 0xFF, m_page_sz_bytes);
   std::memcpy(m_pMarkPage, MARK, kMarkBytes);

@@ -2,8 +2,7 @@
 
 namespace imxskip {
 
-uint32_t TopWalk(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t logBlk,
-                 uint32_t devBlocks) {
+uint32_t TopWalk(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t logBlk, uint32_t devBlocks) {
   int64_t phys = logBlk, top = int64_t(devBlocks) - 1;
   for (;;) {
     uint32_t k = 0;

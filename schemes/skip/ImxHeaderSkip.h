@@ -57,8 +57,7 @@ using byteorder::PutLe32;
 // blocks lie between it and the device's last block (the range shrinking
 // below the previous candidate each round), step down by their number.
 // Returns kUnmapped when the walk runs below block 0.
-uint32_t TopWalk(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t logBlk,
-                 uint32_t devBlocks);
+uint32_t TopWalk(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t logBlk, uint32_t devBlocks);
 
 }  // namespace imxskip
 

@@ -14,7 +14,8 @@ bool FailLongLists(BadBlockMgr& scheme, uint32_t capacity, const char* what) {
                   int(BadBlockMgr::SocketNumChange(uint32_t(s) + 1)), int(scheme.m_bad_blk_listed[s]),
                   int(capacity));
     scheme.m_flashapi_p->EvtLogPost(msg);
-    if (!scheme.m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
+    if (!scheme.m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1))
+      stop = true;
   }
   return stop;
 }

@@ -4,18 +4,17 @@
 
 namespace skipmpf {
 
-#define SMP_NAMES(kind)                                                                     \
-  {                                                                                         \
-    "SMP Partition 1 " kind, "SMP Partition 2 " kind, "SMP Partition 3 " kind,              \
-        "SMP Partition 4 " kind, "SMP Partition 5 " kind, "SMP Partition 6 " kind,          \
-        "SMP Partition 7 " kind, "SMP Partition 8 " kind, "SMP Partition 9 " kind,          \
-        "SMP Partition 10 " kind, "SMP Partition 11 " kind, "SMP Partition 12 " kind,       \
-        "SMP Partition 13 " kind, "SMP Partition 14 " kind, "SMP Partition 15 " kind,       \
-        "SMP Partition 16 " kind, "SMP Partition 17 " kind, "SMP Partition 18 " kind,       \
-        "SMP Partition 19 " kind, "SMP Partition 20 " kind, "SMP Partition 21 " kind,       \
-        "SMP Partition 22 " kind, "SMP Partition 23 " kind, "SMP Partition 24 " kind,       \
-        "SMP Partition 25 " kind, "SMP Partition 26 " kind, "SMP Partition 27 " kind,       \
-        "SMP Partition 28 " kind                                                            \
+#define SMP_NAMES(kind)                                                                                     \
+  {                                                                                                         \
+    "SMP Partition 1 " kind, "SMP Partition 2 " kind, "SMP Partition 3 " kind, "SMP Partition 4 " kind,     \
+        "SMP Partition 5 " kind, "SMP Partition 6 " kind, "SMP Partition 7 " kind, "SMP Partition 8 " kind, \
+        "SMP Partition 9 " kind, "SMP Partition 10 " kind, "SMP Partition 11 " kind,                        \
+        "SMP Partition 12 " kind, "SMP Partition 13 " kind, "SMP Partition 14 " kind,                       \
+        "SMP Partition 15 " kind, "SMP Partition 16 " kind, "SMP Partition 17 " kind,                       \
+        "SMP Partition 18 " kind, "SMP Partition 19 " kind, "SMP Partition 20 " kind,                       \
+        "SMP Partition 21 " kind, "SMP Partition 22 " kind, "SMP Partition 23 " kind,                       \
+        "SMP Partition 24 " kind, "SMP Partition 25 " kind, "SMP Partition 26 " kind,                       \
+        "SMP Partition 27 " kind, "SMP Partition 28 " kind                                                  \
   }
 
 const char* const kStartNames[kMaxPartitions] = SMP_NAMES("Start");
@@ -118,8 +117,8 @@ void MapRun(uint32_t* map, uint32_t devBlocks, const uint32_t* bad, uint32_t n, 
   }
 }
 
-void MarkTableSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
-                  uint32_t spareUnits, const BadBlockMgr& scheme) {
+void MarkTableSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords, uint32_t spareUnits,
+                  const BadBlockMgr& scheme) {
   qmp::SpecialMarkEntriesSet(table, n, wordSize, pageWords, spareUnits, scheme);
 }
 

@@ -212,8 +212,7 @@ class SkipPartitionMap : public BBMgr_Skip {
     last = 0;
   }
   // the page a block's page is programmed from (here the image's).
-  void SourcePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
-                  ImagePageInfo& info) {
+  void SourcePage(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4], ImagePageInfo& info) {
     BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   }
   // The partition holding logical block b, or N.
@@ -233,8 +232,8 @@ class SkipPartitionMap : public BBMgr_Skip {
 
 namespace skipmpf {
 // The QMP template's special-mark rules on a table of n entries.
-void MarkTableSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords,
-                  uint32_t spareUnits, const BadBlockMgr& scheme);
+void MarkTableSet(uint16_t* table, uint32_t n, uint32_t wordSize, uint32_t pageWords, uint32_t spareUnits,
+                  const BadBlockMgr& scheme);
 }  // namespace skipmpf
 
 template <class Derived, unsigned N>
@@ -244,8 +243,7 @@ void SkipPartitionMap<Derived, N>::PartitionSetup() {
   skipmpf::NamesPoint(m_pszPartitionStartName, m_pszPartitionEndName, m_pszPartitionLengthName, N);
   const skipmpf::PartitionArrays t{m_dwDevicePartitionStartBlock, m_dwDevicePartitionEndBlock,
                                    m_dwDevicePartitionLength, m_dwDevicePartitionSize, N};
-  m_dwNumPartitions =
-      skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kPages, m_pages_per_blk);
+  m_dwNumPartitions = skipmpf::PartitionTableRead(*this, t, skipmpf::Units::kPages, m_pages_per_blk);
   const uint32_t n = m_dwNumPartitions;
 
   if (r.boot_copies && n > 0) {
@@ -310,8 +308,7 @@ void SkipPartitionMap<Derived, N>::MapBlocks() {
       if (length > 0 && map[start + length - 1] > end) short_of_room = true;
       if (short_of_room) {
         char line[100];
-        std::snprintf(line, sizeof line, skipmpf::kNotEnough, int(p),
-                      int(SocketNumChange(uint32_t(s) + 1)));
+        std::snprintf(line, sizeof line, skipmpf::kNotEnough, int(p), int(SocketNumChange(uint32_t(s) + 1)));
         m_flashapi_p->EvtLogPost(line);
         m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
       }

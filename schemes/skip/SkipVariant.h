@@ -34,7 +34,6 @@
 
 namespace skipvariant {
 
-
 // The error every width check of these schemes reports.
 constexpr const char* kWidthError = "device data width specified niether 16 nor 8!?";
 // The spare-size check of the large-page-only variants.
@@ -187,13 +186,11 @@ void RequiredGoodSkip<Derived>::Initialize() {
   if (r.format.area.from_job) {
     uint32_t v = 0;
     if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &v))
-      this->Fail(ERR_CONFIG, LM_HERE,
-                  "Missed Special Feature 'Required good block area: Start block'");
+      this->Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'Required good block area: Start block'");
     m_dwRequiredGoodStart = v;
     v = 0;
     if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &v))
-      this->Fail(ERR_CONFIG, LM_HERE,
-                  "Missed Special Feature 'Required good block area: Number of blocks'");
+      this->Fail(ERR_CONFIG, LM_HERE, "Missed Special Feature 'Required good block area: Number of blocks'");
     m_dwRequiredGoodCount = v;
     ose::dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n",
                    int(m_dwRequiredGoodStart), int(m_dwRequiredGoodCount));
@@ -208,8 +205,7 @@ template <class Derived>
 void RequiredGoodSkip<Derived>::SpecialMarkTableBuild() {
   const RequiredGoodRules& r = Derived::kRules;
   if (m_pSpecialBBmark) return;
-  if (m_dev_word_size != 1 && m_dev_word_size != 2)
-    this->Fail(ERR_CONFIG, LM_HERE, skipvariant::kWidthError);
+  if (m_dev_word_size != 1 && m_dev_word_size != 2) this->Fail(ERR_CONFIG, LM_HERE, skipvariant::kWidthError);
   const uint32_t n = m_spare_size;  // 64, checked above
   m_pSpecialBBmark = static_cast<uint16_t*>(this->HostAlloc(2 * n, LM_HERE));
   for (uint32_t i = 0; i < n; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
@@ -232,8 +228,7 @@ int RequiredGoodSkip<Derived>::ReportBadBlock(uint16_t socketMask, uint32_t blk)
     if (InArea(blk)) {
       ose::dbgprintf(Derived::kRules.texts.refused_fmt, int(blk), int(m_dwRequiredGoodStart),
                      int(m_dwRequiredGoodStart + m_dwRequiredGoodCount - 1));
-      if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(bit),
-                                          blk * 4096 + 2048, 0))
+      if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(bit), blk * 4096 + 2048, 0))
         result = 1;
       continue;
     }

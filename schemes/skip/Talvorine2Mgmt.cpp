@@ -183,7 +183,8 @@ void Talvorine2Core::BuildPage(int s) {
   FixedEntries(page);
   for (uint32_t i = 0; i < m_layout.entries; ++i) {
     const Entry& e = m_layout.entry[i];
-    if (e.kind == Entry::kFirstGood) Store_Address_Into_Managment_Block(page, i, Search_Valid_Block(s, e.arg));
+    if (e.kind == Entry::kFirstGood)
+      Store_Address_Into_Managment_Block(page, i, Search_Valid_Block(s, e.arg));
     if (e.kind == Entry::kRegion) Store_Address_Into_Managment_Block(page, i, RegionStart(s, e.arg) + e.add);
   }
   Store_ECC_Into_Managment_Block(page, 0);
@@ -191,9 +192,10 @@ void Talvorine2Core::BuildPage(int s) {
   for (uint32_t j = 0; j < SetCount(); ++j) {
     const uint32_t sj = s0 + kSetBlocks * j, first = kSetEntryIndex + kSetEntriesPerSet * j;
     const uint32_t c = Search_Valid_Block(s, sj + kSetTail);
-    const uint32_t values[kSetEntriesPerSet] = {SetHead(s, j, 0), SetHead(s, j, 1), sj + kSetTail, c,
-                                                Search_Valid_Block(s, c + 1), sj + kSetBlocks};
-    for (uint32_t k = 0; k < kSetEntriesPerSet; ++k) Store_Address_Into_Managment_Block(page, first + k, values[k]);
+    const uint32_t values[kSetEntriesPerSet] = {
+        SetHead(s, j, 0), SetHead(s, j, 1), sj + kSetTail, c, Search_Valid_Block(s, c + 1), sj + kSetBlocks};
+    for (uint32_t k = 0; k < kSetEntriesPerSet; ++k)
+      Store_Address_Into_Managment_Block(page, first + k, values[k]);
   }
   Store_ECC_Into_Managment_Block(page, 1);
   for (uint32_t k = 0; k < m_bad_blk_listed[s]; ++k)
@@ -228,7 +230,8 @@ void Talvorine2Core::Initialize() {
     if (m_layout.pair[g].partner > highest) highest = m_layout.pair[g].partner;
   const uint32_t B = BlockBytes();
   if (m_img_blocks <= highest)
-    Refuse(ERR_CONFIG, LM_HERE, "Talvorine2: the image of %u blocks ends before block %u, which the scheme copies",
+    Refuse(ERR_CONFIG, LM_HERE,
+           "Talvorine2: the image of %u blocks ends before block %u, which the scheme copies",
            unsigned(m_img_blocks), unsigned(highest));
   if ((uint64_t(highest) + 1) * B > 0xFFFFFFFFull)
     Refuse(ERR_CONFIG, LM_HERE, "Talvorine2: image block %u lies beyond the 4 GiB the image copy reaches",
@@ -240,7 +243,8 @@ void Talvorine2Core::Initialize() {
   const uint32_t wsBytes = m_flashapi_p->WorkSpaceGet(&ws);
   const uint64_t need = uint64_t(WorkSpaceBlocks()) * B;
   if (ws == nullptr || wsBytes < need)
-    Refuse(ERR_WORKSPACE, LM_HERE, "Talvorine2: the work space holds %u bytes, the scheme needs %u (%u blocks of %u bytes)",
+    Refuse(ERR_WORKSPACE, LM_HERE,
+           "Talvorine2: the work space holds %u bytes, the scheme needs %u (%u blocks of %u bytes)",
            unsigned(wsBytes), unsigned(need), unsigned(WorkSpaceBlocks()), unsigned(B));
   m_pWorkSpace = static_cast<uint8_t*>(ws);
 
@@ -260,7 +264,8 @@ void Talvorine2Core::Initialize() {
   if (m_layout.pairs_first) copyPairs();
   for (uint32_t j = 0; j < sets; ++j)
     for (uint32_t i = 0; i < kSetSlots; ++i)
-      copy(s0 + kSetBlocks * j + kSetSlotBlock[i], m_layout.set_slot + kSetSlots * (MAX_SOCKET_NUM + 1) * j + i);
+      copy(s0 + kSetBlocks * j + kSetSlotBlock[i],
+           m_layout.set_slot + kSetSlots * (MAX_SOCKET_NUM + 1) * j + i);
   if (!m_layout.pairs_first) copyPairs();
 
   // Logical block 65 holds the second management page: it is programmed

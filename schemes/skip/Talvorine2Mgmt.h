@@ -75,11 +75,11 @@ constexpr uint32_t kLowEntryAt = 10;      // entry i < 100 at 10 + 4 i
 constexpr uint32_t kLowCodeAt = 124;      // code of bytes 0..127
 constexpr uint32_t kSetEntryIndex = 100;  // entries 100.. at 128 + 4 (i - 100)
 constexpr uint32_t kSetEntryAt = 128;
-constexpr uint32_t kSetCodeAt = 252;      // code of bytes 128..255
+constexpr uint32_t kSetCodeAt = 252;  // code of bytes 128..255
 constexpr uint32_t kSetEntriesPerSet = 6;
-constexpr uint32_t kListIndex = 200;      // bad-block list: entries 200.. at 256 + 4 (i - 200)
+constexpr uint32_t kListIndex = 200;  // bad-block list: entries 200.. at 256 + 4 (i - 200)
 constexpr uint32_t kListAt = 256;
-constexpr uint32_t kMaxListed = 200;      // index 400 would be index 200 again
+constexpr uint32_t kMaxListed = 200;  // index 400 would be index 200 again
 constexpr uint32_t kCodeBytes = 4;
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;  // an erased word: no address
 
@@ -116,7 +116,7 @@ struct Pair {
   uint32_t partner = 0;  // receives their check codes
   uint32_t region = 0;   // the addresses move into block region start + add
   uint32_t add = 0;
-  uint32_t slot = 0;     // workspace slot of the image block; its partner follows
+  uint32_t slot = 0;  // workspace slot of the image block; its partner follows
 
   // Block `block`'s addresses, their codes in `partner`.
   static constexpr Pair Of(uint32_t block, uint32_t partner) {
@@ -148,14 +148,13 @@ constexpr uint32_t kMaxPairs = 2;
 struct Talvorine2Layout {
   uint32_t entries = 26;
   Entry entry[kMaxEntries] = {
-      FirstGood(1), Fixed(65),    Region(0),    Region(0, 2),     Region(1),      Region(1, 2),
-      Region(2),    Region(2, 2), Region(3),    Region(3, 2),     Region(4),      Region(4, 2),
-      Region(5),    Region(5, 2), Region(6),    Region(6, 2),     Region(7),      Region(7, 3),
-      Region(7, 3), Fixed(193),   FirstGood(193), Fixed(449),     FirstGood(449), Fixed(513),
-      DeviceLess(330), DeviceLess(0)};
+      FirstGood(1), Fixed(65),      Region(0),    Region(0, 2),    Region(1),    Region(1, 2), Region(2),
+      Region(2, 2), Region(3),      Region(3, 2), Region(4),       Region(4, 2), Region(5),    Region(5, 2),
+      Region(6),    Region(6, 2),   Region(7),    Region(7, 3),    Region(7, 3), Fixed(193),   FirstGood(193),
+      Fixed(449),   FirstGood(449), Fixed(513),   DeviceLess(330), DeviceLess(0)};
   uint32_t regions = 8;
   uint32_t width[kMaxRegions] = {2, 2, 2, 2, 2, 2, 2, 3};  // a0..a6 two blocks, a7 three (logical 65..81)
-  uint32_t collapse_to = 192;                               // logical 82..192
+  uint32_t collapse_to = 192;                              // logical 82..192
   Walk walks[3] = {Walk::From(193, 448), Walk::From(449, 512), Walk::From(513, kToSets)};
   uint32_t sets_below_end = 1524;  // S0 = D - 1524; the sets end at D - 330
   uint32_t pairs = 1;

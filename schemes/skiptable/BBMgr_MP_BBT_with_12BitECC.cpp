@@ -25,7 +25,9 @@ void BBMgr_MP_BBT_with_12BitECC::BCH12::encode_ecc_byte(const uint8_t* sector, u
   ecc::table::Bch12Sector(sector, parity);
 }
 
-const uint8_t* BBMgr_MP_BBT_with_12BitECC::BCH12::gen_poly_12b() { return ecc::table::Bch12Generator().data(); }
+const uint8_t* BBMgr_MP_BBT_with_12BitECC::BCH12::gen_poly_12b() {
+  return ecc::table::Bch12Generator().data();
+}
 
 BBMgr_MP_BBT_with_12BitECC::~BBMgr_MP_BBT_with_12BitECC() {
   ose::dbgprintf("BBMgr_MP_BBT_with_12BitECC: dtor\n");
@@ -51,15 +53,19 @@ void BBMgr_MP_BBT_with_12BitECC::Initialize() {
     return p ? p : HostAlloc(bytes, LM_HERE, msg, ERR_WORKSPACE);
   };
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    m_dwBlockMap[s] = static_cast<uint32_t*>(alloc(m_dwBlockMap[s], 4 * m_dev_blocks, "No engoht memory for m_dwBlockMap\n"));
-    m_bBBTPageBuff[s] = static_cast<uint8_t*>(alloc(m_bBBTPageBuff[s], m_page_tot_sz_bytes, "No engoht memory for m_bBBTPageBuff\n"));
+    m_dwBlockMap[s] = static_cast<uint32_t*>(
+        alloc(m_dwBlockMap[s], 4 * m_dev_blocks, "No engoht memory for m_dwBlockMap\n"));
+    m_bBBTPageBuff[s] = static_cast<uint8_t*>(
+        alloc(m_bBBTPageBuff[s], m_page_tot_sz_bytes, "No engoht memory for m_bBBTPageBuff\n"));
     m_BB_RP_Table[s] = static_cast<uint32_t*>(alloc(m_BB_RP_Table[s], 4 * (m_dwRPBlocks ? m_dwRPBlocks : 1),
                                                     "No engoht memory for m_BB_RP_Table\n"));
   }
   if (m_dev_word_size != 1) Fail(ERR_CONFIG, LM_HERE, "Current only support 8 bit device.");
-  if (m_page_size != 2048 || m_spare_size != 128) Fail(ERR_CONFIG, LM_HERE, "Current only support 2048+128 8bit.");
+  if (m_page_size != 2048 || m_spare_size != 128)
+    Fail(ERR_CONFIG, LM_HERE, "Current only support 2048+128 8bit.");
   if (m_dev_blocks > 4096)
-    Fail(ERR_CONFIG, LM_HERE, "Unsupport dev_block.currently only support <= 4096: page buff should change in SW");
+    Fail(ERR_CONFIG, LM_HERE,
+         "Unsupport dev_block.currently only support <= 4096: page buff should change in SW");
 
   SFValueGetPrivate("MP BBT Totoal Partition:", &m_dwTotalPartitions, LM_HERE);
   char msg[120];
@@ -84,11 +90,13 @@ void BBMgr_MP_BBT_with_12BitECC::Initialize() {
   }
   const Partition& skip = Skip();
   if (skip.start == kUnset || skip.end > m_dev_blocks || skip.start >= skip.end) {
-    std::snprintf(msg, sizeof msg, "MP BBT Partition 3 (the skip partition) is not defined inside the device.");
+    std::snprintf(msg, sizeof msg,
+                  "MP BBT Partition 3 (the skip partition) is not defined inside the device.");
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
   if (ReplaceUsed() && (Replace().end > m_dev_blocks || Replace().start >= Replace().end)) {
-    std::snprintf(msg, sizeof msg, "MP BBT Partition 4 (the replacement partition) is not inside the device.");
+    std::snprintf(msg, sizeof msg,
+                  "MP BBT Partition 4 (the replacement partition) is not inside the device.");
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
 
@@ -120,7 +128,7 @@ void BBMgr_MP_BBT_with_12BitECC::BlockNumTranslate(uint32_t logBlk, uint32_t phy
 }
 
 void BBMgr_MP_BBT_with_12BitECC::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
-                                            ImagePageInfo& info) {
+                                             ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   mode = DM_IMAGE_PAGE;
   if (blk != 1 && blk != 2) return;
@@ -178,7 +186,8 @@ uint32_t BBMgr_MP_BBT_with_12BitECC::MapBlock() {
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
       const uint64_t b = m_bad_blk_list[s][i].block;
       if (b >= S.start && b < uint64_t(S.start) + S.length) ++inSkip;
-      if (ReplaceUsed() && b >= Replace().start && b < uint64_t(Replace().start) + Replace().length) ++inReplace;
+      if (ReplaceUsed() && b >= Replace().start && b < uint64_t(Replace().start) + Replace().length)
+        ++inReplace;
     }
     const int64_t reserve = int64_t(S.end) - int64_t(S.start) - int64_t(S.length) + 1;
     if (int64_t(inSkip) > reserve || inReplace > m_dwRPBlocks) failing |= 1u << s;
@@ -240,7 +249,8 @@ uint32_t BBMgr_MP_BBT_with_12BitECC::GenBBTPage() {
     for (uint32_t i = 0; i < 4; ++i) std::memcpy(page + kSectorBytes * i, table + 512 * i, 512);
     page[kSignatureAt] = 0xBB;
     page[kSignatureAt + 1] = 0xBB;
-    for (uint32_t i = 0; i < 4; ++i) BCH12::encode_ecc_byte(page + kSectorBytes * i, page + kSectorBytes * i + 518);
+    for (uint32_t i = 0; i < 4; ++i)
+      BCH12::encode_ecc_byte(page + kSectorBytes * i, page + kSectorBytes * i + 518);
   }
   return 0;
 }
@@ -253,7 +263,8 @@ int BBMgr_MP_BBT_with_12BitECC::BB_InitialHandleBBMark() {
   return 1;
 }
 
-int BBMgr_MP_BBT_with_12BitECC::BB_MarkQueryPage(int i, int blk, int& page, uint16_t* expected, uint16_t* mask) {
+int BBMgr_MP_BBT_with_12BitECC::BB_MarkQueryPage(int i, int blk, int& page, uint16_t* expected,
+                                                 uint16_t* mask) {
   page = i;
   const uint32_t units = m_page_size + m_spare_size;
   for (uint32_t k = 0; k < units; ++k) BBUnitSet(mask, k, 0xFFFF);
@@ -277,7 +288,8 @@ int BBMgr_MP_BBT_with_12BitECC::BB_MarkAnalyzePageResult(int i, int blk, uint16_
                                  : a & ~uint32_t(BBUnitGet(result, kSignatureAt));
   if (bad & 0xF) {
     m_pBBMarkInfo[blk] = uint8_t(m_pBBMarkInfo[blk] | (bad & 0xF));
-    ose::dbgprintf("pageidx = 0x%X, blkcnt = 0x%X, bb_val = 0x%X\n", unsigned(i), unsigned(blk), unsigned(bad & 0xF));
+    ose::dbgprintf("pageidx = 0x%X, blkcnt = 0x%X, bb_val = 0x%X\n", unsigned(i), unsigned(blk),
+                   unsigned(bad & 0xF));
     if (signature) m_bMarkInfoValid = false;
   }
   return 0;

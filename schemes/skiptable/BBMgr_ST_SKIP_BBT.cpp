@@ -34,8 +34,8 @@ void BBMgr_ST_SKIP_BBT::SignaturePageBuild(uint8_t* page, bool mirror) {
   std::memset(page, 0xFF, kPageBytes);
   std::memcpy(page, mirror ? fbbt::kMirrorPattern : fbbt::kMainPattern, 4);
   page[4] = fbbt::kVersion;
-  std::memset(page + 8, 0x10, 8);    // schema, one byte per bank, two sets
-  std::memset(page + 16, 0x20, 4);   // ECC bytes per sector
+  std::memset(page + 8, 0x10, 8);   // schema, one byte per bank, two sets
+  std::memset(page + 16, 0x20, 4);  // ECC bytes per sector
   std::memcpy(page + 20, kAuthor, sizeof kAuthor);
   std::memcpy(page + kSectorBytes, mirror ? kMirrorSigEcc : kMainSigEcc, kEccBytes);
   std::memcpy(page + 2 * kSectorBytes + kEccBytes, kErasedSigEcc, kEccBytes);
@@ -90,7 +90,8 @@ void BBMgr_ST_SKIP_BBT::Initialize() {
       m_bbt_page_p[s] = new uint8_t[m_page_sz_bytes];
       std::memset(m_bbt_page_p[s], 0xFF, m_page_sz_bytes);
     }
-    if (!m_readback_page_p[s]) m_readback_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE));
+    if (!m_readback_page_p[s])
+      m_readback_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE));
     m_FoundTableInDevice[s] = false;
   }
   m_mirror_log_blk = m_dev_blocks - m_blk_bad_max;
@@ -124,7 +125,8 @@ void BBMgr_ST_SKIP_BBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mo
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = m_bbt_page_p[s];
   } else if (page == m_pages_per_blk - 1) {
     mode = DM_SOCKET_BUFFERS;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) bufs[s] = blk == m_main_log_blk ? m_bBBT_main_sig : m_bBBT_mirror_sig;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+      bufs[s] = blk == m_main_log_blk ? m_bBBT_main_sig : m_bBBT_mirror_sig;
   }
 }
 
@@ -244,7 +246,8 @@ bool BBMgr_ST_SKIP_BBT::BB_GetBadBlockInfo(uint8_t* info) {
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
     if ((active & (1u << s)) && m_FoundTableInDevice[s]) reprogrammed |= 1u << s;
   const uint32_t fresh = active & ~reprogrammed;
-  if (fresh == 0 && info != nullptr && m_mark_info_p != nullptr) std::memcpy(info, m_mark_info_p, m_dev_blocks);
+  if (fresh == 0 && info != nullptr && m_mark_info_p != nullptr)
+    std::memcpy(info, m_mark_info_p, m_dev_blocks);
   if (reprogrammed == 0 || fresh == 0) return fresh == 0 && info != nullptr;
   std::snprintf(m_msg_buf, sizeof m_msg_buf, "BYTE %d will to disable re-program ones\n", int(reprogrammed));
   m_flashapi_p->EvtLogPost(m_msg_buf);

@@ -69,7 +69,7 @@ uint32_t BBMgr_SkipWithBBT7ByteECC::ListEntries(int s) const {
 }
 
 void BBMgr_SkipWithBBT7ByteECC::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
-                                           ImagePageInfo& info) {
+                                            ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   bool own = false;
   if (blk == 0 || blk == 1)

@@ -27,7 +27,9 @@ class BBMgr_SkipWithBBT7ByteECC : public BBMgr_Skip {
   static constexpr uint32_t kSecondEcc = 1041;
 
   void Initialize() override;
-  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override { BlockNumTranslate_Skip(logBlk, phys, 0); }
+  void BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) override {
+    BlockNumTranslate_Skip(logBlk, phys, 0);
+  }
   using BBMgr_Skip::BlockNumTranslate;
   uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   void PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],

@@ -64,8 +64,8 @@ void BBMgr_Skip_With_Block0_BBT::BlockNumTranslate(uint32_t logBlk, uint32_t phy
   }
   BlockNumTranslate(logBlk + kBlocksLeftOut, phys, kBlocksLeftOut + 1);
   if (logBlk == 1)
-    ose::dbgprintf("Logic 1 => 0x%X, 0x%X, 0x%X, 0x%X\n", unsigned(phys[0]), unsigned(phys[1]), unsigned(phys[2]),
-                   unsigned(phys[3]));
+    ose::dbgprintf("Logic 1 => 0x%X, 0x%X, 0x%X, 0x%X\n", unsigned(phys[0]), unsigned(phys[1]),
+                   unsigned(phys[2]), unsigned(phys[3]));
 }
 
 void BBMgr_Skip_With_Block0_BBT::BlockNumTranslate(uint32_t v, uint32_t phys[4], uint32_t start) {
@@ -86,7 +86,7 @@ void BBMgr_Skip_With_Block0_BBT::BlockNumTranslate(uint32_t v, uint32_t phys[4],
 }
 
 void BBMgr_Skip_With_Block0_BBT::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
-                                            ImagePageInfo& info) {
+                                             ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   if (blk != 0 || page >= m_BBTPages) return;
   mode = DM_SOCKET_BUFFERS;
@@ -128,7 +128,8 @@ bool BBMgr_Skip_With_Block0_BBT::BadBlocksReadNotify() {
     }
     if (leftOut == kBlocksLeftOut) mask |= 1u << s;
   }
-  if (mask != 0 && !m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(mask), 0, 1)) r = true;
+  if (mask != 0 && !m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(mask), 0, 1))
+    r = true;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     std::memset(m_pBBTable[s], kGood, m_dev_blocks);
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
@@ -137,7 +138,8 @@ bool BBMgr_Skip_With_Block0_BBT::BadBlocksReadNotify() {
   return r;
 }
 
-void BBMgr_Skip_With_Block0_BBT::CalcBCH8m3ECC(int t, int nbits, int field, const uint8_t* data, uint8_t* out) {
+void BBMgr_Skip_With_Block0_BBT::CalcBCH8m3ECC(int t, int nbits, int field, const uint8_t* data,
+                                               uint8_t* out) {
   if (nbits < 0 || ecc::table::TableBch(t, uint32_t(nbits), field, data, out) < 0)
     Fail(ERR_CONFIG, LM_HERE, kUsage);
 }

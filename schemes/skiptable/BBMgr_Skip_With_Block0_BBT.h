@@ -16,11 +16,11 @@ class BBMgr_Skip_With_Block0_BBT : public BBMgr_Skip {
   using BBMgr_Skip::BBMgr_Skip;
   ~BBMgr_Skip_With_Block0_BBT() override;
 
-  static constexpr uint32_t kFreeBytes = 12;     // sector 0's bytes before its data
+  static constexpr uint32_t kFreeBytes = 12;  // sector 0's bytes before its data
   static constexpr uint32_t kSectorData = 512;
   static constexpr uint32_t kParityBytes = 13;
   static constexpr uint32_t kSectorStep = kSectorData + kParityBytes;  // 525
-  static constexpr uint32_t kHeadBytes = 28;     // the image's 24 bytes and the count
+  static constexpr uint32_t kHeadBytes = 28;                           // the image's 24 bytes and the count
   static constexpr uint8_t kGood = 0xFF;
   static constexpr uint8_t kBad = 0xA5;
 

@@ -97,7 +97,7 @@ struct QjRules {
   bool work_space = true;           // the table pages live in the host's work space
   bool read_back = true;            // the table read-back slots (style below)
   BadBlockMgr::BBMARK_STYLE_E style = BadBlockMgr::BBMARK_TABLE;  // BB_QueryStyle's answer
-  bool mark_info = true;            // m_mark_info_p
+  bool mark_info = true;                                          // m_mark_info_p
 };
 
 // The first QJ table (227, 244): "Hardware ECC" read, the header's length
@@ -129,8 +129,8 @@ constexpr qmp::QmpMapRules kMpfMap = qmp::QmpMapRules()
 constexpr qmp::QmpMapRules kV2Map =
     kMpfMap.Check(qmp::TableCheck::kLayout).List(qmp::ProgramList::NoDataGaps(true, true));
 
-constexpr uint32_t kMinWorkSpace = 0x8400;  // 4 sockets x 4 pages of 2112 bytes
-constexpr uint32_t kMarkOffset = 48;        // spare byte of the bad-block mark
+constexpr uint32_t kMinWorkSpace = 0x8400;                // 4 sockets x 4 pages of 2112 bytes
+constexpr uint32_t kMarkOffset = 48;                      // spare byte of the bad-block mark
 constexpr uint8_t kSignature[4] = {'B', 'B', 'T', 0x00};  // a header page's first bytes
 
 // Writes the header fields of one copy (the page's zero run already there).
@@ -255,9 +255,7 @@ class QjTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch1
     });
     return 1;
   }
-  bool BB_GetBadBlockInfo(uint8_t* info) override {
-    return Qj().read_back && this->ReadBackResult(info);
-  }
+  bool BB_GetBadBlockInfo(uint8_t* info) override { return Qj().read_back && this->ReadBackResult(info); }
 
   // ---- own operations ----
   // One 16-bit code per 256 bytes of data into codes; the pointer behind

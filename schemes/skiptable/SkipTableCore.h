@@ -87,8 +87,8 @@ class SkipTableCore : public QmpPartitionMap<Derived, BBMgr_Skip, 16> {
   void MapsAlloc() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
       if (!this->m_dwBlockMap[s])
-        this->m_dwBlockMap[s] =
-            static_cast<uint32_t*>(this->HostAlloc(4 * this->m_dev_blocks, LM_HERE, qj::kMapNoMemory, ERR_WORKSPACE));
+        this->m_dwBlockMap[s] = static_cast<uint32_t*>(
+            this->HostAlloc(4 * this->m_dev_blocks, LM_HERE, qj::kMapNoMemory, ERR_WORKSPACE));
   }
 
   void SignaturesForget() {

@@ -70,8 +70,8 @@ enum class Layout : uint8_t { kSignedPages, kSpareSignature };
 struct StmRules {
   struct Format {
     Layout layout = Layout::kSignedPages;
-    bool boot_check = true;          // partition 0 keeps six contiguous good blocks
-    uint32_t readback_pages = 8;     // pages the read-back analyses
+    bool boot_check = true;             // partition 0 keeps six contiguous good blocks
+    uint32_t readback_pages = 8;        // pages the read-back analyses
     uint32_t min_workspace = 0x110000;  // the smallest work space taken, in bytes
   };
   struct Texts {
@@ -132,14 +132,16 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
       // The read-back looks for four bytes there.
       if (uint64_t(this->m_mainarea_sz_bytes) + spare + 4 > this->m_page_sz_bytes) {
         std::snprintf(m_msg_buf, sizeof m_msg_buf,
-                      "Spare area size in data file %u puts the signature outside the page.", unsigned(spare));
+                      "Spare area size in data file %u puts the signature outside the page.",
+                      unsigned(spare));
         this->Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
       }
       m_dwSigOffset = this->m_mainarea_sz_bytes + spare;
     }
     this->MapsAlloc();
     this->ImageMustReach(dev - 1, "The main table block", LM_HERE);
-    this->NoDataBlocksDisable(Derived::kMapRules.format.list.tail_of_last_slot, Derived::kMapRules.format.list.commit_each);
+    this->NoDataBlocksDisable(Derived::kMapRules.format.list.tail_of_last_slot,
+                              Derived::kMapRules.format.list.commit_each);
     host->BlockEnableSet(1, dev - 1, true);
     host->BlockEnableSet(1, dev - 2, true);
     host->BlockEnableCommit();
@@ -153,7 +155,8 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
       if (!m_pMarkedPage) m_pMarkedPage = static_cast<uint8_t*>(this->HostAlloc(m_dwPageBytes, LM_HERE));
     }
     const uint32_t size = host->WorkSpaceGet(reinterpret_cast<void**>(&m_pWorkSpace));
-    if (size < WorkSpaceRoom() || m_pWorkSpace == nullptr) this->Fail(ERR_WORKSPACE, LM_HERE, qj::kWorkSpaceShort);
+    if (size < WorkSpaceRoom() || m_pWorkSpace == nullptr)
+      this->Fail(ERR_WORKSPACE, LM_HERE, qj::kWorkSpaceShort);
     this->SignaturesForget();
   }
 
@@ -286,8 +289,9 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     const bool ok = Spare() ? this->m_spare_sz_bytes >= stm::kSigAt + 8
                             : this->m_mainarea_sz_bytes == 2048 && this->m_spare_sz_bytes == 64;
     if (ok) return;
-    std::snprintf(m_msg_buf, sizeof m_msg_buf, Spare() ? "Pages of %u + %u bytes are not supported, the spare area needs 20 bytes."
-                                                       : "Pages of %u + %u bytes are not supported, only 2048 + 64.",
+    std::snprintf(m_msg_buf, sizeof m_msg_buf,
+                  Spare() ? "Pages of %u + %u bytes are not supported, the spare area needs 20 bytes."
+                          : "Pages of %u + %u bytes are not supported, only 2048 + 64.",
                   unsigned(this->m_mainarea_sz_bytes), unsigned(this->m_spare_sz_bytes));
     this->Fail(ERR_CONFIG, LM_HERE, m_msg_buf);
   }
@@ -331,7 +335,8 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     uint32_t lastEnd = qmp::kUnused;
     for (unsigned p = 0; p < 16; ++p) {
       if (!this->IsPartitionUsed(p)) continue;
-      const uint32_t start = this->m_dwDevicePartitionStartBlock[p], end = this->m_dwDevicePartitionEndBlock[p];
+      const uint32_t start = this->m_dwDevicePartitionStartBlock[p],
+                     end = this->m_dwDevicePartitionEndBlock[p];
       const uint32_t t = start + this->m_dwDevicePartitionLength[p];
       lastEnd = end;
       // The block before the tail: the last data block, or the one before
@@ -343,7 +348,8 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
       }
     }
     if (lastEnd != qmp::kUnused)
-      for (uint64_t m = uint64_t(lastEnd) + 1; m + 4 < dev; ++m) map[m] = Listed(bad, uint32_t(m)) ? 0 : uint32_t(m);
+      for (uint64_t m = uint64_t(lastEnd) + 1; m + 4 < dev; ++m)
+        map[m] = Listed(bad, uint32_t(m)) ? 0 : uint32_t(m);
   }
 
   // The two tables on the highest good blocks; for the spare layout the
@@ -358,8 +364,7 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     map[dev - 2] = top[1];
     m_dwTableLoc[s] = top[1];
     if (Spare())
-      for (uint32_t k : {dev - 3, dev - 4})
-        map[k] = (k == top[0] || k == top[1] || Listed(bad, k)) ? 0 : k;
+      for (uint32_t k : {dev - 3, dev - 4}) map[k] = (k == top[0] || k == top[1] || Listed(bad, k)) ? 0 : k;
     if (found < 2) {
       skiptable::NoTableBlocksReport(this->m_flashapi_p, s);
       return;
@@ -369,7 +374,8 @@ class StmTable : public skiptable::SkipTableCore<Derived>, public skiptable::Bch
     for (unsigned p = 0; p < 16; ++p) {
       if (!this->IsPartitionUsed(p)) continue;
       const uint32_t start = this->m_dwDevicePartitionStartBlock[p];
-      runs[n++] = {start, std::min(start + this->m_dwDevicePartitionLength[p], this->m_dwDevicePartitionEndBlock[p] + 1)};
+      runs[n++] = {start, std::min(start + this->m_dwDevicePartitionLength[p],
+                                   this->m_dwDevicePartitionEndBlock[p] + 1)};
     }
     const uint32_t hit = skiptable::DataOnTable(map, dev, runs, n, top, dev - (Spare() ? 4 : 2));
     if (hit != skiptable::kNone) skiptable::DataOnTableReport(this->m_flashapi_p, s, hit);

@@ -24,7 +24,9 @@ constexpr const char* kNoTableBlocks = "Less than two good blocks for the bad bl
 // 2 (or past the device) puts data on a table block on every socket.  The
 // job is refused with this line (error 553; %u the maximum).
 constexpr const char* kNoTableRoom = "BB: max allowed %u leaves no blocks for the BB table.";
-inline bool NoTableRoom(uint32_t blkBadMax, uint32_t devBlocks) { return blkBadMax < 2 || blkBadMax > devBlocks; }
+inline bool NoTableRoom(uint32_t blkBadMax, uint32_t devBlocks) {
+  return blkBadMax < 2 || blkBadMax > devBlocks;
+}
 
 // Socket s's two highest good blocks, highest first, into top (kNone where
 // it has none); the number found (0 .. 2).

@@ -4,4 +4,6 @@
 
 BB_SCHEME_CLASS("1000 Logical Block Skip 2.0", BBMgr_2_1000_LogBlock_Skip, 54)
 
-BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() { ose::dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
+BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() {
+  ose::dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n");
+}

@@ -6,9 +6,8 @@
 
 class BBMgr_2_1000_LogBlock_Skip : public zoneskip::ZoneSkipCore {
  public:
-  static constexpr zoneskip::ZoneRules kRules = zoneskip::ZoneRules()
-                                                     .ThousandInZone0()
-                                                     .MaxBad(zoneskip::kZoneSpare);
+  static constexpr zoneskip::ZoneRules kRules =
+      zoneskip::ZoneRules().ThousandInZone0().MaxBad(zoneskip::kZoneSpare);
   BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS) : ZoneSkipCore(kRules, BB_SCHEME_CTOR_ARGS) {}
   ~BBMgr_2_1000_LogBlock_Skip() override;
 };

@@ -8,7 +8,9 @@ namespace {
 constexpr uint32_t kTableBlock = 1022;  // where the target reads its table on other sizes
 }
 
-void BBMgrCORBELI::Calculate_ECC(const uint8_t* data, uint8_t* ecc3) { ecc::hamming::AddressParity3(data, ecc3); }
+void BBMgrCORBELI::Calculate_ECC(const uint8_t* data, uint8_t* ecc3) {
+  ecc::hamming::AddressParity3(data, ecc3);
+}
 
 void BBMgrCORBELI::Initialize() {
   // Table block 1022 must lie on the device.

@@ -15,7 +15,7 @@ constexpr uint32_t kManufId = 68, kBlockWords = 72, kDeviceWords = 76, kBadMax =
                    kPageBytes = 132, kEntries = 176;
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kReadBackSlots = 64;  // table slots the read-back takes
-constexpr uint32_t kSpareBytes = 16;  // written per protected sector
+constexpr uint32_t kSpareBytes = 16;     // written per protected sector
 const char* const kNoMemory = "No Enough memory allocated\n";
 }  // namespace
 
@@ -101,7 +101,8 @@ void BBMgrDunvaleRBA::Initialize() {
 
   m_table_offset = m_mainarea_sz_bytes == 512 ? 30 * 512 : m_mainarea_sz_bytes == 2048 ? 63 * 2048 + 1024 : 0;
 
-  for (uint32_t b = m_dev_blocks - m_rba_blocks; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
+  for (uint32_t b = m_dev_blocks - m_rba_blocks; b < m_dev_blocks; ++b)
+    m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableCommit();
 
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -110,9 +111,11 @@ void BBMgrDunvaleRBA::Initialize() {
     m_repl_p[s] = static_cast<uint32_t*>(HostAlloc(m_rba_blocks ? 4 * m_rba_blocks : 1, LM_HERE, kNoMemory));
     m_table_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_table_p[s], 0xFF, m_page_sz_bytes);
-    if (m_page_p[s] == nullptr) m_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
+    if (m_page_p[s] == nullptr)
+      m_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
   }
-  if (m_BadBlockInfo_p == nullptr) m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
+  if (m_BadBlockInfo_p == nullptr)
+    m_BadBlockInfo_p = static_cast<uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
   if (m_BadBlockInfo_p == nullptr) AssertFail(LM_HERE, "assert failed: m_BadBlockInfo_p");
   std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
 }
@@ -120,7 +123,8 @@ void BBMgrDunvaleRBA::Initialize() {
 uint32_t BBMgrDunvaleRBA::NumBlocksProgGet() { return std::min(m_img_blocks, m_dev_blocks - m_rba_blocks); }
 
 bool BBMgrDunvaleRBA::InNoErrorArea(int blk) const {
-  return blk >= 0 && uint32_t(blk) >= m_no_err_start && uint64_t(uint32_t(blk)) < uint64_t(m_no_err_start) + m_no_err_blocks;
+  return blk >= 0 && uint32_t(blk) >= m_no_err_start &&
+         uint64_t(uint32_t(blk)) < uint64_t(m_no_err_start) + m_no_err_blocks;
 }
 
 // The area's zero budget is also the page budget, which verify asks.
@@ -141,7 +145,8 @@ bool BBMgrDunvaleRBA::BadBlocksReadNotify() {
     const uint32_t n = m_bad_blk_listed[s];
     std::memset(m_table_p[s], 0xFF, m_page_sz_bytes);
     if (n > m_rba_blocks) {
-      EvtLogPostf("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), label, int(m_rba_blocks));
+      EvtLogPostf("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), label,
+                  int(m_rba_blocks));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) stop = true;
       continue;
     }

@@ -49,17 +49,17 @@ class BBMgrDunvaleRBA : public BadBlockMgr {
   ~BBMgrDunvaleRBA() override;
   virtual void BlockNumTranslate(uint32_t log, uint32_t* phys, uint32_t start);
 
-  uint32_t m_rba_blocks;   // "Dun: Number of Reserved blocks"
-  uint32_t m_rba_next;     // "Dun: Next Block of Reserved Area"
-  uint32_t m_swap_mode;    // "Dun: Data Swap Mode"
-  uint8_t* m_table_p[4];   // per socket: the table image, one page
-  uint32_t* m_repl_p[4];   // per socket: replacement of each listed bad block
-  uint32_t m_manuf_id;     // "Dun: Manufactory ID"
-  uint32_t m_device_id;    // "Dun: Device ID"
+  uint32_t m_rba_blocks;  // "Dun: Number of Reserved blocks"
+  uint32_t m_rba_next;    // "Dun: Next Block of Reserved Area"
+  uint32_t m_swap_mode;   // "Dun: Data Swap Mode"
+  uint8_t* m_table_p[4];  // per socket: the table image, one page
+  uint32_t* m_repl_p[4];  // per socket: replacement of each listed bad block
+  uint32_t m_manuf_id;    // "Dun: Manufactory ID"
+  uint32_t m_device_id;   // "Dun: Device ID"
   uint32_t m_table_offset;
-  int32_t m_table_read[4];  // -1: no table read back on the socket
-  uint8_t* m_BadBlockInfo_p;  // per block: sockets whose read-back table names it bad
-  uint8_t* m_page_p[4];       // per socket: the page handed out
+  int32_t m_table_read[4];      // -1: no table read back on the socket
+  uint8_t* m_BadBlockInfo_p;    // per block: sockets whose read-back table names it bad
+  uint8_t* m_page_p[4];         // per socket: the page handed out
   uint32_t m_max_err_bits_blk;  // "Max Error Bits Per Block"
   uint32_t m_no_err_start;      // "No Error Bits Area: Start Block"
   uint32_t m_no_err_blocks;     // "No Error Bits Area: Num Blocks"

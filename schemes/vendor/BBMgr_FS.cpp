@@ -40,7 +40,8 @@ void BBMgrFS::Initialize() {
       std::memset(m_map_buf_p[s], 0xFF, m_map_size);
     }
     if (m_map_page_p[s] == nullptr) {
-      m_map_page_p[s] = static_cast<uint8_t*>(HostAlloc(m_map_size, LM_HERE, "Allocation of FS map page 0 Failed."));
+      m_map_page_p[s] =
+          static_cast<uint8_t*>(HostAlloc(m_map_size, LM_HERE, "Allocation of FS map page 0 Failed."));
     }
   }
   // The map page lives in block 0: it must be good on every socket.

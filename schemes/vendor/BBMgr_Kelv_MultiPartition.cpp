@@ -34,16 +34,17 @@ void BBMgr_KelvMP::Initialize() {
   if (m_dwBootCodeMaxBB > T) Fail(ERR_CONFIG, LM_HERE, "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock");
   // Signed: an OS image start at or below the tokens start leaves no room.
   if (int64_t(m_dwTokensMaxBB) >= int64_t(O) - int64_t(T))
-    Fail(ERR_CONFIG, LM_HERE,
-         "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock");
+    Fail(ERR_CONFIG, LM_HERE, "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock");
   if (O >= m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "ERROR: m_dwOSImagePhyStartBlock>=device blocks");
   // The reserves get no image data; the program list holds the image's blocks.
-  for (uint32_t b = T - m_dwBootCodeMaxBB; b < T && b < m_img_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
-  for (uint32_t b = O - m_dwTokensMaxBB; b < O && b < m_img_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, false);
+  for (uint32_t b = T - m_dwBootCodeMaxBB; b < T && b < m_img_blocks; ++b)
+    m_flashapi_p->BlockEnableSet(1, b, false);
+  for (uint32_t b = O - m_dwTokensMaxBB; b < O && b < m_img_blocks; ++b)
+    m_flashapi_p->BlockEnableSet(1, b, false);
   m_flashapi_p->BlockEnableCommit();
   ose::dbgprintf("BBMgr_KelvMP::Initialize ()\n");
-  ose::dbgprintf("BCPMAXBB=#%d, TPMAXBB=#%d,TPBS=#%d,OPBS=#%d\n", int(m_dwBootCodeMaxBB), int(m_dwTokensMaxBB),
-                 int(T), int(O));
+  ose::dbgprintf("BCPMAXBB=#%d, TPMAXBB=#%d,TPBS=#%d,OPBS=#%d\n", int(m_dwBootCodeMaxBB),
+                 int(m_dwTokensMaxBB), int(T), int(O));
 }
 
 uint32_t BBMgr_KelvMP::OsReserve() const {

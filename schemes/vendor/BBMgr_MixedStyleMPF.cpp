@@ -33,8 +33,8 @@ BBMgr_MixedStyleMPF::~BBMgr_MixedStyleMPF() {
 }
 
 bool BBMgr_MixedStyleMPF::IsPartitionUsed(uint32_t p) const {
-  return p < kPartitions && m_dwDevicePartitionStartBlock[p] != kAbsent && m_dwDevicePartitionLength[p] != 0 &&
-         m_dwDevicePartitionLength[p] != kAbsent;
+  return p < kPartitions && m_dwDevicePartitionStartBlock[p] != kAbsent &&
+         m_dwDevicePartitionLength[p] != 0 && m_dwDevicePartitionLength[p] != kAbsent;
 }
 
 int BBMgr_MixedStyleMPF::FindPartition(int block) {
@@ -126,8 +126,8 @@ void BBMgr_MixedStyleMPF::Initialize() {
 
   for (uint32_t j = 0; j < kPartitions; ++j) {
     if (!IsPartitionUsed(j) || !m_bNoPadding[j]) continue;
-    const uint32_t gap = m_dwDevicePartitionEndBlock[j] - m_dwDevicePartitionStartBlock[j] -
-                         m_dwDevicePartitionLength[j] + 1;
+    const uint32_t gap =
+        m_dwDevicePartitionEndBlock[j] - m_dwDevicePartitionStartBlock[j] - m_dwDevicePartitionLength[j] + 1;
     for (uint32_t k = 0; k < kPartitions; ++k)
       if (IsPartitionUsed(k) && m_dwDevicePartitionStartBlock[k] > m_dwDevicePartitionStartBlock[j])
         m_dwDataFileStartBlock[k] -= gap;
@@ -138,13 +138,15 @@ void BBMgr_MixedStyleMPF::Initialize() {
     const uint32_t end = m_dwDevicePartitionEndBlock[p];
     if (end > m_dev_blocks && end != kAbsent)
       Fail(ERR_CONFIG, LM_HERE, "Partition End Address exceeds device size.");
-    EvtLogPostf("Partition#%d: start = 0x%X, end = 0x%X, length = 0x%X, (datafile start = #%d) %sstyle = 0x%X, "
-                "maxBB = #%d [IN BLOCK]\n",
-                int(p), unsigned(m_dwDevicePartitionStartBlock[p]), unsigned(end),
-                unsigned(m_dwDevicePartitionLength[p]), int(m_dwDataFileStartBlock[p]),
-                m_bNoPadding[p] ? "NO PADDING " : "", unsigned(m_dwPartitionStyle[p]), int(m_dwPartitionMaxBB[p]));
+    EvtLogPostf(
+        "Partition#%d: start = 0x%X, end = 0x%X, length = 0x%X, (datafile start = #%d) %sstyle = 0x%X, "
+        "maxBB = #%d [IN BLOCK]\n",
+        int(p), unsigned(m_dwDevicePartitionStartBlock[p]), unsigned(end),
+        unsigned(m_dwDevicePartitionLength[p]), int(m_dwDataFileStartBlock[p]),
+        m_bNoPadding[p] ? "NO PADDING " : "", unsigned(m_dwPartitionStyle[p]), int(m_dwPartitionMaxBB[p]));
   }
-  host->EvtLogPost("style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n");
+  host->EvtLogPost(
+      "style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n");
 
   for (uint32_t b = 0; b < NumBlocksProgGet(); ++b) {
     const int p = FindPartition(int(b));
@@ -168,7 +170,8 @@ void BBMgr_MixedStyleMPF::Initialize() {
   }
   if (m_dev_width_bits == 16)
     host->EvtLogPost(
-        "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping function under "
+        "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping function "
+        "under "
         "16bit mode.\n");
 
   const uint32_t perCopy = 4 * m_mainarea_sz_bytes;
@@ -176,7 +179,8 @@ void BBMgr_MixedStyleMPF::Initialize() {
   const int tp = TablePartition();
   m_BBTablepages = tp < 0 ? 0 : m_BBTablepagesPerBlock * long(m_dwDevicePartitionLength[tp]);
   if (m_SectorRead_p == nullptr && m_BBTablepagesPerBlock != 0)
-    m_SectorRead_p = static_cast<uint8_t*>(HostAlloc(uint32_t(MAX_SOCKET_NUM * m_BBTablepagesPerBlock * Sectors()) + 1, LM_HERE));
+    m_SectorRead_p = static_cast<uint8_t*>(
+        HostAlloc(uint32_t(MAX_SOCKET_NUM * m_BBTablepagesPerBlock * Sectors()) + 1, LM_HERE));
   ose::dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", int(m_BBTablepagesPerBlock),
                  int(m_BBTablepages));
   EvtLogPostf("BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
@@ -281,7 +285,8 @@ void BBMgr_MixedStyleMPF::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& 
     if (page >= m_pages_per_blk) Fail(ERR_INDEX, LM_HERE, nullptr);
     const uint64_t offset = (uint64_t(page) + uint64_t(other) * m_pages_per_blk) * m_page_sz_bytes;
     uint8_t* dst = m_ImgPage_p;
-    if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, m_page_sz_bytes) != m_page_sz_bytes)
+    if (offset > 0xFFFFFFFFu ||
+        m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, m_page_sz_bytes) != m_page_sz_bytes)
       Fail(ERR_CONFIG, LM_HERE, "Image page of the exchanged block could not be read.");
     if (dst != m_ImgPage_p) std::memcpy(m_ImgPage_p, dst, m_page_sz_bytes);
     mode = DM_IMAGE_PAGE;
@@ -326,7 +331,8 @@ void BBMgr_MixedStyleMPF::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*&
 
 bool BBMgr_MixedStyleMPF::BBMDisturbBlankCheck() {
   for (uint32_t p = 0; p < kPartitions; ++p)
-    if (IsPartitionUsed(p) && (m_dwPartitionStyle[p] == kNone || m_dwPartitionStyle[p] == kMapNone)) return true;
+    if (IsPartitionUsed(p) && (m_dwPartitionStyle[p] == kNone || m_dwPartitionStyle[p] == kMapNone))
+      return true;
   return false;
 }
 
@@ -335,7 +341,8 @@ int BBMgr_MixedStyleMPF::BB_QueryStyle() { return TablePartition() < 0 ? BBMARK_
 int BBMgr_MixedStyleMPF::BB_InitialHandleBBMark() {
   for (long& f : m_iTablePageFound) f = -1;
   if (m_BadBlockInfo_p) std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
-  if (m_SectorRead_p) std::memset(m_SectorRead_p, 0, size_t(MAX_SOCKET_NUM * m_BBTablepagesPerBlock * Sectors()));
+  if (m_SectorRead_p)
+    std::memset(m_SectorRead_p, 0, size_t(MAX_SOCKET_NUM * m_BBTablepagesPerBlock * Sectors()));
   return 1;
 }
 
@@ -344,9 +351,9 @@ int BBMgr_MixedStyleMPF::BB_TableQueryPage(int index, int& block, int& page) {
   const int tp = TablePartition();
   if (tp < 0) return 0;
   const long c = index / m_BBTablepagesPerBlock;
-  const int64_t b = m_dwPartitionStyle[tp] == kMapNone
-                        ? int64_t(m_dwDevicePartitionStartBlock[tp]) + c
-                        : int64_t(m_dwDevicePartitionEndBlock[tp]) - m_BBTablepages / m_BBTablepagesPerBlock + c + 1;
+  const int64_t b = m_dwPartitionStyle[tp] == kMapNone ? int64_t(m_dwDevicePartitionStartBlock[tp]) + c
+                                                       : int64_t(m_dwDevicePartitionEndBlock[tp]) -
+                                                             m_BBTablepages / m_BBTablepagesPerBlock + c + 1;
   if (b < 0 || b >= int64_t(m_dev_blocks)) return 0;
   block = int(b);
   page = int(index % m_BBTablepagesPerBlock);
@@ -424,8 +431,8 @@ bool BBMgr_MixedStyleMPF::BadBlocksReadNotify() {
     }
     for (uint32_t p = 0; p < kPartitions; ++p) {
       if (!IsPartitionUsed(p) || count[p] <= m_dwPartitionMaxBB[p]) continue;
-      EvtLogPostf("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n", int(count[p]),
-                  int(p), s, int(m_dwPartitionMaxBB[p]));
+      EvtLogPostf("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n",
+                  int(count[p]), int(p), s, int(m_dwPartitionMaxBB[p]));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_BBSCAN, uint8_t(1u << s), 0, 1)) return true;
     }
   }

@@ -150,13 +150,16 @@ void BBMgr_Mixed_RK4471::Initialize() {
     SFValueGetPrivate(name, &m_pdwArmDspChecksum[i], LM_HERE);
   }
 
-  for (uint32_t b = m_dev_blocks - m_dwReservedBlocks; b < m_dev_blocks; ++b) m_flashapi_p->BlockEnableSet(1, b, 0);
+  for (uint32_t b = m_dev_blocks - m_dwReservedBlocks; b < m_dev_blocks; ++b)
+    m_flashapi_p->BlockEnableSet(1, b, 0);
   m_flashapi_p->BlockEnableCommit();
 
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
+    if (m_dwBlockMap[s] == nullptr)
+      m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
     for (uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = b;
-    if (m_pucTablePage[s] == nullptr) m_pucTablePage[s] = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, kNoMemory));
+    if (m_pucTablePage[s] == nullptr)
+      m_pucTablePage[s] = static_cast<uint8_t*>(HostAlloc(m_page_tot_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_pucTablePage[s], 0xFF, m_page_tot_sz_bytes);
   }
   for (uint8_t*& h : m_pucBootHeaderPage) {
@@ -211,7 +214,8 @@ void BBMgr_Mixed_RK4471::MapBlocks() {
       ose::dbgprintf("m_endRaw[socket]=%d,m_dwRSCStartBlk[0]=%d", int(m_endRaw[s]), int(m_rsc[0].startBlk));
       Fail(ERR_CONFIG, LM_HERE, "Too many bad blocks in RAW Persitence Partition\n");
     }
-    for (uint32_t k = 0; k < 3 && m_dwRawStartBlk + k < m_dev_blocks; ++k) map[m_dwRawStartBlk + k] = m_startRaw[s] + k;
+    for (uint32_t k = 0; k < 3 && m_dwRawStartBlk + k < m_dev_blocks; ++k)
+      map[m_dwRawStartBlk + k] = m_startRaw[s] + k;
     // The block that carries the table page is the window's given start;
     // the physical start is a logical block of its own.
     m_flashapi_p->BlockEnableSet(1, m_dwRawStartBlk, 1);
@@ -225,7 +229,8 @@ void BBMgr_Mixed_RK4471::MapBlocks() {
       SkipExtent(s, c, m_dwRSCBlocks);
       const uint32_t end = Translated(s, m_rsc[i].endBlk);
       if (m_rsc[i].endBlk >= m_dev_blocks || end >= c + m_dwRSCBlocks) {
-        ose::dbgprintf("m_dwRSCEndBlk[%d] = %d, m_dwBlockMap[socket] = %d\n", int(i), int(m_rsc[i].endBlk), int(end));
+        ose::dbgprintf("m_dwRSCEndBlk[%d] = %d, m_dwBlockMap[socket] = %d\n", int(i), int(m_rsc[i].endBlk),
+                       int(end));
         Fail(ERR_CONFIG, LM_HERE, "Too many bad blocks in RSC Partition\n");
       }
     }
@@ -251,9 +256,20 @@ void BBMgr_Mixed_RK4471::BootHeader(uint32_t i, uint32_t w[kHeaderWords]) const 
       {0x01080840, 0x00000200, 0x1F200119, 0x02F24F22, 0x0000C621, 0x00000759, 0x0A492189, 0x00070004}};
   std::memset(w, 0, kHeaderWords * 4);
   const uint32_t* v = kByVersion[m_dwBootHeaderVersion];
-  const uint32_t fixed[] = {0xA1ACED00, m_dwStartBootAddr, m_boot[i].pages, m_boot[i].startBlk, 1,
-                            0x40900000, 0x12345678,        0xA1ACEDEF,      v[0],               v[1],
-                            0x00800000, 0x80,              0x12923252,      0x000A0006};
+  const uint32_t fixed[] = {0xA1ACED00,
+                            m_dwStartBootAddr,
+                            m_boot[i].pages,
+                            m_boot[i].startBlk,
+                            1,
+                            0x40900000,
+                            0x12345678,
+                            0xA1ACEDEF,
+                            v[0],
+                            v[1],
+                            0x00800000,
+                            0x80,
+                            0x12923252,
+                            0x000A0006};
   std::memcpy(w, fixed, sizeof fixed);
   std::memcpy(w + 14, v + 2, 6 * 4);
 }

@@ -18,8 +18,8 @@ class BBMgr_Mixed_RK4471 : public BadBlockMgr {
  public:
   static constexpr uint32_t kPartitions = 256;
   static constexpr uint32_t kBootCopies = 3;
-  static constexpr uint32_t kArmDspMax = 2;   // their records sit below byte 400
-  static constexpr uint32_t kRscMax = 48;     // 0x40 .. 0x6F
+  static constexpr uint32_t kArmDspMax = 2;    // their records sit below byte 400
+  static constexpr uint32_t kRscMax = 48;      // 0x40 .. 0x6F
   static constexpr uint32_t kCompanions = 48;  // 0x70 .. 0x9F
   static constexpr uint32_t kHeaderWords = 128;
   static constexpr uint32_t kTableBytes = 2048;  // the table page's laid-out part

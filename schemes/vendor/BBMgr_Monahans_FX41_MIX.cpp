@@ -29,31 +29,39 @@ BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
 void BBMgr_Monahans_FX41_MIX::Initialize() {
   ose::dbgprintf("BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
   BadBlockMgr::Initialize();
-  if (m_mainarea_sz_bytes != 2048) Fail(ERR_CONFIG, LM_HERE, "Only 2048 page devices supportted by this BBM now");
+  if (m_mainarea_sz_bytes != 2048)
+    Fail(ERR_CONFIG, LM_HERE, "Only 2048 page devices supportted by this BBM now");
   uint32_t v = 0;
   m_dwMonahansBlocks = m_flashapi_p->SFValueGet("MONFX41_MIX: Monahans blocks", &v) ? v : kDefaultFront;
-  m_dwReservedBlocks = m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &v) ? v : m_dwMonahansBlocks - 1;
-  EvtLogPostf("Monahans Managed Area takes #%d blocks(in the front of the chip) and reserved #%d blocks for BB(at the end of the chip)\n",
-              int(m_dwMonahansBlocks), int(m_dwReservedBlocks));
+  m_dwReservedBlocks =
+      m_flashapi_p->SFValueGet("MON: Number of Reserved blocks", &v) ? v : m_dwMonahansBlocks - 1;
+  EvtLogPostf(
+      "Monahans Managed Area takes #%d blocks(in the front of the chip) and reserved #%d blocks for BB(at "
+      "the end of the chip)\n",
+      int(m_dwMonahansBlocks), int(m_dwReservedBlocks));
   // The FlashFX area between the two must hold blocks of the device and the image.
   const uint64_t outside = uint64_t(m_dwMonahansBlocks) + m_dwReservedBlocks;
   if (outside >= m_dev_blocks || outside >= m_img_blocks)
     Fail(ERR_CONFIG, LM_HERE,
-         "'MONFX41_MIX: Monahans blocks' and the reserved blocks leave no FlashFX area on the device or in the image");
+         "'MONFX41_MIX: Monahans blocks' and the reserved blocks leave no FlashFX area on the device or in "
+         "the image");
   for (uint8_t*& p : m_marked)
-    if (p == nullptr) p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "No memory for the block map pages"));
+    if (p == nullptr)
+      p = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, "No memory for the block map pages"));
 
   if (m_pMonahansBBM == nullptr) {
     BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks, m_img_blocks);
     m_pMonahansBBM = Construct(&p, kMonahansId);
   }
   if (m_pFX41BBM == nullptr) {
-    BB_SCHEME_PARAMS p = parts::RegionParams(*this, m_dev_blocks - uint32_t(outside), m_img_blocks - uint32_t(outside));
+    BB_SCHEME_PARAMS p =
+        parts::RegionParams(*this, m_dev_blocks - uint32_t(outside), m_img_blocks - uint32_t(outside));
     m_pFX41BBM = Construct(&p, kFlashFxId);
   }
   if (m_pMonahansBBM == nullptr) Fail(ERR_CONFIG, LM_HERE, "Monahans not contructed");
   // The front part's replacements carry the front area's blocks only.
-  if (auto* front = dynamic_cast<monahans::TableCore*>(m_pMonahansBBM)) front->ServeOnlyBelow(m_dwMonahansBlocks);
+  if (auto* front = dynamic_cast<monahans::TableCore*>(m_pMonahansBBM))
+    front->ServeOnlyBelow(m_dwMonahansBlocks);
   m_pMonahansBBM->Initialize();
   m_pMonahansBBM->NewImageDataNotify();
   if (m_pFX41BBM == nullptr) Fail(ERR_CONFIG, LM_HERE, "FX41 not contructed");
@@ -85,7 +93,8 @@ int BBMgr_Monahans_FX41_MIX::ReportBadBlock(uint16_t socketMask, uint32_t blk) {
   if (r != 0) return r;
   // The front part hears of every block, its pool takes them all.
   const int front = m_pMonahansBBM->ReportBadBlock(socketMask, blk);
-  if (blk >= m_dwMonahansBlocks && blk < PoolStart()) return m_pFX41BBM->ReportBadBlock(socketMask, blk - m_dwMonahansBlocks);
+  if (blk >= m_dwMonahansBlocks && blk < PoolStart())
+    return m_pFX41BBM->ReportBadBlock(socketMask, blk - m_dwMonahansBlocks);
   return front;
 }
 
@@ -121,6 +130,7 @@ void BBMgr_Monahans_FX41_MIX::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE
   parts::PutBmpMarker(mode, bufs, info, m_marked, m_mainarea_sz_bytes, m_page_sz_bytes);
 }
 
-void BBMgr_Monahans_FX41_MIX::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf, ImagePageInfo& info) {
+void BBMgr_Monahans_FX41_MIX::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf,
+                                              ImagePageInfo& info) {
   BadBlockMgr::PageDataGetRead(blk, page, buf, info);
 }

@@ -25,12 +25,15 @@ void BBMgr_None_IgnoreBB::Initialize() {
   BadBlockMgr::Initialize();
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
     if (m_pBlockMap[s]) continue;
-    m_pBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, "No memory for the block maps"));
+    m_pBlockMap[s] =
+        static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, "No memory for the block maps"));
     for (uint32_t i = 0; i < m_dev_blocks; ++i) m_pBlockMap[s][i] = i;
   }
 }
 
-uint32_t BBMgr_None_IgnoreBB::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
+uint32_t BBMgr_None_IgnoreBB::NumBlocksProgGet() {
+  return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks;
+}
 
 void BBMgr_None_IgnoreBB::BlockNumTranslate(uint32_t logBlk, uint32_t phys[4]) {
   // The read count is the image's, which may pass the device's end.

@@ -82,7 +82,9 @@ void BBMgr_Qaltrexa_NAND::MarkTableBuild() {
   } else if (m_dev_width_bits == 16) {
     uint32_t masks = 0;
     if (!m_flashapi_p->SFValueGet("Bad Block Mark Masks", &masks)) masks = 0;
-    code = masks == 1 ? SPECIAL_BBMARK_LOW_AND : masks == 2 ? SPECIAL_BBMARK_HIGH_AND : SPECIAL_BBMARK_WORD_AND;
+    code = masks == 1   ? SPECIAL_BBMARK_LOW_AND
+           : masks == 2 ? SPECIAL_BBMARK_HIGH_AND
+                        : SPECIAL_BBMARK_WORD_AND;
     smallPage = m_page_size == 256;
   } else {
     Fail(ERR_CONFIG, LM_HERE, "device data width specified niether 16 nor 8!?");

@@ -11,7 +11,9 @@ namespace {
 constexpr uint32_t kRbaStart = 960;
 }
 
-void BBMgrRBAQDT14::Calculate_ECC(const uint8_t* sector, uint8_t* spare) { ecc::rba::Rs10Sector(sector, spare + 6); }
+void BBMgrRBAQDT14::Calculate_ECC(const uint8_t* sector, uint8_t* spare) {
+  ecc::rba::Rs10Sector(sector, spare + 6);
+}
 
 void BBMgrRBAQDT14::Initialize() {
   m_usRBAStart = kRbaStart;
@@ -52,7 +54,8 @@ bool BBMgrRBAQDT14::ListChecks() {
     } else {
       for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
         const uint32_t b = m_bad_blk_list[s][i].block;
-        if (b != 0 && b >= m_needed_good_blk_start && uint64_t(b) < uint64_t(m_needed_good_blk_start) + m_needed_good_blk_size) {
+        if (b != 0 && b >= m_needed_good_blk_start &&
+            uint64_t(b) < uint64_t(m_needed_good_blk_start) + m_needed_good_blk_size) {
           std::snprintf(line, sizeof line, "Bad block in Required good block area on Skt%d", label);
           break;
         }

@@ -51,16 +51,19 @@ void BBMgr_ReadBack::Initialize() {
   if (m_bReadBadBlocks)
     for (const char* line : kReadBadNotes) m_flashapi_p->EvtLogPost(line);
   const int first = int(m_dwReadFrom), last = int(m_dwReadFrom + m_dwReadCount) - 1;
-  EvtLogPostf("Only blocks #%dth ~ #%dth of the chip will be read and other location of the image file is meaningless\n",
-              first, last);
+  EvtLogPostf(
+      "Only blocks #%dth ~ #%dth of the chip will be read and other location of the image file is "
+      "meaningless\n",
+      first, last);
   if (m_bMoveReadBlocks)
-    EvtLogPostf("#%dth ~ #%dth blocks of the chip will located from 0th ~ #%dth blocks of the image file.\n", first,
-                last, int(m_dwReadCount) - 1);
+    EvtLogPostf("#%dth ~ #%dth blocks of the chip will located from 0th ~ #%dth blocks of the image file.\n",
+                first, last, int(m_dwReadCount) - 1);
   else
-    EvtLogPostf("#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n", first,
-                last);
+    EvtLogPostf("#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n",
+                first, last);
   m_flashapi_p->EvtLogPost(
-      "\nPlease Note that this BBM may automatically adjust some parameters if you settings had been over range!\n");
+      "\nPlease Note that this BBM may automatically adjust some parameters if you settings had been over "
+      "range!\n");
 }
 
 void BBMgr_ReadBack::ReadParameters() {
@@ -68,7 +71,8 @@ void BBMgr_ReadBack::ReadParameters() {
   if (m_flashapi_p->SFValueGet(kReadBad, &v)) m_bReadBadBlocks = v != 0;
   if (m_flashapi_p->SFValueGet(kMove, &v)) m_bMoveReadBlocks = v != 0;
   // Settings out of range are pulled back into it.
-  if (m_flashapi_p->SFValueGet(kFrom, &v)) m_dwReadFrom = v < (m_bMoveReadBlocks ? m_dev_blocks : m_dwReadCount) ? v : 0;
+  if (m_flashapi_p->SFValueGet(kFrom, &v))
+    m_dwReadFrom = v < (m_bMoveReadBlocks ? m_dev_blocks : m_dwReadCount) ? v : 0;
   if (m_flashapi_p->SFValueGet(kTotal, &v)) {
     const uint64_t end = uint64_t(m_dwReadFrom) + v;
     if (!m_bMoveReadBlocks) {
@@ -91,10 +95,12 @@ void BBMgr_ReadBack::ReadParameters() {
 
 void BBMgr_ReadBack::BuildMarkTable(uint32_t style) {
   uint32_t at = 0;
-  if (!m_flashapi_p->SFValueGet(kLocation, &at)) Fail(ERR_CONFIG, LM_HERE, "'BBM RB: BB Mark Location' missed");
+  if (!m_flashapi_p->SFValueGet(kLocation, &at))
+    Fail(ERR_CONFIG, LM_HERE, "'BBM RB: BB Mark Location' missed");
   if (at >= m_spare_size) Fail(ERR_CONFIG, LM_HERE, "'BBM RB: BB Mark Location' has bad value");
   if (m_pSpecialBBmark == nullptr)
-    m_pSpecialBBmark = static_cast<uint16_t*>(HostAlloc(2 * m_spare_size + 20, LM_HERE, "No memory for the bad block mark table"));
+    m_pSpecialBBmark = static_cast<uint16_t*>(
+        HostAlloc(2 * m_spare_size + 20, LM_HERE, "No memory for the bad block mark table"));
   for (uint32_t i = 0; i < at; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_NONE;
   m_pSpecialBBmark[at] = uint16_t(style);
   for (uint32_t i = at + 1; i <= m_spare_size; ++i) m_pSpecialBBmark[i] = SPECIAL_BBMARK_END;

@@ -122,8 +122,7 @@ void BBMgr_SAMSUNG_Pocketmory::Initialize() {
   if (m_img_blocks > m_dev_blocks) Fail(ERR_CONFIG, LM_HERE, "Image blks exceed device blks");
   if (uint64_t(S(7)) > uint64_t(S(6)) + kTableEntries || m_blk_bad_max > kTableEntries)
     Fail(ERR_CONFIG, LM_HERE, "More than 800 entries for the VFL block table");
-  if (m_dev_blocks > kBitmapBlocks)
-    Fail(ERR_CONFIG, LM_HERE, "More than 16384 blocks for the VFL bitmap");
+  if (m_dev_blocks > kBitmapBlocks) Fail(ERR_CONFIG, LM_HERE, "More than 16384 blocks for the VFL bitmap");
   if (uint64_t(S(6)) > uint64_t(S(5)) + 2 * kPairs)
     Fail(ERR_CONFIG, LM_HERE, "More than 4 context block pairs in PocketMory 5");
 
@@ -146,7 +145,8 @@ void BBMgr_SAMSUNG_Pocketmory::Initialize() {
   m_flashapi_p->BlockEnableCommit();
 
   for (int s = 0; s < 4; ++s) {
-    if (m_dwMap[s] == nullptr) m_dwMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoTableMemory));
+    if (m_dwMap[s] == nullptr)
+      m_dwMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoTableMemory));
     std::memset(m_dwMap[s], 0xFF, 4 * size_t(m_dev_blocks));
     if (m_page_buf_p[s] == nullptr) m_page_buf_p[s] = new (std::nothrow) uint8_t[m_page_sz_bytes];
     if (m_page_buf_p[s] == nullptr) Fail(ERR_CONFIG, LM_HERE, "No memory for the PocketMory pages");
@@ -166,8 +166,8 @@ void BBMgr_SAMSUNG_Pocketmory::BlockNumTranslate(uint32_t log, uint32_t phys[4])
   for (int s = 0; s < 4; ++s) phys[s] = log < m_dev_blocks ? m_dwMap[s][log] : kNoBlock;
 }
 
-void BBMgr_SAMSUNG_Pocketmory::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
-                                           uint8_t* bufs[4], ImagePageInfo& info) {
+void BBMgr_SAMSUNG_Pocketmory::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode, uint8_t* bufs[4],
+                                           ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(blk, page, mode, bufs, info);
   const uint32_t main = m_mainarea_sz_bytes;
   for (uint32_t b = 0; b < m_dwTotBankNum; ++b) {
@@ -344,8 +344,9 @@ bool BBMgr_SAMSUNG_Pocketmory::MapReplaced(int s, int area, const std::vector<ui
           if (k == m_dwTableBad[s][b] || P >= m_dev_blocks || bad[P]) {
             P = kNoBlock;
             if (!failed) {
-              std::snprintf(line, sizeof line, "No reserved block for bad block %d in PocketMory %d on DUT%d \n",
-                            int(Pb + v), area, int(SocketNumChange(uint32_t(s) + 1)));
+              std::snprintf(line, sizeof line,
+                            "No reserved block for bad block %d in PocketMory %d on DUT%d \n", int(Pb + v),
+                            area, int(SocketNumChange(uint32_t(s) + 1)));
               stop = FailSocket(s, line);
               failed = true;
             }

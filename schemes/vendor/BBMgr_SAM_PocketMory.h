@@ -46,8 +46,8 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
   void MakeSpareData(uint8_t* page, uint8_t* spare, uint8_t kind);
   // The 7-byte code of `len` bytes (ecc::sector::Vfl53) and its byte step.
   void enc_reg(int len, uint8_t* data, uint8_t* out7);
-  void enc_mult(uint8_t value, uint8_t* t0, uint8_t* t1, uint8_t* t2, uint8_t* t3, uint8_t* t4,
-                uint8_t* t5, uint8_t* t6);
+  void enc_mult(uint8_t value, uint8_t* t0, uint8_t* t1, uint8_t* t2, uint8_t* t3, uint8_t* t4, uint8_t* t5,
+                uint8_t* t6);
   // 1 when blk is not listed bad on the socket, else 0.
   int CheckInitialBad(uint32_t blk, uint32_t socket);
 
@@ -56,18 +56,18 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
   static constexpr uint32_t kFlagPage = 126;
   static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 
-  uint32_t m_dwPad[7];           // per area: blocks without image data
-  uint32_t* m_dwMap[4];          // per socket: logical -> physical, m_dev_blocks entries
-  uint8_t* m_page_buf_p[4];      // per socket: the flag or context page handed out
-  uint8_t* m_blank_page_p;       // one erased page
+  uint32_t m_dwPad[7];       // per area: blocks without image data
+  uint32_t* m_dwMap[4];      // per socket: logical -> physical, m_dev_blocks entries
+  uint8_t* m_page_buf_p[4];  // per socket: the flag or context page handed out
+  uint8_t* m_blank_page_p;   // one erased page
   uint32_t m_dwStart[7], m_dwEnd[7], m_dwLength[7], m_dwOption[7];
-  uint8_t* m_vfl_cxt_p[4][4];    // per socket and bank
+  uint8_t* m_vfl_cxt_p[4][4];  // per socket and bank
   uint32_t m_dwBankPhysStart[4];
   uint32_t m_dwBankLogStart[4];
   uint32_t m_dwTotBankNum;
-  uint32_t m_dwPlanes;           // 1 or 2
-  uint32_t m_dwDieSize;          // blocks of a die
-  uint32_t m_dwTableBad[4][4];   // per context: entries of the bad-block table
+  uint32_t m_dwPlanes;          // 1 or 2
+  uint32_t m_dwDieSize;         // blocks of a die
+  uint32_t m_dwTableBad[4][4];  // per context: entries of the bad-block table
 
  private:
   uint32_t S(int n) const { return m_dwStart[n - 1]; }

@@ -55,9 +55,11 @@ void BBMgr_SamMS::ImagePageCopy(uint64_t offset, uint8_t* dst) {
     std::memset(dst, 0xFF, m_page_sz_bytes);
     return;
   }
-  if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, m_page_sz_bytes) != m_page_sz_bytes) {
+  if (offset > 0xFFFFFFFFu ||
+      m_flashapi_p->ImageBufGet(uint32_t(offset), &dst, m_page_sz_bytes) != m_page_sz_bytes) {
     char msg[96];
-    std::snprintf(msg, sizeof msg, "Image page at offset %llu not available", static_cast<unsigned long long>(offset));
+    std::snprintf(msg, sizeof msg, "Image page at offset %llu not available",
+                  static_cast<unsigned long long>(offset));
     Fail(ERR_CONFIG, LM_HERE, msg);
   }
 }
@@ -81,7 +83,8 @@ void BBMgr_SamMS::Initialize() {
   if (P == 0 || 2 + 2 * (j + q * S) + 2 > m_bbfi_size)
     Fail(ERR_CONFIG, LM_HERE, "Bad block information does not fit one block");
   for (Bbfi& r : m_bbfi)
-    if (r.m_bbfi_p == nullptr) r.m_bbfi_p = reinterpret_cast<uint16_t*>(HostPage(m_bbfi_size, "BBFI table", LM_HERE));
+    if (r.m_bbfi_p == nullptr)
+      r.m_bbfi_p = reinterpret_cast<uint16_t*>(HostPage(m_bbfi_size, "BBFI table", LM_HERE));
   m_held = false;
   BadBlockMgr::Initialize();
 }
@@ -167,7 +170,8 @@ void BBMgr_SamMS::PageDataGetRead(uint32_t blk, uint32_t page, uint8_t*& buf, Im
 
 bool BBMgr_SamMS::FailSocket(int s) const {
   char line[80];
-  std::snprintf(line, sizeof line, "Number of bad blocks exceeds maximum on dut%d", int(SocketNumChange(uint32_t(s) + 1)));
+  std::snprintf(line, sizeof line, "Number of bad blocks exceeds maximum on dut%d",
+                int(SocketNumChange(uint32_t(s) + 1)));
   m_flashapi_p->EvtLogPost(line);
   return !m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1);
 }

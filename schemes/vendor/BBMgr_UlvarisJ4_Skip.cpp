@@ -20,7 +20,7 @@ const char kRecordSignature[] = "OKNFS1S0";        // 8 bytes, no zero byte
 constexpr uint32_t kHeaderAt = 0x0200;      // 3, 13, 11
 constexpr uint32_t kDescriptorAt = 0x020C;  // + 164 p
 constexpr uint32_t kDescriptorBytes = 164;
-constexpr uint32_t kRecordAt = 0x0A00;      // + 2048 p
+constexpr uint32_t kRecordAt = 0x0A00;  // + 2048 p
 constexpr uint32_t kRecordBytes = 2048;
 constexpr uint32_t kTailSignatureAt = 0x3E00;
 
@@ -88,7 +88,8 @@ void BBMgr_UlvarisJ4_Skip::Initialize() {
   m_dwData2Start = 1024;
   m_dwData2End = 2047;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<int32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE));
+    if (m_dwBlockMap[s] == nullptr)
+      m_dwBlockMap[s] = static_cast<int32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE));
 
   // Blocks past each area's size, and the image blocks past Data 2, are not
   // programmed.
@@ -167,8 +168,8 @@ bool BBMgr_UlvarisJ4_Skip::BMPBufferGenerate() {
     const char* overrun = MapBlocks(s);
     gen_nand_system_block_image(s);
     if (overrun != nullptr) {
-      EvtLogPostf("Device Block in block map exceeds the %s area on Skt%d: its data blocks have no place", overrun,
-                  int(SocketNumChange(uint32_t(s) + 1)));
+      EvtLogPostf("Device Block in block map exceeds the %s area on Skt%d: its data blocks have no place",
+                  overrun, int(SocketNumChange(uint32_t(s) + 1)));
       if (!m_flashapi_p->SocketFailNotify(AlgorithmTypes::DEV_OP_ACCESS, uint8_t(1u << s), 0, 1)) return true;
       continue;
     }
@@ -186,7 +187,8 @@ bool BBMgr_UlvarisJ4_Skip::BMPBufferGenerate() {
 
 void BBMgr_UlvarisJ4_Skip::init_system_block(int s) {
   if (m_SysBlock_p[s] == nullptr) m_SysBlock_p[s] = static_cast<uint8_t*>(HostAlloc(kSysBlockBytes, LM_HERE));
-  if (m_SysImage_p[s] == nullptr) m_SysImage_p[s] = static_cast<uint8_t*>(HostAlloc(kSysPages * kPageBytes, LM_HERE));
+  if (m_SysImage_p[s] == nullptr)
+    m_SysImage_p[s] = static_cast<uint8_t*>(HostAlloc(kSysPages * kPageBytes, LM_HERE));
   std::memset(m_SysBlock_p[s], 0xFF, kSysBlockBytes);
 }
 
@@ -258,7 +260,9 @@ const char* BBMgr_UlvarisJ4_Skip::MapBlocks(int s) {
   return nullptr;
 }
 
-void BBMgr_UlvarisJ4_Skip::shm_gen_ecc520(const uint8_t* in, uint8_t* out) { ecc::table::Rs10Sys520(in, out); }
+void BBMgr_UlvarisJ4_Skip::shm_gen_ecc520(const uint8_t* in, uint8_t* out) {
+  ecc::table::Rs10Sys520(in, out);
+}
 
 void BBMgr_UlvarisJ4_Skip::gen_nand_system_block_image(int s) {
   const uint8_t* sb = m_SysBlock_p[s];

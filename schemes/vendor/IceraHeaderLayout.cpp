@@ -69,7 +69,8 @@ int IceraHeaderLayout::FindFSPartition(int block) {
 
 uint32_t IceraHeaderLayout::CalculateChecksumI4(const uint8_t* data, int len) {
   uint32_t s = 0;
-  for (int i = 0; i + 4 <= len; i += 4) s += uint32_t(data[i + 1]) << 16 | uint32_t(data[i]) << 8 | data[i + 2];
+  for (int i = 0; i + 4 <= len; i += 4)
+    s += uint32_t(data[i + 1]) << 16 | uint32_t(data[i]) << 8 | data[i + 2];
   while (s >> 16) s = (s & 0xFFFF) | (s >> 16);
   return ~s;
 }
@@ -120,8 +121,9 @@ void IceraHeaderLayout::Initialize() {
       const int64_t room = int64_t(next) - (int64_t(start) + m_dwFSPartDataBlocks[p]);
       m_dwFSPartMaxBB[p] = long(room);
       if (room < 0) {
-        ose::dbgprintf("ERROR, current FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n",
-                       int(p), int(start), int(m_dwFSPartDataBlocks[p]), int(room));
+        ose::dbgprintf(
+            "ERROR, current FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n",
+            int(p), int(start), int(m_dwFSPartDataBlocks[p]), int(room));
         ose::dbgprintf("ERROR, next FS partition[#%d], start blok = #%d\n", int(k), int(next));
         Fail(ERR_CONFIG, LM_HERE, "FS partition settings overlapped!");
       }
@@ -256,8 +258,10 @@ bool IceraHeaderLayout::BadBlocksReadNotify() {
     uint32_t header = 0, boot = 0, part[kPartitions] = {};
     for (uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
       const uint64_t b = m_bad_blk_list[s][i].block;
-      if (b < H) ++header;
-      else if (b < F) ++boot;
+      if (b < H)
+        ++header;
+      else if (b < F)
+        ++boot;
       for (uint32_t p = 0; p < kPartitions; ++p) {
         if (!PartitionUsed(p)) continue;
         const uint64_t start = m_dwFSPartStartBlock[p];
@@ -266,19 +270,22 @@ bool IceraHeaderLayout::BadBlocksReadNotify() {
     }
     line[0] = 0;
     if (header > m_dwMaxBBallowedWithinHeaderArea) {
-      std::snprintf(line, sizeof line,
-                    "There are too many bad blocks(%d) within header copy area on DUT%d, only #%d BB allowed\n",
-                    int(header), dut, int(m_dwMaxBBallowedWithinHeaderArea));
+      std::snprintf(
+          line, sizeof line,
+          "There are too many bad blocks(%d) within header copy area on DUT%d, only #%d BB allowed\n",
+          int(header), dut, int(m_dwMaxBBallowedWithinHeaderArea));
     } else if (boot > m_dwBootAreaSpare) {
-      std::snprintf(line, sizeof line,
-                    "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n",
-                    int(boot), dut, int(m_dwBootAreaSpare));
+      std::snprintf(
+          line, sizeof line,
+          "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n",
+          int(boot), dut, int(m_dwBootAreaSpare));
     } else {
       for (uint32_t p = 0; p < kPartitions && line[0] == 0; ++p)
         if (PartitionUsed(p) && long(part[p]) > m_dwFSPartMaxBB[p])
-          std::snprintf(line, sizeof line,
-                        "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n",
-                        int(part[p]), int(p), dut, int(m_dwFSPartMaxBB[p]));
+          std::snprintf(
+              line, sizeof line,
+              "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n",
+              int(part[p]), int(p), dut, int(m_dwFSPartMaxBB[p]));
     }
     if (line[0] == 0) continue;
     m_flashapi_p->EvtLogPost(line);

@@ -251,8 +251,8 @@ bool TableCore::BuildSocketTables(bool fromTop, uint32_t start) {
     const int label = int(SocketNumChange(uint32_t(s) + 1));
     if (n > R) {
       char line[128];
-      std::snprintf(line, sizeof line, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), label,
-                    int(R));
+      std::snprintf(line, sizeof line, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                    int(n), label, int(R));
       stop = FailSocket(s, line) || stop;
       continue;
     }
@@ -269,8 +269,9 @@ bool TableCore::BuildSocketTables(bool fromTop, uint32_t start) {
     const uint32_t x = ReplacementOnData(s, limit, &bad);
     if (x == kNoBlock) continue;
     char line[160];
-    std::snprintf(line, sizeof line, "Bad block %d on Skt%d would be replaced by block %d, which holds image data \n",
-                  int(bad), label, int(x));
+    std::snprintf(line, sizeof line,
+                  "Bad block %d on Skt%d would be replaced by block %d, which holds image data \n", int(bad),
+                  label, int(x));
     stop = FailSocket(s, line) || stop;
   }
   return stop;

@@ -274,7 +274,8 @@ void MonahansRelocation<Derived>::Initialize() {
     Self().m_bEccByteSwap = m_flashapi_p->SFValueGet("ECC Byte Swap Enable", &v) && v != 0;
   }
   v = 0;
-  m_bFillFFTables = m_flashapi_p->SFValueGet("MON: Force filling FF to reserved bad block tables", &v) && v == 1;
+  m_bFillFFTables =
+      m_flashapi_p->SFValueGet("MON: Force filling FF to reserved bad block tables", &v) && v == 1;
   const char* const kNext = "MON: Next Block of Reserved Area";
   if (m_flashapi_p->SFValueGet(kNext, &m_dwReservedAreaNext)) {
     PoolCheck(int64_t(m_dwReservedAreaNext) - int64_t(m_dwReservedBlocks), kNext);

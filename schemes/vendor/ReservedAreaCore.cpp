@@ -67,24 +67,27 @@ void ReservedAreaCore::Setup() {
     ImageMustReach(m_bbt_blk[0] > m_bbt_blk[1] ? m_bbt_blk[0] : m_bbt_blk[1], "The second table copy",
                    LM_HERE);
   const uint32_t sectors = Sectors();
-  const bool fits = Table() == TableFormat::kCorbeli     ? m_mainarea_sz_bytes >= kSector
-                    : Table() == TableFormat::kRsSectors ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
-                                                         : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
+  const bool fits = Table() == TableFormat::kCorbeli ? m_mainarea_sz_bytes >= kSector
+                    : Table() == TableFormat::kRsSectors
+                        ? sectors > 0 && m_page_sz_bytes >= sectors * kRsSector
+                        : sectors > 0 && m_spare_sz_bytes >= 16 * sectors;
   if (!fits) Fail(ERR_CONFIG, LM_HERE, "Page layout not supported by the bad block table");
   const uint8_t fill = Table() == TableFormat::kCorbeli ? 0xFF : 0x00;
   for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-    if (m_dwBlockMap[s] == nullptr) m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
+    if (m_dwBlockMap[s] == nullptr)
+      m_dwBlockMap[s] = static_cast<uint32_t*>(HostAlloc(4 * m_dev_blocks, LM_HERE, kNoMemory));
     std::memset(m_dwBlockMap[s], 0xFF, 4 * size_t(m_dev_blocks));
-    if (m_table_p[s] == nullptr) m_table_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
+    if (m_table_p[s] == nullptr)
+      m_table_p[s] = static_cast<uint8_t*>(HostAlloc(m_page_sz_bytes, LM_HERE, kNoMemory));
     std::memset(m_table_p[s], fill, m_page_sz_bytes);
     delete[] m_repl[s];
     m_repl[s] = new uint32_t[m_blk_bad_max + 1]();
   }
   if (m_rules.format.other_pages != OtherPages::kImage) {
     if (m_zero_page_p == nullptr) {
-      m_zero_page_p = static_cast<uint8_t*>(
-          HostAlloc(m_page_sz_bytes, LM_HERE,
-                    Table() == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage." : kNoMemory));
+      m_zero_page_p = static_cast<uint8_t*>(HostAlloc(
+          m_page_sz_bytes, LM_HERE,
+          Table() == TableFormat::kRsSectors ? "No enough space for malloc m_PBankpage." : kNoMemory));
     }
     uint8_t* p = m_zero_page_p;
     std::memset(p, 0xFF, m_page_sz_bytes);
@@ -125,8 +128,9 @@ bool ReservedAreaCore::MapBlocks() {
     const uint32_t n = m_bad_blk_listed[s];
     uint32_t* repl = m_repl[s];
     BadBlkInfo& info = m_stBadBlkInfo[s];
-    info.magic = Table() == TableFormat::kCorbeli ? kCorbeliMagic
-                 : Table() == TableFormat::kRsSectors ? kRsMagic : kBigMagic;
+    info.magic = Table() == TableFormat::kCorbeli     ? kCorbeliMagic
+                 : Table() == TableFormat::kRsSectors ? kRsMagic
+                                                      : kBigMagic;
     if (m_rules.texts.block0_line && Listed(s, 0)) {
       std::snprintf(line, sizeof line, "0 block is bad block on DUT%d \n", label);
       stop = Refuse(s, line) || stop;

@@ -19,8 +19,8 @@ void VendorSkipBase::PageDataGet(uint32_t blk, uint32_t page, DATA_MODE_E& mode,
 }
 
 uint16_t* VendorSkipBase::MarkTableAlloc(uint32_t entries, int line, const char* file) {
-  uint16_t* t =
-      static_cast<uint16_t*>(HostAlloc(2 * entries, line, file, "No memory for the special bad block mark table"));
+  uint16_t* t = static_cast<uint16_t*>(
+      HostAlloc(2 * entries, line, file, "No memory for the special bad block mark table"));
   for (uint32_t i = 0; i < entries; ++i) t[i] = SPECIAL_BBMARK_NONE;
   return t;
 }

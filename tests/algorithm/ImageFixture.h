@@ -135,9 +135,7 @@ class ImageOpsTest : public ::testing::Test {
               << "DUT " << d << " block " << b << " page " << p;
   }
 
-  static sim::HostException ErrorOf(const std::function<void()>& f) {
-    return testsupport::ErrorOf(f);
-  }
+  static sim::HostException ErrorOf(const std::function<void()>& f) { return testsupport::ErrorOf(f); }
   bool Logged(const std::string& text) const { return testsupport::LogHas(host, text); }
   std::vector<sim::SocketFailure> FailuresOf(AlgorithmTypes::DEV_OP_E op) const {
     return testsupport::FailuresOf(host, op);

@@ -19,8 +19,8 @@ struct ImageSchemeConfig {
   std::function<bool(uint32_t page)> socket_page;
   // DUTs that get no buffer for a block (socket buffers only).
   std::function<uint8_t(uint32_t blk)> null_duts;
-  int page_budget = -1;   // ErrorBitsAllowedPerPage
-  int block_budget = -1;  // TotallyErrorBitsAllowedInBlock
+  int page_budget = -1;              // ErrorBitsAllowedPerPage
+  int block_budget = -1;             // TotallyErrorBitsAllowedInBlock
   std::function<uint32_t(int)> ecc;  // QueryExpOnChipECCState
   struct PreProg {
     uint32_t logical;
@@ -46,9 +46,7 @@ class BBMgr_ImageTest : public BBMgr_Skip {
                    ImagePageInfo& info) override;
   int ErrorBitsAllowedPerPage(int) override { return ImageScheme().page_budget; }
   int TotallyErrorBitsAllowedInBlock(int) override { return ImageScheme().block_budget; }
-  uint32_t QueryExpOnChipECCState(int blk) override {
-    return ImageScheme().ecc ? ImageScheme().ecc(blk) : 0;
-  }
+  uint32_t QueryExpOnChipECCState(int blk) override { return ImageScheme().ecc ? ImageScheme().ecc(blk) : 0; }
   uint32_t GetNumBlocksPreProg() override { return uint32_t(ImageScheme().preprog.size()); }
   uint32_t GetPreProgBlock(uint32_t i, uint32_t* phys) override;
   bool BBMDisturbBlankCheck() override { return ImageScheme().disturb_blank_check; }

@@ -19,8 +19,8 @@ struct Case {
   const char* name;
   uint32_t id;
   uint32_t image_blocks;
-  std::string features;  // besides the scheme
-  std::string sockets;   // socket tables
+  std::string features;                              // besides the scheme
+  std::string sockets;                               // socket tables
   std::function<bool(uint32_t)> has_data = nullptr;  // blocks holding data (all)
 };
 
@@ -69,10 +69,11 @@ TEST_P(PageBufferJob, PagesLeftOutOnSomeSocketsLeaveTheDevicesOfTheOtherPaths) {
   bool first_run = true;
   for (const char* kind : {"standard", "accelerated", "pagebuffer"}) {
     SCOPED_TRACE(kind);
-    const nandjob::RunResult r = RunText(dir, std::string("image = \"image.bin\"\nfpga = \"") + kind +
-                                                  "\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 4\n"
-                                                  "[features]\n\"Bad block handling type\" = " +
-                                                  std::to_string(c.id) + "\n" + c.features + c.sockets);
+    const nandjob::RunResult r =
+        RunText(dir, std::string("image = \"image.bin\"\nfpga = \"") + kind +
+                         "\"\noperations = [\"program\", \"verify\"]\nwindow_blocks = 4\n"
+                         "[features]\n\"Bad block handling type\" = " +
+                         std::to_string(c.id) + "\n" + c.features + c.sockets);
     ASSERT_TRUE(r.ran) << r.error;
     for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
     if (first_run) standard = r;

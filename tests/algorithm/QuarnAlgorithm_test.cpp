@@ -73,8 +73,8 @@ TEST(AlgorithmInterfaces, QuarnInitializeAndSupplies) {
   alg.QuarnAlgorithm::PowerUp();
   alg.QuarnAlgorithm::PowerDown();
   using S = std::pair<std::string, uint32_t>;
-  EXPECT_EQ(prog.host.supplies, (std::vector<S>{{"VCC", 330}, {"VPP", 800}, {"VIH", 300},
-                                                {"VCC", 0}, {"VPP", 0}, {"VIH", 0}}));
+  EXPECT_EQ(prog.host.supplies,
+            (std::vector<S>{{"VCC", 330}, {"VPP", 800}, {"VIH", 300}, {"VCC", 0}, {"VPP", 0}, {"VIH", 0}}));
 }
 
 TEST(AlgorithmInterfaces, FlashAlgInitializeOverridesFromFeatures) {
@@ -95,9 +95,9 @@ TEST(AlgorithmInterfaces, FlashAlgInitializeOverridesFromFeatures) {
   EXPECT_EQ(parms.reserved4, 0x12345678u);
   EXPECT_EQ(parms.voltage_vih_prog, 275);
   EXPECT_EQ(parms.manufacturer_id, 0x2C);
-  EXPECT_EQ(prog.host.event_log,
-            (std::vector<std::string>{"FlashAlg:Initialize()",
-                                      "FlashAlg:Initialize(), some SFSPCFY value found"}));
+  EXPECT_EQ(
+      prog.host.event_log,
+      (std::vector<std::string>{"FlashAlg:Initialize()", "FlashAlg:Initialize(), some SFSPCFY value found"}));
 }
 
 TEST(AlgorithmInterfaces, DefaultsReportNotSupportedWithTheirLines) {

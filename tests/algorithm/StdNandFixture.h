@@ -44,13 +44,9 @@ class StdNandTest : public ::testing::Test {
   }
   sim::SimNand& chip(int dut) { return prog.chip(dut); }
 
-  static sim::HostException ErrorOf(const std::function<void()>& f) {
-    return testsupport::ErrorOf(f);
-  }
+  static sim::HostException ErrorOf(const std::function<void()>& f) { return testsupport::ErrorOf(f); }
   bool Logged(const std::string& text) const { return testsupport::LogHas(host, text); }
-  size_t FailuresOf(AlgorithmTypes::DEV_OP_E op) const {
-    return testsupport::FailuresOf(host, op).size();
-  }
+  size_t FailuresOf(AlgorithmTypes::DEV_OP_E op) const { return testsupport::FailuresOf(host, op).size(); }
   uint32_t Row(uint32_t block, uint32_t page = 0) const { return block * 64 + page; }
   // Programs a page raw so that a later erase shows.
   void Dirty(int dut, uint32_t block) {

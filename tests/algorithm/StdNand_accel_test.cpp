@@ -580,47 +580,94 @@ std::vector<ResultCase> ResultCases() {
   using F = sim::SocketFailure;
   const auto S = [](uint8_t mask, uint32_t addr) { return F{Op::DEV_OP_PROGRAM, mask, addr, 0}; };
   return {
-      {"LastPageOfABlockFailsItsProgram", false, {},
-       [](sim::SimProgrammer& t) { t.chip(2).program_fail_rows.insert(1 * 64 + 63); }, R::ALG_RESULT_OK,
-       {S(0x4, Results::Addr(1, 63))}, false},
-      {"LastPageOfTheFirstBlockFailsItsProgram", false, {},
-       [](sim::SimProgrammer& t) { t.chip(0).program_fail_rows.insert(63); }, R::ALG_RESULT_OK,
-       {S(0x1, Results::Addr(0, 63))}, false},
-      {"ProgramFailureTheHostStops", false, {},
+      {"LastPageOfABlockFailsItsProgram",
+       false,
+       {},
+       [](sim::SimProgrammer& t) { t.chip(2).program_fail_rows.insert(1 * 64 + 63); },
+       R::ALG_RESULT_OK,
+       {S(0x4, Results::Addr(1, 63))},
+       false},
+      {"LastPageOfTheFirstBlockFailsItsProgram",
+       false,
+       {},
+       [](sim::SimProgrammer& t) { t.chip(0).program_fail_rows.insert(63); },
+       R::ALG_RESULT_OK,
+       {S(0x1, Results::Addr(0, 63))},
+       false},
+      {"ProgramFailureTheHostStops",
+       false,
+       {},
        [](sim::SimProgrammer& t) {
          t.chip(3).program_fail_rows.insert(10);
          t.host.fail_policy = [](const sim::SocketFailure&) { return false; };
        },
-       R::ALG_RESULT_PROGRAM_FAIL, {S(0x8, Results::Addr(0, 10))}, false},
-      {"AbortedProgram", false, {}, [](sim::SimProgrammer& t) { t.host.abort_after_polls = 1; },
-       R::ALG_RESULT_ABORTED, {}, false},
-      {"SequencerThatNeverEnds", false, {}, [](sim::SimProgrammer& t) { t.fpga->seq_hang = true; },
-       R::ALG_RESULT_PROGRAM_FAIL, {S(0xF, Results::Addr(0, 0))}, true},
-      {"LastPageOfABlockMismatches", true, {},
-       [](sim::SimProgrammer& t) { t.chip(0).flip_on_read(1 * 64 + 63, 9, 0x10); }, R::ALG_RESULT_OK,
-       {S(0x1, Results::Addr(1, 63))}, false},
-      {"BitErrorsWithinThePageBudget", true, {{"Error bits allowed in one page", 3}},
+       R::ALG_RESULT_PROGRAM_FAIL,
+       {S(0x8, Results::Addr(0, 10))},
+       false},
+      {"AbortedProgram",
+       false,
+       {},
+       [](sim::SimProgrammer& t) { t.host.abort_after_polls = 1; },
+       R::ALG_RESULT_ABORTED,
+       {},
+       false},
+      {"SequencerThatNeverEnds",
+       false,
+       {},
+       [](sim::SimProgrammer& t) { t.fpga->seq_hang = true; },
+       R::ALG_RESULT_PROGRAM_FAIL,
+       {S(0xF, Results::Addr(0, 0))},
+       true},
+      {"LastPageOfABlockMismatches",
+       true,
+       {},
+       [](sim::SimProgrammer& t) { t.chip(0).flip_on_read(1 * 64 + 63, 9, 0x10); },
+       R::ALG_RESULT_OK,
+       {S(0x1, Results::Addr(1, 63))},
+       false},
+      {"BitErrorsWithinThePageBudget",
+       true,
+       {{"Error bits allowed in one page", 3}},
        [](sim::SimProgrammer& t) { Flip(t, 3); },
-       R::ALG_RESULT_OK, {}, false},
-      {"BitErrorsBeyondThePageBudget", true, {{"Error bits allowed in one page", 3}},
+       R::ALG_RESULT_OK,
+       {},
+       false},
+      {"BitErrorsBeyondThePageBudget",
+       true,
+       {{"Error bits allowed in one page", 3}},
        [](sim::SimProgrammer& t) { Flip(t, 4); },
-       R::ALG_RESULT_OK, {S(0x2, Results::Addr(1, 5))}, false},
-      {"VerifyMismatchTheHostStops", true, {},
+       R::ALG_RESULT_OK,
+       {S(0x2, Results::Addr(1, 5))},
+       false},
+      {"VerifyMismatchTheHostStops",
+       true,
+       {},
        [](sim::SimProgrammer& t) {
          Flip(t, 1);
          t.host.fail_policy = [](const sim::SocketFailure&) { return false; };
        },
-       R::ALG_RESULT_VERIFY_FAIL, {S(0x2, Results::Addr(1, 5))}, false},
-      {"AbortedVerify", true, {}, [](sim::SimProgrammer& t) { t.host.polls = 0; t.host.abort_after_polls = 1; },
-       R::ALG_RESULT_ABORTED, {}, false},
+       R::ALG_RESULT_VERIFY_FAIL,
+       {S(0x2, Results::Addr(1, 5))},
+       false},
+      {"AbortedVerify",
+       true,
+       {},
+       [](sim::SimProgrammer& t) {
+         t.host.polls = 0;
+         t.host.abort_after_polls = 1;
+       },
+       R::ALG_RESULT_ABORTED,
+       {},
+       false},
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Results, ::testing::Combine(::testing::ValuesIn(ResultCases()), ::testing::ValuesIn(kAllPaths)),
-    [](const ::testing::TestParamInfo<std::tuple<ResultCase, PathCase>>& i) {
-      return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, Results,
+                         ::testing::Combine(::testing::ValuesIn(ResultCases()),
+                                            ::testing::ValuesIn(kAllPaths)),
+                         [](const ::testing::TestParamInfo<std::tuple<ResultCase, PathCase>>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+                         });
 
 // Interleaved verify ("Verify After Programming"): the sequencer reads each
 // page back while programming; the read-back is charged against the same
@@ -628,8 +675,8 @@ INSTANTIATE_TEST_SUITE_P(
 // failure whatever the budgets allow.
 struct InterleavedCase {
   const char* name;
-  int flips;          // bits flipped on read of DUT 1, block 1, page 5
-  bool statusFails;   // that page's program status shows FAIL
+  int flips;         // bits flipped on read of DUT 1, block 1, page 5
+  bool statusFails;  // that page's program status shows FAIL
   bool fails;
 };
 void PrintTo(const InterleavedCase& c, std::ostream* os) { *os << c.name; }
@@ -712,10 +759,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SectorBudgetAtItsValue,
     ::testing::Values(
         SectorCase{"ExactlyTheBudget", {100, 300}, nullptr},
-        SectorCase{"OneBeyond", {100, 300, 500},
+        SectorCase{"OneBeyond",
+                   {100, 300, 500},
                    "Verify blk 0 page 5 sector 0 - fail Skt3 (3 bit-errors)- ErrBitsAllowedPerSector 2\n"},
         SectorCase{"BudgetInEachOfTwoSectors", {100, 300, 600, 900}, nullptr},
-        SectorCase{"OneBeyondInTheLastSector", {1600, 1700, 2040},
+        SectorCase{"OneBeyondInTheLastSector",
+                   {1600, 1700, 2040},
                    "Verify blk 0 page 5 sector 3 - fail Skt3 (3 bit-errors)- ErrBitsAllowedPerSector 2\n"}),
     [](const ::testing::TestParamInfo<SectorCase>& i) { return std::string(i.param.name); });
 
@@ -735,7 +784,8 @@ TEST_F(AccelTest, ChipBudgetIsUsedUpOverSeveralPages) {
   const auto f = FailuresOf(Op::DEV_OP_VERIFY);
   ASSERT_TRUE(testsupport::OneFailureOn(f, 0x2));
   EXPECT_EQ(f[0].address, 7u);
-  EXPECT_TRUE(Logged("Verify blk 0 page 7 - fail Skt3 (1 bit-errors) - m_pErrorBitsAllowLeftPerChip left #0\n"));
+  EXPECT_TRUE(
+      Logged("Verify blk 0 page 7 - fail Skt3 (1 bit-errors) - m_pErrorBitsAllowLeftPerChip left #0\n"));
   EXPECT_EQ(alg->ErrBitsLeftInChip(0), 5u);
 }
 

@@ -12,7 +12,8 @@ TEST_F(StdNandTest, DeviceFileCreatesTheAlgorithmInThePool) {
   EXPECT_EQ(view->AlgoTypeGet(), AlgorithmTypes::ALGO_TYPE_PAGED_FLASH);
   // The host reaches the paging view two pointers before the view it was
   // handed, and its answers are the algorithm's.
-  auto* paging = reinterpret_cast<AlgImagePaging*>(reinterpret_cast<unsigned char*>(view) - 2 * sizeof(void*));
+  auto* paging =
+      reinterpret_cast<AlgImagePaging*>(reinterpret_cast<unsigned char*>(view) - 2 * sizeof(void*));
   EXPECT_EQ(paging, static_cast<AlgImagePaging*>(alg));
   EXPECT_TRUE(paging->IsSupported(AlgorithmTypes::ALG_SUPPORT_PAGING, nullptr));
   ASSERT_TRUE(prog.Unload());
@@ -76,8 +77,8 @@ TEST_F(StdNandTest, InitializeBuildsTheSchemeAndReadsTheJob) {
 struct InitCase {
   const char* feature;
   uint32_t value;
-  uint32_t code;     // 0: accepted
-  const char* msg;   // expected message of the error
+  uint32_t code;    // 0: accepted
+  const char* msg;  // expected message of the error
 };
 
 // The case as the test list shows it.
@@ -99,8 +100,7 @@ TEST_P(StdNandInitCases, FeatureIsCheckedByInitialize) {
 INSTANTIATE_TEST_SUITE_P(
     Features, StdNandInitCases,
     ::testing::Values(
-        InitCase{"BB: max allowed", 4096, 0, nullptr},
-        InitCase{"BB: mark position", 64, 0, nullptr},
+        InitCase{"BB: max allowed", 4096, 0, nullptr}, InitCase{"BB: mark position", 64, 0, nullptr},
         InitCase{"Verify Level", 75, 553, "Unexpected setting for Verify Level"},
         InitCase{"Verify After Programming", 2, 553, "Unexpected setting for Verify After Programming"},
         InitCase{"Error bits allowed in one page", 20, 553,

@@ -44,7 +44,9 @@ std::string Results(const nandjob::RunResult& r) {
   std::ostringstream os;
   for (const auto& op : r.operations) os << op.name << "=" << op.result << " ";
   for (const auto& s : r.sockets)
-    for (const auto& f : s.failures) os << "socket " << s.socket << ": " << f.operation << " at 0x" << std::hex << f.address << std::dec << " ";
+    for (const auto& f : s.failures)
+      os << "socket " << s.socket << ": " << f.operation << " at 0x" << std::hex << f.address << std::dec
+         << " ";
   return os.str();
 }
 
@@ -58,7 +60,8 @@ TEST(StdNandJobs, PartitionLayoutReadsAndChecksOnlyBlocksWithAPlace) {
   WriteImage(dir, 12);
   for (const char* fpga : kFpgas) {
     std::ostringstream job;
-    job << "image = \"image.bin\"\noperations = [\"erase\", \"blankcheck\", \"program\", \"verify\", \"read\"]\n"
+    job << "image = \"image.bin\"\noperations = [\"erase\", \"blankcheck\", \"program\", \"verify\", "
+           "\"read\"]\n"
         << "window_blocks = 4\nfpga = \"" << fpga << "\"\n[features]\n\"Bad block handling type\" = 26\n";
     const uint32_t parts[2][3] = {{2, 5, 2}, {6, 11, 3}};
     for (int p = 0; p < 16; ++p) {
@@ -69,8 +72,10 @@ TEST(StdNandJobs, PartitionLayoutReadsAndChecksOnlyBlocksWithAPlace) {
     job << "[socket.2]\nbad_blocks = [3]\n";
     const nandjob::RunResult r = RunJob(dir, job.str());
     ASSERT_TRUE(r.ran) << fpga << ": " << r.error;
-    for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << fpga << " " << op.name << ": " << Results(r);
-    for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << fpga << " socket " << s.socket << ": " << Results(r);
+    for (const auto& op : r.operations)
+      EXPECT_EQ(op.result, 0) << fpga << " " << op.name << ": " << Results(r);
+    for (const auto& s : r.sockets)
+      EXPECT_FALSE(s.failed) << fpga << " socket " << s.socket << ": " << Results(r);
   }
 }
 

@@ -6,8 +6,7 @@
 // Low byte AND at spare bytes 0 and 5: bad only when both differ from 0xFF.
 TEST_F(StdNandTest, SpecialMarkTableCombinesSpareBytes) {
   UseTestScheme(host.features);
-  TestScheme().special = {SPECIAL_BBMARK_LOW_AND, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_AND,
-                          SPECIAL_BBMARK_END};
+  TestScheme().special = {SPECIAL_BBMARK_LOW_AND, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END};
   chip(0).mark_bad(11, 0, 0, 0x00);  // one byte only: good
   chip(1).mark_bad(11, 0, 0, 0x00);
   chip(1).mark_bad(11, 0, 5, 0x12);  // both: bad

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "tests/algorithm/StdNandFixture.h"
-#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
-#include "tests/algorithm/TestScheme.h"
 #include "algorithm/DevFlags.h"
+#include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 #include "loadmodule/lm_alg.h"
+#include "tests/algorithm/StdNandFixture.h"
+#include "tests/algorithm/TestScheme.h"
 
 using Op = AlgorithmTypes::DEV_OP_E;
 
@@ -76,8 +76,8 @@ NandDieInfo g_twoDies[2] = {{0xDC, 8, 0, 2047}, {0xDC, 8, 2048, 4095}};
 QuarnAlgorithm* CreateTwoDies() {
   g_twoDieParms = _parms;
   g_twoDieParms.reserved4 |= 1u << devflag::R4_DIES_SHIFT;
-  StdNand* a = StdNand::CreateObj(&g_twoDieParms, _pins, _sects, &alg_params, nullptr, g_twoDies, 0, 0, 0, 0, 0,
-                                  false);
+  StdNand* a = StdNand::CreateObj(&g_twoDieParms, _pins, _sects, &alg_params, nullptr, g_twoDies, 0, 0, 0, 0,
+                                  0, false);
   return a != nullptr ? a->QuarnView() : nullptr;
 }
 }  // namespace
@@ -101,7 +101,9 @@ TEST_P(WholeErase, ReachesEveryDiesLastBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dies, WholeErase, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 1 ? "OneDie" : "TwoDies"; });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param == 1 ? "OneDie" : "TwoDies";
+                         });
 
 // A failing block the host does not survive ends either erase with the
 // erase-failure result, the block's address reported.
@@ -125,8 +127,9 @@ TEST_P(EraseStopped, IsAnEraseFailure) {
   EXPECT_EQ(host.failures.back().address, 5u << 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, EraseStopped, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ThroughTheScheme" : "WholeDevice"; });
+INSTANTIATE_TEST_SUITE_P(Paths, EraseStopped, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+  return i.param ? "ThroughTheScheme" : "WholeDevice";
+});
 
 TEST_F(StdNandTest, WithSchemeNoneFactoryBadBlocksAreErasedToo) {
   host.features["Bad block handling type"] = 0;
@@ -247,8 +250,7 @@ TEST_F(StdNandTest, TwoDiesSplitTheBlocks) {
   DEVPARMS parms = _parms;
   parms.reserved4 = 0x40 | 0x100 | 0x1000;  // two dies, die-relative block numbers
   NandDieInfo dies[2] = {{0xDC, 8, 0, 2047}, {0xDC, 8, 2048, 4095}};
-  StdNand* a = StdNand::CreateObj(&parms, _pins, _sects, &alg_params, nullptr, dies, 0, 0, 0, 0, 0,
-                                  false);
+  StdNand* a = StdNand::CreateObj(&parms, _pins, _sects, &alg_params, nullptr, dies, 0, 0, 0, 0, 0, false);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->DieCount(), 2u);
   uint32_t dev[4], die[4];

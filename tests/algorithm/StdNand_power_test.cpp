@@ -15,9 +15,9 @@ TEST_F(StdNandTest, PowerUpScansEverySocketAndTellsTheSchemeInOrder) {
   alg->PowerUp();
 
   const std::vector<std::string> expected = {
-      "ResetVariantBeforeBBScan", "GetBlocksToMarkBad", "NewDevicesNotify", "ReportBadBlock 5 3",
-      "ReportBadBlock 9 2",       "ReportBadBlock 3000 8", "ReportBackBadBlock", "PostBadBlockInfo",
-      "BadBlocksReadNotify"};
+      "ResetVariantBeforeBBScan", "GetBlocksToMarkBad", "NewDevicesNotify",
+      "ReportBadBlock 5 3",       "ReportBadBlock 9 2", "ReportBadBlock 3000 8",
+      "ReportBackBadBlock",       "PostBadBlockInfo",   "BadBlocksReadNotify"};
   EXPECT_EQ(TestScheme().log, expected);
   EXPECT_EQ(host.bb_scan_starts, 1);
   EXPECT_TRUE(host.bb_scan_done);

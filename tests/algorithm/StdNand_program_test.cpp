@@ -172,7 +172,7 @@ TEST_F(ImageOpsTest, ImageMarkCheckIsOffWhenTheJobSaysSo) {
 struct FreePageCase {
   const char* name;
   bool skipFree, skipLast;
-  std::vector<uint32_t> freePages;    // image pages of block 0 that are all 0xFF
+  std::vector<uint32_t> freePages;     // image pages of block 0 that are all 0xFF
   std::vector<uint32_t> unprogrammed;  // pages of block 0 left unprogrammed
   // {page, byte}: a page of block 0 whose only byte that is not 0xFF is this one.
   std::vector<std::pair<uint32_t, uint32_t>> lone;
@@ -197,8 +197,7 @@ TEST_P(FreePages, AreSkippedAsTheJobAsks) {
   ImagePageInfo w = Window(0, 2);
   EXPECT_EQ(alg->Program(w), R::ALG_RESULT_OK);
   for (uint32_t p = 0; p < kPages; ++p) {
-    const bool skipped =
-        std::find(c.unprogrammed.begin(), c.unprogrammed.end(), p) != c.unprogrammed.end();
+    const bool skipped = std::find(c.unprogrammed.begin(), c.unprogrammed.end(), p) != c.unprogrammed.end();
     EXPECT_EQ(chip(0).is_programmed(Row(0, p)), !skipped) << "page " << p;
   }
   // The status of page 30 is still collected by the next page programmed.
@@ -211,16 +210,16 @@ TEST_P(FreePages, AreSkippedAsTheJobAsks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FreePages,
-    ::testing::Values(
-        FreePageCase{"LastRun", false, true, {60, 61, 62, 63}, {60, 61, 62, 63}, {}},
-        FreePageCase{"LastRunBrokenAt62", false, true, {60, 61, 63}, {63}, {}},
-        FreePageCase{"MiddleNotSkippedWithLastOnly", false, true, {31, 63}, {63}, {}},
-        FreePageCase{"AnyFreePage", true, false, {31, 32, 63}, {31, 32, 63}, {}},
-        // A page is free only when every byte is 0xFF, its first, its last
-        // and its spare bytes included.
-        FreePageCase{"OneByteLeftIsNotFree", true, false, {31}, {31}, {{10, 0}, {11, 2111}, {12, 2050}}},
-        FreePageCase{"LastRunEndsAtTheLastByte", false, true, {60, 61, 62}, {}, {{63, 2111}}},
-        FreePageCase{"Neither", false, false, {31, 63}, {}, {}}),
+    ::testing::Values(FreePageCase{"LastRun", false, true, {60, 61, 62, 63}, {60, 61, 62, 63}, {}},
+                      FreePageCase{"LastRunBrokenAt62", false, true, {60, 61, 63}, {63}, {}},
+                      FreePageCase{"MiddleNotSkippedWithLastOnly", false, true, {31, 63}, {63}, {}},
+                      FreePageCase{"AnyFreePage", true, false, {31, 32, 63}, {31, 32, 63}, {}},
+                      // A page is free only when every byte is 0xFF, its first, its last
+                      // and its spare bytes included.
+                      FreePageCase{
+                          "OneByteLeftIsNotFree", true, false, {31}, {31}, {{10, 0}, {11, 2111}, {12, 2050}}},
+                      FreePageCase{"LastRunEndsAtTheLastByte", false, true, {60, 61, 62}, {}, {{63, 2111}}},
+                      FreePageCase{"Neither", false, false, {31, 63}, {}, {}}),
     [](const ::testing::TestParamInfo<FreePageCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -325,4 +324,6 @@ TEST_P(PreProgramLimit, BlockEndingAtTheUserDataSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, PreProgramLimit, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 0 ? "Exactly" : "OneByteShort"; });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param == 0 ? "Exactly" : "OneByteShort";
+                         });

@@ -43,12 +43,12 @@ struct Mark {
 
 struct ScanCase {
   const char* name;
-  bool wide;                      // 16-bit device
-  uint32_t reserved4;             // device flags: mark pages, inverted marks
-  std::vector<uint16_t> table;    // special mark table (empty: the device's own mark)
-  bool flag;                      // "Bad Block Flag Type" with "Special BB flag" 0x5A
-  std::vector<Mark> marks;        // written on block 10 + d of every DUT d
-  bool bad;                       // those blocks are bad
+  bool wide;                    // 16-bit device
+  uint32_t reserved4;           // device flags: mark pages, inverted marks
+  std::vector<uint16_t> table;  // special mark table (empty: the device's own mark)
+  bool flag;                    // "Bad Block Flag Type" with "Special BB flag" 0x5A
+  std::vector<Mark> marks;      // written on block 10 + d of every DUT d
+  bool bad;                     // those blocks are bad
 };
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
@@ -93,8 +93,10 @@ TEST_P(Scan, FindsExactlyTheMarkedBlocks) {
 constexpr uint32_t kPage0 = 0x40;  // this device: the mark on page 0 only
 constexpr uint32_t kPages01 = 0;   // no mark-page bit: pages 0 and 1
 constexpr uint32_t kInverted = 0x80;
-const std::vector<uint16_t> kLowAnd = {SPECIAL_BBMARK_LOW_AND, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END};
-const std::vector<uint16_t> kLowOr = {SPECIAL_BBMARK_LOW_OR, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_OR, SPECIAL_BBMARK_END};
+const std::vector<uint16_t> kLowAnd = {SPECIAL_BBMARK_LOW_AND, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_AND,
+                                       SPECIAL_BBMARK_END};
+const std::vector<uint16_t> kLowOr = {SPECIAL_BBMARK_LOW_OR, 0, 0, 0, 0, SPECIAL_BBMARK_LOW_OR,
+                                      SPECIAL_BBMARK_END};
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, Scan,
@@ -114,22 +116,62 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"FlagEqualIsBad", false, kPage0, kLowOr, true, {{0, 5, 0x5A}}, true},
         ScanCase{"FlagOtherValueIsGood", false, kPage0, kLowOr, true, {{0, 5, 0x00}}, false},
         ScanCase{"WideOwnMarkWord", true, kPage0, {}, false, {{0, 0, 0x00}}, true},
-        ScanCase{"WideWordAnd", true, kPage0, {SPECIAL_BBMARK_WORD_AND, 0, SPECIAL_BBMARK_WORD_AND, SPECIAL_BBMARK_END},
-                 false, {{0, 1, 0xFE}, {0, 4, 0x00}}, true},
-        ScanCase{"WideWordAndOneWord", true, kPage0, {SPECIAL_BBMARK_WORD_AND, 0, SPECIAL_BBMARK_WORD_AND, SPECIAL_BBMARK_END},
-                 false, {{0, 4, 0x00}}, false},
-        ScanCase{"WideWordOr", true, kPage0, {SPECIAL_BBMARK_WORD_OR, 0, SPECIAL_BBMARK_WORD_OR, SPECIAL_BBMARK_END},
-                 false, {{0, 5, 0x00}}, true},
-        ScanCase{"WideHighAnd", true, kPage0, {SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_END},
-                 false, {{0, 1, 0x00}, {0, 3, 0x00}}, true},
-        ScanCase{"WideHighAndLowBytesOnly", true, kPage0, {SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_END},
-                 false, {{0, 0, 0x00}, {0, 2, 0x00}}, false},
-        ScanCase{"WideHighOr", true, kPage0, {SPECIAL_BBMARK_HIGH_OR, 0, SPECIAL_BBMARK_HIGH_OR, SPECIAL_BBMARK_END},
-                 false, {{0, 5, 0x00}}, true},
-        ScanCase{"WideLowAnd", true, kPage0, {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END},
-                 false, {{0, 0, 0x00}, {0, 2, 0x00}}, true},
-        ScanCase{"WideLowAndHighBytesOnly", true, kPage0, {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END},
-                 false, {{0, 1, 0x00}, {0, 3, 0x00}}, false}),
+        ScanCase{"WideWordAnd",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_WORD_AND, 0, SPECIAL_BBMARK_WORD_AND, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 1, 0xFE}, {0, 4, 0x00}},
+                 true},
+        ScanCase{"WideWordAndOneWord",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_WORD_AND, 0, SPECIAL_BBMARK_WORD_AND, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 4, 0x00}},
+                 false},
+        ScanCase{"WideWordOr",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_WORD_OR, 0, SPECIAL_BBMARK_WORD_OR, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 5, 0x00}},
+                 true},
+        ScanCase{"WideHighAnd",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 1, 0x00}, {0, 3, 0x00}},
+                 true},
+        ScanCase{"WideHighAndLowBytesOnly",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_HIGH_AND, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 0, 0x00}, {0, 2, 0x00}},
+                 false},
+        ScanCase{"WideHighOr",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_HIGH_OR, 0, SPECIAL_BBMARK_HIGH_OR, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 5, 0x00}},
+                 true},
+        ScanCase{"WideLowAnd",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 0, 0x00}, {0, 2, 0x00}},
+                 true},
+        ScanCase{"WideLowAndHighBytesOnly",
+                 true,
+                 kPage0,
+                 {SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_LOW_AND, SPECIAL_BBMARK_END},
+                 false,
+                 {{0, 1, 0x00}, {0, 3, 0x00}},
+                 false}),
     [](const ::testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.name); });
 
 // A chip that stays busy while its marks are read: the host hears of it;
@@ -167,6 +209,8 @@ TEST_P(BusyScan, IsReportedAndAStopFailsTheScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, BusyScan, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Stops" : "GoesOn"; });
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? "Stops" : "GoesOn";
+                         });
 
 }  // namespace

@@ -17,8 +17,8 @@ void FlipBits(sim::SimNand& chip, int bits) {
 
 struct PageBudgetCase {
   const char* name;
-  uint32_t jobBudget;   // "Error bits allowed in one page" (0: not set)
-  int schemeBudget;     // ErrorBitsAllowedPerPage
+  uint32_t jobBudget;  // "Error bits allowed in one page" (0: not set)
+  int schemeBudget;    // ErrorBitsAllowedPerPage
   int flips;
   bool socketBuffers;
   bool fails;
@@ -63,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         PageBudgetCase{"ExactOneBit", 0, -1, 1, false, true, nullptr, 0},
         PageBudgetCase{"TwoAllowedTwoFound", 2, -1, 2, false, false, nullptr, 0},
         PageBudgetCase{"TwoAllowedThreeFound", 2, -1, 3, false, true,
-                   "Dut#1 found ErrorBits#3 till byte#120 (in one page), block=#0, page=#5\n", 0},
+                       "Dut#1 found ErrorBits#3 till byte#120 (in one page), block=#0, page=#5\n", 0},
         PageBudgetCase{"SchemeBudgetIsSmaller", 4, 1, 2, false, true,
-                   "Verify blk 0 page 5 - fail Skt3 (2 bit-errors) - PageErrorBitsAllowed 4\n", 0},
+                       "Verify blk 0 page 5 - fail Skt3 (2 bit-errors) - PageErrorBitsAllowed 4\n", 0},
         PageBudgetCase{"SocketBuffersWithin", 2, -1, 2, true, false, nullptr, 0},
         PageBudgetCase{"SocketBuffersBeyond", 2, -1, 3, true, true,
-                   "Dut#1 found ErrorBits#3 till byte#120 (in one page), block=#0, page =#5\n", 120},
+                       "Dut#1 found ErrorBits#3 till byte#120 (in one page), block=#0, page =#5\n", 120},
         PageBudgetCase{"SocketBuffersExact", 0, -1, 4, true, true, nullptr, 100}),
     [](const ::testing::TestParamInfo<PageBudgetCase>& i) { return std::string(i.param.name); });
 
@@ -145,8 +145,7 @@ TEST_F(ImageOpsTest, SchemeBlockBudgetIsRefusedButMinusOneMeansNoLimit) {
   ImagePageInfo w = Window(0, 1);
   ASSERT_EQ(alg->Program(w), R::ALG_RESULT_OK);
   ImageScheme().block_budget = 10;
-  EXPECT_EQ(ErrorOf([&] { alg->Verify(w); }).msg,
-            "TotallyErrorBitsAllowedInBlock not supported on QVI");
+  EXPECT_EQ(ErrorOf([&] { alg->Verify(w); }).msg, "TotallyErrorBitsAllowedInBlock not supported on QVI");
   ImageScheme().block_budget = -1;
   EXPECT_EQ(alg->Verify(w), R::ALG_RESULT_OK);
 }
@@ -221,4 +220,3 @@ TEST_F(ImageOpsTest, BlankCheckReportsTheFirstDirtyWordOfEachSocket) {
   host.set_active_duts(0xF);
   EXPECT_EQ(static_cast<FlashAlg*>(view)->BlankCheck(), R::ALG_RESULT_BLANK_FAIL);
 }
-

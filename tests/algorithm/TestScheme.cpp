@@ -42,8 +42,7 @@ void BBMgr_Test::PostBadBlockInfo() {
   TestScheme().log.push_back("PostBadBlockInfo");
   BBMgr_Skip::PostBadBlockInfo();
 }
-int BBMgr_Test::GetBlocksToMarkBad(int counts[4], uint32_t* lists[4], uint8_t* markPage,
-                                   int* pagesToWrite) {
+int BBMgr_Test::GetBlocksToMarkBad(int counts[4], uint32_t* lists[4], uint8_t* markPage, int* pagesToWrite) {
   TestSchemeConfig& c = TestScheme();
   c.log.push_back("GetBlocksToMarkBad");
   if (c.marks_result == 2) return 2;
@@ -55,7 +54,7 @@ int BBMgr_Test::GetBlocksToMarkBad(int counts[4], uint32_t* lists[4], uint8_t* m
   *pagesToWrite = c.mark_pages;
   return c.marks_result;
 }
-void BBMgr_Test::CleanUpGetBlocksToMarkBad(int[4], uint32_t*[4]) {
+void BBMgr_Test::CleanUpGetBlocksToMarkBad(int[4], uint32_t* [4]) {
   TestScheme().log.push_back("CleanUpGetBlocksToMarkBad");
 }
 int BBMgr_Test::BB_InitialHandleBBMark() {
@@ -67,7 +66,5 @@ bool BBMgr_Test::HasSpecialBBmark() { return !TestScheme().special.empty(); }
 uint16_t* BBMgr_Test::GetSpecialBBmark() {
   return TestScheme().special.empty() ? nullptr : TestScheme().special.data();
 }
-uint32_t BBMgr_Test::QueryExpOnChipECCState(int blk) {
-  return TestScheme().ecc ? TestScheme().ecc(blk) : 0;
-}
+uint32_t BBMgr_Test::QueryExpOnChipECCState(int blk) { return TestScheme().ecc ? TestScheme().ecc(blk) : 0; }
 bool BBMgr_Test::NeedBBMStyleErase() { return TestScheme().bbm_erase; }

@@ -16,8 +16,8 @@ struct TestSchemeConfig {
   int marks_result = 2;          // GetBlocksToMarkBad answer
   std::vector<uint32_t> marks[4];
   int mark_pages = 1;
-  uint8_t mark_fill = 0xFF;      // content of the mark page
-  std::vector<uint16_t> special;  // special mark table (empty: none)
+  uint8_t mark_fill = 0xFF;          // content of the mark page
+  std::vector<uint16_t> special;     // special mark table (empty: none)
   std::function<uint32_t(int)> ecc;  // QueryExpOnChipECCState
   bool bbm_erase = false;            // NeedBBMStyleErase
   // BlockNumTranslate override: logical block -> four physical blocks.
@@ -44,8 +44,7 @@ class BBMgr_Test : public BBMgr_Skip {
   void NewDevicesNotify() override;
   bool BadBlocksReadNotify() override;
   void PostBadBlockInfo() override;
-  int GetBlocksToMarkBad(int counts[4], uint32_t* lists[4], uint8_t* markPage,
-                         int* pagesToWrite) override;
+  int GetBlocksToMarkBad(int counts[4], uint32_t* lists[4], uint8_t* markPage, int* pagesToWrite) override;
   void CleanUpGetBlocksToMarkBad(int counts[4], uint32_t* lists[4]) override;
   void ResetVariantBeforeBBScan() override;
   bool HasSpecialBBmark() override;

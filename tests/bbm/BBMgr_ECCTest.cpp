@@ -109,7 +109,11 @@ namespace {
 // The yaffs spare image from the definition: row entries per byte, for a
 // stream at bit offset sh (A 1, B 0).  Codes: 'a' line parity, 'b' column
 // parity; v the set; -1 always 0.
-struct Cell { char kind; int k; int v; };
+struct Cell {
+  char kind;
+  int k;
+  int v;
+};
 const Cell kYaffs[6][4] = {
     {{'a', 4, 0}, {'a', 3, 0}, {'a', 2, 0}, {'a', 1, 0}},
     {{'a', 0, 0}, {'b', 2, 0}, {'b', 1, 0}, {'b', 0, 0}},
@@ -270,21 +274,23 @@ std::vector<uint8_t> RefBrcm(const uint8_t* data, int m, int n, int k, int t, in
 }  // namespace
 
 TEST(BrcmBch, MatchesTheCellEncoder) {
-  struct C { int m, n, k, t, dataBytes, eccBytes; };
+  struct C {
+    int m, n, k, t, dataBytes, eccBytes;
+  };
   const C cases[] = {
-      {14, 4224, 4168, 4, 521, 7},   // exact fit
-      {14, 4224, 4210, 1, 526, 2},   // two empty data cells inside the parity bytes
+      {14, 4224, 4168, 4, 521, 7},  // exact fit
+      {14, 4224, 4210, 1, 526, 2},  // two empty data cells inside the parity bytes
       {13, 4200, 4096, 8, 512, 13},
       {13, 4300, 4196, 8, 500, 20},  // short data, parity bytes reach into data cells
       {14, 8800, 8240, 40, 1030, 70},
       {13, 1000, 961, 3, 100, 5},
-      {14, 600, 590, 4, 60, 2},      // register shorter than the generator
-      {14, 4224, 4112, 8, 514, 14},  // the 528-byte codeword, t = 8
-      {14, 4320, 4096, 16, 512, 28}, // four register words
-      {14, 4400, 4064, 24, 508, 45}, // six words; 24 data cells in the ecc bytes
-      {13, 4616, 4096, 40, 512, 65}, // 520 parity bits, nine words
-      {13, 4202, 4098, 8, 512, 17},  // two data cells short of whole bytes
-      {14, 1000, 986, 1, 123, 3},    // t = 1: ecc reaches 10 bits into the data
+      {14, 600, 590, 4, 60, 2},       // register shorter than the generator
+      {14, 4224, 4112, 8, 514, 14},   // the 528-byte codeword, t = 8
+      {14, 4320, 4096, 16, 512, 28},  // four register words
+      {14, 4400, 4064, 24, 508, 45},  // six words; 24 data cells in the ecc bytes
+      {13, 4616, 4096, 40, 512, 65},  // 520 parity bits, nine words
+      {13, 4202, 4098, 8, 512, 17},   // two data cells short of whole bytes
+      {14, 1000, 986, 1, 123, 3},     // t = 1: ecc reaches 10 bits into the data
   };
   uint32_t seed = 1;
   for (const C& c : cases) {
@@ -339,7 +345,7 @@ TEST(BrcmBch, OutOfRangeParametersAreRefusedWithError39) {
   EXPECT_EQ(code([&] { BRCM_bch(data, ecc, 13, 4224, 3704, 41, 463, 65); }), 39);
   EXPECT_EQ(code([&] { BRCM_bch(data, ecc, 14, 4224, 4168, 4, 522, 7); }), 39);  // data past d[]
   EXPECT_EQ(code([&] { BRCM_bch(data, ecc, 14, 4224, 4160, 4, 520, 8); }), 39);  // n-k above m*t
-  EXPECT_EQ(code([&] { BRCM_bch(data, ecc, 14, 100, 44, 4, 5, 13); }), 39);     // ecc past c[]
+  EXPECT_EQ(code([&] { BRCM_bch(data, ecc, 14, 100, 44, 4, 5, 13); }), 39);      // ecc past c[]
   EXPECT_EQ(code([&] { BCH_ECC_General(data, ecc, 0, &n); }), 39);
   EXPECT_EQ(code([&] { BCH_ECC_General(data, ecc, 41, &n); }), 39);
   EXPECT_EQ(code([&] { BRCM_bch(data, ecc, 14, 4224, 4168, 4, 521, 7); }), 0);

@@ -41,7 +41,11 @@ TEST_P(SkipOnGeometry, SkipsEachSocketsBadBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, SkipOnGeometry, ::testing::ValuesIn(bbmtest::AllGeometries()),
-                         [](const auto& info) { return std::string(info.param.width_bits == 16 ? "Wide16" : info.param.page_words == 512 ? "Small512" : "ThisBuild"); });
+                         [](const auto& info) {
+                           return std::string(info.param.width_bits == 16    ? "Wide16"
+                                              : info.param.page_words == 512 ? "Small512"
+                                                                             : "ThisBuild");
+                         });
 
 TEST(BBMgr_Skip, Counts) {
   const struct {
@@ -100,8 +104,7 @@ TEST(BBMgr_None, IgnoresBadBlocks) {
   EXPECT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(b.host().failures.empty());
   b.Program();
-  for (int d = 0; d < 4; ++d)
-    b.ExpectPlacement(d, {{0, 0}, {2, 2}, {3, 3}, {5, 5}});
+  for (int d = 0; d < 4; ++d) b.ExpectPlacement(d, {{0, 0}, {2, 2}, {3, 3}, {5, 5}});
   b.ExpectPageIsImage(1, 0, 2, 0, 2);
   // Programming only clears bits: the factory mark stays under the data.
   b.ExpectPageBytes(1, 3, 0, 2048, {0x00});

@@ -33,10 +33,11 @@ TEST(BBSchemeRegistry, BaseIdsSelectNoneAndSkip) {
 }
 
 TEST(BBSchemeRegistry, AliasesBuildSkipUnderTheirOwnName) {
-  const std::pair<uint32_t, const char*> aliases[] = {
-      {181, "Skip with Atmel BBM Largepage"}, {278, "Skip With 3 ByteECC"},
-      {299, "Skip Bad Blocks with ECC"},      {315, "Skip BB With Hamming Ecc"},
-      {322, "Skip BB With BBT With BCH4 Ecc"}};
+  const std::pair<uint32_t, const char*> aliases[] = {{181, "Skip with Atmel BBM Largepage"},
+                                                      {278, "Skip With 3 ByteECC"},
+                                                      {299, "Skip Bad Blocks with ECC"},
+                                                      {315, "Skip BB With Hamming Ecc"},
+                                                      {322, "Skip BB With BBT With BCH4 Ecc"}};
   SchemeBench b;
   for (auto& a : aliases) {
     b.host().event_log.clear();
@@ -120,16 +121,27 @@ uint32_t g_fake_ids[256];
 template <int N>
 bool FakeQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
   switch (q) {
-    case BadBlockMgr::BBQ_NAME: *out = const_cast<char*>("Fake"); return true;
-    case BadBlockMgr::BBQ_UNIQUE_ID: *out = reinterpret_cast<void*>(uintptr_t(g_fake_ids[N])); return true;
-    case BadBlockMgr::BBQ_FILE_NAME: *out = const_cast<char*>("Fake.cpp"); return true;
-    case BadBlockMgr::BBQ_CONSTRUCTOR: *out = reinterpret_cast<void*>(&SchemeConstruct<BBMgr_Skip>); return true;
+    case BadBlockMgr::BBQ_NAME:
+      *out = const_cast<char*>("Fake");
+      return true;
+    case BadBlockMgr::BBQ_UNIQUE_ID:
+      *out = reinterpret_cast<void*>(uintptr_t(g_fake_ids[N]));
+      return true;
+    case BadBlockMgr::BBQ_FILE_NAME:
+      *out = const_cast<char*>("Fake.cpp");
+      return true;
+    case BadBlockMgr::BBQ_CONSTRUCTOR:
+      *out = reinterpret_cast<void*>(&SchemeConstruct<BBMgr_Skip>);
+      return true;
   }
   return false;
 }
 bool NoCtorQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
   if (q == BadBlockMgr::BBQ_CONSTRUCTOR) return false;
-  if (q == BadBlockMgr::BBQ_UNIQUE_ID) { *out = reinterpret_cast<void*>(uintptr_t(9500)); return true; }
+  if (q == BadBlockMgr::BBQ_UNIQUE_ID) {
+    *out = reinterpret_cast<void*>(uintptr_t(9500));
+    return true;
+  }
   *out = const_cast<char*>("NoCtor");
   return true;
 }
@@ -149,7 +161,8 @@ TEST(BBSchemeRegistry, ListingFollowsTheTableOrder) {
   const std::string none = "    None                          \tID=0x 0  FileName=BBMgr_None          \n";
   const std::string skip = "    Skip Bad Blocks               \tID=0x 1  FileName=BBMgr_Skip          \n";
   const std::string fake = "    Fake                          \tID=0x35  FileName=Fake.cpp            \n";
-  const std::string atmel = "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipAtmelLargePage\n";
+  const std::string atmel =
+      "    Skip with Atmel BBM Largepage \tID=0xB5  FileName=BBMgr_SkipAtmelLargePage\n";
   const size_t a = out.find(none), c = out.find(skip), d = out.find(fake), e = out.find(atmel);
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(c, std::string::npos);
@@ -177,8 +190,7 @@ TEST(BBSchemeRegistry, HoldsAtMost256Entries) {
   EXPECT_EQ(BadBlockMgr::AddBBScheme(&NoCtorQuery), 256);
   sim::os::clear_debug_output();
   EXPECT_EQ(BadBlockMgr::AddBBScheme(&NoCtorQuery), -1);
-  EXPECT_EQ(sim::os::debug_output(),
-            "BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #256\n");
+  EXPECT_EQ(sim::os::debug_output(), "BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #256\n");
   EXPECT_EQ(BadBlockMgr::RegisteredCount(), 256);
   // A full listing comes out whole.
   sim::os::clear_debug_output();

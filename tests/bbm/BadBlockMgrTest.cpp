@@ -47,8 +47,8 @@ class BaseFixture : public ::testing::Test {
   std::unique_ptr<MinimalScheme> Make(uint32_t img_blocks = 16) {
     const Geometry g = bench.geo();
     auto* s = new (BadBlockMgr::ALIGNED_BUF_POOL)
-        MinimalScheme(g.dev_blocks, img_blocks, g.pages_per_blk, g.blk_bad_max, g.page_words,
-                      g.spare_words, &bench.host(), g.width_bits, 0, 0, 0, 0, 0, 0);
+        MinimalScheme(g.dev_blocks, img_blocks, g.pages_per_blk, g.blk_bad_max, g.page_words, g.spare_words,
+                      &bench.host(), g.width_bits, 0, 0, 0, 0, 0, 0);
     return std::unique_ptr<MinimalScheme>(s);
   }
   SchemeBench bench;
@@ -80,9 +80,8 @@ TEST_F(BaseFixture, DefaultsOfAMinimalScheme) {
   s.release()->DeleteObj();
 
   const Geometry g = bench.geo();
-  BadBlockMgr* p = new (BadBlockMgr::ALIGNED_BUF_POOL)
-      PageBudgetScheme(g.dev_blocks, 4, g.pages_per_blk, 8, g.page_words, g.spare_words,
-                       &bench.host(), 8, 0, 0, 0, 0, 0, 0);
+  BadBlockMgr* p = new (BadBlockMgr::ALIGNED_BUF_POOL) PageBudgetScheme(
+      g.dev_blocks, 4, g.pages_per_blk, 8, g.page_words, g.spare_words, &bench.host(), 8, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(p->ErrorBitsAllowedPerSector(5), 3);
   p->DeleteObj();
   EXPECT_EQ(LM_Phapi::PoolLiveBlocks(), 0u);
@@ -280,11 +279,18 @@ TEST(BaseBookkeeping, UserDataSizeCheck) {
     const char* msg;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0, 1000, "User data image size exceeds maximum available size (5000 bytes provided, 1000 bytes max)"},
+      {0, 0, 0, 0, 0, 1000,
+       "User data image size exceeds maximum available size (5000 bytes provided, 1000 bytes max)"},
       {0, 0, 0, 0, 0, 5000, nullptr},
-      {4000, 0, 0, 0, 0, 9000, "Whole user data image size exceeds whole maximum available size on the devic (5000 bytes provided, 4000 bytes max)"},
-      {6000, 0, 100, 0, 200, 9000, "User data image size for the Die exceeds maximum available size on the Die (200 bytes provided, 100 bytes max)"},
-      {6000, 0, 300, 0, 200, 250, "User data image size exceeds maximum available size on the Die for the requirement of the BadBlockScheme (300 bytes provided, 250 bytes max)"},
+      {4000, 0, 0, 0, 0, 9000,
+       "Whole user data image size exceeds whole maximum available size on the devic (5000 bytes provided, "
+       "4000 bytes max)"},
+      {6000, 0, 100, 0, 200, 9000,
+       "User data image size for the Die exceeds maximum available size on the Die (200 bytes provided, 100 "
+       "bytes max)"},
+      {6000, 0, 300, 0, 200, 250,
+       "User data image size exceeds maximum available size on the Die for the requirement of the "
+       "BadBlockScheme (300 bytes provided, 250 bytes max)"},
       {6000, 0, 300, 0, 200, 300, nullptr},
   };
   for (const auto& c : cases) {
@@ -415,10 +421,12 @@ TEST_F(BaseFixture, SwapEndianAndFlexmemcpy) {
   uint8_t src[8] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
   uint8_t dst[8] = {};
   s->BBMgr_SwapEndian(src, 8, dst, 16);
-  EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), (std::vector<uint8_t>{0x11, 0x00, 0x33, 0x22, 0x55, 0x44, 0x77, 0x66}));
+  EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8),
+            (std::vector<uint8_t>{0x11, 0x00, 0x33, 0x22, 0x55, 0x44, 0x77, 0x66}));
   uint8_t inplace[8] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
   s->BBMgr_SwapEndian(inplace, 8, nullptr, 32);
-  EXPECT_EQ(std::vector<uint8_t>(inplace, inplace + 8), (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x00, 0x77, 0x66, 0x55, 0x44}));
+  EXPECT_EQ(std::vector<uint8_t>(inplace, inplace + 8),
+            (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x00, 0x77, 0x66, 0x55, 0x44}));
   s->BBMgr_SwapEndian(src, 8, dst, 0);  // device width 8: a copy
   EXPECT_EQ(0, std::memcmp(dst, src, 8));
   std::string msg;

@@ -35,7 +35,8 @@ operations = ["program", "verify"]
 pad_to_blocks = 4096
 program_blocks = [[0, 3]]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                       "\n" + c.features + R"(
 [socket.2]
 bad_blocks = [1]
 )");
@@ -52,7 +53,8 @@ bad_blocks = [1]
         const auto p = k.Page(socket, b, 0);
         if (std::equal(marker.begin(), marker.end(), p.begin() + 2048)) {
           marked.push_back(b);
-          EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 4), (std::vector<uint8_t>{0xDB, 0xC0, 0x95, 0x77}));
+          EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 4),
+                    (std::vector<uint8_t>{0xDB, 0xC0, 0x95, 0x77}));
         }
       }
       EXPECT_EQ(marked.size(), 2u);

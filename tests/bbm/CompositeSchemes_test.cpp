@@ -120,9 +120,12 @@ TEST(CompositeQmpFx4, RefusedJobs) {
     const char* msg;
   };
   const Case cases[] = {
-      {4096, 4096, 0, Geometry::ThisBuild(), "QMP Partition 2 Start = 4096 (with the data offset) lies beyond the device or the image"},
-      {1000, 1000, 0, Geometry::ThisBuild(), "QMP Partition 2 Start = 1000 (with the data offset) lies beyond the device or the image"},
-      {1000, 1001, 2 * 2112 * 64, Geometry::ThisBuild(), "QMP Partition 2 Start = 1000 (with the data offset) lies beyond the device or the image"},
+      {4096, 4096, 0, Geometry::ThisBuild(),
+       "QMP Partition 2 Start = 4096 (with the data offset) lies beyond the device or the image"},
+      {1000, 1000, 0, Geometry::ThisBuild(),
+       "QMP Partition 2 Start = 1000 (with the data offset) lies beyond the device or the image"},
+      {1000, 1001, 2 * 2112 * 64, Geometry::ThisBuild(),
+       "QMP Partition 2 Start = 1000 (with the data offset) lies beyond the device or the image"},
       {1000, 4096, 0, Geometry::Small512(), "Only 2048 page devices supportted by this BBM now"},
   };
   for (const Case& k : cases) {
@@ -147,9 +150,10 @@ TEST(CompositeMonahansFx41, AreasPartsAndMarker) {
   ASSERT_NE(c, nullptr);
   EXPECT_TRUE(Logged(b.host(), "Bad blocking scheme = Monahans BBM"));
   EXPECT_TRUE(Logged(b.host(), "Bad blocking scheme = Datalight FlashFX Pro 4.1"));
-  EXPECT_TRUE(Logged(b.host(),
-                     "Monahans Managed Area takes #6 blocks(in the front of the chip) and reserved #16 blocks for "
-                     "BB(at the end of the chip)\n"));
+  EXPECT_TRUE(
+      Logged(b.host(),
+             "Monahans Managed Area takes #6 blocks(in the front of the chip) and reserved #16 blocks for "
+             "BB(at the end of the chip)\n"));
   EXPECT_EQ(c->m_pFX41BBM->m_dev_blocks, 4074u);
   const uint32_t F = c->m_pFX41BBM->NumBlocksProgGet();
   EXPECT_EQ(c->NumBlocksProgGet(), 6 + F);
@@ -193,7 +197,8 @@ TEST(CompositeMonahansFx41, MovedFrontPoolFailsOnlyForFrontBlocks) {
   b.SetBadBlocks(2, {8});
   ASSERT_FALSE(b.PowerUp().stop);
   ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 1u << 1));
-  EXPECT_TRUE(Logged(b.host(), "Bad block 3 on Skt3 would be replaced by block 19, which holds image data \n"));
+  EXPECT_TRUE(
+      Logged(b.host(), "Bad block 3 on Skt3 would be replaced by block 19, which holds image data \n"));
 }
 
 TEST(CompositeMonahansFx41, DefaultsAndRefusedJobs) {
@@ -203,16 +208,18 @@ TEST(CompositeMonahansFx41, DefaultsAndRefusedJobs) {
   d.PadImage(4096);
   const auto e = ErrorOf([&] { d.Build(236); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_TRUE(Logged(d.host(),
-                     "Monahans Managed Area takes #6 blocks(in the front of the chip) and reserved #5 blocks for "
-                     "BB(at the end of the chip)\n"));
+  EXPECT_TRUE(
+      Logged(d.host(),
+             "Monahans Managed Area takes #6 blocks(in the front of the chip) and reserved #5 blocks for "
+             "BB(at the end of the chip)\n"));
   struct Case {
     uint32_t M, R, img;
     Geometry g;
     const char* msg;
   };
   const char* const noArea =
-      "'MONFX41_MIX: Monahans blocks' and the reserved blocks leave no FlashFX area on the device or in the image";
+      "'MONFX41_MIX: Monahans blocks' and the reserved blocks leave no FlashFX area on the device or in the "
+      "image";
   const Case cases[] = {
       {4000, 96, 4096, Geometry::ThisBuild(), noArea},
       {6, 16, 22, Geometry::ThisBuild(), noArea},

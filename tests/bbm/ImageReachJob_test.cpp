@@ -20,7 +20,8 @@ struct Case {
 };
 
 std::string Reach(const std::string& what, uint32_t block) {
-  return what + " (logical block " + std::to_string(block) + ") lies beyond the image's 2 blocks: the image must reach it";
+  return what + " (logical block " + std::to_string(block) +
+         ") lies beyond the image's 2 blocks: the image must reach it";
 }
 
 const std::string kNoMarkCheck = "\"Check BB Marker In DataFile\" = 0\n";
@@ -37,7 +38,8 @@ const Case kCases[] = {
     {53, "", 4016, Reach("The table block", 4016)},
     {238, "\"BB: mark position\" = 0\n", 4016, Reach("The re-mark block", 4016)},
     {16, "", 4015, "Image does not reach the bad block information block"},
-    {148, "\"Bad Block Table Size\" = 80\n\"Bit Mask Table Size\" = 512\n", 4095, "Image blks below device blks"},
+    {148, "\"Bad Block Table Size\" = 80\n\"Bit Mask Table Size\" = 512\n", 4095,
+     "Image blks below device blks"},
     {174, "", 4015, Reach("The last table block", 4015)},
     // The schemes that passed such a job without their pages.
     {76, "", 4001, Reach("The second block map copy", 4001)},
@@ -46,7 +48,9 @@ const Case kCases[] = {
     {263, "\"ECC store from\" = 32\n", 4095, Reach("The header block", 4095)},
     {227, "\"Hardware ECC\" = 0\n", 4095, Reach("The main table block", 4095)},
     {193, "", 3967, Reach("The second table copy", 3967)},
-    {156, "\"QMP Partition 2 Style\" = 2\n\"QMP Partition 2 maxBB\" = 2\n" + PartitionFeatures({{0, 9, 8}, {4088, 4095, 8}}),
+    {156,
+     "\"QMP Partition 2 Style\" = 2\n\"QMP Partition 2 maxBB\" = 2\n" +
+         PartitionFeatures({{0, 9, 8}, {4088, 4095, 8}}),
      4095, Reach("The last table block", 4095)},
     // A composite's FlashFX part: its block-map copies behind partition 2's
     // start 1000 and the part's 3024 data blocks.
@@ -58,15 +62,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 class ImageReachJob : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ImageReachJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 TEST_P(ImageReachJob, ShortImageRefusedPaddedImageRuns) {
   const Case& c = GetParam();
   const std::string dir = jobtest::TempDir("reach" + std::to_string(c.id));
   jobtest::WriteImage(dir, 2);
   const std::string head = "image = \"image.bin\"\noperations = [\"program\"]\n";
-  const std::string tail = "[features]\n\"Bad block handling type\" = " + std::to_string(c.id) + "\n" + kNoMarkCheck +
-                           c.features;
+  const std::string tail =
+      "[features]\n\"Bad block handling type\" = " + std::to_string(c.id) + "\n" + kNoMarkCheck + c.features;
   {
     // (One simulated programmer at a time: this one goes before the next.)
     const KeptJob refused = RunKept(dir, head + tail);
@@ -79,8 +85,8 @@ TEST_P(ImageReachJob, ShortImageRefusedPaddedImageRuns) {
 
   // Padded to the block (the program list kept to the image's blocks, the
   // scheme adding its own), the job runs.
-  const KeptJob padded = RunKept(dir, head + "pad_to_blocks = " + std::to_string(c.block + 1) +
-                                          "\nprogram_blocks = [[0, 1]]\n" + tail);
+  const KeptJob padded = RunKept(
+      dir, head + "pad_to_blocks = " + std::to_string(c.block + 1) + "\nprogram_blocks = [[0, 1]]\n" + tail);
   EXPECT_TRUE(padded.result.ran) << padded.result.error;
   EXPECT_EQ(padded.result.exit_code(), 0) << padded.result.error;
 }

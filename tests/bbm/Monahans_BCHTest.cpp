@@ -64,7 +64,8 @@ TEST(BootRomBch, ZerosLinearityAndTheSlowEncoder) {
     bch.encode(msg.data(), rem.data());
     for (int k = 0; k < 30; ++k)
       for (int bit = 0; bit < 8; ++bit)
-        ASSERT_EQ((p[size_t(k)] >> (7 - bit)) & 1, rem[size_t(8 * k + bit)]) << seed << ": " << k << "." << bit;
+        ASSERT_EQ((p[size_t(k)] >> (7 - bit)) & 1, rem[size_t(8 * k + bit)])
+            << seed << ": " << k << "." << bit;
   }
 }
 

@@ -289,8 +289,7 @@ void SchemeBench::ScanTable(PowerUpResult& r, uint8_t) {
   for (int idx = 0; uint64_t(idx) < all_pages && idx < m_scheme->BB_TableGetNumPages(); ++idx) {
     int blk = 0, page = 0;
     m_scheme->BB_TableQueryPage(idx, blk, page);
-    if (blk < 0 || uint32_t(blk) >= m_geo.dev_blocks || page < 0 ||
-        uint32_t(page) >= m_geo.pages_per_blk) {
+    if (blk < 0 || uint32_t(blk) >= m_geo.dev_blocks || page < 0 || uint32_t(page) >= m_geo.pages_per_blk) {
       ADD_FAILURE() << "BB_TableQueryPage(" << idx << ") names block " << blk << " page " << page;
       break;
     }
@@ -324,8 +323,7 @@ PowerUpResult SchemeBench::PowerUp() {
         have_map = r.scheme_map = true;
       } else if (detection == 1) {
         host().SocketFailNotify(AlgorithmTypes::DEV_OP_BBSCAN, active, 0, 0);
-        host().ExceptionThrow(ERR_CONFIG, __LINE__, "SchemeBench",
-                              "Unknown error calling BadBlockMemUpdate");
+        host().ExceptionThrow(ERR_CONFIG, __LINE__, "SchemeBench", "Unknown error calling BadBlockMemUpdate");
       }
     }
   }
@@ -342,8 +340,8 @@ PowerUpResult SchemeBench::PowerUp() {
   }
   std::fill(m_mark_page.begin(), m_mark_page.end(), 0xFF);
   m_pages_to_mark = 0;
-  r.mark_result = m_scheme->GetBlocksToMarkBad(m_mark_counts, m_mark_lists, m_mark_page.data(),
-                                               &m_pages_to_mark);
+  r.mark_result =
+      m_scheme->GetBlocksToMarkBad(m_mark_counts, m_mark_lists, m_mark_page.data(), &m_pages_to_mark);
   m_mark_result = r.mark_result;
   if (r.mark_result != 2) {
     for (int d = 0; d < 4; ++d) {
@@ -432,8 +430,8 @@ uint8_t SchemeBench::DutLife(BadBlockMgr::DATA_MODE_E mode, uint8_t* bufs[4]) co
   return m;
 }
 
-void SchemeBench::CheckBuffer(const uint8_t* p, uint32_t bytes, const ImagePageInfo& info,
-                              const char* what, uint32_t blk, uint32_t page) const {
+void SchemeBench::CheckBuffer(const uint8_t* p, uint32_t bytes, const ImagePageInfo& info, const char* what,
+                              uint32_t blk, uint32_t page) const {
   // An image-mode pointer may also name a buffer of the scheme's own (an
   // erased page it keeps); a pointer into the host's image must lie in the
   // window.
@@ -445,11 +443,11 @@ void SchemeBench::CheckBuffer(const uint8_t* p, uint32_t bytes, const ImagePageI
                   << " lies outside the image window";
 }
 
-void SchemeBench::ProgramPage(int dut, uint32_t log, uint32_t phys, uint32_t page,
-                              const uint8_t* data, uint32_t bytes) {
+void SchemeBench::ProgramPage(int dut, uint32_t log, uint32_t phys, uint32_t page, const uint8_t* data,
+                              uint32_t bytes) {
   if (phys >= m_geo.dev_blocks) {
-    ADD_FAILURE() << "logical block " << log << " page " << page << " sent to physical block "
-                  << phys << " of DUT " << dut << ", beyond the device's " << m_geo.dev_blocks;
+    ADD_FAILURE() << "logical block " << log << " page " << page << " sent to physical block " << phys
+                  << " of DUT " << dut << ", beyond the device's " << m_geo.dev_blocks;
     return;
   }
   const uint64_t key = Key(phys, page);
@@ -512,8 +510,8 @@ void SchemeBench::FirstProgramWork(ProgramStats& st) {
   }
 }
 
-void SchemeBench::ProgramBlock(uint32_t b, const uint32_t phys[4], ImagePageInfo& info,
-                               ProgramStats& st, bool in_window) {
+void SchemeBench::ProgramBlock(uint32_t b, const uint32_t phys[4], ImagePageInfo& info, ProgramStats& st,
+                               bool in_window) {
   const uint8_t active = host().active_dut_mask();
   uint8_t placed = 0;
   ++st.blocks;
@@ -715,9 +713,8 @@ void SchemeBench::ExpectBlocksAt(const std::vector<BlockAt>& rows, Area area) co
         uint32_t i = 0;
         for (; i < len && same; ++i) same = (pg ? (*pg)[i] : 0xFF) == want[i];
         if (!same) {
-          ADD_FAILURE() << "image block " << r.image_block << " is not at physical block "
-                        << r.phys_block << " of DUT " << d << ": page " << p << " byte " << i - 1
-                        << " differs";
+          ADD_FAILURE() << "image block " << r.image_block << " is not at physical block " << r.phys_block
+                        << " of DUT " << d << ": page " << p << " byte " << i - 1 << " differs";
           break;
         }
       }
@@ -733,14 +730,14 @@ void SchemeBench::ExpectBlocksBlank(const std::vector<BlockBlank>& rows) const {
     for (int d : Duts(r.dut))
       for (uint32_t p = 0; p < m_geo.pages_per_blk; ++p)
         if (Programmed(d, r.phys_block, p)) {
-          ADD_FAILURE() << "physical block " << r.phys_block << " of DUT " << d
-                        << " was programmed (page " << p << ")";
+          ADD_FAILURE() << "physical block " << r.phys_block << " of DUT " << d << " was programmed (page "
+                        << p << ")";
           break;
         }
 }
 
-void SchemeBench::ExpectPageIsImage(int dut, uint32_t phys, uint32_t page, uint32_t log,
-                                    uint32_t log_page, uint32_t n) const {
+void SchemeBench::ExpectPageIsImage(int dut, uint32_t phys, uint32_t page, uint32_t log, uint32_t log_page,
+                                    uint32_t n) const {
   const Page* pg = DevicePage(dut, phys, page);
   if (pg == nullptr) {
     ADD_FAILURE() << "DUT " << dut << " block " << phys << " page " << page << " is blank";

@@ -110,11 +110,11 @@ struct VerifyFault {
 };
 
 struct PowerUpResult {
-  int mark_result = 2;            // GetBlocksToMarkBad answer
-  bool stop = false;              // BadBlocksReadNotify answer
-  std::vector<uint8_t> map;       // the bad-block map handed to the scheme
-  bool scheme_map = false;        // the scheme filled the map (BB_GetBadBlockInfo)
-  int scan_pages = 0;             // pages read for the scheme's scan
+  int mark_result = 2;       // GetBlocksToMarkBad answer
+  bool stop = false;         // BadBlocksReadNotify answer
+  std::vector<uint8_t> map;  // the bad-block map handed to the scheme
+  bool scheme_map = false;   // the scheme filled the map (BB_GetBadBlockInfo)
+  int scan_pages = 0;        // pages read for the scheme's scan
 };
 
 // A partition of a host-given partition table: first block, last block
@@ -159,8 +159,7 @@ class SchemeBench {
   // A partition table as features: for n = 1..count the three names made
   // from the formats with n, the rows first, the rest not used (start and
   // end 0xFFFFFFFF, length 0).
-  void SetPartitions(const std::vector<PartitionRow>& rows,
-                     const char* startFmt = "QMP Partition %d Start",
+  void SetPartitions(const std::vector<PartitionRow>& rows, const char* startFmt = "QMP Partition %d Start",
                      const char* endFmt = "QMP Partition %d End",
                      const char* lengthFmt = "QMP Partition %d Length", unsigned count = 16);
   // Active DUTs (bit d = DUT d), as the host sets them.
@@ -187,7 +186,9 @@ class SchemeBench {
   BadBlockMgr* Construct();
   BadBlockMgr* scheme() const { return m_scheme; }
   template <class T>
-  T* as() const { return dynamic_cast<T*>(m_scheme); }
+  T* as() const {
+    return dynamic_cast<T*>(m_scheme);
+  }
   uint32_t mark_offset() const { return m_mark_offset; }
   // DeleteObj; checks that the pool and the host's buffers are back to
   // where they were before the scheme.
@@ -290,8 +291,7 @@ class SchemeBench {
   uint32_t WindowBlocks(uint32_t window_blocks) const;
   ImagePageInfo Window(uint8_t* base, uint32_t first, uint32_t count);
   void Translate(uint32_t blk, uint32_t phys[4]);
-  void ProgramPage(int dut, uint32_t log, uint32_t phys, uint32_t page, const uint8_t* data,
-                   uint32_t bytes);
+  void ProgramPage(int dut, uint32_t log, uint32_t phys, uint32_t page, const uint8_t* data, uint32_t bytes);
   void ProgramBlock(uint32_t b, const uint32_t phys[4], ImagePageInfo& info, ProgramStats& st,
                     bool in_window);
   void FirstProgramWork(ProgramStats& st);

@@ -42,7 +42,13 @@ TEST(SpareEcc, HammingEnginesGiveTheHelpersCodes) {
 // BCH-8 over GF(2^13) as a big-endian number behind the data: the
 // table-driven encoder's answer, and a codeword of the code.
 TEST(SpareEcc, BchEngineIsACodewordOfTheCode) {
-  const SpareEccBch bch({13, 0x201B, 8, 512, 13, {}, {ecc::Packing::HighFirst, ecc::BitOrder::MsbFirst, ecc::Packing::Right, false}});
+  const SpareEccBch bch({13,
+                         0x201B,
+                         8,
+                         512,
+                         13,
+                         {},
+                         {ecc::Packing::HighFirst, ecc::BitOrder::MsbFirst, ecc::Packing::Right, false}});
   EXPECT_EQ(bch.StepBytes(), 512u);
   EXPECT_EQ(bch.CodeBytes(), 13u);
   const auto d = RandomBytes(512, 11);
@@ -62,8 +68,8 @@ TEST(SpareEcc, BchEngineIsACodewordOfTheCode) {
 // Reed-Solomon with 4 roots over GF(2^10): the codeword of data symbols and
 // the parity (highest first) vanishes at every root.
 TEST(SpareEcc, ReedSolomonEngineIsACodewordOfTheCode) {
-  const SpareEccReedSolomon rs({10, 0x409, 1, 1, 4, 512, 5, true, ecc::BitOrder::MsbFirst,
-                                ecc::BitOrder::MsbFirst});
+  const SpareEccReedSolomon rs(
+      {10, 0x409, 1, 1, 4, 512, 5, true, ecc::BitOrder::MsbFirst, ecc::BitOrder::MsbFirst});
   const auto d = RandomBytes(512, 3);
   const std::vector<uint8_t> code = Code(rs, d.data());
   ASSERT_EQ(code.size(), 5u);
@@ -71,8 +77,7 @@ TEST(SpareEcc, ReedSolomonEngineIsACodewordOfTheCode) {
   std::vector<uint16_t> word(d.begin(), d.end());
   for (int j = 0; j < 4; ++j) word.push_back(uint16_t(r.get(10, ecc::BitOrder::MsbFirst)));
   const ecc::ReedSolomon ref(10, 0x409, 1, 1, 4);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(ref.eval(word.data(), word.size(), ref.field().exp(1 + i)), 0u) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ref.eval(word.data(), word.size(), ref.field().exp(1 + i)), 0u) << i;
 }
 
 TEST(SpareEcc, LayoutsPlaceEveryStepsCode) {

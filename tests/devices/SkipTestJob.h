@@ -23,7 +23,8 @@ inline uint32_t PageBytes(const Shape& s) { return s.data + s.spare; }
 
 // Image page: data bytes naming block and page (byte i of page p of block
 // b is b * kb + p * kp + i, then b and p over the first two), spare 0xFF.
-inline std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p, uint32_t kb = 7, uint32_t kp = 13) {
+inline std::vector<uint8_t> ImagePage(const Shape& s, uint32_t b, uint32_t p, uint32_t kb = 7,
+                                      uint32_t kp = 13) {
   std::vector<uint8_t> page(PageBytes(s), 0xFF);
   for (uint32_t i = 0; i < s.data; ++i) page[i] = uint8_t((b * kb + p * kp + i) & 0xFF);
   page[0] = uint8_t(b);
@@ -114,7 +115,8 @@ inline void ExpectPassed(const nandjob::RunResult& r) {
 inline std::string Head(uint32_t id, const std::string& more = "", const std::string& top = "",
                         const std::string& operations = "[\"program\", \"verify\"]") {
   return "image = \"image.bin\"\noperations = " + operations + "\nwindow_blocks = 8\n" + top +
-         "[features]\n\"Bad block handling type\" = " + std::to_string(id) + "\n\"BB: max allowed\" = 8\n" + more;
+         "[features]\n\"Bad block handling type\" = " + std::to_string(id) + "\n\"BB: max allowed\" = 8\n" +
+         more;
 }
 
 }  // namespace skipjob

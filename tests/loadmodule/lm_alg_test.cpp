@@ -116,8 +116,7 @@ TEST(Handshake, AnswersGoToEachSender) {
       ose::free_buf(&r);
     }
   });
-  for (int i = 0; i < 300 && !other_answered; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 300 && !other_answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(other_answered);
   // Nothing was sent to the host's process.
   EXPECT_EQ(Await(ALGO_DESTRUCT_SIG, 50), nullptr);
@@ -145,8 +144,7 @@ TEST(Handshake, CreationFailureNeverAnswersTheHandshake) {
   Creator creator(CreateNothing);
   sim::SimProgrammer prog;
   EXPECT_EQ(prog.Load(200), nullptr);
-  EXPECT_NE(sim::os::debug_output().find("LmAlgInit():  Unable to create algorithm.\n"),
-            std::string::npos);
+  EXPECT_NE(sim::os::debug_output().find("LmAlgInit():  Unable to create algorithm.\n"), std::string::npos);
   EXPECT_TRUE(prog.Unload());  // signal 4 is still answered
 }
 
@@ -184,7 +182,8 @@ TEST(LoadModuleBlocks, SignatureBlockLines) {
   ASSERT_EQ(sig.size(), 44u);  // the last line ends with the zero byte, not a line feed
   for (char c : sig) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
   // The month is written in full: "Builddate=<Month> <day> <year> hh:mm:ss".
-  const std::string date = text.substr(text.find("Builddate=") + 10, text.find("\nEncryption") - text.find("Builddate=") - 10);
+  const std::string date =
+      text.substr(text.find("Builddate=") + 10, text.find("\nEncryption") - text.find("Builddate=") - 10);
   EXPECT_GT(date.find(' '), 3u) << date;
   EXPECT_EQ(date[date.size() - 3], ':');
 }

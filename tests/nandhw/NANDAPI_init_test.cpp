@@ -10,8 +10,8 @@ using Init_ = NandHw;
 struct VersionCase {
   uint16_t version;
   uint8_t revision;
-  uint32_t error;           // 0 = accepted
-  const char* line;         // event-log line of the class (null = none)
+  uint32_t error;    // 0 = accepted
+  const char* line;  // event-log line of the class (null = none)
   bool accelerated;
   bool bitErrTable;
   bool vz;
@@ -51,17 +51,18 @@ TEST_P(VersionClass, ClassifiesAndLogs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, VersionClass,
-    ::testing::Values(VersionCase{0x0007, 0, 553, nullptr, false, false, false},
-                      VersionCase{0x0008, 0, 0, "Using standard FPGA (0x8)\n", false, false, false},
-                      VersionCase{0x0FFF, 0, 0, "Using standard FPGA (0xFFF)\n", false, false, false},
-                      VersionCase{0xF019, 0, 0, "Using Nandx16 TSOP FPGA (0xF019)\n", false, false, false},
-                      VersionCase{0x1234, 0, 0, nullptr, false, false, false},
-                      VersionCase{0xF110, 2, 32, "Using Nand accelerated FPGA (0xF110; revision 2)\n", false, false, false},
-                      VersionCase{0xF111, 3, 0, "Using Nand accelerated FPGA (0xF111; revision 3)\n", true, false, false},
-                      VersionCase{0xF116, 0, 0, "Using Nand accelerated FPGA (0xF116; revision 0)\n", true, true, false},
-                      VersionCase{0xF112, 1, 32, "Using Nand-VZ FPGA (0xF112; revision 1)\n", true, false, false},
-                      VersionCase{0xF112, 2, 0, "Using Nand-VZ FPGA (0xF112; revision 2)\n", true, false, true},
-                      VersionCase{0xF117, 0, 0, "Using Nand-VZ FPGA (0xF117; revision 0)\n", true, true, true}));
+    ::testing::Values(
+        VersionCase{0x0007, 0, 553, nullptr, false, false, false},
+        VersionCase{0x0008, 0, 0, "Using standard FPGA (0x8)\n", false, false, false},
+        VersionCase{0x0FFF, 0, 0, "Using standard FPGA (0xFFF)\n", false, false, false},
+        VersionCase{0xF019, 0, 0, "Using Nandx16 TSOP FPGA (0xF019)\n", false, false, false},
+        VersionCase{0x1234, 0, 0, nullptr, false, false, false},
+        VersionCase{0xF110, 2, 32, "Using Nand accelerated FPGA (0xF110; revision 2)\n", false, false, false},
+        VersionCase{0xF111, 3, 0, "Using Nand accelerated FPGA (0xF111; revision 3)\n", true, false, false},
+        VersionCase{0xF116, 0, 0, "Using Nand accelerated FPGA (0xF116; revision 0)\n", true, true, false},
+        VersionCase{0xF112, 1, 32, "Using Nand-VZ FPGA (0xF112; revision 1)\n", true, false, false},
+        VersionCase{0xF112, 2, 0, "Using Nand-VZ FPGA (0xF112; revision 2)\n", true, false, true},
+        VersionCase{0xF117, 0, 0, "Using Nand-VZ FPGA (0xF117; revision 0)\n", true, true, true}));
 
 TEST_F(NandHw, ErrorTextsOfRefusedVersions) {
   fpga.set_version(0x0007, 0);
@@ -153,8 +154,7 @@ TEST_P(RegisterMap, AgreesWithTheSimulatedFpga) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RegisterMap,
-                         ::testing::Values(MapCase{0xF116, 4}, MapCase{0xF117, 2}));
+INSTANTIATE_TEST_SUITE_P(Kinds, RegisterMap, ::testing::Values(MapCase{0xF116, 4}, MapCase{0xF117, 2}));
 
 TEST(RegisterBits, AgreeWithTheSimulatedFpga) {
   using F = sim::SimFpga;
@@ -233,11 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
     Budgets, SectorBudget,
     ::testing::Values(
         BudgetCase{0xF116, ~0u, ~0u, 0, "Error Bits Checking for Sector Disabled\n"},
-        BudgetCase{0xF110, 3, ~0u, 553, nullptr},
-        BudgetCase{0xF116, 3, 4, 553, nullptr},
+        BudgetCase{0xF110, 3, ~0u, 553, nullptr}, BudgetCase{0xF116, 3, 4, 553, nullptr},
         BudgetCase{0xF116, 0, 4, 0, "Error Bits Checking for Sector Disabled\n"},
-        BudgetCase{0xF116, 3, 1, 0, "Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n"},
-        BudgetCase{0xF117, 2, 3, 0, "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"},
+        BudgetCase{0xF116, 3, 1, 0,
+                   "Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n"},
+        BudgetCase{0xF117, 2, 3, 0,
+                   "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"},
         // Above 255 would wrap to another budget (256 to 0 = checking off).
         BudgetCase{0xF116, 256, 0, 553, nullptr}));
 
@@ -307,28 +308,37 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SelfTestFaults,
     ::testing::Values(
         // Register test: registers in test order, stuck at zero.
-        SelfTestFault{0xF110, 3, "compare data", sim::map::FPGA_CMP_DATA, 0x0001, 0, "FPGARegisterTest failed - code 1\n"},
+        SelfTestFault{0xF110, 3, "compare data", sim::map::FPGA_CMP_DATA, 0x0001, 0,
+                      "FPGARegisterTest failed - code 1\n"},
         SelfTestFault{0xF110, 3, "host register 0", kDrive0, 0x8000, 0, "FPGARegisterTest failed - code 2\n"},
         SelfTestFault{0xF110, 3, "host register 3", kDrive3, 0x0100, 0, "FPGARegisterTest failed - code 5\n"},
-        SelfTestFault{0xF110, 3, "host register 7", kOverride, 0x0010, 0, "FPGARegisterTest failed - code 6\n"},
+        SelfTestFault{0xF110, 3, "host register 7", kOverride, 0x0010, 0,
+                      "FPGARegisterTest failed - code 6\n"},
         SelfTestFault{0xF110, 3, "host register 9", kAux, 0x0004, 0, "FPGARegisterTest failed - code 7\n"},
         // Only the low byte of the auxiliary register counts.
         SelfTestFault{0xF110, 3, "host register 9", kAux, 0xFF00, 0, ""},
         // RAM test, counting phase (stuck at one): page RAM, second page RAM,
         // the page-buffer RAM; word 0 counts 0 in every pass.
-        SelfTestFault{0xF110, 3, "page RAM word 5", kPageRam + 4 * 5, 0x4, 0x4, "Reset to solve: BRAM failed - code 1"},
-        SelfTestFault{0xF110, 4, "page RAM 2 word 7", kPageRam2 + 4 * 7, 0x2, 0x2, "Reset to solve: BRAM failed - code 2"},
-        SelfTestFault{0xF112, 2, "page-buffer RAM word 4000", kVzRam + 4 * 4000, 0x10000, 0x10000, "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF110, 3, "page RAM word 5", kPageRam + 4 * 5, 0x4, 0x4,
+                      "Reset to solve: BRAM failed - code 1"},
+        SelfTestFault{0xF110, 4, "page RAM 2 word 7", kPageRam2 + 4 * 7, 0x2, 0x2,
+                      "Reset to solve: BRAM failed - code 2"},
+        SelfTestFault{0xF112, 2, "page-buffer RAM word 4000", kVzRam + 4 * 4000, 0x10000, 0x10000,
+                      "Reset to solve: BRAM failed - code 2"},
         SelfTestFault{0xF110, 3, "page RAM", kPageRam, 0, 0, ""},
         // The address RAM is tested by the pattern phase only; the second
         // page RAM not below revision 4.
-        SelfTestFault{0xF110, 3, "address RAM word 3", kAddrRam + 4 * 3, 0x1, 0x1, "Reset to solve: BRAM failed - code 51"},
+        SelfTestFault{0xF110, 3, "address RAM word 3", kAddrRam + 4 * 3, 0x1, 0x1,
+                      "Reset to solve: BRAM failed - code 51"},
         SelfTestFault{0xF110, 3, "page RAM 2 word 3", kPageRam2 + 4 * 3, 0x1, 0x1, ""},
         // Pattern phase: bit 31 stuck at zero (pattern word 2 is all ones; the
         // counting phase never sets bit 31).
-        SelfTestFault{0xF110, 4, "page RAM word 2", kPageRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 50"},
-        SelfTestFault{0xF110, 4, "page RAM 2 word 2", kPageRam2 + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 52"},
-        SelfTestFault{0xF117, 0, "page-buffer RAM word 2", kVzRam + 4 * 2, 0x80000000u, 0, "Reset to solve: BRAM failed - code 3"}));
+        SelfTestFault{0xF110, 4, "page RAM word 2", kPageRam + 4 * 2, 0x80000000u, 0,
+                      "Reset to solve: BRAM failed - code 50"},
+        SelfTestFault{0xF110, 4, "page RAM 2 word 2", kPageRam2 + 4 * 2, 0x80000000u, 0,
+                      "Reset to solve: BRAM failed - code 52"},
+        SelfTestFault{0xF117, 0, "page-buffer RAM word 2", kVzRam + 4 * 2, 0x80000000u, 0,
+                      "Reset to solve: BRAM failed - code 3"}));
 
 TEST_F(NandHw, RamTestWithoutBufferIsAConfigurationError) {
   Init(0x0100, 0);

@@ -115,7 +115,9 @@ TEST_P(Sequencer, ProgramsComparesAndReportsPerSocket) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Sequencer,
                          ::testing::Values(FpgaKind{0xF110, 3, "F110rev3"}, FpgaKind{0xF111, 5, "F111rev5"},
                                            FpgaKind{0xF116, 0, "F116"}, FpgaKind{0xF117, 0, "F117"}),
-                         [](const ::testing::TestParamInfo<FpgaKind>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FpgaKind>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A streamed page starts anywhere in the page-buffer FPGA's page RAM (the
 // start address wrapping); the address set is the one of the buffer the

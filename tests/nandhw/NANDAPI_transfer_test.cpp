@@ -80,8 +80,8 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 }  // namespace
 
 TEST_F(Transfer, WholeCycleOnFourSockets) {
-  chip(2).id[1] = 0xDA;                   // wrong device id in DUT 2
-  chip(1).mark_bad(5);                    // factory bad block 5 in DUT 1
+  chip(2).id[1] = 0xDA;  // wrong device id in DUT 2
+  chip(1).mark_bad(5);   // factory bad block 5 in DUT 1
   bus::write16(sim::map::FPGA_CMP_MASK, 0xFF00);
 
   Cmd(0xFF);
@@ -271,7 +271,8 @@ TEST_F(NandHw, AcceleratedPinsAndBusyPollDelay) {
   EXPECT_EQ(bus::read32(hw->m_SM_CONFIG_REG), 0x2315u);
   EXPECT_EQ(bus::read32(hw->m_SM_COUNT_REG), 2112u);
   EXPECT_EQ(bus::read32(hw->m_SM_BUSYWAIT_REG), 480u);
-  EXPECT_NE(sim::os::debug_output().find("NandAPI params: PageSize=2112\tNumAddrBytes=5\tTwoByteReadCmd=1\tWaitStates=2\n"),
+  EXPECT_NE(sim::os::debug_output().find(
+                "NandAPI params: PageSize=2112\tNumAddrBytes=5\tTwoByteReadCmd=1\tWaitStates=2\n"),
             std::string::npos);
   p.DataWidth = 12;
   EXPECT_EQ(ErrorOf([&] { hw->SM_InitNandParameters(&p); }).msg, "unsupported data width");
@@ -284,7 +285,8 @@ TEST_F(NandHw, BusyPollDelayUnsupportedOnOlderRevisions) {
   hw->SM_InitNandParameters(&p);
   EXPECT_EQ(bus::read32(hw->m_SM_BUSYWAIT_REG), 0xFFFFFFFFu);  // this FPGA has no such register
   EXPECT_EQ(fpga.faults(), 0u);
-  EXPECT_NE(sim::os::debug_output().find("*WARNNING, Delay before busy poll NOT supportted while uSdelayBusyPoll = #10!!!!!\n"),
+  EXPECT_NE(sim::os::debug_output().find(
+                "*WARNNING, Delay before busy poll NOT supportted while uSdelayBusyPoll = #10!!!!!\n"),
             std::string::npos);
   EXPECT_EQ(hw->m_dwSecondBufCount, 0x4000u);
 

@@ -43,8 +43,6 @@ class NandHw : public ::testing::Test {
     hw->PinSet(8, 0);
   }
 
-  static sim::HostException ErrorOf(const std::function<void()>& f) {
-    return testsupport::ErrorOf(f);
-  }
+  static sim::HostException ErrorOf(const std::function<void()>& f) { return testsupport::ErrorOf(f); }
   bool Logged(const std::string& line) const { return testsupport::Logged(host, line); }
 };

@@ -118,9 +118,10 @@ Figures RunJob(const PathCase& c, bool cycle_by_cycle) {
 
 std::string Describe(const Figures& f) {
   char text[160];
-  std::snprintf(text, sizeof text, "{%llu, %llu, 0x%llxull, %llu, %zu}", static_cast<unsigned long long>(f.init_accesses),
-                static_cast<unsigned long long>(f.accesses), static_cast<unsigned long long>(f.digest),
-                static_cast<unsigned long long>(f.device_us), f.failures);
+  std::snprintf(text, sizeof text, "{%llu, %llu, 0x%llxull, %llu, %zu}",
+                static_cast<unsigned long long>(f.init_accesses), static_cast<unsigned long long>(f.accesses),
+                static_cast<unsigned long long>(f.digest), static_cast<unsigned long long>(f.device_us),
+                f.failures);
   return text;
 }
 
@@ -162,11 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
     // The sequencer's control register shows a transfer running since, each
     // read of it a poll: the module's result polls are in the figures (the
     // device time is the same, the transfers ending on a poll).
-    ::testing::Values(PathCase{"Direct", 0x0100, 1, false, {10, 3406236, 0xed06a6c31848485full, 280170, 2}},
-                      PathCase{"Sequencer", 0xF111, 5, false, {9074569, 1788074, 0x4fd5bc8887c80324ull, 280188, 2}},
-                      PathCase{"SequencerBitErrTable", 0xF116, 0, false, {4566920, 1788073, 0x1c7b9100138d95d5ull, 280188, 2}},
-                      PathCase{"PageBufferFromMemory", 0xF117, 0, false, {10198263, 1788712, 0xd99115d9d0988f81ull, 280188, 2}},
-                      PathCase{"PageBufferStreamed", 0xF117, 0, true, {10198263, 1628509, 0x9b933e770b453b7cull, 280188, 2}}),
+    ::testing::Values(
+        PathCase{"Direct", 0x0100, 1, false, {10, 3406236, 0xed06a6c31848485full, 280170, 2}},
+        PathCase{"Sequencer", 0xF111, 5, false, {9074569, 1788074, 0x4fd5bc8887c80324ull, 280188, 2}},
+        PathCase{
+            "SequencerBitErrTable", 0xF116, 0, false, {4566920, 1788073, 0x1c7b9100138d95d5ull, 280188, 2}},
+        PathCase{
+            "PageBufferFromMemory", 0xF117, 0, false, {10198263, 1788712, 0xd99115d9d0988f81ull, 280188, 2}},
+        PathCase{
+            "PageBufferStreamed", 0xF117, 0, true, {10198263, 1628509, 0x9b933e770b453b7cull, 280188, 2}}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

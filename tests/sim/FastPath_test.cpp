@@ -25,7 +25,8 @@ void Addr(uint8_t a) {
   bus::write32(sim::map::SEQ_BASE, 0);
 }
 void Address(uint32_t row, uint32_t col) {
-  for (uint8_t a : {uint8_t(col), uint8_t(col >> 8), uint8_t(row), uint8_t(row >> 8), uint8_t(row >> 16)}) Addr(a);
+  for (uint8_t a : {uint8_t(col), uint8_t(col >> 8), uint8_t(row), uint8_t(row >> 8), uint8_t(row >> 16)})
+    Addr(a);
 }
 
 // What a programmer shows after a sequence of cycles.
@@ -110,7 +111,9 @@ Outcome Sequence(bool cycle_by_cycle) {
 struct Polls {
   std::vector<uint32_t> values;
   uint64_t now, accesses;
-  bool operator==(const Polls& o) const { return values == o.values && now == o.now && accesses == o.accesses; }
+  bool operator==(const Polls& o) const {
+    return values == o.values && now == o.now && accesses == o.accesses;
+  }
 };
 
 Polls PollTransfers(bool cycle_by_cycle) {

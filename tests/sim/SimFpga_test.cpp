@@ -49,7 +49,8 @@ TEST_F(Fpga, CompareLogicAndPerDutRegisters) {
   bus::write16(sim::map::FPGA_CMP_MASK, 0xFF00);
   EXPECT_EQ(bus::read16(sim::map::FPGA_GANG_PORT), 0xA);
   EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_DUT_READ0 + 1)), 0x98);
-  EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_DUT_READ0 + 3)), 0xFF);  // empty socket: pulled-up bus
+  EXPECT_EQ(bus::read16(sim::map::host_reg(sim::map::REG_DUT_READ0 + 3)),
+            0xFF);  // empty socket: pulled-up bus
   // A mask of all bits compares nothing.
   bus::write16(sim::map::FPGA_CMP_DATA, 0xDC);
   bus::write16(sim::map::FPGA_CMP_MASK, 0xFFFF);
@@ -114,7 +115,8 @@ struct DecodeCase {
 TEST(FpgaDecode, AddressesDecodeToTheirRegisterOrRamWord) {
   using F = sim::SimFpga;
   namespace map = sim::map;
-  const bus::addr_t drive1 = map::host_reg(map::REG_DUT_DRIVE0 + 1), read3 = map::host_reg(map::REG_DUT_READ0 + 3);
+  const bus::addr_t drive1 = map::host_reg(map::REG_DUT_DRIVE0 + 1),
+                    read3 = map::host_reg(map::REG_DUT_READ0 + 3);
   const bus::addr_t version = map::host_reg(map::REG_VERSION), nand_cfg = map::host_reg(map::REG_NAND_CFG);
   const DecodeCase cases[] = {
       // The FPGA window: 16-bit registers in 4-byte slots, the 32-bit version register.
@@ -140,8 +142,10 @@ TEST(FpgaDecode, AddressesDecodeToTheirRegisterOrRamWord) {
       {0xF110, 4, F::DUT_CE, F::DUT_CE, 4, false, false, false},
       {0xF111, 5, F::DUT_CE, F::DUT_CE, 4, true, false, false},
       {0xF110, 3, F::PAGE_RAM2, F::PAGE_RAM2, 4, false, false, true},
-      {0xF110, 4, F::PAGE_RAM2 + F::PAGE_RAM_SIZE - 1, F::PAGE_RAM2 + F::PAGE_RAM_SIZE - 4, 4, true, false, true},
-      {0xF110, 3, F::ADDR_RAM + F::ADDR_RAM_SIZE - 4, F::ADDR_RAM + F::ADDR_RAM_SIZE - 4, 4, true, false, true},
+      {0xF110, 4, F::PAGE_RAM2 + F::PAGE_RAM_SIZE - 1, F::PAGE_RAM2 + F::PAGE_RAM_SIZE - 4, 4, true, false,
+       true},
+      {0xF110, 3, F::ADDR_RAM + F::ADDR_RAM_SIZE - 4, F::ADDR_RAM + F::ADDR_RAM_SIZE - 4, 4, true, false,
+       true},
       {0xF110, 3, F::ADDR_RAM + F::ADDR_RAM_SIZE, F::ADDR_RAM + F::ADDR_RAM_SIZE, 4, false, false, true},
       {0xF110, 3, F::BITERR_TABLE, F::BITERR_TABLE, 4, false, true, true},
       {0xF116, 0, F::BITERR_TABLE + 6, F::BITERR_TABLE + 4, 4, true, true, true},
@@ -152,11 +156,11 @@ TEST(FpgaDecode, AddressesDecodeToTheirRegisterOrRamWord) {
       {0xF112, 2, F::MS_CTRL, F::MS_CTRL, 4, true, false, false},
       {0xF112, 2, F::MS_LEN1 + 4, 0, 0, false, false, false},
       {0xF112, 2, F::MS_BRAM_ADDR + 3, F::MS_BRAM_ADDR, 4, true, false, false},
-      {0xF112, 2, F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE - 1, F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE - 4, 4, true, false,
-       true},
-      {0xF112, 2, F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE, 0, 0, false, false, false},
-      {0xF117, 0, F::LOADER_WINDOW + F::LOADER_WINDOW_SIZE - 1, F::LOADER_WINDOW + F::LOADER_WINDOW_SIZE - 4, 4, true,
+      {0xF112, 2, F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE - 1, F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE - 4, 4, true,
        false, true},
+      {0xF112, 2, F::VZ_PAGE_RAM + F::VZ_PAGE_RAM_SIZE, 0, 0, false, false, false},
+      {0xF117, 0, F::LOADER_WINDOW + F::LOADER_WINDOW_SIZE - 1, F::LOADER_WINDOW + F::LOADER_WINDOW_SIZE - 4,
+       4, true, false, true},
       {0xF117, 0, F::LOADER_WINDOW + F::LOADER_WINDOW_SIZE, 0, 0, false, false, false},
       {0xF117, 0, F::BITERR_TABLE, F::BITERR_TABLE, 4, true, true, true},
   };

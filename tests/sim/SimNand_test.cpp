@@ -170,7 +170,7 @@ TEST_F(Nand, OnChipEccParityAndCorrection) {
   Program(64, page);
   EXPECT_EQ(chip.raw_page(64), raw);
 
-  chip.flip_on_read(64, 10, 0x0F);  // four bits in sector 0: corrected
+  chip.flip_on_read(64, 10, 0x0F);   // four bits in sector 0: corrected
   chip.flip_on_read(64, 600, 0x1F);  // five in sector 1: not
   auto back = Read(64, 0, 2048);
   EXPECT_EQ(back[10], page[10]);

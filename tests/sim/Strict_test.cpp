@@ -73,11 +73,16 @@ struct FacilityCase {
 
 TEST_F(Strict, FacilitiesExistOnlyWhereTheVersionHasThem) {
   const FacilityCase cases[] = {
-      {0x0100, 1, false, false, false, false, false, false}, {0xF019, 0, false, false, false, false, false, false},
-      {0xF110, 2, false, false, false, false, false, false}, {0xF110, 3, true, true, false, false, false, false},
-      {0xF111, 4, true, true, true, false, false, false},    {0xF111, 5, true, true, true, false, true, false},
-      {0xF116, 0, true, true, false, true, false, false},    {0xF117, 0, true, false, false, true, false, true},
-      {0xF112, 1, false, false, false, false, false, false}, {0xF112, 2, true, false, false, false, false, true},
+      {0x0100, 1, false, false, false, false, false, false},
+      {0xF019, 0, false, false, false, false, false, false},
+      {0xF110, 2, false, false, false, false, false, false},
+      {0xF110, 3, true, true, false, false, false, false},
+      {0xF111, 4, true, true, true, false, false, false},
+      {0xF111, 5, true, true, true, false, true, false},
+      {0xF116, 0, true, true, false, true, false, false},
+      {0xF117, 0, true, false, false, true, false, true},
+      {0xF112, 1, false, false, false, false, false, false},
+      {0xF112, 2, true, false, false, false, false, true},
   };
   auto ram_works = [](bus::addr_t a) {
     bus::write32(a, 0x12345678u);
@@ -252,7 +257,8 @@ TEST_F(Strict, APageBufferStartOnARunningTransferStops) {
   uint32_t rec[5] = {0, 0, 2 * 64 * 0x01010101u, 0, 0};
   hw->SM_SetNandAddr(rec, false);
   hw->VZ_StartOp(AlgorithmTypes::DEV_OP_PROGRAM, 2112, 0, true, false, false);
-  const auto e = ErrorOf([&] { hw->VZ_StartOp(AlgorithmTypes::DEV_OP_PROGRAM, 2112, 2112, true, false, true); });
+  const auto e =
+      ErrorOf([&] { hw->VZ_StartOp(AlgorithmTypes::DEV_OP_PROGRAM, 2112, 2112, true, false, true); });
   EXPECT_EQ(e.code, 32u);
   EXPECT_EQ(e.msg, "VZ_StartOp: SM is busy!");
   EXPECT_EQ(hw->SM_VerData_GetResult(), 0);

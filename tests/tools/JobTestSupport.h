@@ -57,7 +57,7 @@ inline std::string TempDir(const std::string& name) {
   char cwd[4096] = "";
   if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = 0;
   char tag[24];
-  std::snprintf(tag, sizeof tag, "%08zx", std::hash<std::string>{}(cwd) & 0xFFFFFFFFu);
+  std::snprintf(tag, sizeof tag, "%08zx", std::hash<std::string>{}(cwd)&0xFFFFFFFFu);
   std::string d = ::testing::TempDir() + "nandjob_" + tag + "_" + name + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
   nandjob::MakeDirs(d);
@@ -130,7 +130,9 @@ inline nandjob::RunResult RunText(const std::string& dir, const std::string& tex
   return runner.Run();
 }
 
-inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // The summary as the operator sees it.
 inline std::string Summary(const nandjob::RunResult& r) {

@@ -53,9 +53,10 @@ TEST(JobOutcome, ImageDataTheSchemeLeavesOutFailsTheJob) {
     SCOPED_TRACE(c.name);
     const std::string dir = TempDir("placed");
     WriteImage(dir, c.file_blocks);
-    const RunResult r = RunText(dir, "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nfpga = \"" +
-                                         std::string(c.fpga) + "\"\npad_to_blocks = " + std::to_string(c.pad_to) +
-                                         "\n" + kSkip + "\"BB: max allowed\" = " + std::to_string(c.max_bad) + "\n");
+    const RunResult r =
+        RunText(dir, "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\nfpga = \"" +
+                         std::string(c.fpga) + "\"\npad_to_blocks = " + std::to_string(c.pad_to) + "\n" +
+                         kSkip + "\"BB: max allowed\" = " + std::to_string(c.max_bad) + "\n");
     ASSERT_TRUE(r.ran) << r.error;
     const uint32_t blocks = std::max(c.file_blocks, c.pad_to);
     EXPECT_EQ(r.image_blocks, blocks);
@@ -84,8 +85,8 @@ TEST(JobOutcome, ImageDataTheSchemeLeavesOutFailsTheJob) {
 TEST(JobOutcome, FailedOperationWithoutSocketFailureFailsTheJob) {
   const std::string dir = TempDir("abort");
   WriteImage(dir, 3);
-  nandjob::Job job = nandjob::ParseJobText(
-      std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip, dir);
+  nandjob::Job job =
+      nandjob::ParseJobText(std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip, dir);
   nandjob::Runner runner(job, nandjob::RunOptions());
   runner.programmer().host.abort_after_polls = 2;
   const RunResult r = runner.Run();
@@ -171,10 +172,10 @@ TEST(JobOutcome, ReadReturnsOnlyASocketThatPassed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool fail2 = c.warning != nullptr || c.read_socket == 1;
-    const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\", \"read\"]\n") +
-                                         c.job + kSkip +
-                                         (fail2 ? "[socket.2]\nprogram_fail = [{ block = 1, page = 3 }]\n"
-                                                : "[socket.1]\nempty = true\n"));
+    const RunResult r = RunText(
+        dir, std::string("image = \"image.bin\"\noperations = [\"program\", \"read\"]\n") + c.job + kSkip +
+                 (fail2 ? "[socket.2]\nprogram_fail = [{ block = 1, page = 3 }]\n"
+                        : "[socket.1]\nempty = true\n"));
     ASSERT_TRUE(r.ran) << r.error;
     EXPECT_EQ(r.exit_code(), c.exit);
     EXPECT_EQ(r.read_socket, c.read_socket);
@@ -211,9 +212,10 @@ TEST(JobOutcome, ReadReturnsOnlyASocketThatPassed) {
 TEST(JobOutcome, StopEndsTheJobWithoutBlamingGoodSockets) {
   const std::string dir = TempDir("stop");
   WriteImage(dir, 2);
-  const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n"
-                                               "fail_policy = \"stop\"\n") +
-                                       kSkip + "[socket.2]\nprogram_fail = [{ block = 0, page = 5 }]\n");
+  const RunResult r =
+      RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n"
+                               "fail_policy = \"stop\"\n") +
+                       kSkip + "[socket.2]\nprogram_fail = [{ block = 0, page = 5 }]\n");
   ASSERT_TRUE(r.ran) << r.error;
   ASSERT_EQ(r.operations.size(), 2u);
   EXPECT_EQ(r.operations[0].result, 6);
@@ -227,7 +229,8 @@ TEST(JobOutcome, StopEndsTheJobWithoutBlamingGoodSockets) {
   }
   EXPECT_EQ(r.exit_code(), 1);
   const std::string report = ReadText(dir + "/out/report.json");
-  EXPECT_TRUE(Has(report, "{\"name\": \"verify\", \"ran\": false, \"result\": null, \"result_name\": \"not run\"}"));
+  EXPECT_TRUE(
+      Has(report, "{\"name\": \"verify\", \"ran\": false, \"result\": null, \"result_name\": \"not run\"}"));
   EXPECT_TRUE(Has(report, "\"result\": 6, \"result_name\": \"program fail\""));
 }
 
@@ -248,15 +251,15 @@ TEST(JobOutcome, FeaturesAreCheckedAgainstWhatTheModuleRead) {
       {"\"Bad block handling type\" = 1\n\"Bad block handling typo\" = 2\n", 0,
        "(did you mean \"Bad block handling type\"?)"},
       {"\"Bad block handling type\" = 1\n\"BB: max allowed\" = \"0\"\n", 2,
-       "features.\"BB: max allowed\": wrong type: the module reads it as a number, the job gives the string \"0\""},
+       "features.\"BB: max allowed\": wrong type: the module reads it as a number, the job gives the string "
+       "\"0\""},
       {"\"Bad block handling type\" = \"1\"\n", 2,
        "Missing parameter: Bad block handling type (features.\"Bad block handling type\": wrong type"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.features);
     nandjob::Job job = nandjob::ParseJobText(
-        std::string("image = \"image.bin\"\noperations = [\"program\"]\n[features]\n") + c.features,
-        dir);
+        std::string("image = \"image.bin\"\noperations = [\"program\"]\n[features]\n") + c.features, dir);
     nandjob::Runner runner(job, nandjob::RunOptions());
     const RunResult r = runner.Run();
     EXPECT_EQ(r.exit_code(), c.exit) << r.error;
@@ -291,8 +294,7 @@ TEST(JobOutcome, InputsThatAreNotFilesAreRefused) {
       {"image = \"folder\"\noperations = [\"program\"]\n", "image: "},
       {"image = \"fifo\"\noperations = [\"program\"]\n", "is a FIFO, not a regular file"},
       {"operations = [\"erase\"]\n[socket.1]\ninitial = \"folder\"\n", "socket.1.initial: "},
-      {"operations = [\"erase\"]\n[socket.2]\ninitial = \"big.bin\"\n",
-       "socket.2.initial: " /* ... */},
+      {"operations = [\"erase\"]\n[socket.2]\ninitial = \"big.bin\"\n", "socket.2.initial: " /* ... */},
   };
   for (const Case& c : cases) {
     const RunResult r = RunText(dir, c.job);
@@ -313,9 +315,10 @@ TEST(JobOutcome, InputsThatAreNotFilesAreRefused) {
 TEST(JobOutcome, WindowIsCappedAtTheImage) {
   const std::string dir = TempDir("window");
   WriteImage(dir, 2);
-  const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n"
-                                               "window_blocks = 4294967295\n") +
-                                       kSkip);
+  const RunResult r =
+      RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n"
+                               "window_blocks = 4294967295\n") +
+                       kSkip);
   EXPECT_EQ(r.exit_code(), 0) << r.error;
   const auto dump = ReadFile(dir + "/out/socket3.bin");
   const auto want = ImagePage(1, 63);
@@ -328,10 +331,11 @@ TEST(JobOutcome, WindowIsCappedAtTheImage) {
 TEST(JobOutcome, FailedSocketsCarryTheirReason) {
   const std::string dir = TempDir("reasons");
   WriteImage(dir, 1);
-  const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip +
-                                       "\"BB: max allowed\" = 0\n"
-                                       "[socket.2]\nbad_blocks = [5, 9]\n[socket.3]\nstuck_busy = true\n"
-                                       "[socket.4]\nprogram_fail = [{ block = 0, page = 2 }]\n");
+  const RunResult r =
+      RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip +
+                       "\"BB: max allowed\" = 0\n"
+                       "[socket.2]\nbad_blocks = [5, 9]\n[socket.3]\nstuck_busy = true\n"
+                       "[socket.4]\nprogram_fail = [{ block = 0, page = 2 }]\n");
   ASSERT_TRUE(r.ran) << r.error;
   EXPECT_EQ(r.sockets[1].bad_blocks, (std::vector<uint32_t>{5, 9}));
   ASSERT_FALSE(r.sockets[1].failures.empty());
@@ -342,15 +346,16 @@ TEST(JobOutcome, FailedSocketsCarryTheirReason) {
   EXPECT_EQ(r.sockets[3].failures[0].reason, "program failed at block 0 page 2");
   EXPECT_FALSE(r.sockets[0].failed);
   const std::string report = ReadText(dir + "/out/report.json");
-  EXPECT_TRUE(Has(report, "\"bad_blocks\": [5, 9], \"reason\": \"To many bad blocks on Skt2, need:2 blocks\""));
+  EXPECT_TRUE(
+      Has(report, "\"bad_blocks\": [5, 9], \"reason\": \"To many bad blocks on Skt2, need:2 blocks\""));
 }
 
 // A failure's block and page in the report are those of its address.
 TEST(JobOutcome, ReportNamesTheFailingBlockAndPage) {
   const std::string dir = TempDir("failat");
   WriteImage(dir, 2);
-  const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\"]\n") + kSkip +
-                                       "[socket.2]\nprogram_fail = [{ block = 1, page = 37 }]\n");
+  const RunResult r = RunText(dir, std::string("image = \"image.bin\"\noperations = [\"program\"]\n") +
+                                       kSkip + "[socket.2]\nprogram_fail = [{ block = 1, page = 37 }]\n");
   ASSERT_TRUE(r.ran) << r.error;
   ASSERT_EQ(r.sockets[1].failures.size(), 1u);
   EXPECT_EQ(r.sockets[1].failures[0].address, (1u << 12) | 37u);
@@ -400,8 +405,9 @@ TEST(JobOutcome, ProgressBarForEveryOperation) {
   const std::string dir = TempDir("progress");
   WriteImage(dir, 3);
   const std::string text =
-      std::string("image = \"image.bin\"\noperations = [\"idcheck\", \"erase\", \"program\", \"verify\"]\n"
-                  "window_blocks = 1\n") +
+      std::string(
+          "image = \"image.bin\"\noperations = [\"idcheck\", \"erase\", \"program\", \"verify\"]\n"
+          "window_blocks = 1\n") +
       kSkip;
   for (bool on : {true, false}) {
     char* buf = nullptr;
@@ -482,7 +488,8 @@ TEST(JobOutcome, DebugOutputAndSchemeListingAreTheModules) {
   ASSERT_NE(none, std::string::npos);
   ASSERT_NE(skip, std::string::npos);
   EXPECT_LT(none, skip);
-  EXPECT_EQ(size_t(std::count(listing.begin(), listing.end(), '\n')), size_t(BadBlockMgr::RegisteredCount()) + 1);
+  EXPECT_EQ(size_t(std::count(listing.begin(), listing.end(), '\n')),
+            size_t(BadBlockMgr::RegisteredCount()) + 1);
 }
 
 // A job that ends with an error, at Initialize or in an operation, still
@@ -502,7 +509,8 @@ TEST(JobOutcome, JobEndingWithAnErrorLeavesThePoolEmpty) {
     const char* error;
   };
   const Case cases[] = {
-      {std::string(kSkip) + "\"Required good block area: Start block\" = 5000\n", "NeededGoodBlock area exceeds"},
+      {std::string(kSkip) + "\"Required good block area: Start block\" = 5000\n",
+       "NeededGoodBlock area exceeds"},
       {kSkip, "adjustedBBMarkOffset"},
   };
   for (const Case& c : cases) {

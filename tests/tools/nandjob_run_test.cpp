@@ -116,7 +116,8 @@ operations = ["program", "verify", "read"]
 "Bad block handling type" = 1
 [socket.2]
 bad_blocks = [1]
-)", opt);
+)",
+                                         opt);
     ASSERT_TRUE(r.ran) << kind << ": " << r.error;
     EXPECT_EQ(r.exit_code(), 0) << kind;
     const auto rd = ReadFile(opt.out_dir + "/read.bin");

@@ -15,10 +15,10 @@
 namespace nandjob {
 
 const char* const kOperations[] = {"idcheck", "erase", "blankcheck", "program", "verify", "read", nullptr};
-const char* const kJobKeys[] = {"image",         "operations",  "fpga",     "fpga_version", "fpga_revision",
-                                "window_blocks", "pad_to_blocks", "workspace_bytes", "program_blocks", "read_socket",
-                                "dump_all",      "fail_policy",
-                                "features",      "socket",      nullptr};
+const char* const kJobKeys[] = {"image",          "operations",    "fpga",          "fpga_version",
+                                "fpga_revision",  "window_blocks", "pad_to_blocks", "workspace_bytes",
+                                "program_blocks", "read_socket",   "dump_all",      "fail_policy",
+                                "features",       "socket",        nullptr};
 const char* const kSocketKeys[] = {"present",      "empty",      "wrong_id",  "stuck_busy", "bad_blocks",
                                    "program_fail", "erase_fail", "bit_flips", "initial",    nullptr};
 
@@ -96,8 +96,9 @@ SocketSetup ParseSocket(const toml::table& t, const std::string& field, const st
   const toml::node* empty = t.get("empty");
   const toml::node* present = t.get("present");
   if (empty && present && Bool(*empty, field + ".empty") == Bool(*present, field + ".present"))
-    Fail(field, std::string("empty = ") + (Bool(*empty, field + ".empty") ? "true" : "false") +
-                    " contradicts present = " + (Bool(*present, field + ".present") ? "true" : "false"),
+    Fail(field,
+         std::string("empty = ") + (Bool(*empty, field + ".empty") ? "true" : "false") +
+             " contradicts present = " + (Bool(*present, field + ".present") ? "true" : "false"),
          empty);
   for (auto&& [k, v] : t) {
     const std::string key(k.str());
@@ -113,13 +114,16 @@ SocketSetup ParseSocket(const toml::table& t, const std::string& field, const st
       s.stuck_busy = Bool(v, f);
     } else if (key == "bad_blocks") {
       const toml::array& a = Arr(v, f);
-      for (size_t i = 0; i < a.size(); ++i) s.bad_blocks.push_back(U32(a[i], f + "[" + std::to_string(i) + "]"));
+      for (size_t i = 0; i < a.size(); ++i)
+        s.bad_blocks.push_back(U32(a[i], f + "[" + std::to_string(i) + "]"));
     } else if (key == "erase_fail") {
       const toml::array& a = Arr(v, f);
-      for (size_t i = 0; i < a.size(); ++i) s.erase_fail.push_back(U32(a[i], f + "[" + std::to_string(i) + "]"));
+      for (size_t i = 0; i < a.size(); ++i)
+        s.erase_fail.push_back(U32(a[i], f + "[" + std::to_string(i) + "]"));
     } else if (key == "program_fail") {
       const toml::array& a = Arr(v, f);
-      for (size_t i = 0; i < a.size(); ++i) s.program_fail.push_back(ParsePageRef(a[i], f + "[" + std::to_string(i) + "]"));
+      for (size_t i = 0; i < a.size(); ++i)
+        s.program_fail.push_back(ParsePageRef(a[i], f + "[" + std::to_string(i) + "]"));
     } else if (key == "bit_flips") {
       const toml::array& a = Arr(v, f);
       for (size_t i = 0; i < a.size(); ++i) {
@@ -182,7 +186,8 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
         bool known = false;
         for (const char* const* o = kOperations; *o; ++o) known |= op == *o;
         if (!known)
-          Fail(f, "unknown operation \"" + op + "\" (idcheck, erase, blankcheck, program, verify, read)", &a[i]);
+          Fail(f, "unknown operation \"" + op + "\" (idcheck, erase, blankcheck, program, verify, read)",
+               &a[i]);
         job.operations.push_back(op);
       }
       has_ops = true;
@@ -268,8 +273,8 @@ Job ParseJobText(const std::string& text, const std::string& base_dir) {
   if (job.pad_to_blocks != 0 && job.image.empty())
     throw JobError("job file: pad_to_blocks: there is no image to pad");
   if (job.read_socket != 0 && !job.sockets[job.read_socket - 1].present)
-    throw JobError("job file: read_socket: socket " + std::to_string(job.read_socket) +
-                   " is empty (socket." + std::to_string(job.read_socket) + ")");
+    throw JobError("job file: read_socket: socket " + std::to_string(job.read_socket) + " is empty (socket." +
+                   std::to_string(job.read_socket) + ")");
   return job;
 }
 
@@ -284,7 +289,8 @@ void MakeDirs(const std::string& d) {
     struct stat st;
     if (::stat(cur.c_str(), &st) != 0)
       throw JobError("cannot create the folder " + cur + ": " + std::strerror(err));
-    if (!S_ISDIR(st.st_mode)) throw JobError("cannot create the folder " + d + ": " + cur + " is not a folder");
+    if (!S_ISDIR(st.st_mode))
+      throw JobError("cannot create the folder " + d + ": " + cur + " is not a folder");
   }
 }
 

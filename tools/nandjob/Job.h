@@ -56,7 +56,7 @@ struct Job {
   std::string image;  // path; empty: no image (erase or blank check only)
   std::vector<std::string> operations;
   FpgaKind fpga = FpgaKind::Standard;
-  std::optional<uint32_t> fpga_version;   // overrides the kind's version register value
+  std::optional<uint32_t> fpga_version;  // overrides the kind's version register value
   std::optional<uint32_t> fpga_revision;
   std::map<std::string, FeatureValue> features;
   SocketSetup sockets[4];  // index 0 = socket 1 as the operator sees it

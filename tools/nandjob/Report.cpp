@@ -14,11 +14,21 @@ std::string Esc(const std::string& s) {
   std::string o = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': o += "\\\""; break;
-      case '\\': o += "\\\\"; break;
-      case '\n': o += "\\n"; break;
-      case '\r': o += "\\r"; break;
-      case '\t': o += "\\t"; break;
+      case '"':
+        o += "\\\"";
+        break;
+      case '\\':
+        o += "\\\\";
+        break;
+      case '\n':
+        o += "\\n";
+        break;
+      case '\r':
+        o += "\\r";
+        break;
+      case '\t':
+        o += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char b[8];
@@ -34,9 +44,12 @@ std::string Esc(const std::string& s) {
 
 const char* FpgaName(FpgaKind k) {
   switch (k) {
-    case FpgaKind::Standard: return "standard";
-    case FpgaKind::Accelerated: return "accelerated";
-    case FpgaKind::PageBuffer: return "pagebuffer";
+    case FpgaKind::Standard:
+      return "standard";
+    case FpgaKind::Accelerated:
+      return "accelerated";
+    case FpgaKind::PageBuffer:
+      return "pagebuffer";
   }
   return "standard";
 }
@@ -82,19 +95,21 @@ std::string ReportJson(const Job& job, const RunResult& r) {
     first = false;
   }
   o << "}, \"window_blocks\": " << job.window_blocks << ", \"pad_to_blocks\": " << job.pad_to_blocks
-    << ", \"workspace_bytes\": " << (job.workspace_bytes ? std::to_string(*job.workspace_bytes) : std::string("null"))
+    << ", \"workspace_bytes\": "
+    << (job.workspace_bytes ? std::to_string(*job.workspace_bytes) : std::string("null"))
     << ", \"program_blocks\": ";
   if (job.program_blocks) {
     o << "[";
     for (size_t i = 0; i < job.program_blocks->size(); ++i)
-      o << (i ? ", " : "") << "[" << (*job.program_blocks)[i].first << ", " << (*job.program_blocks)[i].second << "]";
+      o << (i ? ", " : "") << "[" << (*job.program_blocks)[i].first << ", " << (*job.program_blocks)[i].second
+        << "]";
     o << "]";
   } else {
     o << "null";
   }
-  o
-    << ", \"fail_policy\": " << Esc(FailPolicyName(job.fail_policy)) << ", \"read_socket\": " << job.read_socket
-    << ", \"image_bytes\": " << r.image_bytes << ", \"image_blocks\": " << r.image_blocks << "},\n";
+  o << ", \"fail_policy\": " << Esc(FailPolicyName(job.fail_policy))
+    << ", \"read_socket\": " << job.read_socket << ", \"image_bytes\": " << r.image_bytes
+    << ", \"image_blocks\": " << r.image_blocks << "},\n";
   o << "  \"ran\": " << (r.ran ? "true" : "false") << ",\n";
   o << "  \"error\": " << (r.error.empty() ? "null" : Esc(r.error)) << ",\n";
   o << "  \"exit_status\": " << r.exit_code() << ",\n";
@@ -129,14 +144,16 @@ std::string ReportJson(const Job& job, const RunResult& r) {
   o << "  ],\n  \"operations\": [";
   for (size_t i = 0; i < r.operations.size(); ++i) {
     const OperationResult& op = r.operations[i];
-    o << (i ? ", " : "") << "\n    {\"name\": " << Esc(op.name) << ", \"ran\": " << (op.ran ? "true" : "false");
+    o << (i ? ", " : "") << "\n    {\"name\": " << Esc(op.name)
+      << ", \"ran\": " << (op.ran ? "true" : "false");
     if (op.ran) {
       if (op.error.empty())
         o << ", \"result\": " << op.result << ", \"result_name\": " << Esc(ResultName(op.result));
       else
         o << ", \"result\": null, \"result_name\": \"error\", \"error\": " << Esc(op.error);
       if (op.counts_blocks) {
-        o << ", \"image_blocks\": " << op.image_blocks << ", \"" << BlocksKey(op.name) << "\": " << op.blocks_done;
+        o << ", \"image_blocks\": " << op.image_blocks << ", \"" << BlocksKey(op.name)
+          << "\": " << op.blocks_done;
         if (op.name != "read") o << ", \"data_blocks_left_out\": " << op.data_blocks_left_out;
         // Per socket, the image blocks that reached its device.
         o << ", \"per_socket\": {";
@@ -149,7 +166,8 @@ std::string ReportJson(const Job& job, const RunResult& r) {
         o << "}";
       }
       if (op.name == "read")
-        o << ", \"read_socket\": " << op.read_socket << ", \"output\": " << (op.output.empty() ? "null" : Esc(op.output));
+        o << ", \"read_socket\": " << op.read_socket
+          << ", \"output\": " << (op.output.empty() ? "null" : Esc(op.output));
       o << ", \"device_ms\": " << Num(op.device_ms) << ", \"wall_ms\": " << Num(op.wall_ms);
     } else {
       o << ", \"result\": null, \"result_name\": \"not run\"";

@@ -25,14 +25,22 @@ namespace {
 
 const char* OpName(AlgorithmTypes::DEV_OP_E op) {
   switch (op) {
-    case AlgorithmTypes::DEV_OP_IDCHECK: return "idcheck";
-    case AlgorithmTypes::DEV_OP_BLANKCHECK: return "blankcheck";
-    case AlgorithmTypes::DEV_OP_ERASE: return "erase";
-    case AlgorithmTypes::DEV_OP_PROGRAM: return "program";
-    case AlgorithmTypes::DEV_OP_VERIFY: return "verify";
-    case AlgorithmTypes::DEV_OP_ACCESS: return "access";
-    case AlgorithmTypes::DEV_OP_BBSCAN: return "bbscan";
-    default: return "none";
+    case AlgorithmTypes::DEV_OP_IDCHECK:
+      return "idcheck";
+    case AlgorithmTypes::DEV_OP_BLANKCHECK:
+      return "blankcheck";
+    case AlgorithmTypes::DEV_OP_ERASE:
+      return "erase";
+    case AlgorithmTypes::DEV_OP_PROGRAM:
+      return "program";
+    case AlgorithmTypes::DEV_OP_VERIFY:
+      return "verify";
+    case AlgorithmTypes::DEV_OP_ACCESS:
+      return "access";
+    case AlgorithmTypes::DEV_OP_BBSCAN:
+      return "bbscan";
+    default:
+      return "none";
   }
 }
 
@@ -48,7 +56,8 @@ int HostOpCode(const std::string& op) {
 }
 
 double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 int DutOf(int socket) { return 4 - socket; }  // socket 1..4 as the operator sees it
@@ -111,8 +120,8 @@ unsigned SocketsNamed(const std::string& line) {
     unsigned numbering;
   };
   static const Form kForms[] = {
-      {"Skt", " :=", kSocketNumber}, {"SKT", " :=", kSocketNumber}, {"skt", " :=", kSocketNumber},
-      {"DUT", " :=", kSocketNumber}, {"Dut", " :=#", kDutIndex},    {"dut", " :=#", kDutIndex},
+      {"Skt", " :=", kSocketNumber},  {"SKT", " :=", kSocketNumber},  {"skt", " :=", kSocketNumber},
+      {"DUT", " :=", kSocketNumber},  {"Dut", " :=#", kDutIndex},     {"dut", " :=#", kDutIndex},
       {"socket", " ", kSocketNumber}, {"Socket", " ", kSocketNumber},
   };
   unsigned bits = 0;
@@ -165,7 +174,9 @@ std::string Where(uint32_t address) {
 }
 
 // An image block no byte of which differs from the erased state.
-bool Erased(const uint8_t* p, size_t n) { return n == 0 || (p[0] == 0xFF && std::memcmp(p, p + 1, n - 1) == 0); }
+bool Erased(const uint8_t* p, size_t n) {
+  return n == 0 || (p[0] == 0xFF && std::memcmp(p, p + 1, n - 1) == 0);
+}
 
 // Blocks as a list of numbers and ranges ("3, 5-9"), the first few only.
 std::string BlockList(const std::vector<uint32_t>& blocks) {
@@ -186,15 +197,24 @@ std::string BlockList(const std::vector<uint32_t>& blocks) {
 
 const char* ResultName(int result) {
   switch (result) {
-    case AlgorithmTypes::ALG_RESULT_OK: return "ok";
-    case AlgorithmTypes::ALG_RESULT_ABORTED: return "aborted";
-    case AlgorithmTypes::ALG_RESULT_FAILED: return "failed";
-    case AlgorithmTypes::ALG_RESULT_BLANK_FAIL: return "blank check fail";
-    case AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL: return "program fail";
-    case AlgorithmTypes::ALG_RESULT_ERASE_FAIL: return "erase fail";
-    case AlgorithmTypes::ALG_RESULT_VERIFY_FAIL: return "verify fail";
-    case AlgorithmTypes::ALG_RESULT_READ_FAIL: return "read fail";
-    default: return "unknown result";
+    case AlgorithmTypes::ALG_RESULT_OK:
+      return "ok";
+    case AlgorithmTypes::ALG_RESULT_ABORTED:
+      return "aborted";
+    case AlgorithmTypes::ALG_RESULT_FAILED:
+      return "failed";
+    case AlgorithmTypes::ALG_RESULT_BLANK_FAIL:
+      return "blank check fail";
+    case AlgorithmTypes::ALG_RESULT_PROGRAM_FAIL:
+      return "program fail";
+    case AlgorithmTypes::ALG_RESULT_ERASE_FAIL:
+      return "erase fail";
+    case AlgorithmTypes::ALG_RESULT_VERIFY_FAIL:
+      return "verify fail";
+    case AlgorithmTypes::ALG_RESULT_READ_FAIL:
+      return "read fail";
+    default:
+      return "unknown result";
   }
 }
 
@@ -244,7 +264,8 @@ const FailureRecord* SocketResult::reason() const {
   return failures.empty() ? nullptr : &failures.front();
 }
 
-Runner::Runner(const Job& job, const RunOptions& opt) : m_job(job), m_opt(opt), m_prog(new sim::SimProgrammer) {
+Runner::Runner(const Job& job, const RunOptions& opt)
+    : m_job(job), m_opt(opt), m_prog(new sim::SimProgrammer) {
   m_opt.dump_all = m_opt.dump_all || job.dump_all;
   if (opt.chip_geometry)
     for (int d = 0; d < 4; ++d) {
@@ -333,12 +354,12 @@ void Runner::LoadInitial(int s, sim::SimNand& chip) {
   const uint64_t size = RegularFileSize(field, ss.initial);
   const uint64_t device = uint64_t(m_dev_blocks) * m_block_bytes;
   if (size > device)
-    throw JobError(field + ": " + ss.initial + " holds " + std::to_string(size) + " bytes, more than the device's " +
-                   std::to_string(device));
+    throw JobError(field + ": " + ss.initial + " holds " + std::to_string(size) +
+                   " bytes, more than the device's " + std::to_string(device));
   if (size % m_page_bytes != 0)
     throw JobError(field + ": " + ss.initial + " ends inside a page at offset " +
-                   std::to_string(size - size % m_page_bytes) + " (pages are " + std::to_string(m_page_bytes) +
-                   " bytes)");
+                   std::to_string(size - size % m_page_bytes) + " (pages are " +
+                   std::to_string(m_page_bytes) + " bytes)");
   std::ifstream in(ss.initial, std::ios::binary);
   if (!in) throw JobError(field + ": cannot open " + ss.initial);
   std::vector<uint8_t> page(m_page_bytes);
@@ -403,9 +424,14 @@ void Runner::SetUpHost() {
     OnBlockEnableGet(list, block, enabled);
   };
   switch (m_job.fpga) {
-    case FpgaKind::Standard: break;
-    case FpgaKind::Accelerated: m_prog->fpga->set_version(0xF111, 5); break;
-    case FpgaKind::PageBuffer: m_prog->fpga->set_version(0xF117, 2); break;
+    case FpgaKind::Standard:
+      break;
+    case FpgaKind::Accelerated:
+      m_prog->fpga->set_version(0xF111, 5);
+      break;
+    case FpgaKind::PageBuffer:
+      m_prog->fpga->set_version(0xF117, 2);
+      break;
   }
   if (m_job.fpga_version || m_job.fpga_revision) {
     const uint32_t cur = m_prog->fpga->reg(sim::map::host_reg(sim::map::REG_VERSION));
@@ -429,7 +455,8 @@ void Runner::SetUpHost() {
                      std::to_string(uint64_t(m_block_bytes) * m_dev_blocks) + " bytes)");
     // The host's image area is whole blocks: the pages past the file's end
     // in its last block are erased pages, like the padding.
-    m_image_blocks = std::max(uint32_t((m_file_size + m_block_bytes - 1) / m_block_bytes), m_job.pad_to_blocks);
+    m_image_blocks =
+        std::max(uint32_t((m_file_size + m_block_bytes - 1) / m_block_bytes), m_job.pad_to_blocks);
     m_image_size = uint64_t(m_image_blocks) * m_block_bytes;
     h.image_reader = [this](uint64_t off, uint8_t* dst, uint32_t len) { return ReadImage(off, dst, len); };
     h.image_reader_size = m_image_size;
@@ -480,8 +507,8 @@ bool Runner::OnSocketFailure(const sim::SocketFailure& f) {
   if (end > m_log_mark) {
     const std::string& last = h.event_log[end - 1];
     for (int dut = 0; dut < 4; ++dut)
-      if ((f.mask & (1u << dut)) && p.reason[dut].empty() && !IsListingLine(last) && SocketsNamed(last) == 0 &&
-          !Trimmed(last).empty())
+      if ((f.mask & (1u << dut)) && p.reason[dut].empty() && !IsListingLine(last) &&
+          SocketsNamed(last) == 0 && !Trimmed(last).empty())
         p.reason[dut] = Trimmed(last);
   }
   m_log_mark = end;
@@ -610,7 +637,8 @@ void Runner::Progress(bool final) {
   const uint32_t total = m_progress_total;
   if (total == 0) {  // an operation without blocks to count
     if (final)
-      std::fprintf(m_opt.progress_out, "\r%-10s done in %.1f s\n", m_op.c_str(), (now - m_op_start_ms) / 1000.0);
+      std::fprintf(m_opt.progress_out, "\r%-10s done in %.1f s\n", m_op.c_str(),
+                   (now - m_op_start_ms) / 1000.0);
     return;
   }
   const uint32_t done = std::min(m_progress_done, total);
@@ -652,7 +680,8 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
   }
   m_land_block = -1;
   for (int dut = 0; dut < 4; ++dut) m_land_base[dut] = LandCount(dut);
-  ReadOutput* out = read && m_reads_run > 0 && m_reads_run <= m_reads.size() ? &m_reads[m_reads_run - 1] : nullptr;
+  ReadOutput* out =
+      read && m_reads_run > 0 && m_reads_run <= m_reads.size() ? &m_reads[m_reads_run - 1] : nullptr;
   // The read returns the blocks below the scheme's read count.
   BadBlockMgr* bbm = LM_Phapi::m_BBMgr_p;
   const uint32_t read_limit = read && bbm != nullptr ? bbm->NumBlocksReadGet() : blocks;
@@ -714,7 +743,8 @@ int Runner::RunWindows(const std::string& op, OperationResult& res) {
     m_land_block = -1;
     if (read && result == AlgorithmTypes::ALG_RESULT_OK && start < read_limit)
       returned += std::min(n, read_limit - start);
-    if (out != nullptr && out->out != nullptr && out->error.empty() && std::fwrite(buf.data(), 1, len, out->out) != len)
+    if (out != nullptr && out->out != nullptr && out->error.empty() &&
+        std::fwrite(buf.data(), 1, len, out->out) != len)
       out->error = "cannot write " + out->path + ": " + std::strerror(errno);
     m_progress_done = std::max(m_progress_done, start + n);
     Progress(false);
@@ -780,7 +810,8 @@ bool Runner::ReadSocketUsable(RunResult& r, OperationResult& res) {
     for (int i = 1; i <= 4 && s == 0; ++i)
       if (h.socket_state[i] == 1 && !(h.failed_duts & (1u << DutOf(i)))) s = i;
   if (s == 0) {
-    r.warnings.push_back("read: no socket is left to read from (every socket failed or is empty); nothing was read");
+    r.warnings.push_back(
+        "read: no socket is left to read from (every socket failed or is empty); nothing was read");
     return false;
   }
   if (h.socket_state[s] != 1 || (h.failed_duts & (1u << DutOf(s)))) {
@@ -803,13 +834,14 @@ void Runner::CheckFeatureTypes() {
     if (it != h.feature_reads.end()) {
       const auto& fr = it->second;
       if (kv.second.is_string && fr.as_number && !fr.as_string)
-        err = field + ": wrong type: the module reads it as a number, the job gives the string \"" + kv.second.text +
-              "\"";
+        err = field + ": wrong type: the module reads it as a number, the job gives the string \"" +
+              kv.second.text + "\"";
       else if (!kv.second.is_string && fr.as_string && !fr.as_number)
         err = field + ": wrong type: the module reads it as a string, the job gives the number " +
               std::to_string(kv.second.number);
     }
-    if (!err.empty() && std::find(m_feature_errors.begin(), m_feature_errors.end(), err) == m_feature_errors.end())
+    if (!err.empty() &&
+        std::find(m_feature_errors.begin(), m_feature_errors.end(), err) == m_feature_errors.end())
       m_feature_errors.push_back(err);
   }
 }
@@ -1004,8 +1036,8 @@ bool Runner::RunJobOperation(RunResult& r, size_t i, bool ended) {
   if (res.result == 0 && res.data_blocks_left_out != 0) {
     r.data_left_out = true;
     r.warnings.push_back(op + (op == "program" ? " placed " : " checked ") + std::to_string(res.blocks_done) +
-                         " of the image's " + std::to_string(res.image_blocks) + " blocks: " +
-                         std::to_string(res.data_blocks_left_out) +
+                         " of the image's " + std::to_string(res.image_blocks) +
+                         " blocks: " + std::to_string(res.data_blocks_left_out) +
                          (op == "program" ? " blocks holding data are on no device"
                                           : " blocks holding data were not verified"));
   }
@@ -1165,7 +1197,8 @@ void Runner::WriteOutputs(RunResult& r) {
     return true;
   });
   const std::string debug = sim::os::debug_output();
-  write_file("debug.txt", [&](std::FILE* f) { return std::fwrite(debug.data(), 1, debug.size(), f) == debug.size(); });
+  write_file("debug.txt",
+             [&](std::FILE* f) { return std::fwrite(debug.data(), 1, debug.size(), f) == debug.size(); });
   if (!errors.empty()) {
     std::string all;
     for (const std::string& e : errors) all += (all.empty() ? "" : "; ") + e;
@@ -1174,7 +1207,8 @@ void Runner::WriteOutputs(RunResult& r) {
   // The report comes last, so that it tells how the outputs fared.
   const std::string json = ReportJson(m_job, r);
   const size_t before = errors.size();
-  write_file("report.json", [&](std::FILE* f) { return std::fwrite(json.data(), 1, json.size(), f) == json.size(); });
+  write_file("report.json",
+             [&](std::FILE* f) { return std::fwrite(json.data(), 1, json.size(), f) == json.size(); });
   if (errors.size() > before) r.error = r.error.empty() ? errors.back() : r.error + "; " + errors.back();
   std::vector<std::string> order = {"report.json", "eventlog.txt", "debug.txt",  "socket1.bin",
                                     "socket2.bin", "socket3.bin",  "socket4.bin"};

@@ -41,7 +41,7 @@ struct SocketResult {
 
 struct OperationResult {
   std::string name;
-  bool ran = true;       // false: an earlier operation ended the job
+  bool ran = true;  // false: an earlier operation ended the job
   int result = 0;
   std::string error;     // the error that ended it (a module error): no result
   double device_ms = 0;  // simulated device time
@@ -70,12 +70,12 @@ struct RunResult {
   SocketResult sockets[4];
   std::vector<std::string> event_log;
   std::vector<std::string> warnings;  // printed, reported; see exit_code
-  bool ran = false;          // the job ran to its end
-  bool started = false;      // the devices were powered up
-  bool data_left_out = false;  // an operation that passed left image data out
-  std::string error;         // why it could not run
-  std::vector<std::string> outputs;  // files written whole
-  int read_socket = 0;       // the socket the last read returned (0: none)
+  bool ran = false;                   // the job ran to its end
+  bool started = false;               // the devices were powered up
+  bool data_left_out = false;         // an operation that passed left image data out
+  std::string error;                  // why it could not run
+  std::vector<std::string> outputs;   // files written whole
+  int read_socket = 0;                // the socket the last read returned (0: none)
   double wall_s = 0;
   double device_s = 0;
   uint64_t image_bytes = 0;  // the image as the module sees it, padding included
@@ -90,8 +90,8 @@ struct RunResult {
 const char* ResultName(int result);
 
 struct RunOptions {
-  std::string out_dir;   // empty: write nothing
-  bool progress = false; // progress bar on progress_out
+  std::string out_dir;    // empty: write nothing
+  bool progress = false;  // progress bar on progress_out
   std::FILE* progress_out = stderr;
   double progress_interval_ms = 250;  // least time between two redraws
   bool dump_all = false;
@@ -109,12 +109,12 @@ class Runner {
 
  private:
   struct PendingFailure {
-    size_t failure_index;  // into the host's failures
-    uint64_t at_us;        // simulated time of the report
-    bool busy[4];          // per DUT: the device was busy at the report
-    std::string reason[4]; // per DUT: the line the module posted for it
-    bool own_kind;         // a failure of the running operation's own kind
-    std::string step;      // "power-up", the operation, "power-down"
+    size_t failure_index;   // into the host's failures
+    uint64_t at_us;         // simulated time of the report
+    bool busy[4];           // per DUT: the device was busy at the report
+    std::string reason[4];  // per DUT: the line the module posted for it
+    bool own_kind;          // a failure of the running operation's own kind
+    std::string step;       // "power-up", the operation, "power-down"
   };
   struct SettledFailure {
     std::string reason[4];  // per DUT
@@ -185,7 +185,7 @@ class Runner {
   uint32_t m_page_bytes = 0;
   uint32_t m_pages = 0;
   uint32_t m_dev_blocks = 0;
-  bool m_out_ready = false;  // the output folder is there and writable
+  bool m_out_ready = false;         // the output folder is there and writable
   std::vector<ReadOutput> m_reads;  // one per read of the job, in order
   size_t m_reads_run = 0;           // the reads that ran so far
   std::vector<uint32_t> m_scan_bad[4];
@@ -211,7 +211,7 @@ class Runner {
     std::string op;
     int socket;
     std::vector<uint32_t> blocks;
-    uint32_t reached;       // the walk's blocks that reached the socket
+    uint32_t reached;  // the walk's blocks that reached the socket
     uint32_t image_blocks;
   };
   std::vector<LandingGap> m_gaps;
@@ -224,7 +224,7 @@ class Runner {
   bool m_stopped = false;  // an answer ended the running operation
   std::vector<PendingFailure> m_pending;
   std::vector<SettledFailure> m_settled;  // per host failure, once settled
-  size_t m_log_mark = 0;   // event-log lines before this one are accounted for
+  size_t m_log_mark = 0;                  // event-log lines before this one are accounted for
   std::vector<std::string> m_feature_errors;
 };
 

@@ -65,7 +65,8 @@ TEST(BitPairCodes, MatchTheirBitSerialModels) {
     for (bool wide : {false, true}) {
       uint8_t c3[3];
       BitPairs512(d.data(), c3, wide);
-      EXPECT_EQ(std::vector<uint8_t>(c3, c3 + 3), Model512(d.data(), wide)) << "seed " << seed << " wide " << wide;
+      EXPECT_EQ(std::vector<uint8_t>(c3, c3 + 3), Model512(d.data(), wide))
+          << "seed " << seed << " wide " << wide;
     }
   }
 }

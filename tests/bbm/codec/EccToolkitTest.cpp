@@ -47,8 +47,12 @@ std::vector<int> Bits(const std::vector<uint8_t>& d, BitOrder o, bool complement
 // ---------------------------------------------------------------------------
 
 TEST(GaloisField, TablesAgreeWithCarrylessProduct) {
-  struct F { int m; uint32_t poly; };
-  for (F f : {F{8, 0x11D}, F{9, 0x211}, F{10, 0x409}, F{13, 0x201B}, F{14, 0x402B}, F{14, 0x5803}, F{15, 0x8003}}) {
+  struct F {
+    int m;
+    uint32_t poly;
+  };
+  for (F f :
+       {F{8, 0x11D}, F{9, 0x211}, F{10, 0x409}, F{13, 0x201B}, F{14, 0x402B}, F{14, 0x5803}, F{15, 0x8003}}) {
     GaloisField gf(f.m, f.poly);
     std::mt19937 rng(uint32_t(f.m));
     for (int i = 0; i < 2000; ++i) {
@@ -67,13 +71,18 @@ TEST(GaloisField, TablesAgreeWithCarrylessProduct) {
 
 TEST(GaloisField, RefusesBadParameters) {
   EXPECT_THROW(GaloisField(1, 0x3), std::invalid_argument);
-  EXPECT_THROW(GaloisField(8, 0x1FF1), std::invalid_argument);   // degree above m
-  EXPECT_THROW(GaloisField(4, 0x1F), std::invalid_argument);     // x^4+x^3+x^2+x+1: x has order 5
+  EXPECT_THROW(GaloisField(8, 0x1FF1), std::invalid_argument);  // degree above m
+  EXPECT_THROW(GaloisField(4, 0x1F), std::invalid_argument);    // x^4+x^3+x^2+x+1: x has order 5
   EXPECT_THROW(GaloisField(17, 0x20009), std::invalid_argument);
 }
 
 TEST(BchGenerator, KnownGenerators) {
-  struct G { int m; uint32_t poly; int t; const char* hex; };
+  struct G {
+    int m;
+    uint32_t poly;
+    int t;
+    const char* hex;
+  };
   const G cases[] = {
       {13, 0x201B, 1, "201B"},
       {13, 0x201B, 4, "14523043AB86AB"},
@@ -81,7 +90,8 @@ TEST(BchGenerator, KnownGenerators) {
       {13, 0x201B, 12, "1E4873256115A56784A6940A4C6E6D7E1205E051"},
       {14, 0x5803, 4, "1B98B3A06375B75"},
   };
-  for (const G& c : cases) EXPECT_EQ(poly_to_hex(bch_generator(c.m, c.poly, c.t)), c.hex) << c.m << "/" << c.t;
+  for (const G& c : cases)
+    EXPECT_EQ(poly_to_hex(bch_generator(c.m, c.poly, c.t)), c.hex) << c.m << "/" << c.t;
   // Coefficients written lowest degree first.
   const BinPoly g2 = bch_generator(13, 0x201B, 2);
   std::string s;
@@ -110,16 +120,16 @@ TEST(RemainderEngine, MatchesBitSerialDivisionForEveryPathAndOrder) {
   // Degrees below 8 (bit path), 8..31 (byte path) and 32 up (word path),
   // including multiples of 64 and the widest codes in use.
   const BinPoly gens[] = {
-      poly_from_u64(0x7),                          // degree 2
-      poly_from_u64(0x11D),                        // 8
-      poly_from_u64(0x201B),                       // 13
-      poly_from_u64(0x104C11DB7ull),               // 32
-      bch_generator(13, 0x201B, 4),                // 52
-      bch_generator(16 - 3, 0x201B, 8),            // 104
+      poly_from_u64(0x7),                                                         // degree 2
+      poly_from_u64(0x11D),                                                       // 8
+      poly_from_u64(0x201B),                                                      // 13
+      poly_from_u64(0x104C11DB7ull),                                              // 32
+      bch_generator(13, 0x201B, 4),                                               // 52
+      bch_generator(16 - 3, 0x201B, 8),                                           // 104
       poly_mul(bch_generator(13, 0x201B, 4), poly_from_u64(0x1000000000003ull)),  // 100
-      bch_generator(15, 0x8003, 16),               // 240
-      bch_generator(14, 0x402B, 18),               // 252
-      bch_generator(14, 0x5803, 40),               // 560
+      bch_generator(15, 0x8003, 16),                                              // 240
+      bch_generator(14, 0x402B, 18),                                              // 252
+      bch_generator(14, 0x5803, 40),                                              // 560
   };
   int seed = 1;
   for (const BinPoly& g : gens) {
@@ -194,7 +204,9 @@ TEST(RemainderEngine, Packings) {
 TEST(RemainderEngine, KnownAnswersOfTheFormats) {
   struct Case {
     const char* name;
-    int m; uint32_t poly; int t;
+    int m;
+    uint32_t poly;
+    int t;
     std::vector<uint8_t> data;
     Input in;
     size_t outBytes;
@@ -202,7 +214,10 @@ TEST(RemainderEngine, KnownAnswersOfTheFormats) {
     const char* expect;
   };
   auto fill = [](size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); };
-  auto with = [](std::vector<uint8_t> d, size_t i, uint8_t v) { d[i] = v; return d; };
+  auto with = [](std::vector<uint8_t> d, size_t i, uint8_t v) {
+    d[i] = v;
+    return d;
+  };
   const Input lsb{BitOrder::LsbFirst, false}, msb{BitOrder::MsbFirst, false};
   const Packing hiLsb{Packing::HighFirst, BitOrder::LsbFirst, Packing::Left, false};
   const Packing hiMsb{Packing::HighFirst, BitOrder::MsbFirst, Packing::Left, false};
@@ -248,15 +263,15 @@ TEST(RemainderEngine, SchemeBlocksMatchBitSerialDivision) {
     std::vector<size_t> sizes;
   };
   const Code codes[] = {
-      {13, 0x201B, 4, {29, 512, 520}},         // 52 bits
-      {13, 0x2E91, 4, {512}},                  // 52
-      {14, 0x5803, 4, {521}},                  // 56
+      {13, 0x201B, 4, {29, 512, 520}},             // 52 bits
+      {13, 0x2E91, 4, {512}},                      // 52
+      {14, 0x5803, 4, {521}},                      // 56
       {13, 0x201B, 8, {512, 514, 515, 522, 524}},  // 104
-      {13, 0x201B, 12, {518}},                 // 156
-      {14, 0x4443, 12, {1024}},                // 168
-      {15, 0x8003, 16, {2080}},                // 240
-      {14, 0x402B, 18, {1024}},                // 252
-      {14, 0x5803, 40, {1030}},                // 560
+      {13, 0x201B, 12, {518}},                     // 156
+      {14, 0x4443, 12, {1024}},                    // 168
+      {15, 0x8003, 16, {2080}},                    // 240
+      {14, 0x402B, 18, {1024}},                    // 252
+      {14, 0x5803, 40, {1030}},                    // 560
   };
   uint32_t seed = 100;
   for (const Code& c : codes) {
@@ -322,8 +337,8 @@ TEST(RemainderEngine, EveryPackingMatchesTheBitRule) {
                 EXPECT_EQ(out[nbytes], 0x5A) << "wrote past " << nbytes;
                 out.resize(nbytes);
                 ASSERT_EQ(out, SlowPack(rem, nbytes, pk))
-                    << "r " << r << " bytes " << nbytes << " from " << from << " fill " << int(fill) << " align " << align
-                    << " cpl " << cpl;
+                    << "r " << r << " bytes " << nbytes << " from " << from << " fill " << int(fill)
+                    << " align " << align << " cpl " << cpl;
               }
     }
   }
@@ -376,7 +391,8 @@ TEST(RemainderEngine, RefusesBadGenerators) {
 namespace {
 
 // Long division with the field's slow multiply: remainder of x^n m(x) / g.
-std::vector<uint32_t> SlowRs(const std::vector<uint32_t>& msg, const std::vector<uint16_t>& g, int m, uint32_t poly) {
+std::vector<uint32_t> SlowRs(const std::vector<uint32_t>& msg, const std::vector<uint16_t>& g, int m,
+                             uint32_t poly) {
   const size_t n = g.size() - 1;
   std::vector<uint32_t> c(msg.size() + n, 0);
   for (size_t i = 0; i < msg.size(); ++i) c[c.size() - 1 - i] = msg[i];
@@ -410,7 +426,11 @@ TEST(ReedSolomon, GeneratorsOfTheFormats) {
 }
 
 TEST(ReedSolomon, MatchesLongDivisionAndGivesZeroSyndromes) {
-  struct P { int m; uint32_t poly; int fcr, prim, nroots; };
+  struct P {
+    int m;
+    uint32_t poly;
+    int fcr, prim, nroots;
+  };
   for (P p : {P{10, 0x409, 1, 1, 8}, P{9, 0x211, 1, 1, 8}, P{8, 0x11D, 0, 1, 16}, P{8, 0x187, 112, 11, 32},
               P{10, 0x409, 0, 1, 6}}) {
     ReedSolomon rs(p.m, p.poly, p.fcr, p.prim, p.nroots);
@@ -432,7 +452,10 @@ TEST(ReedSolomon, MatchesLongDivisionAndGivesZeroSyndromes) {
 // Every root count of the packed register (1 .. 16) and one above it, at
 // the message lengths of the formats, bytes and symbols, whole and in pieces.
 TEST(ReedSolomon, EveryRootCountMatchesLongDivision) {
-  struct F { int m; uint32_t poly; };
+  struct F {
+    int m;
+    uint32_t poly;
+  };
   uint32_t seed = 7;
   for (F f : {F{8, 0x11D}, F{9, 0x211}, F{10, 0x409}})
     for (int n = 1; n <= 17; ++n) {
@@ -454,7 +477,8 @@ TEST(ReedSolomon, EveryRootCountMatchesLongDivision) {
       // Bytes as symbols.
       const auto bytes = RandomLowBytes(512, seed++);
       rs.encode_bytes(bytes.data(), bytes.size(), par.data());
-      const auto refb = SlowRs(std::vector<uint32_t>(bytes.begin(), bytes.end()), rs.generator(), f.m, f.poly);
+      const auto refb =
+          SlowRs(std::vector<uint32_t>(bytes.begin(), bytes.end()), rs.generator(), f.m, f.poly);
       for (int j = 0; j < n; ++j) ASSERT_EQ(par[size_t(j)], refb[size_t(j)]) << f.m << " bytes " << n;
     }
 }
@@ -562,11 +586,17 @@ TEST(BitStreams, MatchTheBitRuleOnRandomRuns) {
   for (int run = 0; run < 40; ++run) {
     const size_t nbytes = 1 + rng() % 40;
     const BitOrder fill = run & 1 ? BitOrder::LsbFirst : BitOrder::MsbFirst;
-    struct Op { uint32_t value; int nbits; BitOrder order; size_t skip; };
+    struct Op {
+      uint32_t value;
+      int nbits;
+      BitOrder order;
+      size_t skip;
+    };
     std::vector<Op> ops;
     std::vector<int> stream;  // the stream's bits in order
     while (stream.size() < nbytes * 8 + 40) {
-      Op op{uint32_t(rng()), int(rng() % 33), rng() & 1 ? BitOrder::LsbFirst : BitOrder::MsbFirst, rng() % 4 == 0 ? rng() % 12 : 0};
+      Op op{uint32_t(rng()), int(rng() % 33), rng() & 1 ? BitOrder::LsbFirst : BitOrder::MsbFirst,
+            rng() % 4 == 0 ? rng() % 12 : 0};
       ops.push_back(op);
       stream.insert(stream.end(), op.skip, 0);
       for (int k = 0; k < op.nbits; ++k)
@@ -574,7 +604,8 @@ TEST(BitStreams, MatchTheBitRuleOnRandomRuns) {
     }
     std::vector<uint8_t> ref(nbytes, 0);
     for (size_t i = 0; i < nbytes * 8; ++i)
-      if (stream[i]) ref[i / 8] = uint8_t(ref[i / 8] | (fill == BitOrder::MsbFirst ? 0x80 >> (i % 8) : 1 << (i % 8)));
+      if (stream[i])
+        ref[i / 8] = uint8_t(ref[i / 8] | (fill == BitOrder::MsbFirst ? 0x80 >> (i % 8) : 1 << (i % 8)));
     std::vector<uint8_t> buf(nbytes, 0xEE);  // exactly its size: the sanitizer sees any access past it
     BitWriter w(buf.data(), nbytes, fill);
     for (const Op& op : ops) {
@@ -590,7 +621,8 @@ TEST(BitStreams, MatchTheBitRuleOnRandomRuns) {
       pos += op.skip;
       uint32_t expect = 0;
       for (int k = 0; k < op.nbits; ++k, ++pos)
-        if (pos < nbytes * 8 && stream[pos]) expect |= 1u << (op.order == BitOrder::LsbFirst ? k : op.nbits - 1 - k);
+        if (pos < nbytes * 8 && stream[pos])
+          expect |= 1u << (op.order == BitOrder::LsbFirst ? k : op.nbits - 1 - k);
       ASSERT_EQ(r.get(op.nbits, op.order), expect) << "run " << run << " at bit " << pos;
     }
   }
@@ -601,15 +633,26 @@ TEST(BitStreams, MatchTheBitRuleOnRandomRuns) {
 
 TEST(Crc, CheckValues) {
   const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  struct C { CrcSpec spec; uint32_t value; const char* name; };
+  struct C {
+    CrcSpec spec;
+    uint32_t value;
+    const char* name;
+  };
   const C cases[] = {
-      {crc::kCrc16Mcrf4xx, 0x6F91, "CRC-16/MCRF4XX"}, {crc::kCrc16Kermit, 0x2189, "CRC-16/KERMIT"},
-      {crc::kCrc16X25, 0x906E, "CRC-16/X-25"},         {crc::kCrc16CcittFalse, 0x29B1, "CRC-16/CCITT-FALSE"},
-      {crc::kCrc16Xmodem, 0x31C3, "CRC-16/XMODEM"},   {crc::kCrc16Arc, 0xBB3D, "CRC-16/ARC"},
-      {crc::kCrc32, 0xCBF43926, "CRC-32"},             {crc::kCrc32Jamcrc, 0x340BC6D9, "CRC-32/JAMCRC"},
-      {crc::kCrc32Bzip2, 0xFC891918, "CRC-32/BZIP2"},   {crc::kCrc32Mpeg2, 0x0376E6E7, "CRC-32/MPEG-2"},
-      {crc::kCrc32Posix, 0x765E7680, "CRC-32/POSIX"},   {crc::kCrc32C, 0xE3069283, "CRC-32C"},
-      {{8, 0x07, 0, false, false, 0}, 0xF4, "CRC-8"},   {{5, 0x05, 0x1F, true, true, 0x1F}, 0x19, "CRC-5/USB"},
+      {crc::kCrc16Mcrf4xx, 0x6F91, "CRC-16/MCRF4XX"},
+      {crc::kCrc16Kermit, 0x2189, "CRC-16/KERMIT"},
+      {crc::kCrc16X25, 0x906E, "CRC-16/X-25"},
+      {crc::kCrc16CcittFalse, 0x29B1, "CRC-16/CCITT-FALSE"},
+      {crc::kCrc16Xmodem, 0x31C3, "CRC-16/XMODEM"},
+      {crc::kCrc16Arc, 0xBB3D, "CRC-16/ARC"},
+      {crc::kCrc32, 0xCBF43926, "CRC-32"},
+      {crc::kCrc32Jamcrc, 0x340BC6D9, "CRC-32/JAMCRC"},
+      {crc::kCrc32Bzip2, 0xFC891918, "CRC-32/BZIP2"},
+      {crc::kCrc32Mpeg2, 0x0376E6E7, "CRC-32/MPEG-2"},
+      {crc::kCrc32Posix, 0x765E7680, "CRC-32/POSIX"},
+      {crc::kCrc32C, 0xE3069283, "CRC-32C"},
+      {{8, 0x07, 0, false, false, 0}, 0xF4, "CRC-8"},
+      {{5, 0x05, 0x1F, true, true, 0x1F}, 0x19, "CRC-5/USB"},
       {{12, 0x80F, 0, false, true, 0}, 0xDAF, "CRC-12/UMTS"},
   };
   for (const C& c : cases) {
@@ -659,12 +702,14 @@ uint32_t SlowCrc(const CrcSpec& c, const uint8_t* d, size_t n) {
 // streamed in random pieces.
 TEST(Crc, MatchesTheBitModel) {
   std::vector<CrcSpec> specs = {crc::kCrc16Mcrf4xx, crc::kCrc16CcittFalse, crc::kCrc16Arc, crc::kCrc32,
-                                crc::kCrc32Jamcrc,   crc::kCrc32Mpeg2,      crc::kCrc32C};
+                                crc::kCrc32Jamcrc,  crc::kCrc32Mpeg2,      crc::kCrc32C};
   std::mt19937 rng(11);
   for (int w = 1; w <= 32; ++w) {
     const uint32_t mask = w == 32 ? 0xFFFFFFFFu : (1u << w) - 1;
-    specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) != 0, (w & 2) != 0, uint32_t(rng()) & mask});
-    specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) == 0, (w & 2) == 0, uint32_t(rng()) & mask});
+    specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) != 0, (w & 2) != 0,
+                     uint32_t(rng()) & mask});
+    specs.push_back({w, uint32_t(rng()) & mask, uint32_t(rng()) & mask, (w & 1) == 0, (w & 2) == 0,
+                     uint32_t(rng()) & mask});
   }
   const auto data = RandomLowBytes(2048, 12);
   std::vector<size_t> lens = {60, 512, 2048};
@@ -673,7 +718,8 @@ TEST(Crc, MatchesTheBitModel) {
     const Crc crc(c);
     for (size_t n : lens) {
       const uint32_t ref = SlowCrc(c, data.data(), n);
-      ASSERT_EQ(crc.compute(data.data(), n), ref) << "width " << c.width << " refin " << c.refin << " len " << n;
+      ASSERT_EQ(crc.compute(data.data(), n), ref)
+          << "width " << c.width << " refin " << c.refin << " len " << n;
       uint32_t reg = crc.begin();
       for (size_t done = 0; done < n;) {
         const size_t piece = std::min(n - done, size_t(rng() % 13));

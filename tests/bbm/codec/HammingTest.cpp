@@ -51,7 +51,8 @@ ModelStream Model(const std::vector<uint8_t>& d, size_t units, Layout lay, Bits 
                                               : uint32_t(d[2 * u]) << 8 | uint32_t(d[2 * u + 1]);
     uint32_t v = 0;
     if (which == Bits::All) v = w;
-    for (int k = 0; which != Bits::All && k < m.bits; ++k) v |= uint32_t(BitOf(w, 2 * k + (which == Bits::Odd))) << k;
+    for (int k = 0; which != Bits::All && k < m.bits; ++k)
+      v |= uint32_t(BitOf(w, 2 * k + (which == Bits::Odd))) << k;
     const size_t idx = u ^ lay.indexXor;
     m.values[idx] = v;
     const uint32_t p = uint32_t(Popcount(v) & 1);
@@ -136,14 +137,16 @@ void RefMonahans6(const uint8_t* data, uint8_t* ecc, int width) {
         c[k] ^= (S[i] >> k) & 1;
       }
     }
-    const int sets[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    const int sets[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5},
+                            {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
     for (int n = 0; n < 6; ++n)
       for (int k : sets[n]) CP[st][n] ^= c[k];
     for (int n = 0; n < 8; ++n)
       for (int i = 0; i < 256; ++i) LP[st][2 * n + ((i >> n) & 1)] ^= r[i];
   }
   // The format's table, bit 0 first; {kind, number}: 'C' = CP, 'L' = LP, '-' = 0.
-  const char* rows[6] = {"C0 C2 C4 L0", "L2 L4 L6 L8", "L10 L12 L14 C1", "C3 C5 L1 L3", "L5 L7 L9 L11", "L13 L15 - -"};
+  const char* rows[6] = {"C0 C2 C4 L0", "L2 L4 L6 L8",  "L10 L12 L14 C1",
+                         "C3 C5 L1 L3", "L5 L7 L9 L11", "L13 L15 - -"};
   for (int b = 0; b < 6; ++b) {
     ecc[b] = 0;
     std::string row = rows[b];
@@ -341,7 +344,7 @@ std::vector<Code> Codes() {
       {"GbbmPageEcc4", 512, 4, GbbmPageEcc4, RefGbbmPage4},
       {"XsrPageEcc3", 512, 3, XsrPageEcc3, RefXsrPage3},
       {"ECC_GenM", 512, 3, [](const uint8_t* d, uint8_t* e) { ECC_GenM(e, d, 0); }, RefGenM},
-      {"DclEccGenerate", 512, 4, DclEcc, RefDclEcc},        // as a little-endian word
+      {"DclEccGenerate", 512, 4, DclEcc, RefDclEcc},  // as a little-endian word
   };
 }
 
@@ -388,8 +391,8 @@ TEST(HammingCodes, KnownAnswers) {
       {"ECC_Monahans_2_3BByte", 0x00, {{0, 0x01}}, "AA A9 AB FF FF FF"},
       {"NANDCalcSwEcc", 0x00, {}, "00 00 00 00"},
       {"NANDCalcSwEcc", 0xFF, {}, "00 00 00 00"},
-      {"NANDCalcSwEcc", 0x00, {{0, 0x01}}, "00 F0 FF 00"},     // CP0 CP2 CP4, every LPj_0
-      {"NANDCalcSwEcc", 0x00, {{511, 0x80}}, "FF 0F 00 00"},   // CP1 CP3 CP5, every LPj_1
+      {"NANDCalcSwEcc", 0x00, {{0, 0x01}}, "00 F0 FF 00"},    // CP0 CP2 CP4, every LPj_0
+      {"NANDCalcSwEcc", 0x00, {{511, 0x80}}, "FF 0F 00 00"},  // CP1 CP3 CP5, every LPj_1
       {"GbbmPageEcc4", 0xFF, {}, "FF FF FF F0"},
       {"GbbmPageEcc4", 0x00, {}, "FF FF FF F0"},
       {"GbbmPageEcc4", 0x00, {{0, 0x01}}, "AA AA AA A0"},
@@ -402,7 +405,7 @@ TEST(HammingCodes, KnownAnswers) {
       // its low half, word 2): every line even, the columns of 0x01F8.
       {"ECC_GenM", 0xFF, {{4, 0x00}, {5, 0x00}, {6, 0x01}, {7, 0xF8}}, "FF FF 30"},
       {"DclEccGenerate", 0x00, {}, "FF FF FF FF"},
-      {"DclEccGenerate", 0x00, {{0, 0x01}}, "AA AA AA AA"},   // CP0 CP2 CP4 and every LPj_0 (j up to 12) set
+      {"DclEccGenerate", 0x00, {{0, 0x01}}, "AA AA AA AA"},  // CP0 CP2 CP4 and every LPj_0 (j up to 12) set
   };
   for (const Case& c : cases) {
     const Code& code = CodeNamed(c.code);
@@ -466,8 +469,10 @@ TEST(HammingCodes, ASingleBitFlipChangesOneBitOfEveryPair) {
     uint8_t c1[6];
     ECC_Monahans_2_3BByte(d.data(), c1);
     const int h = int(bit / 2048);
-    for (int j = 0; j < 3; ++j) ASSERT_EQ(c0[3 * (1 - h) + j], c1[3 * (1 - h) + j]) << "other half, bit " << bit;
-    const uint32_t diff = uint32_t(c0[3 * h] ^ c1[3 * h]) << 16 | uint32_t(c0[3 * h + 1] ^ c1[3 * h + 1]) << 8 |
+    for (int j = 0; j < 3; ++j)
+      ASSERT_EQ(c0[3 * (1 - h) + j], c1[3 * (1 - h) + j]) << "other half, bit " << bit;
+    const uint32_t diff = uint32_t(c0[3 * h] ^ c1[3 * h]) << 16 |
+                          uint32_t(c0[3 * h + 1] ^ c1[3 * h + 1]) << 8 |
                           uint32_t(c0[3 * h + 2] ^ c1[3 * h + 2]);
     for (int pair = 1; pair < 12; ++pair)  // pairs of bits (2p + 1, 2p); pair 0 is the constant bits 1, 0
       ASSERT_EQ(BitOf(diff, 2 * pair) ^ BitOf(diff, 2 * pair + 1), 1) << "pair " << pair << " bit " << bit;

@@ -56,7 +56,8 @@ std::vector<uint8_t> Serial(const std::vector<int>& g, const std::vector<uint8_t
     }
   std::vector<uint8_t> out(13, 0);
   for (int j = 0; j < 13; ++j)
-    for (int b = 0; b < 8; ++b) out[size_t(j)] = uint8_t(out[size_t(j)] | (reg[size_t(103 - 8 * j - b)] << b));
+    for (int b = 0; b < 8; ++b)
+      out[size_t(j)] = uint8_t(out[size_t(j)] | (reg[size_t(103 - 8 * j - b)] << b));
   return out;
 }
 
@@ -88,10 +89,12 @@ TEST(ImxBootCodes, KnownAnswersOfTheBootFormat) {
   known[463] = 0xFF;
   const std::vector<Case> cases = {
       {"512 x 00", std::vector<uint8_t>(512, 0x00), std::vector<uint8_t>(13, 0x00)},
-      {"512 x FF", std::vector<uint8_t>(512, 0xFF),
+      {"512 x FF",
+       std::vector<uint8_t>(512, 0xFF),
        {0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52}},
       {"byte 463 FF", known, {0x92, 0x2A, 0xBD, 0x77, 0x36, 0x7E, 0xE7, 0xBD, 0x28, 0x20, 0x22, 0x28, 0x92}},
-      {"522 x FF (metadata and first chunk)", std::vector<uint8_t>(522, 0xFF),
+      {"522 x FF (metadata and first chunk)",
+       std::vector<uint8_t>(522, 0xFF),
        {0xD4, 0x9D, 0x8B, 0x30, 0x8A, 0x8E, 0x08, 0xA2, 0x72, 0x32, 0xBF, 0x3C, 0xA4}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parity(c.data), c.parity) << c.what;
@@ -112,13 +115,14 @@ TEST(ImxBootCodes, MatchesTheSerialRegister) {
 TEST(ImxBootCodes, FcbHammingFromItsEquations) {
   for (unsigned d = 0; d < 256; ++d) {
     auto bit = [d](int i) { return (d >> i) & 1u; };
-    const unsigned want = (bit(6) ^ bit(5) ^ bit(3) ^ bit(2)) | (bit(7) ^ bit(5) ^ bit(4) ^ bit(2) ^ bit(1)) << 1 |
-                          (bit(7) ^ bit(6) ^ bit(5) ^ bit(1) ^ bit(0)) << 2 |
-                          (bit(7) ^ bit(4) ^ bit(3) ^ bit(0)) << 3 |
-                          (bit(6) ^ bit(4) ^ bit(3) ^ bit(2) ^ bit(1) ^ bit(0)) << 4;
+    const unsigned want =
+        (bit(6) ^ bit(5) ^ bit(3) ^ bit(2)) | (bit(7) ^ bit(5) ^ bit(4) ^ bit(2) ^ bit(1)) << 1 |
+        (bit(7) ^ bit(6) ^ bit(5) ^ bit(1) ^ bit(0)) << 2 | (bit(7) ^ bit(4) ^ bit(3) ^ bit(0)) << 3 |
+        (bit(6) ^ bit(4) ^ bit(3) ^ bit(2) ^ bit(1) ^ bit(0)) << 4;
     ASSERT_EQ(ecc::ImxFcbHamming(uint8_t(d)), want) << d;
   }
-  const std::pair<uint8_t, uint8_t> known[] = {{0x00, 0x00}, {0x01, 0x1C}, {0x80, 0x0E}, {0xFF, 0x06}, {0x55, 0x00}};
+  const std::pair<uint8_t, uint8_t> known[] = {
+      {0x00, 0x00}, {0x01, 0x1C}, {0x80, 0x0E}, {0xFF, 0x06}, {0x55, 0x00}};
   for (const auto& k : known) EXPECT_EQ(ecc::ImxFcbHamming(k.first), k.second) << int(k.first);
 }
 

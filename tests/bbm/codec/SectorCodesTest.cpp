@@ -103,8 +103,8 @@ struct Code {
 
 const Code kCodes[] = {
     {"Bch8M13", ecc::sector::Bch8M13, 512, 13, "15 F9 14 E0 7B 0C 13 87 41 C5 C4 FB 23", 104, false},
-    {"Bch8M13Reflected", ecc::sector::Bch8M13Reflected, 512, 13, "15 F9 14 E0 7B 0C 13 87 41 C5 C4 FB 23", 104,
-     true},
+    {"Bch8M13Reflected", ecc::sector::Bch8M13Reflected, 512, 13, "15 F9 14 E0 7B 0C 13 87 41 C5 C4 FB 23",
+     104, true},
     {"Bch4M13", ecc::sector::Bch4M13, 512, 8, "03 81 A1 0B DA 2D 8F", 52, false},
     {"Bch4M14", ecc::sector::Bch4M14, 521, 7, "B9 8B 3A 06 37 5B 75", 56, false},
 };
@@ -136,7 +136,8 @@ TEST(SectorCodes, KnownAnswers) {
       {kCodes[2], bit0of511, "38 1A 10 BD A2 D8 F0 00"},
       {kCodes[3], zolta, "EE 94 23 4B A3 78 19"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Encode(c.code, c.data), Hex(c.check)) << c.code.name << " " << c.check;
+  for (const Case& c : cases)
+    EXPECT_EQ(Encode(c.code, c.data), Hex(c.check)) << c.code.name << " " << c.check;
 }
 
 TEST(SectorCodes, MatchBitSerialModelsOnRandomSectors) {

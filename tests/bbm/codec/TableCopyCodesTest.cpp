@@ -73,7 +73,8 @@ std::vector<uint32_t> Generator() {
   for (int i = 1; i <= 8; ++i) {
     g[size_t(i)] = 1;
     for (int j = i - 1; j >= 1; --j)
-      g[size_t(j)] = g[size_t(j)] == 0 ? g[size_t(j - 1)] : GfMul(pw[size_t(i)], g[size_t(j)]) ^ g[size_t(j - 1)];
+      g[size_t(j)] =
+          g[size_t(j)] == 0 ? g[size_t(j - 1)] : GfMul(pw[size_t(i)], g[size_t(j)]) ^ g[size_t(j - 1)];
     g[0] = pw[size_t((i * (i + 1) / 2) % 1023)];
   }
   return g;
@@ -128,7 +129,6 @@ std::vector<uint8_t> Sys520Model(const std::vector<uint8_t>& d) {
   return out;
 }
 
-
 }  // namespace
 
 TEST(HeaderFragmentCode, KnownAnswersAndModel) {
@@ -158,11 +158,13 @@ TEST(TableCopyCodes, Bch4Lsb13MatchesTheBitSerialRegister) {
   one[519] = 0x80;
   uint8_t out[8];
   ecc::table::Bch4Lsb13(one.data(), 520, out);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0, 0, 0x86, 0x8D, 0x79, 0x74, 0x09, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+            (std::vector<uint8_t>{0, 0, 0x86, 0x8D, 0x79, 0x74, 0x09, 0}));
 }
 
 TEST(TableCopyCodes, Rs10SectorKnownAnswersAndModel) {
-  EXPECT_EQ(Generator(), (std::vector<uint32_t>{0x344, 0x24B, 0x03A, 0x3A0, 0x297, 0x143, 0x033, 0x1FE, 0x001}));
+  EXPECT_EQ(Generator(),
+            (std::vector<uint32_t>{0x344, 0x24B, 0x03A, 0x3A0, 0x297, 0x143, 0x033, 0x1FE, 0x001}));
   std::vector<uint8_t> d(512, 0xFF);
   uint8_t out[10];
   ecc::table::Rs10Sector(d.data(), out);
@@ -183,13 +185,15 @@ TEST(TableCopyCodes, Rs10Sys520KnownAnswersAndModel) {
   uint8_t out[8];
   std::vector<uint8_t> d(520, 0xFF);
   ecc::table::Rs10Sys520(d.data(), out);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0x0A, 0xDD, 0xC5, 0xF4, 0x61, 0x41, 0xF2, 0xCB}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+            (std::vector<uint8_t>{0x0A, 0xDD, 0xC5, 0xF4, 0x61, 0x41, 0xF2, 0xCB}));
   std::fill(d.begin(), d.end(), 0);
   ecc::table::Rs10Sys520(d.data(), out);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(8, 0));
   d[519] = 0x01;
   ecc::table::Rs10Sys520(d.data(), out);
-  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0x0E, 0x74, 0x22, 0x2A, 0x44, 0x94, 0xFA, 0x60}));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8),
+            (std::vector<uint8_t>{0x0E, 0x74, 0x22, 0x2A, 0x44, 0x94, 0xFA, 0x60}));
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     const auto r = RandomBytes(520, seed);
     ecc::table::Rs10Sys520(r.data(), out);

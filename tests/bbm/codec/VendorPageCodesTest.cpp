@@ -37,8 +37,8 @@ std::vector<uint8_t> LineColumnModel(const std::vector<uint8_t>& d) {
                             xs(2, 3, 6, 7) << 4 | xs(0, 1, 2, 3) << 3 | xs(4, 5, 6, 7) << 2);
   const uint8_t rl = uint8_t(p[0][0] << 7 | p[0][1] << 6 | p[1][0] << 5 | p[1][1] << 4 | p[2][0] << 3 |
                              p[2][1] << 2 | p[3][0] << 1 | p[3][1]);
-  const uint8_t rh = uint8_t(p[4][0] << 7 | p[4][1] << 6 | p[5][0] << 5 | p[5][1] << 4 | p[6][0] << 3 |
-                             p[6][1] << 2);
+  const uint8_t rh =
+      uint8_t(p[4][0] << 7 | p[4][1] << 6 | p[5][0] << 5 | p[5][1] << 4 | p[6][0] << 3 | p[6][1] << 2);
   return {0x00, Reverse(c), Reverse(rh), Reverse(rl)};
 }
 

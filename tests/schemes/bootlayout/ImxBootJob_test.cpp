@@ -62,7 +62,8 @@ struct Case {
 // "QMP Partition n Attribute" for the 16 partitions (325 needs them all).
 std::string Attributes() {
   std::string f;
-  for (int n = 1; n <= 16; ++n) f += "\"QMP Partition " + std::to_string(n) + " Attribute\" = " + std::to_string(n) + "\n";
+  for (int n = 1; n <= 16; ++n)
+    f += "\"QMP Partition " + std::to_string(n) + " Attribute\" = " + std::to_string(n) + "\n";
   return f;
 }
 
@@ -81,8 +82,10 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
   // The bad boot blocks (socket 1's 5, socket 4's 2) keep their image
   // blocks off those devices: the job says so.
   EXPECT_EQ(r.exit_code(), 1);
-  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 1: image block 5 holding data reached no block of its device"));
-  EXPECT_TRUE(AnyHas(r.warnings, "program: socket 4: image block 2 holding data reached no block of its device"));
+  EXPECT_TRUE(
+      AnyHas(r.warnings, "program: socket 1: image block 5 holding data reached no block of its device"));
+  EXPECT_TRUE(
+      AnyHas(r.warnings, "program: socket 4: image block 2 holding data reached no block of its device"));
   const std::vector<uint32_t> bad[5] = {{}, {5}, {10, 12}, {}, {2}};
   for (int socket = 1; socket <= 4; ++socket) {
     SCOPED_TRACE(socket);
@@ -90,7 +93,8 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
     for (uint32_t blk = 4; blk < 8; ++blk) {
       if (socket == 1 && blk == 5) continue;
       const uint32_t h = c.header_page;
-      EXPECT_EQ(DumpPage(dump, blk, h), imxtest::HeaderPage(tmpl, c.form, uint32_t(bad[socket].size()))) << blk;
+      EXPECT_EQ(DumpPage(dump, blk, h), imxtest::HeaderPage(tmpl, c.form, uint32_t(bad[socket].size())))
+          << blk;
       EXPECT_EQ(DumpPage(dump, blk, h + 4), imxtest::TablePage(c.form, bad[socket])) << blk;
       EXPECT_EQ(DumpPage(dump, blk, 1), ImagePage(blk, 1)) << blk;
     }
@@ -106,7 +110,8 @@ TEST_P(ImxBootJob, BootAreaAndDbbtPagesOnEverySocket) {
     }
   }
   schemejob::ExpectBlocksAt(schemejob::SocketDump(dir, 4), {{3, 3}, {10, 10}}, "socket 4");
-  schemejob::ExpectBlocksAt(schemejob::SocketDump(dir, 2), {{9, 9}, {10, 11}, {11, 13}, {13, 15}}, "socket 2");
+  schemejob::ExpectBlocksAt(schemejob::SocketDump(dir, 2), {{9, 9}, {10, 11}, {11, 13}, {13, 15}},
+                            "socket 2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ImxBootJob,
@@ -115,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Classes, ImxBootJob,
                          testing::Values(Case{281, Form::kChecksum, ""},
                                          Case{326, Form::kChecksum, "\"iMX DBBT Starting Page #\" = 2\n", 2},
                                          Case{325, Form::kVersion, Attributes()}),
-                         [](const testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 // 326 with the default "iMX DBBT Starting Page #" 256 on 64-page blocks:
 // the template is image page 256, and no page of a DBBT block has that
@@ -240,9 +247,10 @@ TEST(ImxBootJob, ChipIdPageOnEverySocket) {
     skipjob::Job j = skipjob::RunJob(
         dir, dev,
         skipjob::Head(281,
-                      "\"ChipID-Programming\" = 1\n\"ChipID-Sector\" = 12\n\"SIGNATURE\" = \"" + signature + "\"\n" +
-                          PartitionFeatures({{0, 3, 4}, {4, 7, 4}, {8, 55, 40}}),
-                      std::string("fpga = \"") + run.fpga + "\"\n", R"(["erase", "blankcheck", "program", "verify"])") +
+                      "\"ChipID-Programming\" = 1\n\"ChipID-Sector\" = 12\n\"SIGNATURE\" = \"" + signature +
+                          "\"\n" + PartitionFeatures({{0, 3, 4}, {4, 7, 4}, {8, 55, 40}}),
+                      std::string("fpga = \"") + run.fpga + "\"\n",
+                      R"(["erase", "blankcheck", "program", "verify"])") +
             "[socket.2]\nbad_blocks = [10]\n");
     ASSERT_TRUE(j.result.ran) << j.result.error;
     for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;

@@ -22,8 +22,8 @@ using bbmtest::SchemeBench;
 using imxtest::Form;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -40,7 +40,8 @@ void SetImagePage(SchemeBench& b, uint32_t blk, uint32_t page, const Page& p) {
 
 // "QMP Partition n Attribute" for the 16 partitions (325 needs them all).
 void Attributes(SchemeBench& b) {
-  for (int n = 1; n <= 16; ++n) b.SetFeature("QMP Partition " + std::to_string(n) + " Attribute", uint32_t(n));
+  for (int n = 1; n <= 16; ++n)
+    b.SetFeature("QMP Partition " + std::to_string(n) + " Attribute", uint32_t(n));
 }
 
 // A bench of 64 blocks of 8 pages with the FCB in block 0 and the DBBT
@@ -121,8 +122,8 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   } else {
     // The template's bytes 22..25 stay; no checksum.
     EXPECT_EQ(Page(h1.begin() + 10, h1.begin() + 30),
-              (Page{0, 0, 0, 0, 'D', 'B', 'B', 'T', 0, 0, 0, 1, t.tmpl[22], t.tmpl[23], t.tmpl[24], t.tmpl[25], 1, 0,
-                    0, 0}));
+              (Page{0, 0, 0,          0,          'D',        'B',        'B', 'T', 0, 0,
+                    0, 1, t.tmpl[22], t.tmpl[23], t.tmpl[24], t.tmpl[25], 1,   0,   0, 0}));
     EXPECT_EQ(t.At(2, 4, v.hp + 4), Page(imxtest::kP, 0xFF));
     EXPECT_EQ(Page(t.At(2, 4, v.hp).begin() + 26, t.At(2, 4, v.hp).begin() + 30), (Page{0, 0, 0, 0}));
   }
@@ -138,9 +139,9 @@ TEST_P(ImxBootVariants, BootAreaInPlaceAndEachSocketsDbbtPages) {
   const auto e = imxtest::LastParity(h0);
   char line[120];
   std::snprintf(line, sizeof line,
-                "DBBT Page:0 Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  %2X%2X%2X%2X %2X ", h0[10],
-                h0[11], h0[12], h0[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11],
-                e[12]);
+                "DBBT Page:0 Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  %2X%2X%2X%2X %2X ",
+                h0[10], h0[11], h0[12], h0[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9],
+                e[10], e[11], e[12]);
   int dbbtLines = 0;
   for (const auto& l : t.b.host().event_log) dbbtLines += l.rfind("DBBT Page:", 0) == 0;
   EXPECT_EQ(dbbtLines, 1);
@@ -162,7 +163,8 @@ TEST(ImxBoot28, WithoutDbbtPagesTheDbbtBlocksAreASkipPartition) {
   // block 8 takes: failed with a line naming the block, nothing lost
   // silently.
   EXPECT_TRUE(Logged(t.b.host(), "Not enough good blocks in partition 1 on DUT3 \n"));
-  EXPECT_TRUE(Logged(t.b.host(), "Skt4: partition 1 runs past its end: logical blocks 7 and 8 both map to block 8"));
+  EXPECT_TRUE(
+      Logged(t.b.host(), "Skt4: partition 1 runs past its end: logical blocks 7 and 8 both map to block 8"));
   const auto f = FailuresOf(t.b.host(), AlgorithmTypes::DEV_OP_ACCESS);
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0].mask, 0x2);
@@ -186,9 +188,13 @@ TEST(ImxBoot28, SkipPartitionRunsPastItsEnd) {
   };
   const Case cases[] = {
       {"blocks after it unused", {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}}, 16, nullptr},
-      {"the next partition's block", {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}, {16, 30, 10}}, 16,
+      {"the next partition's block",
+       {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}, {16, 30, 10}},
+       16,
        "Skt2: partition 2 runs past its end: logical blocks 15 and 16 both map to block 16"},
-      {"a programmed block outside the partitions", {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}}, 24,
+      {"a programmed block outside the partitions",
+       {{0, 3, 4}, {4, 7, 4}, {8, 15, 6}},
+       24,
        "Skt2: partition 2 runs past its end: logical blocks 15 and 16 both map to block 16"},
   };
   for (const Case& c : cases) {
@@ -229,12 +235,25 @@ TEST(ImxBoot28, MapOfThePartitions) {
     const char* failure;  // nullptr: none
   };
   const std::vector<Case> cases = {
-      {"boot partition with a bad block", {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}}, {2}, {{2, 2}, {3, 3}}, nullptr},
-      {"boot partition all bad", {{1, 3, 3}, {4, 7, 4}, {8, 99, 90}}, {1, 2, 3}, {{1, 1}, {3, 3}},
-       "Not enough good blocks in partition 0 on DUT4 \n"},
-      {"skip partition", {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}}, {10, 11}, {{10, 12}, {97, 99}, {98, 100}, {99, 101}},
+      {"boot partition with a bad block",
+       {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}},
+       {2},
+       {{2, 2}, {3, 3}},
        nullptr},
-      {"skip partition short", {{0, 3, 4}, {4, 7, 4}, {8, 11, 3}}, {9, 10}, {{8, 8}, {9, 11}}, 
+      {"boot partition all bad",
+       {{1, 3, 3}, {4, 7, 4}, {8, 99, 90}},
+       {1, 2, 3},
+       {{1, 1}, {3, 3}},
+       "Not enough good blocks in partition 0 on DUT4 \n"},
+      {"skip partition",
+       {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}},
+       {10, 11},
+       {{10, 12}, {97, 99}, {98, 100}, {99, 101}},
+       nullptr},
+      {"skip partition short",
+       {{0, 3, 4}, {4, 7, 4}, {8, 11, 3}},
+       {9, 10},
+       {{8, 8}, {9, 11}},
        "Not enough blocks in partition 2 on DUT4 \n"},
   };
   for (const Case& c : cases) {
@@ -459,23 +478,62 @@ TEST(ImxBoot28, RefusalsAtInitialize) {
   };
   const Geometry tiny = Geometry::Tiny(64, 8, 8);
   const std::vector<Case> cases = {
-      {"chip-ID block outside the device", {{"ChipID-Programming", 1}, {"ChipID-Sector", 64}}, kBoot, tiny, 553,
-       "ChipID-Sector 64 is outside the device (64 blocks).", nullptr},
-      {"last partition 17", {{"iMX DBBT last partition included in DBBT", 17}}, kBoot, tiny, 553,
-       "iMX DBBT last partition included in DBBT 17 names no partition (1 to 16).", nullptr},
-      {"512-byte pages", {}, kBoot, Geometry::Small512(), 553,
+      {"chip-ID block outside the device",
+       {{"ChipID-Programming", 1}, {"ChipID-Sector", 64}},
+       kBoot,
+       tiny,
+       553,
+       "ChipID-Sector 64 is outside the device (64 blocks).",
+       nullptr},
+      {"last partition 17",
+       {{"iMX DBBT last partition included in DBBT", 17}},
+       kBoot,
+       tiny,
+       553,
+       "iMX DBBT last partition included in DBBT 17 names no partition (1 to 16).",
+       nullptr},
+      {"512-byte pages",
+       {},
+       kBoot,
+       Geometry::Small512(),
+       553,
        "Pages of 528 bytes are not supported: the BCH page layout needs 10 + 525 x 1 bytes and the FCB 1036 "
        "bytes.",
        nullptr},
-      {"template without DBBT", {{"iMX DBBT Create?", 1}, {"iMX FCB Copies", 3}}, kBoot, tiny, 553,
-       "Image: DBBT signature incorrect", nullptr},
-      {"template beyond the image", {{"iMX DBBT Create?", 1}, {"iMX FCB Copies", 30}}, kBoot, tiny, 553,
-       "ImageBufGet failed", nullptr},
-      {"end beyond the device", {}, {{0, 3, 4}, {4, 70, 4}}, tiny, 553, "Partition End Address exceeds device size.",
+      {"template without DBBT",
+       {{"iMX DBBT Create?", 1}, {"iMX FCB Copies", 3}},
+       kBoot,
+       tiny,
+       553,
+       "Image: DBBT signature incorrect",
+       nullptr},
+      {"template beyond the image",
+       {{"iMX DBBT Create?", 1}, {"iMX FCB Copies", 30}},
+       kBoot,
+       tiny,
+       553,
+       "ImageBufGet failed",
+       nullptr},
+      {"end beyond the device",
+       {},
+       {{0, 3, 4}, {4, 70, 4}},
+       tiny,
+       553,
+       "Partition End Address exceeds device size.",
        "Partition Table Error: Partition End Address exceeds device size 1  64 70 "},
-      {"start after end", {}, {{0, 3, 4}, {9, 7, 4}}, tiny, 553, "Partition Start address exceeds end address.",
+      {"start after end",
+       {},
+       {{0, 3, 4}, {9, 7, 4}},
+       tiny,
+       553,
+       "Partition Start address exceeds end address.",
        "Partition Table Error: Partition Start address exceeds end address 1  64 9 7"},
-      {"length beyond size", {}, {{0, 3, 5}}, tiny, 553, "Partition length exceeds partition size.",
+      {"length beyond size",
+       {},
+       {{0, 3, 5}},
+       tiny,
+       553,
+       "Partition length exceeds partition size.",
        "Partition Table Error: Partition length exceeds partition size 0  64 0 3"},
       {"overlap", {}, {{0, 3, 4}, {3, 7, 4}}, tiny, 553, "Partition overlap.", nullptr},
   };
@@ -748,7 +806,8 @@ TEST(ImxBoot6Skip, VersionFormPagesOfTheEdgeCase) {
   EXPECT_EQ(*b.DevicePage(0, 4, 0), imxtest::HeaderPage(tmpl, Form::kVersion, 0));
   const Page& table = *b.DevicePage(1, 4, 4);
   EXPECT_EQ(table, imxtest::TablePage(Form::kVersion, {100, 2000}));
-  EXPECT_EQ(Page(table.begin() + 14, table.begin() + 26), (Page{2, 0, 0, 0, 0x64, 0, 0, 0, 0xD0, 0x07, 0, 0}));
+  EXPECT_EQ(Page(table.begin() + 14, table.begin() + 26),
+            (Page{2, 0, 0, 0, 0x64, 0, 0, 0, 0xD0, 0x07, 0, 0}));
   const Page& header = *b.DevicePage(1, 4, 0);
   EXPECT_EQ(Page(header.begin() + 26, header.begin() + 30), (Page{1, 0, 0, 0}));
 }

@@ -35,7 +35,9 @@ const Case kCases[] = {
 class DatalightHeaderJob : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, DatalightHeaderJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 TEST_P(DatalightHeaderJob, ReplacesBadBlocksFromTheTop) {
   const Case& c = GetParam();
@@ -47,7 +49,8 @@ operations = ["program", "verify"]
 pad_to_blocks = 4096
 program_blocks = [[0, 3]]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                     "\n" + c.features + R"(
 [socket.2]
 bad_blocks = [2]
 [socket.3]
@@ -103,7 +106,8 @@ bad_blocks = [1, 2]
   }
   // The remap entries of 4093 (i = 3) and 4092 (i = 4) name blocks 1 and 2.
   const auto h = k.Page(1, 4094, 0);
-  EXPECT_EQ(std::vector<uint8_t>(h.begin() + 56, h.begin() + 64), (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(h.begin() + 56, h.begin() + 64),
+            (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
 }
 
 }  // namespace
@@ -124,7 +128,8 @@ program_blocks = [[0, 3]]
 "Bad block handling type" = 263
 "BB: max allowed" = 4
 )";
-  const KeptJob k = RunKept(dir, head + "\"ECC store from\" = 32\n[socket.1]\nbad_blocks = [4093, 4094, 4095]\n");
+  const KeptJob k =
+      RunKept(dir, head + "\"ECC store from\" = 32\n[socket.1]\nbad_blocks = [4093, 4094, 4095]\n");
   ASSERT_TRUE(k.result.ran) << k.result.error;
   EXPECT_TRUE(jobtest::AnyHas(k.result.event_log, "FAILED to found m_HeaderPhyBlockNext at dut3"));
   EXPECT_FALSE(jobtest::AnyHas(k.result.event_log, "FAILED to found m_HeaderPhyBlock at dut3"));
@@ -133,10 +138,10 @@ program_blocks = [[0, 3]]
 
   const KeptJob refused = RunKept(dir, head + "\"ECC store from\" = 60\n");
   EXPECT_EQ(refused.result.exit_code(), 2);
-  EXPECT_TRUE(jobtest::Has(refused.result.error,
-                           "module error 545 in BBMgr_Datalight_FlashFX_Tera line "))
+  EXPECT_TRUE(jobtest::Has(refused.result.error, "module error 545 in BBMgr_Datalight_FlashFX_Tera line "))
       << refused.result.error;
-  EXPECT_TRUE(jobtest::Has(refused.result.error,
-                           "<<ECC store from>> 60 puts the sector ECC beyond the spare area, max #52 allowed"))
+  EXPECT_TRUE(
+      jobtest::Has(refused.result.error,
+                   "<<ECC store from>> 60 puts the sector ECC beyond the spare area, max #52 allowed"))
       << refused.result.error;
 }

@@ -22,8 +22,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -104,7 +104,8 @@ TEST(Datalight33, HeaderAndReplacementsPerSocket) {
     const std::vector<uint8_t> h[3] = {
         Header(b.geo(), 98, 0x12345678, 4095, {{4095, kTag + 4095}, {4094, kTag + 4094}}),
         Header(b.geo(), 98, 0x12345678, 4094, {{4095, 4095}, {4094, kTag + 4094}, {4093, kTag + 4093}}),
-        Header(b.geo(), 98, 0x12345678, 4095, {{4095, kTag + 4095}, {4094, kTag + 4094}, {4093, 4093}, {4092, 5}}),
+        Header(b.geo(), 98, 0x12345678, 4095,
+               {{4095, kTag + 4095}, {4094, kTag + 4094}, {4093, 4093}, {4092, 5}}),
     };
     const uint32_t headerAt[3] = {4094, 4093, 4094};
     auto* core = b.as<dbbm::HeaderCore>();
@@ -120,8 +121,9 @@ TEST(Datalight33, HeaderAndReplacementsPerSocket) {
     EXPECT_EQ(b.host().disabled[1].count(4095), 1u);
     EXPECT_EQ(b.host().disabled[1].count(4094), 0u);
     EXPECT_EQ(b.host().disabled[1].count(3999), 0u);
-    EXPECT_TRUE(Logged(b.host(), "Please note the blocks from #4000 to #4095 of data file will be truncated as this "
-                                 "is bad block reserved area!\n"));
+    EXPECT_TRUE(Logged(b.host(),
+                       "Please note the blocks from #4000 to #4095 of data file will be truncated as this "
+                       "is bad block reserved area!\n"));
     EXPECT_TRUE(Logged(b.host(), "Please NOTE that LOAD FROM MASTER with this BBM might cannot work!\n"));
   }
 }
@@ -172,8 +174,9 @@ TEST(Datalight33, HeaderPagesOnEveryGeometry) {
       EXPECT_EQ(*got, want);
       b.ExpectPageIsImage(0, N - 2, 1, 2, 1);
       EXPECT_TRUE(b.Verify().empty());
-      EXPECT_TRUE(b.LogHas("WARNNING!!!!Only #4 blocks had been supported by the algo while this chips has #" +
-                           std::to_string(N) + " blocks, Please note the block#2th within your data file"));
+      EXPECT_TRUE(
+          b.LogHas("WARNNING!!!!Only #4 blocks had been supported by the algo while this chips has #" +
+                   std::to_string(N) + " blocks, Please note the block#2th within your data file"));
     }
   }
 }
@@ -192,8 +195,8 @@ TEST(Datalight33, Bcm5892EccStartFromTheJob) {
     SchemeBench b;
     b.SetFeature("ECC store from", c.value);
     b.Build(208);
-    EXPECT_TRUE(Logged(b.host(), "ECC result store from #" + std::to_string(c.taken) +
-                                     " byte of spare area, 0 based.\n"));
+    EXPECT_TRUE(Logged(
+        b.host(), "ECC result store from #" + std::to_string(c.taken) + " byte of spare area, 0 based.\n"));
     if (c.warning) {
       EXPECT_TRUE(Logged(b.host(), c.warning));
     }
@@ -266,7 +269,7 @@ TEST(DatalightTera, HeaderPageSpare) {
 // bytes: error 545, a value given named with the largest one allowed.
 TEST(DatalightTera, EccStoreFromIsRequiredAndMustFitTheSpare) {
   struct Case {
-    int value;  // -1: missing
+    int value;        // -1: missing
     const char* msg;  // null: accepted
   };
   const Case cases[] = {

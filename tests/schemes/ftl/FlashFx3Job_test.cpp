@@ -34,7 +34,9 @@ const Case kCases[] = {
 class FlashFx3Job : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FlashFx3Job, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 // BMP page 0 of a block: the signature and the copy flag.
 bool IsBmp(const std::vector<uint8_t>& page, int copy) {
@@ -53,7 +55,8 @@ operations = ["program", "verify"]
 pad_to_blocks = 4096
 program_blocks = [[0, 3]]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                     R"(
 [socket.2]
 bad_blocks = [2]
 [socket.3]
@@ -93,21 +96,24 @@ TEST(FlashFx3Job, ASocketWithoutAMapGetsNoPage) {
   };
   const Case cases[] = {
       {76, "", 200, 95, "Reserved block array too small, need:95 blocks on DUT4", 4094},
-      {141, "\"BB: max allowed\" = 10\n", 200, 9, "Reserved block array too small, need:9 blocks on DUT4", 4094},
+      {141, "\"BB: max allowed\" = 10\n", 200, 9, "Reserved block array too small, need:9 blocks on DUT4",
+       4094},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const std::string dir = jobtest::TempDir("ffx3nomap" + std::to_string(c.id));
     jobtest::WriteImage(dir, 2);
     std::string bad;
-    for (uint32_t b = c.first_bad; b < c.first_bad + c.bad; ++b) bad += (bad.empty() ? "" : ", ") + std::to_string(b);
+    for (uint32_t b = c.first_bad; b < c.first_bad + c.bad; ++b)
+      bad += (bad.empty() ? "" : ", ") + std::to_string(b);
     const KeptJob k = RunKept(dir, R"(
 image = "image.bin"
 operations = ["program", "verify"]
 pad_to_blocks = 4096
 program_blocks = [[0, 1]]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                       "\n" + c.features + R"(
 [socket.1]
 bad_blocks = [)" + bad + "]\n");
     const nandjob::RunResult& r = k.result;

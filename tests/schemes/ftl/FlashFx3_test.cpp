@@ -24,8 +24,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -133,7 +133,8 @@ TEST(FlashFx30, BmpPagesOfThisBuildsDevice) {
   for (int c = 0; c < 2; ++c) {
     const auto want = Bmp(b.geo(), f, c, {kBmp, kBmp});
     for (int d = 0; d < 4; ++d) EXPECT_EQ(*b.DevicePage(d, 4094 + uint32_t(c), 0), want) << d;
-    for (uint32_t page : {1u, 63u}) b.ExpectPageBytes(1, 4094 + uint32_t(c), page, 0, std::vector<uint8_t>(2112, 0xFF));
+    for (uint32_t page : {1u, 63u})
+      b.ExpectPageBytes(1, 4094 + uint32_t(c), page, 0, std::vector<uint8_t>(2112, 0xFF));
   }
   b.ExpectBlocksAt({{bbmtest::kEveryDut, 3999, 3999}});
   EXPECT_TRUE(Logged(b.host(), "Max user data size = " + std::to_string(2112 * 64 * 4000) + " bytes"));
@@ -205,7 +206,8 @@ TEST(FlashFx30, SixteenBitDevice) {
     ASSERT_TRUE(b.scheme()->HasSpecialBBmark());
     const uint16_t* t = b.scheme()->GetSpecialBBmark();
     EXPECT_EQ(std::vector<uint16_t>(t, t + 7),
-              (std::vector<uint16_t>{SPECIAL_BBMARK_LOW_AND, 0, SPECIAL_BBMARK_LOW_AND, 0, 0, 0, SPECIAL_BBMARK_END}));
+              (std::vector<uint16_t>{SPECIAL_BBMARK_LOW_AND, 0, SPECIAL_BBMARK_LOW_AND, 0, 0, 0,
+                                     SPECIAL_BBMARK_END}));
     ASSERT_FALSE(b.PowerUp().stop);
     const uint8_t* raw = b.as<ffx3::BmpCore>()->m_pBMPPage[0][0];
     EXPECT_EQ(std::vector<uint8_t>(raw, raw + 4), (std::vector<uint8_t>{0xC0, 0xDB, 0x77, 0x95}));
@@ -304,14 +306,23 @@ TEST(FlashFx41, BmpSpareVariants) {
   struct Case {
     const char* what;
     std::map<std::string, uint32_t> features;
-    int status;                 // status byte position, -1 none
-    std::vector<uint32_t> at;   // where the copies of sector k's code start: at + 3k
-    uint32_t sectors;           // sectors with a code
+    int status;                // status byte position, -1 none
+    std::vector<uint32_t> at;  // where the copies of sector k's code start: at + 3k
+    uint32_t sectors;          // sectors with a code
     const char* line;
   };
   const Case cases[] = {
-      {"defaults", {}, 7, {12, 8}, 1, "Two copies of ECC result stored from #12 and #8 of spare area, 0 based."},
-      {"24 apart: every sector", {{"ECC1 store from", 16}, {"ECC2 store from", 40}}, 39, {16, 40}, 4,
+      {"defaults",
+       {},
+       7,
+       {12, 8},
+       1,
+       "Two copies of ECC result stored from #12 and #8 of spare area, 0 based."},
+      {"24 apart: every sector",
+       {{"ECC1 store from", 16}, {"ECC2 store from", 40}},
+       39,
+       {16, 40},
+       4,
        "Block Status is stored at #39th byte of spare area, 0 based. will be updated"},
       {"out of range kept", {{"ECC1 store from", 62}}, 7, {12, 8}, 1, nullptr},
       {"hardware ECC", {{"Hardware ECC", 1}}, 3, {}, 0, "HW ECC will be used for the header."},
@@ -358,7 +369,10 @@ TEST(FlashFx41Omap, SpareByte3AndTheOnChipEccBlocks) {
       {{}, 0, 0xF, "OMAP ECC result store from #2 byte of spare area, 0 based.\n"},
       {{{"OMAP ECC Block Cnt", 0}}, 0xF, 0xF, nullptr},
       {{{"ECC store from", 51}}, 0, 0xF, "OMAP ECC result store from #51 byte of spare area, 0 based.\n"},
-      {{{"ECC store from", 60}}, 0, 0xF, "WARNNING! The value 60 of [ECC store from] is invalid, max #51 allowed\n"},
+      {{{"ECC store from", 60}},
+       0,
+       0xF,
+       "WARNNING! The value 60 of [ECC store from] is invalid, max #51 allowed\n"},
   };
   for (const Case& c : cases) {
     SchemeBench b;
@@ -505,7 +519,9 @@ TEST(TiXLoader, SocketsBeyondTheirPaddingFail) {
     const char* line;
   };
   const Case cases[] = {
-      {{}, {10, 20}, "There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"},
+      {{},
+       {10, 20},
+       "There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"},
       {{}, {52, 60, 70}, nullptr},
       {{{"TI Partition: 2nd Image Code Size (blocks)", 111}},
        {60, 70},

@@ -51,7 +51,9 @@ class Gbbm2Job : public ::testing::TestWithParam<Case> {};
 INSTANTIATE_TEST_SUITE_P(Schemes, Gbbm2Job,
                          ::testing::Values(Case{28, kSmall2K, 48, 62}, Case{77, kSmall2K, 50, 61},
                                            Case{95, kSmall2K, 50, 61}, Case{112, kSmall2K, 50, 61}),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 TEST_P(Gbbm2Job, ProgramsImageReplacementsAndControlPages) {
   const Case& c = GetParam();
@@ -62,7 +64,8 @@ TEST_P(Gbbm2Job, ProgramsImageReplacementsAndControlPages) {
   for (int s = 1; s <= 4; ++s) {
     // Logical block 0 sits at the UBA start.
     const auto first = j.Page(s, 2, 0);
-    EXPECT_TRUE(std::equal(first.begin(), first.begin() + c.shape.data, ImagePage(c.shape, 0, 0).begin())) << s;
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + c.shape.data, ImagePage(c.shape, 0, 0).begin()))
+        << s;
     const auto upcb = j.Page(s, c.upcb, 0);
     EXPECT_EQ(std::memcmp(upcb.data(), "ULOCKPCH", 8), 0) << s;
   }
@@ -88,8 +91,9 @@ TEST(Gbbm2Job, ShortImageRefusedNamingTheLastSpecialBlock) {
     const Job j = RunJob(dir, kSmall2K, Head(c.id, kFeatures));
     EXPECT_EQ(j.result.exit_code(), 2);
     EXPECT_TRUE(jobtest::Has(j.result.error, "module error 553")) << j.result.error;
-    EXPECT_TRUE(jobtest::Has(j.result.error, "The last special block (logical block " + std::to_string(c.last) +
-                                                 ") lies beyond the image's 4 blocks: the image must reach it"))
+    EXPECT_TRUE(
+        jobtest::Has(j.result.error, "The last special block (logical block " + std::to_string(c.last) +
+                                         ") lies beyond the image's 4 blocks: the image must reach it"))
         << j.result.error;
   }
 }
@@ -103,7 +107,8 @@ TEST(Gbbm2Job, ThreeBlockSchemesStopAtTheirSpecialBlocksOn2KPages) {
     WriteImage(dir, kSmall2K, 64);
     Job j = RunJob(dir, kSmall2K, Head(id, kFeatures));
     EXPECT_FALSE(j.result.ran);
-    EXPECT_EQ(j.result.error.rfind("module error 552 in " + std::string(file) + " line ", 0), 0u) << j.result.error;
+    EXPECT_EQ(j.result.error.rfind("module error 552 in " + std::string(file) + " line ", 0), 0u)
+        << j.result.error;
     EXPECT_NE(j.result.error.find(": Under development."), std::string::npos) << j.result.error;
     const auto last = j.Page(1, 47, 0);
     EXPECT_TRUE(std::equal(last.begin(), last.begin() + 2048, ImagePage(kSmall2K, 45, 0).begin())) << id;
@@ -146,7 +151,8 @@ TEST(Gbbm2Job, AdiBootAreaLinesNameTheirPadding) {
     const char* line;
   };
   const Case cases[] = {
-      {172, kFeatures.substr(0, kFeatures.find("[socket.")), "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT2"},
+      {172, kFeatures.substr(0, kFeatures.find("[socket.")),
+       "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT2"},
       {163, "\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 3\n",
        "There are too many bad blocks in boot partition on the device need:5 blocks of padding on DUT2"},
   };

@@ -30,8 +30,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -268,7 +268,9 @@ Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
   for (int i = 0; i < 7; ++i) K[i] = m.Kind(i);
   const Bytes blank = m.Blank();
   const uint32_t words = m.g.page_words;
-  auto image = [&](uint32_t blk, uint32_t page) { return Bytes(b.ImagePage(blk, page), b.ImagePage(blk, page) + m.g.page_bytes()); };
+  auto image = [&](uint32_t blk, uint32_t page) {
+    return Bytes(b.ImagePage(blk, page), b.ImagePage(blk, page) + m.g.page_bytes());
+  };
   if (m.id == 262) {
     if (words == 512 && m.g.width_bits == 8) {
       if (k == 0) return pg < 2 ? K[0] : pg < 4 ? blank : K[3];
@@ -287,14 +289,18 @@ Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
     mark[m.main() + 4] = 0xFE;
     const Bytes h3 = Head4(m, K[3]), h4 = Head4(m, K[4]);
     Bytes p;
-    if (k == 0 && pg == 0) p = Assembled(m, blank, {{&K[0], 0}, {&K[0], 0}, {&mark, 0}, {&mark, 0}},
-                                         {{&K[0], 0}, {&K[0], 0}, {&mark, 0}, {&mark, 0}});
-    if (k == 0 && pg == 1) p = Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
-                                         {{&K[3], 0}, {&K[3], 0}, {&K[3], 0}, {&K[3], 0}});
-    if (k == 2 && pg == 0) p = Assembled(m, blank, {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}},
-                                         {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
-    if (k == 2 && pg == 1) p = Assembled(m, blank, {{&K[4], 0}, {&K[4], 0}, {&h4, 0}, {&h4, 0}},
-                                         {{&K[4], 0}, {&K[4], 0}, {&K[4], 0}, {&K[4], 0}});
+    if (k == 0 && pg == 0)
+      p = Assembled(m, blank, {{&K[0], 0}, {&K[0], 0}, {&mark, 0}, {&mark, 0}},
+                    {{&K[0], 0}, {&K[0], 0}, {&mark, 0}, {&mark, 0}});
+    if (k == 0 && pg == 1)
+      p = Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
+                    {{&K[3], 0}, {&K[3], 0}, {&K[3], 0}, {&K[3], 0}});
+    if (k == 2 && pg == 0)
+      p = Assembled(m, blank, {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}},
+                    {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
+    if (k == 2 && pg == 1)
+      p = Assembled(m, blank, {{&K[4], 0}, {&K[4], 0}, {&h4, 0}, {&h4, 0}},
+                    {{&K[4], 0}, {&K[4], 0}, {&K[4], 0}, {&K[4], 0}});
     SectorCodes(m, p);
     return p;
   }
@@ -335,10 +341,12 @@ Bytes Expected(const Model& m, SchemeBench& b, uint32_t k, uint32_t pg) {
     const Bytes& t3 = m.id == 77 ? K[3] : K[5];
     const Bytes& t4 = m.id == 77 ? K[4] : K[5];
     if (k == 2 && pg == 0) return Assembled(m, blank, {{&K[0], 0}, {&K[0], 0}}, {{&K[0], 0}, {&K[0], 0}});
-    if (k == 2) return Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
-                                 {{&K[3], 0}, {&K[3], 0}, {&t3, 0}, {&t3, 0}});
-    if (pg == 0) return Assembled(m, blank, {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}},
-                                  {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
+    if (k == 2)
+      return Assembled(m, blank, {{&K[3], 0}, {&K[3], 0}, {&h3, 0}, {&h3, 0}},
+                       {{&K[3], 0}, {&K[3], 0}, {&t3, 0}, {&t3, 0}});
+    if (pg == 0)
+      return Assembled(m, blank, {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}},
+                       {{&K[2], 0}, {&K[2], 0}, {&K[1], 0}, {&K[1], 0}});
     return Assembled(m, blank, {{&K[4], 0}, {&K[4], 0}, {&h4, 0}, {&h4, 0}},
                      {{&K[4], 0}, {&K[4], 0}, {&t4, 0}, {&t4, 0}});
   }
@@ -372,20 +380,21 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.id << " " << c.g.label;
 
 class Gbbm2Layout : public ::testing::TestWithParam<Case> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Schemes, Gbbm2Layout,
-    ::testing::Values(Case{33, k512x8}, Case{33, k512x16}, Case{33, k1024x16}, Case{28, k512x8},
-                      Case{28, k512x16}, Case{28, k1024x16}, Case{28, k2048x8}, Case{95, k512x8},
-                      Case{95, k512x16}, Case{95, k1024x16}, Case{95, k2048x8}, Case{112, k2048x8},
-                      Case{77, k512x8}, Case{77, k512x16}, Case{77, k1024x16}, Case{77, k2048x8},
-                      Case{262, k512x8}, Case{262, k512x16}, Case{262, k1024x16}, Case{172, k512x8},
-                      Case{172, k512x16}, Case{172, k1024x16}, Case{172, k2048x8}),
-    [](const ::testing::TestParamInfo<Case>& i) {
-      std::string g = i.param.g.label;
-      for (char& c : g)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return "Id" + std::to_string(i.param.id) + "_" + g;
-    });
+INSTANTIATE_TEST_SUITE_P(Schemes, Gbbm2Layout,
+                         ::testing::Values(Case{33, k512x8}, Case{33, k512x16}, Case{33, k1024x16},
+                                           Case{28, k512x8}, Case{28, k512x16}, Case{28, k1024x16},
+                                           Case{28, k2048x8}, Case{95, k512x8}, Case{95, k512x16},
+                                           Case{95, k1024x16}, Case{95, k2048x8}, Case{112, k2048x8},
+                                           Case{77, k512x8}, Case{77, k512x16}, Case{77, k1024x16},
+                                           Case{77, k2048x8}, Case{262, k512x8}, Case{262, k512x16},
+                                           Case{262, k1024x16}, Case{172, k512x8}, Case{172, k512x16},
+                                           Case{172, k1024x16}, Case{172, k2048x8}),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           std::string g = i.param.g.label;
+                           for (char& c : g)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return "Id" + std::to_string(i.param.id) + "_" + g;
+                         });
 
 TEST_P(Gbbm2Layout, SpecialBlocksReplacementsAndPagesPerSocket) {
   const Case& c = GetParam();
@@ -582,7 +591,8 @@ TEST(Gbbm2, MapLimitFailsTheSocket) {
     SchemeBench b(r.g, 600);
     BigRba(b, r.id, r.bad);
     ASSERT_FALSE(b.PowerUp().stop);
-    EXPECT_TRUE(Logged(b.host(), "Map table is too small for " + std::to_string(r.bad) + " blocks on DUT2 \n"))
+    EXPECT_TRUE(
+        Logged(b.host(), "Map table is too small for " + std::to_string(r.bad) + " blocks on DUT2 \n"))
         << r.id;
     ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2)) << r.id;
     // The failed socket's maps stay erased; the others get theirs.
@@ -752,12 +762,16 @@ TEST(Gbbm2Partitions, FeatureListCountAndUnits) {
        {"Partition info number is 2 \n",
         "Last partition info = 2, ID =   22, Attribute = 2002, Start =   64, m_Length =   1C, \n"},
        {0x11, 0x1001, 0, 20, 0x22, 0x2002, 100, 28}},
-      {"no partition at all", [](SchemeBench& b) { b.host().features.erase("Partition 1 ID"); }, 262,
+      {"no partition at all",
+       [](SchemeBench& b) { b.host().features.erase("Partition 1 ID"); },
+       262,
        {"Partition info number is 0 \n",
         "Last partition info = 0, ID =    0, Attribute =    0, Start =    0, m_Length =    0, \n"},
        {0, 0, 0, 0}},
       {"no partition at block 0: one cleared entry more",
-       [](SchemeBench& b) { b.SetFeature("Partition 1 Start", 5); }, 77, {},
+       [](SchemeBench& b) { b.SetFeature("Partition 1 Start", 5); },
+       77,
+       {},
        {0x11, 0x1001, 5, 20, 0x22, 0x2002, 20, 28, 0, 0, 0, 0}},
       {"byte units: blocks of 8 x 2048 bytes",
        [](SchemeBench& b) {
@@ -765,8 +779,13 @@ TEST(Gbbm2Partitions, FeatureListCountAndUnits) {
          b.SetFeature("Partition 2 Start", 32768);
          b.SetFeature("Partition 2 Length", 3 * 16384 + 16383);
        },
-       77, {}, {0x11, 0x1001, 0, 0, 0x22, 0x2002, 2, 3}},
-      {"172 counts the partitions read", [](SchemeBench& b) { b.SetFeature("Partition 1 Start", 5); }, 172, {},
+       77,
+       {},
+       {0x11, 0x1001, 0, 0, 0x22, 0x2002, 2, 3}},
+      {"172 counts the partitions read",
+       [](SchemeBench& b) { b.SetFeature("Partition 1 Start", 5); },
+       172,
+       {},
        {0x11, 0x1001, 5, 20, 0x22, 0x2002, 20, 28}},
       {"all 31", [&](SchemeBench& b) { all31(b, 0); }, 77, {""}, {1, 1, 0, 1}},
   };
@@ -808,7 +827,8 @@ TEST(GbbmXsr, MarkerSectorCode) {
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
   b.ExpectPageBytes(0, 48, 0, 1024 + 4, {0x01, 0xF8, 0x00, 0x00});
-  b.ExpectPageBytes(0, 48, 0, 2048 + 32, {0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x30});
+  b.ExpectPageBytes(0, 48, 0, 2048 + 32,
+                    {0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x30});
 }
 
 // ---- 172: the boot-loader area and its checks ----
@@ -849,8 +869,9 @@ TEST(AdiXsr, ChecksOfTheAreasAndTheBootLoader) {
   b.SetBadBlocks(1, {1, 2, 3});
   b.SetBadBlocks(2, {1, 2});
   ASSERT_FALSE(b.PowerUp().stop);
-  EXPECT_TRUE(Logged(b.host(),
-                     "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT3 \n"));
+  EXPECT_TRUE(Logged(
+      b.host(),
+      "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT3 \n"));
   ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   EXPECT_EQ(b.Phys(2, 1), 3u);
   EXPECT_EQ(b.Phys(2, 5), 7u);
@@ -913,8 +934,7 @@ TEST(Gbbm2, MembersDescriptors) {
       {"28 GBBM2_UPCB", BBMgr_GBBM2_UPCB::kRules,
        "kinds=6 small16=kLayout512 controls[2]=Unlocked(5,0) read_specials=true", "dtor"},
       {"262 GBBM2 XSR", BBMgr_Samsung_GBBM2_XSR::kRules,
-       "small16=kFe5And21 clear_kinds={1,3,4} maps[1]=Locked(4,{FE FC 00 00}) os_features=false",
-       "dtor"},
+       "small16=kFe5And21 clear_kinds={1,3,4} maps[1]=Locked(4,{FE FC 00 00}) os_features=false", "dtor"},
       {"95 GBBM v2.2 TLQ", BBMgr_GBBM22_TLQImageFormat::kRules,
        "specials=6 kinds=7 list_limit=254 map_sectors=2 plain_kinds={4,5,6} small16=kFe5And21 "
        "clear_kinds={1,3,4,6} controls[0]=Unlocked(0,3) controls[1]=Unlocked(5,2) controls[2]=Locked(2,5) "

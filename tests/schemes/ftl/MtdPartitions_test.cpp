@@ -28,7 +28,8 @@ TEST(MtdPartitions, PlacesEachPartitionFromItsPhysicalStartPerSocket) {
   b.Build(213);
   EXPECT_TRUE(Logged(b.host(), "Partition #0: PhyStartBlock#10, DataStartBlock#0, DataBlocks#2\n"));
   EXPECT_TRUE(Logged(b.host(), "Partition #2: PhyStartBlock#30, DataStartBlock#3, DataBlocks#3\n"));
-  EXPECT_TRUE(Logged(b.host(), "Please note data blocks should be continuously allocated, NO padding data!!!!\n"));
+  EXPECT_TRUE(
+      Logged(b.host(), "Please note data blocks should be continuously allocated, NO padding data!!!!\n"));
   b.SetBadBlocks(0, {5});  // before both partitions: moves both
   b.SetBadBlocks(1, {11});
   b.SetBadBlocks(3, {31});
@@ -36,10 +37,19 @@ TEST(MtdPartitions, PlacesEachPartitionFromItsPhysicalStartPerSocket) {
   const auto st = b.Program();
   EXPECT_EQ(st.blocks, 5u);
   EXPECT_TRUE(b.Verify().empty());
-  b.ExpectBlocksAt({{0, 0, 11}, {0, 1, 12}, {0, 3, 31}, {0, 5, 33},
-                    {1, 0, 10}, {1, 1, 12}, {1, 3, 31},
-                    {2, 0, 10}, {2, 1, 11}, {2, 5, 32},
-                    {3, 3, 30}, {3, 4, 32}, {3, 5, 33}});
+  b.ExpectBlocksAt({{0, 0, 11},
+                    {0, 1, 12},
+                    {0, 3, 31},
+                    {0, 5, 33},
+                    {1, 0, 10},
+                    {1, 1, 12},
+                    {1, 3, 31},
+                    {2, 0, 10},
+                    {2, 1, 11},
+                    {2, 5, 32},
+                    {3, 3, 30},
+                    {3, 4, 32},
+                    {3, 5, 33}});
   b.ExpectBlocksBlank({{bbmtest::kEveryDut, 2}, {bbmtest::kEveryDut, 6}, {bbmtest::kEveryDut, 7}});
   // A read leaves the blocks of no partition unread.
   const std::vector<uint8_t> got = b.Read(3);

@@ -22,8 +22,8 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -36,7 +36,9 @@ struct Device {
   Geometry g;
 };
 void PrintTo(const Device& d, std::ostream* os) { *os << d.g.label; }
-std::string WidthName(const ::testing::TestParamInfo<Device>& i) { return i.param.g.width_bits == 8 ? "x8" : "x16"; }
+std::string WidthName(const ::testing::TestParamInfo<Device>& i) {
+  return i.param.g.width_bits == 8 ? "x8" : "x16";
+}
 
 void PairSwap(Bytes& v) {
   for (size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
@@ -74,7 +76,8 @@ struct HbqSocket {
 };
 
 class Hbq : public ::testing::TestWithParam<Device> {};
-INSTANTIATE_TEST_SUITE_P(Widths, Hbq, ::testing::Values(Device{Geometry::Tiny(64, 8)}, Device{Tiny16()}), WidthName);
+INSTANTIATE_TEST_SUITE_P(Widths, Hbq, ::testing::Values(Device{Geometry::Tiny(64, 8)}, Device{Tiny16()}),
+                         WidthName);
 
 TEST_P(Hbq, ReplacesFromTheReserveAndWritesTheTablesPerSocket) {
   SchemeBench b(GetParam().g, 64);
@@ -134,8 +137,10 @@ TEST(HbqScheme, RefusesLayoutsThatDoNotFit) {
       {"RBA past the device", 64, 8, 64, 0xFFFFFFFF, 8, "RBA area exceeds device size."},
       {"image longer", 64, 8, 65, 8, 8, "Image blks exceed device blks"},
       {"image shorter", 64, 8, 32, 8, 8, "Image blks below device blks"},
-      {"mask misses user blocks", 64, 8, 64, 8, 6, "Bit Mask Table Size does not fit the user blocks or a page"},
-      {"mask beyond a page", 64, 8, 64, 8, 2049, "Bit Mask Table Size does not fit the user blocks or a page"},
+      {"mask misses user blocks", 64, 8, 64, 8, 6,
+       "Bit Mask Table Size does not fit the user blocks or a page"},
+      {"mask beyond a page", 64, 8, 64, 8, 2049,
+       "Bit Mask Table Size does not fit the user blocks or a page"},
       {"table pages beyond the block", 64, 4, 64, 8, 8, "Bad Block Table Size does not fit a block"},
   };
   for (const Case& c : cases) {
@@ -182,10 +187,12 @@ struct XqSocket {
 TEST(XqHiffs, MapsTheReserveIntoTwoSectorsPerSocket) {
   SchemeBench b(Geometry::Tiny(64, 4, 8), 64);  // reserve 54..63, map blocks logical 55, 54
   b.Build(214);
-  EXPECT_TRUE(Logged(b.host(),
-                     "The two sectors(#55, #54) of sector table are reserved as 'BBM map blocks' and there should be "
-                     "empty in your data file\n"));
-  EXPECT_TRUE(Logged(b.host(), "Blocks #56 to #63 of the reserve area are not programmed from the data file\n"));
+  EXPECT_TRUE(
+      Logged(b.host(),
+             "The two sectors(#55, #54) of sector table are reserved as 'BBM map blocks' and there should be "
+             "empty in your data file\n"));
+  EXPECT_TRUE(
+      Logged(b.host(), "Blocks #56 to #63 of the reserve area are not programmed from the data file\n"));
   const XqSocket sockets[4] = {
       {{}, 55, 54, {MAP, MAP, F, F, F, F, F, F, F, F}, {{0, 3, 3}, {0, 53, 53}}},
       {{3, 10, 63}, 55, 54, {MAP, MAP, F, F, F, F, F, 10, 3, BAD}, {{1, 3, 62}, {1, 10, 61}}},
@@ -224,8 +231,9 @@ TEST(XqHiffs, RefusesALimitTheSectorCannotRecord) {
     }
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, "Too many bad block allowed");
-    EXPECT_TRUE(Logged(b.host(), "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #" +
-                                     std::to_string(max) + "\n"));
+    EXPECT_TRUE(
+        Logged(b.host(), "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #" +
+                             std::to_string(max) + "\n"));
   }
 }
 
@@ -252,7 +260,8 @@ struct AdiSocket {
 };
 
 class Adi : public ::testing::TestWithParam<Device> {};
-INSTANTIATE_TEST_SUITE_P(Widths, Adi, ::testing::Values(Device{Geometry::Tiny(64, 4)}, Device{Tiny16()}), WidthName);
+INSTANTIATE_TEST_SUITE_P(Widths, Adi, ::testing::Values(Device{Geometry::Tiny(64, 4)}, Device{Tiny16()}),
+                         WidthName);
 
 TEST_P(Adi, WritesTheBootMapReplacementsAndMapTablePerSocket) {
   const Geometry g = GetParam().g;
@@ -315,7 +324,8 @@ TEST(AdiHiffs, ReportsTooManyBadBootBlocksAndBadConfigurations) {
     b.SetBadBlocks(3, {1, 2, 3, 4, 5, 6});
     EXPECT_FALSE(b.PowerUp().stop);
     EXPECT_TRUE(Logged(
-        b.host(), "There are too many bad blocks in boot partition on the device need:5 blocks of padding on DUT1 \n"));
+        b.host(),
+        "There are too many bad blocks in boot partition on the device need:5 blocks of padding on DUT1 \n"));
     ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x8));
   }
   struct Case {

@@ -53,7 +53,9 @@ std::string Features(const Case& c) {
 class MtkFileTransJob : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, MtkFileTransJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 TEST_P(MtkFileTransJob, ProgramsAndVerifiesPerSocket) {
   const Case& c = GetParam();
@@ -71,7 +73,8 @@ TEST_P(MtkFileTransJob, ProgramsAndVerifiesPerSocket) {
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + Features(c) + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                     "\n" + Features(c) + R"(
 [socket.2]
 bad_blocks = [1, 11]
 )");
@@ -89,8 +92,20 @@ bad_blocks = [1, 11]
   // block 11; the pattern block is the region's first block everywhere.
   for (int s = 1; s <= 4; ++s) {
     const bool two = s == 2;
-    const uint32_t at[14] = {0, two ? 2u : 1u, two ? 3u : 2u, two ? 4u : 3u, two ? 5u : 4u, two ? 6u : 5u,
-                             two ? 7u : 6u, two ? 8u : 7u, 0, 0, two ? 12u : 11u, two ? 13u : 12u, 10, 0};
+    const uint32_t at[14] = {0,
+                             two ? 2u : 1u,
+                             two ? 3u : 2u,
+                             two ? 4u : 3u,
+                             two ? 5u : 4u,
+                             two ? 6u : 5u,
+                             two ? 7u : 6u,
+                             two ? 8u : 7u,
+                             0,
+                             0,
+                             two ? 12u : 11u,
+                             two ? 13u : 12u,
+                             10,
+                             0};
     for (uint32_t b : {1u, 2u, 4u, 6u, 7u, 10u, 11u})
       for (uint32_t p : {0u, kPages - 1})
         EXPECT_EQ(MainArea(k.Page(s, at[b], p)), MainArea(jobtest::ImagePage(b, p)))

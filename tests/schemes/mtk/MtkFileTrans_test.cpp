@@ -23,8 +23,8 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -75,14 +75,66 @@ const std::vector<uint32_t> kValues = {0, 1, 244, 245};
 
 // Bad blocks: DUT 1 in the code area and a run at the start of region 0,
 // DUT 2 at the start of region 1, DUT 3 at the last block of each region.
-const std::map<uint32_t, uint8_t> kBad = {{1, 2},   {10, 2},  {11, 2}, {270, 2},
-                                          {4, 4},   {266, 4}, {265, 8}, {521, 8}};
+const std::map<uint32_t, uint8_t> kBad = {{1, 2}, {10, 2},  {11, 2},  {270, 2},
+                                          {4, 4}, {266, 4}, {265, 8}, {521, 8}};
 // Where each logical block lands, per DUT.
 const std::map<uint32_t, uint32_t> kPlace[4] = {
-    {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {10, 11}, {11, 12}, {12, 267}, {13, 268}, {14, 10}, {15, 266}},
-    {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {10, 13}, {11, 14}, {12, 267}, {13, 268}, {14, 12}, {15, 266}},
-    {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {10, 11}, {11, 12}, {12, 268}, {13, 269}, {14, 10}, {15, 267}},
-    {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {10, 11}, {11, 12}, {12, 267}, {13, 268}, {14, 10}, {15, 266}},
+    {{0, 0},
+     {1, 1},
+     {2, 2},
+     {3, 3},
+     {4, 4},
+     {5, 5},
+     {6, 6},
+     {7, 7},
+     {10, 11},
+     {11, 12},
+     {12, 267},
+     {13, 268},
+     {14, 10},
+     {15, 266}},
+    {{0, 0},
+     {1, 2},
+     {2, 3},
+     {3, 4},
+     {4, 5},
+     {5, 6},
+     {6, 7},
+     {7, 8},
+     {10, 13},
+     {11, 14},
+     {12, 267},
+     {13, 268},
+     {14, 12},
+     {15, 266}},
+    {{0, 0},
+     {1, 1},
+     {2, 2},
+     {3, 3},
+     {4, 5},
+     {5, 6},
+     {6, 7},
+     {7, 8},
+     {10, 11},
+     {11, 12},
+     {12, 268},
+     {13, 269},
+     {14, 10},
+     {15, 267}},
+    {{0, 0},
+     {1, 1},
+     {2, 2},
+     {3, 3},
+     {4, 4},
+     {5, 5},
+     {6, 6},
+     {7, 7},
+     {10, 11},
+     {11, 12},
+     {12, 267},
+     {13, 268},
+     {14, 10},
+     {15, 266}},
 };
 // The gap block 8 is mapped too (its physical block is named by partition
 // 2's table): DUT 0 and 3 at 8, DUT 1 and 2 at 9.
@@ -139,8 +191,11 @@ TEST(FileTransFamily, MembersDescriptors) {
 class FileTrans : public ::testing::TestWithParam<Scheme> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FileTrans,
-                         ::testing::Values(Scheme{99, {}, 2}, Scheme{157, {{"Version", 1}, {"Feature set", 1}}, 4}),
-                         [](const ::testing::TestParamInfo<Scheme>& i) { return "Id" + std::to_string(i.param.id); });
+                         ::testing::Values(Scheme{99, {}, 2},
+                                           Scheme{157, {{"Version", 1}, {"Feature set", 1}}, 4}),
+                         [](const ::testing::TestParamInfo<Scheme>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 // The whole layout per socket: placement, every rewritten page byte for
 // byte, the unprogrammed gap and top, and a clean verify.
@@ -241,9 +296,17 @@ TEST_P(FileTrans, SocketsThatCannotPlaceABlock) {
   };
   const Case cases[] = {
       // 1 bad block in region 1 leaves 487 places: value 487 is past them.
-      {"past the last region", {0, 1, 2, 487}, {300}, "FS block 13 (placement 487) lies past the last FS region on DUT3 \n", 267},
+      {"past the last region",
+       {0, 1, 2, 487},
+       {300},
+       "FS block 13 (placement 487) lies past the last FS region on DUT3 \n",
+       267},
       // Three bad code blocks push code block 7 onto the FS start.
-      {"code into the FS area", kValues, {1, 2, 3}, "Not enough good blocks for code block 7 on DUT3 \n", 268},
+      {"code into the FS area",
+       kValues,
+       {1, 2, 3},
+       "Not enough good blocks for code block 7 on DUT3 \n",
+       268},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,11 +367,17 @@ TEST_P(FileTrans, Refusals) {
     const char* msg;
   };
   const Case cases[] = {
-      {"start beyond the device", {{0, 3, 1, 0, 0}, {1025, 2, 1, 0, 0}}, nullptr, "Partition Address exceeds device size."},
-      {"FS area beyond the device", {{0, 3, 1, 0, 0}, {3, 2, 1, 0, 0}, Fs(800, 1, 4)}, nullptr,
+      {"start beyond the device",
+       {{0, 3, 1, 0, 0}, {1025, 2, 1, 0, 0}},
+       nullptr,
+       "Partition Address exceeds device size."},
+      {"FS area beyond the device",
+       {{0, 3, 1, 0, 0}, {3, 2, 1, 0, 0}, Fs(800, 1, 4)},
+       nullptr,
        "Partition Address exceeds device size."},
       {"FS area first", {Fs(10, 1, 4)}, nullptr, "MTK Partition 1 cannot be the file-system area."},
-      {"missing feature", kStandard, "MTK Partition 3 CodeFlag", "Missing parameter: MTK Partition 3 CodeFlag"},
+      {"missing feature", kStandard, "MTK Partition 3 CodeFlag",
+       "Missing parameter: MTK Partition 3 CodeFlag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,7 +460,8 @@ TEST(FileTransFdm45, Version2SpareLayout) {
 TEST(FileTransFdm45, ChainedPartitionsAndFotaPages) {
   SchemeBench b(Small(), 26);
   Placement(b, 25, {0, 1, 2, 3});
-  const std::vector<Part> parts = {{0, 2, 1, 0, 0}, {2, 1, 1, 0, 0}, {3, 2, 1, 1, 10}, {5, 2, 1, 2, 0}, Fs(20, 1, 4)};
+  const std::vector<Part> parts = {
+      {0, 2, 1, 0, 0}, {2, 1, 1, 0, 0}, {3, 2, 1, 1, 10}, {5, 2, 1, 2, 0}, Fs(20, 1, 4)};
   Make(b, Scheme{157, {{"Version", 1}, {"Feature set", 0}}, 4}, parts);
   b.SetBadBlocks(1, {1, 14});
   b.SetBadBlocks(2, {4});
@@ -402,7 +472,8 @@ TEST(FileTransFdm45, ChainedPartitionsAndFotaPages) {
       {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 13}, {6, 14}},
   };
   for (int d = 0; d < 3; ++d)
-    for (const auto& kv : place[d]) EXPECT_EQ(b.Phys(d, kv.first), kv.second) << "DUT " << d << " block " << kv.first;
+    for (const auto& kv : place[d])
+      EXPECT_EQ(b.Phys(d, kv.first), kv.second) << "DUT " << d << " block " << kv.first;
   for (int d = 0; d < 3; ++d) {
     auto at = [&](uint32_t l) { return place[d].at(l); };
     Bytes header = ImagePage(b, 2, 0);

@@ -51,7 +51,8 @@ inline void Ver2Slice(Bytes& page, uint32_t mainBytes, uint32_t i, bool meta) {
 inline void Checksum(Bytes& page, uint32_t mainBytes) {
   const uint32_t spare = uint32_t(page.size()) - mainBytes;
   uint32_t sum = 0;
-  for (uint32_t w = 0; w + 1 < spare / 2; ++w) sum += page[mainBytes + 2 * w] | page[mainBytes + 2 * w + 1] << 8;
+  for (uint32_t w = 0; w + 1 < spare / 2; ++w)
+    sum += page[mainBytes + 2 * w] | page[mainBytes + 2 * w + 1] << 8;
   Le16(page.data() + page.size() - 2, sum);
 }
 // The 32-bit sum of the 67 words at bytes 0..267.

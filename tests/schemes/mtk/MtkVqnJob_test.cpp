@@ -18,14 +18,15 @@ namespace {
 
 class MtkVqnJob : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Schemes, MtkVqnJob, ::testing::Values(178u, 185u),
-                         [](const ::testing::TestParamInfo<uint32_t>& i) { return "Id" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<uint32_t>& i) {
+                           return "Id" + std::to_string(i.param);
+                         });
 
 TEST_P(MtkVqnJob, Fdm4ProgramsAndVerifiesPerSocket) {
   const std::string dir = jobtest::TempDir("mtkvqn" + std::to_string(GetParam()));
   // Block 0 (the header block), the gap 7..9 and 14..15 are erased.
-  const std::string image = jobtest::WriteImage(dir, 17, [](uint32_t b) {
-    return b != 0 && (b < 7 || b > 9) && b != 14 && b != 15;
-  });
+  const std::string image = jobtest::WriteImage(
+      dir, 17, [](uint32_t b) { return b != 0 && (b < 7 || b > 9) && b != 14 && b != 15; });
   const uint32_t mapOffset = 16 * kBlock + kPage;
   {
     std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
@@ -37,18 +38,21 @@ TEST_P(MtkVqnJob, Fdm4ProgramsAndVerifiesPerSocket) {
   const uint32_t parts[3][3] = {{1, 2, 0}, {3, 2, 0}, {5, 2, 1}};
   for (int i = 0; i < 3; ++i) {
     const std::string n = "\"MTK Partition " + std::to_string(i) + " ";
-    features += n + "Start\" = " + std::to_string(parts[i][0]) + "\n" + n + "Size\" = " + std::to_string(parts[i][1]) +
-                "\n" + n + "Attribute\" = " + std::to_string(parts[i][2]) + "\n" + n + "Max Blks\" = 0\n";
+    features += n + "Start\" = " + std::to_string(parts[i][0]) + "\n" + n +
+                "Size\" = " + std::to_string(parts[i][1]) + "\n" + n +
+                "Attribute\" = " + std::to_string(parts[i][2]) + "\n" + n + "Max Blks\" = 0\n";
   }
   const KeptJob k = RunKept(dir, R"(
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(GetParam()) + R"(
+"Bad block handling type" = )" + std::to_string(GetParam()) +
+                                     R"(
 "FMD Version" = 1024
 "ECC Version" = 1
 "Feature set" = 3
-"Map Table Offset" = )" + std::to_string(mapOffset) + R"(
+"Map Table Offset" = )" + std::to_string(mapOffset) +
+                                     R"(
 "FielSystem Start Block" = 10
 "FielSystem Start Physical Block" = 12
 "FileSystem Physical number of Blocks" = 512
@@ -71,8 +75,20 @@ bad_blocks = [1, 12]
     const bool two = s == 2;
     // Logical block -> physical block: code blocks one down (socket 2: from
     // block 2 on where they were), FS data after region 0's pattern block.
-    const uint32_t at[14] = {0, 0, two ? 2u : 1u, two ? 3u : 2u, two ? 4u : 3u, two ? 5u : 4u, two ? 6u : 5u,
-                             0, 0, 0, two ? 14u : 13u, two ? 15u : 14u, two ? 13u : 12u, 268};
+    const uint32_t at[14] = {0,
+                             0,
+                             two ? 2u : 1u,
+                             two ? 3u : 2u,
+                             two ? 4u : 3u,
+                             two ? 5u : 4u,
+                             two ? 6u : 5u,
+                             0,
+                             0,
+                             0,
+                             two ? 14u : 13u,
+                             two ? 15u : 14u,
+                             two ? 13u : 12u,
+                             268};
     for (uint32_t b : {2u, 4u, 6u, 10u, 11u})
       for (uint32_t p : {0u, kPages - 1})
         EXPECT_EQ(MainArea(k.Page(s, at[b], p)), MainArea(jobtest::ImagePage(b, p)))
@@ -115,8 +131,9 @@ std::string Fdm5Job(const std::string& dir, uint32_t id, uint32_t exAddr, uint32
   const uint32_t parts[5][3] = {{1, 2, 0}, {3, 2, 1}, {5, 1, 0}, {6, 1, 0}, {10, 5, 4}};
   for (int i = 0; i < 5; ++i) {
     const std::string n = "\"MTK Partition " + std::to_string(i) + " ";
-    features += n + "Start\" = " + std::to_string(parts[i][0]) + "\n" + n + "Size\" = " + std::to_string(parts[i][1]) +
-                "\n" + n + "Attribute\" = " + std::to_string(parts[i][2]) + "\n" + n + "Max Blks\" = 0\n";
+    features += n + "Start\" = " + std::to_string(parts[i][0]) + "\n" + n +
+                "Size\" = " + std::to_string(parts[i][1]) + "\n" + n +
+                "Attribute\" = " + std::to_string(parts[i][2]) + "\n" + n + "Max Blks\" = 0\n";
   }
   return R"(
 image = "image.bin"

@@ -188,10 +188,12 @@ TEST(MtkVqnV310Job, FsImageWithReadBack) {
                        [&](uint32_t b, uint32_t p, std::vector<uint8_t>& page) {
                          if (b == sb.second && p == 0) std::fill(page.begin(), page.end(), 0x00);
                        });
-  skipjob::Job j = skipjob::RunJob(dir, dev,
-                 skipjob::Head(232, "\"bad block detection\" = 2\n", "program_blocks = [[1, 8]]\n",
-                      R"(["erase", "program", "verify"])") +
-                     "[socket.2]\nbad_blocks = [40]\ninitial = \"s2.bin\"\n[socket.3]\nbad_blocks = [44]\ninitial = \"s3.bin\"\n");
+  skipjob::Job j =
+      skipjob::RunJob(dir, dev,
+                      skipjob::Head(232, "\"bad block detection\" = 2\n", "program_blocks = [[1, 8]]\n",
+                                    R"(["erase", "program", "verify"])") +
+                          "[socket.2]\nbad_blocks = [40]\ninitial = \"s2.bin\"\n[socket.3]\nbad_blocks = "
+                          "[44]\ninitial = \"s3.bin\"\n");
   skipjob::ExpectPassed(j.result);
   auto imagePage = [&](uint32_t b, uint32_t p) {
     std::vector<uint8_t> page = ImagePage(dev, b, p);
@@ -206,7 +208,7 @@ TEST(MtkVqnV310Job, FsImageWithReadBack) {
     }
     std::vector<uint8_t> table = imagePage(6, 0);
     if (s == 2) {
-      Le16(&table[2 * 0], 2);     // T = reserve entry 2 / one group
+      Le16(&table[2 * 0], 2);      // T = reserve entry 2 / one group
       Le16(&table[2048 - 16], 3);  // the group's T + 1
     }
     EXPECT_EQ(j.Page(s, map, 0), Sectors(table, s == 2)) << "socket " << s;

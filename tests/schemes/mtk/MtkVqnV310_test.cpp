@@ -27,8 +27,8 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -45,7 +45,8 @@ struct Entry {
 // blocks, its table block placed last); the control list names the even
 // blocks 0, 2, .. 78.
 struct Im {
-  uint32_t pageSize = 2048, blockSize = 8, ioWidth = 8, featureSet = 0, fdmVer = 0x0500, eccVer = 3, imexVer = 1;
+  uint32_t pageSize = 2048, blockSize = 8, ioWidth = 8, featureSet = 0, fdmVer = 0x0500, eccVer = 3,
+           imexVer = 1;
   std::vector<Entry> boot = {{1, 2, 0, 3}, {3, 1, 0, 0}};
   std::vector<Entry> images = {{4, 4, 0, 0}, {6, 3, 1, 5}, {9, 2, 0x40, 0}};
   std::vector<uint32_t> ctrl;
@@ -99,7 +100,8 @@ void WriteIm(SchemeBench& b, const Im& im) {
   for (size_t i = 0; i < im.ctrl.size(); ++i) Le32(h + im.ctrlAt + 4 + 4 * i, im.ctrl[i]);
   PutDev(b, 0, 0, 0, page);
   // The CBR area's normal block count, when image entry 0 is a code image.
-  if (!im.images.empty() && !(im.images[0].flags & 4)) PutDev(b, im.images[0].first, 0, 20, Words({im.normalCbr}));
+  if (!im.images.empty() && !(im.images[0].flags & 4))
+    PutDev(b, im.images[0].first, 0, 20, Words({im.normalCbr}));
 }
 
 void Make(SchemeBench& b, const Im& im = Im{}) {
@@ -208,9 +210,11 @@ TEST(MtkVqnV310, LayoutAndPagesPerSocket) {
       if (kv.first == 0) continue;
       for (uint32_t p = 0; p < 4; ++p) {
         auto it = rewritten.find({kv.first, p});
-        const Bytes expect = it != rewritten.end() ? Sectors(it->second, true) : Sectors(ImagePage(b, kv.first, p), false);
+        const Bytes expect =
+            it != rewritten.end() ? Sectors(it->second, true) : Sectors(ImagePage(b, kv.first, p), false);
         const Bytes got = DevicePage(b, d, kv.second, p);
-        EXPECT_EQ(got, expect) << "DUT " << d << " logical " << kv.first << " page " << p << ": " << Diff(got, expect);
+        EXPECT_EQ(got, expect) << "DUT " << d << " logical " << kv.first << " page " << p << ": "
+                               << Diff(got, expect);
       }
     }
     // The remark block on the last good block.
@@ -274,8 +278,16 @@ TEST(MtkVqnV310, Refusals) {
       {"page size", [](Im& m) { m.pageSize = 4096; }, "IM File is unmatch with device"},
       {"block size", [](Im& m) { m.blockSize = 128; }, "IM File is unmatch with device"},
       {"io width", [](Im& m) { m.ioWidth = 16; }, "IM File is unmatch with device"},
-      {"entry past the blocks", [](Im& m) { m.images[1] = {980, 5, 0, 0}; }, "IM File Error.\n"},
-      {"entry on block 0", [](Im& m) { m.boot[0] = {0, 2, 0, 3}; }, "IM File Error.\n"},
+      {"entry past the blocks",
+       [](Im& m) {
+         m.images[1] = {980, 5, 0, 0};
+       },
+       "IM File Error.\n"},
+      {"entry on block 0",
+       [](Im& m) {
+         m.boot[0] = {0, 2, 0, 3};
+       },
+       "IM File Error.\n"},
       {"reserve past the device", [](Im& m) { m.images[2].reserve = 5000; }, "IM File Error.\n"},
       {"control count", [](Im& m) { m.ctrlCount = 2000; }, "IM File Error.\n"},
       {"control entry", [](Im& m) { m.ctrl[3] = 1024; }, "IM File Error.\n"},
@@ -353,9 +365,14 @@ uint32_t E(uint32_t phys, uint32_t group) { return phys << 8 | group; }
 struct Fs {
   Im im;
   std::vector<Region> regions = {
-      {12, 1, 2, 3, 3, 9216,
-       {E(100, G0), E(101, G1), E(102, G0), E(103, G0), E(104, G1), E(105, G0), E(106, G1), E(107, G0), E(108, G0),
-        E(109, G0)}},
+      {12,
+       1,
+       2,
+       3,
+       3,
+       9216,
+       {E(100, G0), E(101, G1), E(102, G0), E(103, G0), E(104, G1), E(105, G0), E(106, G1), E(107, G0),
+        E(108, G0), E(109, G0)}},
       {18, 1, 1, 2, 2, 2048, {E(200, G0), E(201, G0), E(202, G0), E(203, G0)}},
   };
   Fs() { im.images.push_back({12, 10, 4, 0}); }
@@ -413,7 +430,8 @@ TEST(MtkVqnV310, FsRegionsPerSocket) {
         const Bytes page = it != patched[d].end() ? it->second : ImagePage(b, kv.first, p);
         const Bytes want = Sectors(page, fresh(d, kv.first, p));
         const Bytes got = DevicePage(b, d, kv.second, p);
-        EXPECT_EQ(got, want) << "DUT " << d << " logical " << kv.first << " page " << p << ": " << Diff(got, want);
+        EXPECT_EQ(got, want) << "DUT " << d << " logical " << kv.first << " page " << p << ": "
+                             << Diff(got, want);
       }
     // The FS blocks written are the placed ones; the header blocks have none.
     std::set<uint32_t> fsWritten, fsPlaced;
@@ -470,10 +488,16 @@ TEST(MtkVqnV310, FsImageValuesRefused) {
       {"table under 16 bytes", [](Fs& f) { f.regions[1].tableSize = 14; }, {}},
       {"table past the image", [](Fs& f) { f.regions[1].tableSize = 0xFFFFFFFFu; }, {}},
       {"header blocks past the image", [](Fs& f) { f.regions[0].headerBlks = 0xFFFFFFF0u; }, {}},
-      {"region past the image", [](Fs& f) { f.regions[1].dataBlks = 3, f.regions[1].table.push_back(E(204, G0)); }, {}},
+      {"region past the image",
+       [](Fs& f) { f.regions[1].dataBlks = 3, f.regions[1].table.push_back(E(204, G0)); },
+       {}},
       {"entry past the device", [](Fs& f) { f.regions[1].table[3] = E(1024, G0); }, {}},
       {"entry's group", [](Fs& f) { f.regions[0].table[7] = E(107, 2); }, {}},
-      {"FS image past the device", [](Fs& f) { f.im.images.back() = {12, 1000, 4, 0}; }, {}},
+      {"FS image past the device",
+       [](Fs& f) {
+         f.im.images.back() = {12, 1000, 4, 0};
+       },
+       {}},
       {"group value past the eight",
        [](Fs& f) {
          f.regions[1].groups = 9;
@@ -504,7 +528,10 @@ TEST(MtkVqnV310, ImageListWithoutCbrAreaRefused) {
   };
   const std::vector<Case> cases = {
       {"no image entries", [](Fs& f) { f.im.images.clear(); }},
-      {"FS image first", [](Fs& f) { f.im.images = {{12, 10, 4, 0}}; }},
+      {"FS image first",
+       [](Fs& f) {
+         f.im.images = {{12, 10, 4, 0}};
+       }},
   };
   for (const Case& c : cases) {
     SchemeBench b(Small(), kFsBlocks);
@@ -566,7 +593,8 @@ TEST(MtkVqnV310, ReadBackNeitherErasedNorRemarked) {
   for (uint32_t blk = 0; blk < 1024; ++blk) b.SetDevicePage(3, blk, 0, Page(2112, 0x00));
   const sim::HostException e = ErrorOf([&] { b.PowerUp(); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_TRUE(Logged(b.host(), "BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket 1\n"));
+  EXPECT_TRUE(
+      Logged(b.host(), "BBMgr_MTK_VQN_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket 1\n"));
   EXPECT_TRUE(FailuresOf(b.host(), AlgorithmTypes::DEV_OP_PROGRAM).empty());
   // The page check asks for the job's remark word at bytes 512..513.
   std::vector<uint16_t> values(1056, 0xFFFF), masks(1056, 0);
@@ -576,7 +604,8 @@ TEST(MtkVqnV310, ReadBackNeitherErasedNorRemarked) {
   EXPECT_EQ(BadBlockMgr::BBUnitGet(values.data(), 512), 0xA5);
   EXPECT_EQ(BadBlockMgr::BBUnitGet(values.data(), 513), 0x5A);
   EXPECT_EQ(BadBlockMgr::BBUnitGet(masks.data(), 512), 0xFF00);
-  EXPECT_EQ(ErrorOf([&] { b.scheme()->BB_MarkAnalyzePageResult(0, 1024, values.data()); }).msg, "Parament Error");
+  EXPECT_EQ(ErrorOf([&] { b.scheme()->BB_MarkAnalyzePageResult(0, 1024, values.data()); }).msg,
+            "Parament Error");
 }
 
 // ---------------------------------------------------------------------------

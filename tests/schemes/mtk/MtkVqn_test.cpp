@@ -22,8 +22,8 @@ using bbmtest::SchemeBench;
 using namespace mtktest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -32,7 +32,9 @@ struct Part {
   uint32_t start, size, attr, max;
 };
 
-Geometry Small(uint32_t badMax = 40) { return Geometry{"mtk 2048+64 x8, 4 pages", 1024, 4, 2048, 64, 8, badMax, 0}; }
+Geometry Small(uint32_t badMax = 40) {
+  return Geometry{"mtk 2048+64 x8, 4 pages", 1024, 4, 2048, 64, 8, badMax, 0};
+}
 
 // The FDM 4 layout: header block 0; partition 0 at 1 (2 blocks), 1 at 3
 // (2), 2 at 5 (2, a block table); FS logical blocks 10..13, pattern blocks
@@ -103,7 +105,9 @@ TEST(MtkVqn, MembersDescriptors) {
 // 178 and its revision 185 lay out these cases alike.
 class MtkVqnBoth : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Schemes, MtkVqnBoth, ::testing::Values(178u, 185u),
-                         [](const ::testing::TestParamInfo<uint32_t>& i) { return "Id" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<uint32_t>& i) {
+                           return "Id" + std::to_string(i.param);
+                         });
 
 // Version-1 spare of a code page of four sectors.
 void CodeSpare(Bytes& p) {
@@ -120,10 +124,54 @@ TEST_P(MtkVqnBoth, Fdm4LayoutPerSocket) {
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
   const std::map<uint32_t, uint32_t> place[4] = {
-      {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 13}, {11, 14}, {12, 269}, {13, 270}, {14, 12}, {15, 268}},
-      {{1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {10, 13}, {11, 14}, {12, 269}, {13, 270}, {14, 12}, {15, 268}},
-      {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 15}, {11, 16}, {12, 269}, {13, 270}, {14, 14}, {15, 268}},
-      {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 13}, {11, 14}, {12, 269}, {13, 270}, {14, 12}, {15, 268}},
+      {{1, 0},
+       {2, 1},
+       {3, 2},
+       {4, 3},
+       {5, 4},
+       {6, 5},
+       {10, 13},
+       {11, 14},
+       {12, 269},
+       {13, 270},
+       {14, 12},
+       {15, 268}},
+      {{1, 0},
+       {2, 2},
+       {3, 3},
+       {4, 4},
+       {5, 5},
+       {6, 6},
+       {10, 13},
+       {11, 14},
+       {12, 269},
+       {13, 270},
+       {14, 12},
+       {15, 268}},
+      {{1, 0},
+       {2, 1},
+       {3, 2},
+       {4, 3},
+       {5, 4},
+       {6, 5},
+       {10, 15},
+       {11, 16},
+       {12, 269},
+       {13, 270},
+       {14, 14},
+       {15, 268}},
+      {{1, 0},
+       {2, 1},
+       {3, 2},
+       {4, 3},
+       {5, 4},
+       {6, 5},
+       {10, 13},
+       {11, 14},
+       {12, 269},
+       {13, 270},
+       {14, 12},
+       {15, 268}},
   };
   const uint32_t pattern[4][2] = {{12, 12}, {12, 12}, {14, 12}, {12, 13}};
   for (int d = 0; d < 4; ++d) {
@@ -235,9 +283,13 @@ TEST(MtkVqn, FsChecksFailTheSocket) {
   std::vector<uint32_t> many;
   for (uint32_t b = 12; b < 12 + 485; ++b) many.push_back(b);
   const Case cases[] = {
-      {"bad blocks", many, kValues, 12, "Found too many bad blocks in FS area: 485, on DUT3, max allowed is 484 \n"},
+      {"bad blocks", many, kValues, 12,
+       "Found too many bad blocks in FS area: 485, on DUT3, max allowed is 484 \n"},
       {"FS below the code", {3}, kValues, 8, "FS Image start after 8, on DUT3, currently 9 \n"},
-      {"past the last region", {300}, {0, 1, 2, 487}, 12,
+      {"past the last region",
+       {300},
+       {0, 1, 2, 487},
+       12,
        "Found too many bad blocks in FS area: 1, on DUT3, max allowed is 484 \n"},
   };
   for (const Case& c : cases) {
@@ -267,7 +319,7 @@ TEST(MtkVqn, FsAreaTakesExactlyTheBadBlocksItAllows) {
     s.values = {0, 1, 2, 3};
     Make(b, s);
     std::vector<uint32_t> bad;
-    for (uint32_t k = 0; k < 240; ++k) bad.push_back(12 + k);             // region 0: 16 good blocks left
+    for (uint32_t k = 0; k < 240; ++k) bad.push_back(12 + k);           // region 0: 16 good blocks left
     for (uint32_t k = 0; k < total - 240; ++k) bad.push_back(268 + k);  // region 1
     b.SetBadBlocks(1, bad);
     b.PowerUp();
@@ -293,8 +345,12 @@ TEST(MtkVqn, Refusals) {
       {"no partitions", {{"Max Partitions", 0}}, "Image Error: Number of Partitions set to 0."},
       {"17 partitions", {{"Max Partitions", 17}}, "Max Partitions above 16."},
       {"mode 0 with FDM 4", {{"Feature set", 0}}, "Feature set 0 maps no code block with FDM 4."},
-      {"start beyond the device", {{"MTK Partition 2 Start", 1025}}, "Partition Address exceeds device size."},
-      {"map table outside the image", {{"Map Table Offset", 0x7FFFFFF0}}, "Image Error: Map Table Offset out of range."},
+      {"start beyond the device",
+       {{"MTK Partition 2 Start", 1025}},
+       "Partition Address exceeds device size."},
+      {"map table outside the image",
+       {{"Map Table Offset", 0x7FFFFFF0}},
+       "Image Error: Map Table Offset out of range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,7 +378,7 @@ void Fdm5Setup(SchemeBench& b, const std::vector<Part>& parts) {
   b.SetFeature("Feature set", 1);
   b.SetFeature("Map Table Offset", 0);  // the table lies in the header block
   b.SetFeature("Ex-Header Block", 2 | 2 << 16);
-  b.SetFeature("Ex-Header Addr", 2048 - 64);          // crosses into page 1
+  b.SetFeature("Ex-Header Addr", 2048 - 64);  // crosses into page 1
   b.SetFeature("Max Partitions", uint32_t(parts.size()));
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string n = "MTK Partition " + std::to_string(i) + " ";
@@ -338,7 +394,8 @@ void Fdm5Setup(SchemeBench& b, const std::vector<Part>& parts) {
   uint8_t* h = b.image().data() + 10 * bb;
   const uint32_t head[8] = {1, 2, 8, 3, 0, 4, 0, 64};
   for (int w = 0; w < 8; ++w) Le32(h + 4 * w, head[w]);
-  const uint32_t entries[8] = {40 << 8, 41 << 8 | 1, 42 << 8, 43 << 8 | 1, 44 << 8, 45 << 8 | 1, 46 << 8, 47 << 8};
+  const uint32_t entries[8] = {40 << 8, 41 << 8 | 1, 42 << 8, 43 << 8 | 1,
+                               44 << 8, 45 << 8 | 1, 46 << 8, 47 << 8};
   for (int x = 0; x < 8; ++x) Le32(h + 48 + 4 * x, entries[x]);
 }
 
@@ -408,7 +465,8 @@ TEST_P(MtkVqnBoth, Fdm5Mode1) {
       Le16(&map[50], 3);
     }
     for (uint32_t i = 0; i < 4; ++i) SectorCode(map, 2048, i, 16 * i + 8);
-    EXPECT_EQ(DevicePage(b, d, at(11), 0), map) << "DUT " << d << ": " << Diff(DevicePage(b, d, at(11), 0), map);
+    EXPECT_EQ(DevicePage(b, d, at(11), 0), map)
+        << "DUT " << d << ": " << Diff(DevicePage(b, d, at(11), 0), map);
     EXPECT_EQ(DevicePage(b, d, at(11), 1), ImagePage(b, 11, 1)) << "DUT " << d;
   }
   EXPECT_TRUE(b.Verify().empty());
@@ -423,8 +481,12 @@ TEST(MtkVqn, Fdm5BadRegionHeader) {
     const char* field;
   };
   const Case cases[] = {
-      {1, 0, "GroupNum"}, {2, 2000, "PhysicalBlkNum"}, {3, 9, "DataBlknum"}, {0, 5, "HeaderBlkNum"},
-      {5, 9, "RvdBlkStartAddr"}, {7, 8, "mapping_table_size"},
+      {1, 0, "GroupNum"},
+      {2, 2000, "PhysicalBlkNum"},
+      {3, 9, "DataBlknum"},
+      {0, 5, "HeaderBlkNum"},
+      {5, 9, "RvdBlkStartAddr"},
+      {7, 8, "mapping_table_size"},
       // Nine groups: the mapping table holds eight per-group values.
       {1, 9, "GroupNum"},
   };
@@ -455,7 +517,12 @@ TEST(MtkVqn, Fdm5BadRegionHeader) {
 // zeroes the U-Image's record and names both images after the tenth.
 TEST(MtkVqnV306, UImageAndBImagePages) {
   SchemeBench b(Small(), 15);
-  Fdm5Setup(b, {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, 0x10, 0}, {8, 1, 0x80, 0},
+  Fdm5Setup(b, {{1, 2, 0, 0},
+                {3, 2, 1, 0},
+                {5, 1, 0, 0},
+                {6, 1, 0, 0},
+                {7, 1, 0x10, 0},
+                {8, 1, 0x80, 0},
                 {10, 5, 4, 0}});
   b.Build(185);
   ASSERT_FALSE(b.PowerUp().stop);
@@ -520,7 +587,12 @@ TEST(MtkVqnV306, ImageKindRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(Small(), 15);
-    Fdm5Setup(b, {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, c.attr4, 0}, {8, 1, c.attr5, 0},
+    Fdm5Setup(b, {{1, 2, 0, 0},
+                  {3, 2, 1, 0},
+                  {5, 1, 0, 0},
+                  {6, 1, 0, 0},
+                  {7, 1, c.attr4, 0},
+                  {8, 1, c.attr5, 0},
                   {10, 5, 4, 0}});
     const auto e = ErrorOf([&] { b.Build(c.id); });
     EXPECT_EQ(e.code, 553u);

@@ -106,9 +106,9 @@ TEST(GenericMPF, FixedMarkTableForSmallPagesOnly) {
     bool has;
     uint16_t mark;
   };
-  for (const Case& c : {Case{2048, 64, 8, false, SPECIAL_BBMARK_LOW_AND},
-                        Case{512, 16, 8, true, SPECIAL_BBMARK_LOW_AND},
-                        Case{256, 8, 16, true, SPECIAL_BBMARK_WORD_AND}}) {
+  for (const Case& c :
+       {Case{2048, 64, 8, false, SPECIAL_BBMARK_LOW_AND}, Case{512, 16, 8, true, SPECIAL_BBMARK_LOW_AND},
+        Case{256, 8, 16, true, SPECIAL_BBMARK_WORD_AND}}) {
     SCOPED_TRACE(c.pageWords);
     SchemeBench b({"marks", 4096, 64, c.pageWords, c.spareWords, c.width, 80, 0});
     b.SetPartitions(kTwoPartitions);
@@ -130,8 +130,7 @@ TEST(GenericMPF, NfcHandsOutItsOwnTableAndAsksForZeroFill) {
   for (const Case& c : {Case{8, {{0, SPECIAL_BBMARK_LOW_AND}, {53, SPECIAL_BBMARK_LOW_AND}}, 54},
                         Case{16, {{0, SPECIAL_BBMARK_WORD_AND}, {5, SPECIAL_BBMARK_WORD_AND}}, 6}}) {
     SCOPED_TRACE(int(c.width));
-    SchemeBench b({"nfc", 4096, 64, c.width == 8 ? 2048u : 1024u, c.width == 8 ? 64u : 32u,
-                   c.width, 80, 0});
+    SchemeBench b({"nfc", 4096, 64, c.width == 8 ? 2048u : 1024u, c.width == 8 ? 64u : 32u, c.width, 80, 0});
     b.SetPartitions(kTwoPartitions);
     b.Build(129);
     EXPECT_TRUE(b.scheme()->HasSpecialBBmark());

@@ -36,7 +36,8 @@ void Partitions(SchemeBench& b, const std::vector<Part>& parts) {
 }
 
 void ExpectMap(SchemeBench& b, int dut, uint32_t first, const std::vector<uint32_t>& phys) {
-  for (uint32_t i = 0; i < phys.size(); ++i) EXPECT_EQ(b.Phys(dut, first + i), phys[i]) << "DUT " << dut << " " << first + i;
+  for (uint32_t i = 0; i < phys.size(); ++i)
+    EXPECT_EQ(b.Phys(dut, first + i), phys[i]) << "DUT " << dut << " " << first + i;
 }
 
 // Without the BBS features: partition 0 without skipping, 1 in pairs, 2.. skip.
@@ -106,7 +107,8 @@ TEST(Mbbs, PartitionsOutsideTheRulesAreRefusedOrSkipped) {
     std::vector<Part> parts = c.parts;
     Partitions(b, parts);
     for (size_t n = 0; n < parts.size(); ++n)
-      if (parts[n].start == kNone) b.host().features.erase("ALG_MBBS: Partition " + std::to_string(n) + " Start");
+      if (parts[n].start == kNone)
+        b.host().features.erase("ALG_MBBS: Partition " + std::to_string(n) + " Start");
     b.SetFeature("ALG_MBBS: BBS 0 partition", c.bbs0);
     b.SetFeature("ALG_MBBS: BBS 1 partition", c.bbs1);
     const sim::HostException e = ErrorOf([&] { b.Build(243); });
@@ -257,14 +259,23 @@ TEST(MbbsBch4, RefusedJobs) {
   };
   const Case cases[] = {
       {Geometry::Small512(), {{0, 6, 9}}, {}, "This BBM only support large page device."},
-      {Geometry::ThisBuild(), {{0, 6, 9}}, {{"MBBS BCH4: Blocks Group for U-Boot", 0}},
+      {Geometry::ThisBuild(),
+       {{0, 6, 9}},
+       {{"MBBS BCH4: Blocks Group for U-Boot", 0}},
        "U-Boot Size must be multiple of Blocks Group."},
       {Geometry::ThisBuild(), {{0, 4, 9}}, {}, "U-Boot Size must be multiple of Blocks Group."},
-      {Geometry::ThisBuild(), {{0, 6, 9}}, {{"BB-Table location", 4096}},
+      {Geometry::ThisBuild(),
+       {{0, 6, 9}},
+       {{"BB-Table location", 4096}},
        "BB-Table location or reserved block number error."},
-      {Geometry::ThisBuild(), {{0, 6, 9}}, {{"BB-Table reserved block number", 1}},
+      {Geometry::ThisBuild(),
+       {{0, 6, 9}},
+       {{"BB-Table reserved block number", 1}},
        "BB-Table location or reserved block number error."},
-      {Geometry::ThisBuild(), {{0, 6, 9}, {9, 4085, 4087}}, {}, "BB-Table blocks 4092..4095 overlap the data of partition 1."},
+      {Geometry::ThisBuild(),
+       {{0, 6, 9}, {9, 4085, 4087}},
+       {},
+       "BB-Table blocks 4092..4095 overlap the data of partition 1."},
       {Geometry::ThisBuild(), {{0, 6, 9}}, {{"ALG_MBBS: BBS 0 partition", 16}}, "BBS Partition index error."},
   };
   for (const Case& c : cases) {

@@ -50,8 +50,10 @@ TEST(SpBBM, DefaultsCheckTheFirstUnitOfPagesZeroAndOne) {
     const char* line;
   };
   for (const Case& c :
-       {Case{8, 0xFF00, "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #1 bytes\n"},
-        Case{16, 0x0000, "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n"}}) {
+       {Case{8, 0xFF00,
+             "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #1 bytes\n"},
+        Case{16, 0x0000,
+             "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n"}}) {
     SCOPED_TRACE(int(c.width));
     SchemeBench b(Device(c.width));
     BBMgr_QMP_spBBM* sp = Make(b);
@@ -63,9 +65,9 @@ TEST(SpBBM, DefaultsCheckTheFirstUnitOfPagesZeroAndOne) {
     EXPECT_EQ(page, 0);
     Query(sp, 1, &page);
     EXPECT_EQ(page, 1);
-    for (const char* line : {"If use the BBM specified BBM detection, then:\n", c.line,
-                             "In page #0 to #1, (0 based) of each block\n",
-                             "----------------------------------------------\n"})
+    for (const char* line :
+         {"If use the BBM specified BBM detection, then:\n", c.line,
+          "In page #0 to #1, (0 based) of each block\n", "----------------------------------------------\n"})
       EXPECT_TRUE(Logged(b.host(), line)) << line;
     EXPECT_TRUE(sp->HasSpecialBBmark());  // the partition map's table stays
   }
@@ -74,9 +76,10 @@ TEST(SpBBM, DefaultsCheckTheFirstUnitOfPagesZeroAndOne) {
 TEST(SpBBM, ConfiguredRangesOfBytesAndPages) {
   {
     SchemeBench b(Device(8));
-    BBMgr_QMP_spBBM* sp =
-        Make(b, {{"BBM location Page within Block", 10}, {"BBM location Pages", 3},
-                 {"BBM location in Main Area", 100}, {"BBM bytes in Main Area", 3}});
+    BBMgr_QMP_spBBM* sp = Make(b, {{"BBM location Page within Block", 10},
+                                   {"BBM location Pages", 3},
+                                   {"BBM location in Main Area", 100},
+                                   {"BBM bytes in Main Area", 3}});
     int page = -1;
     EXPECT_EQ(Query(sp, 2, &page),
               (std::map<uint32_t, uint16_t>{{100, 0xFF00}, {101, 0xFF00}, {102, 0xFF00}}));
@@ -96,8 +99,13 @@ TEST(SpBBM, ValuesBeyondTheirLimitsKeepTheDefaults) {
     uint16_t start, pages, offset, bytes;
   };
   const Case cases[] = {
-      {{{"BBM location Page within Block", 64}, {"BBM location in Main Area", 2048},
-        {"BBM bytes in Main Area", 2049}}, 0, 2, 0, 1},
+      {{{"BBM location Page within Block", 64},
+        {"BBM location in Main Area", 2048},
+        {"BBM bytes in Main Area", 2049}},
+       0,
+       2,
+       0,
+       1},
       // 5 pages from page 60 would run past the block.
       {{{"BBM location Page within Block", 60}, {"BBM location Pages", 5}}, 60, 2, 0, 1},
       {{{"BBM location Pages", 0}}, 0, 0, 0, 1},

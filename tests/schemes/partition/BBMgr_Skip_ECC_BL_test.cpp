@@ -24,7 +24,8 @@ void ReferenceEcc(const uint8_t* d, uint8_t out[3]) {
   for (int x = 0; x < 256; ++x) {
     uint8_t v = 0;
     for (int b = 0; b < 8; ++b)
-      if (x & (1 << b)) v ^= uint8_t(0x40 | (b % 2 == 0 ? 0x01 : 0x02) | (b & 2 ? 0x08 : 0x04) | (b & 4 ? 0x20 : 0x10));
+      if (x & (1 << b))
+        v ^= uint8_t(0x40 | (b % 2 == 0 ? 0x01 : 0x02) | (b & 2 ? 0x08 : 0x04) | (b & 4 ? 0x20 : 0x10));
     t[x] = v;
   }
   uint8_t c = 0, l1 = 0, l0 = 0;

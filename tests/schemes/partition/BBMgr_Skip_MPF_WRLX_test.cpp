@@ -109,7 +109,11 @@ TEST(Wrlx, RefusedJobs) {
     const char* msg;
   };
   const Case cases[] = {
-      {"attribute", {{0, 99, 90}}, "QMP Partition 3 Attribute", 16896, 553,
+      {"attribute",
+       {{0, 99, 90}},
+       "QMP Partition 3 Attribute",
+       16896,
+       553,
        "Missing parameter: QMP Partition 3 Attribute"},
       {"end", {{0, 4096, 90}}, nullptr, 16896, 553, "Partition End Address exceeds device size."},
       {"length", {{4000, 4095, 200}}, nullptr, 16896, 553, "Partition Length is invalid value."},
@@ -142,7 +146,8 @@ TEST(Wrlx, AListLongerThanItsPageFailsTheSocket) {
   bad[3] = 0x2;
   b.SetBadBlocks(bad);
   b.PowerUp();
-  EXPECT_TRUE(Logged(b.host(), "Bad block list of 1021 blocks exceeds the 1020 a list page holds on DUT4 \n"));
+  EXPECT_TRUE(
+      Logged(b.host(), "Bad block list of 1021 blocks exceeds the 1020 a list page holds on DUT4 \n"));
   ASSERT_TRUE(testsupport::OneFailureOn(b.host().failures, 0x1));
   b.Program();
   EXPECT_EQ(b.DevicePage(0, 0, 0), nullptr);  // the failed socket left out

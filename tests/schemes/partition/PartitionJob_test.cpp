@@ -75,7 +75,8 @@ TEST(PartitionJob, LengthBeyondThePartitionIsRefused) {
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(id) + "\n" + attributes + PartitionFeatures({{0, 0, 4}}));
+"Bad block handling type" = )" + std::to_string(id) + "\n" +
+                                                           attributes + PartitionFeatures({{0, 0, 4}}));
     EXPECT_EQ(r.exit_code(), 2);
     EXPECT_TRUE(jobtest::Has(r.error, "module error 553")) << r.error;
     EXPECT_TRUE(jobtest::Has(r.error, "Partition 1 length 4 exceeds its 1 blocks.")) << r.error;

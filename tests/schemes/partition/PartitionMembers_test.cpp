@@ -85,9 +85,9 @@ std::string ArrayName(const char* const* a) {
   const struct {
     const char* const* array;
     const char* name;
-  } known[] = {{qmp::kStartNames, "kStartNames"},       {qmp::kEndNames, "kEndNames"},
-               {qmp::kLengthNames, "kLengthNames"},     {qmp::kMmpStartNames, "kMmpStartNames"},
-               {qmp::kMmpEndNames, "kMmpEndNames"},     {qmp::kMmpLengthNames, "kMmpLengthNames"}};
+  } known[] = {{qmp::kStartNames, "kStartNames"},   {qmp::kEndNames, "kEndNames"},
+               {qmp::kLengthNames, "kLengthNames"}, {qmp::kMmpStartNames, "kMmpStartNames"},
+               {qmp::kMmpEndNames, "kMmpEndNames"}, {qmp::kMmpLengthNames, "kMmpLengthNames"}};
   for (const auto& k : known)
     if (a == k.array) return k.name;
   return a ? "other" : "null";
@@ -111,13 +111,15 @@ std::string FixedText(const qmp::FixedMarks& f) {
 std::string MarksText(const qmp::MarkTable& t) {
   const auto n = [](uint32_t v) { return v == qmp::kSpareEntries ? std::string("spare") : Num(v); };
   std::string s;
-  if (t.kind == qmp::MarkTable::kNone) s = "None()";
+  if (t.kind == qmp::MarkTable::kNone)
+    s = "None()";
   else if (t.kind == qmp::MarkTable::kFixed)
     s = "Fixed(" + FixedText(t.narrow) + ", " + FixedText(t.wide) + ")";
   else if (t.ByMainArea())
     s = "TemplateByMainArea(" + n(t.by_main[0]) + "," + n(t.by_main[1]) + "," + n(t.by_main[2]) + "," +
         n(t.by_main[3]) + ")";
-  else s = "Template(" + Num(t.entries) + ")";
+  else
+    s = "Template(" + Num(t.entries) + ")";
   if (t.offer == qmp::MarkOffer::kPagesUpTo512Words) s += ".Offered(kPagesUpTo512Words)";
   if (t.offer == qmp::MarkOffer::kPagesAbove512Words) s += ".Offered(kPagesAbove512Words)";
   return s;
@@ -209,36 +211,29 @@ TEST(PartitionMembers, QmpMapMembersChangesFromTheTemplate) {
        "names=Names(kMmpStartNames,kMmpEndNames,kMmpLengthNames) main_sizes=any marks=Fixed(Entries(225)."
        "EndAt(224).MarksAt({0,90}), Entries(113).EndAt(112).MarksAt({0,45}))",
        ""},
-      {"86 QX410 Broadcom", BBMgr_QX410_Broadcom::kMapRules,
-       "main_sizes=any marks=None()",
+      {"86 QX410 Broadcom", BBMgr_QX410_Broadcom::kMapRules, "main_sizes=any marks=None()",
        "failure=kNotEnoughOnDut"},
       {"243 MBBS MPF", BBMgr_MBBS_MPF::kMapRules, "", ""},
       {"249 MBBS MPF BCH4", BBMgr_MBBS_MPF_BCH4::kMapRules, "marks=None()", ""},
-      {"153 SkipMPF MLC", BBMgr_SkipMPF_MLC::kMapRules,
-       "main_sizes=any marks=Template(64)",
+      {"153 SkipMPF MLC", BBMgr_SkipMPF_MLC::kMapRules, "main_sizes=any marks=Template(64)",
        "failure=kNotEnoughOnDut"},
       {"311 Skip BCH4", BBMgr_Skip_BCH4::kMapRules, "main_sizes=any marks=None()", ""},
       {"261 Skip ECC BL", BBMgr_Skip_ECC_BL::kMapRules, "marks=None()", ""},
       {"217 Skip MPF OMAP", BBMgr_Skip_MPF_OMAP::kMapRules,
-       "main_sizes=any marks=TemplateByMainArea(16,64,224,0)",
-       ""},
+       "main_sizes=any marks=TemplateByMainArea(16,64,224,0)", ""},
       {"237 Skip MPF WRLX", BBMgr_MPF_WLRX::kMapRules,
-       "check=kStartAndLengthInSize main_sizes=any marks=None()",
-       "failure=kNotEnoughOnDut"},
+       "check=kStartAndLengthInSize main_sizes=any marks=None()", "failure=kNotEnoughOnDut"},
       {"259 Skip MixedECC", BBMgr_Skip_MixedECC::kMapRules, "marks=None()", ""},
       {"295 Skip 3ByteSAMECC", BBMgr_Skip_With_3ByteSAMECC::kMapRules,
        "names=NameFormats(\"QMP Partition %d Start\", \"QMP Partition %d End\", \"QMP Partition %d "
        "Length\") main_sizes=any marks=TemplateByMainArea(spare,spare,spare,0)",
        ""},
-      {"190 TorvikMPF", BBMgr_TorvikMPF::kMapRules,
-       "main_sizes=any marks=Template(64)",
+      {"190 TorvikMPF", BBMgr_TorvikMPF::kMapRules, "main_sizes=any marks=Template(64)",
        "failure=kNotEnoughOnDut"},
-      {"221 TorvikMPF V2", BBMgr_TorvikMPF_V2::kMapRules,
-       "main_sizes=any marks=Template(64)",
+      {"221 TorvikMPF V2", BBMgr_TorvikMPF_V2::kMapRules, "main_sizes=any marks=Template(64)",
        "failure=kNotEnoughOnDut"},
       {"154 ZoltaPVQMPF", BBMgr_ZoltaPVQMPF::kMapRules,
-       "main_sizes=any marks=TemplateByMainArea(spare,spare,spare,0)",
-       ""},
+       "main_sizes=any marks=TemplateByMainArea(spare,spare,spare,0)", ""},
       {"265 Pellion", BBMgr_Pellion::kMapRules,
        "names=NameFormats(\"QMP Partition %d Start\", \"QMP Partition %d End\", \"QMP Partition %d "
        "Length\") main_sizes=any marks=TemplateByMainArea(spare,spare,spare,0)",
@@ -262,10 +257,8 @@ TEST(PartitionMembers, QmpMapMembersChangesFromTheTemplate) {
        "failure=kNotEnoughOnDut"},
       {"313 NewPLK", BBMgr_NewPLK::kMapRules, "end_rule=kUpToDevice", ""},
       {"308 VEXA", BBMgr_VEXA_MPF_BBT2::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=TemplateByMainArea(spare,spare,spare,0)",
-       ""},
-      {"GMPF family", BBMgr_GMPF_Xilinx_ECC_BBT::kMapRules,
-       "end_rule=kUpToDevice",
+       "end_rule=kUpToDevice main_sizes=any marks=TemplateByMainArea(spare,spare,spare,0)", ""},
+      {"GMPF family", BBMgr_GMPF_Xilinx_ECC_BBT::kMapRules, "end_rule=kUpToDevice",
        "failure=kNotEnoughOnDut"},
       {"227 QJ BBT", BBMgr_QJ_BBT::kMapRules,
        "end_rule=kUpToDevice check=kStartAndLength list=DataOnly() main_sizes=any marks=None()",
@@ -273,24 +266,18 @@ TEST(PartitionMembers, QmpMapMembersChangesFromTheTemplate) {
       {"244 QJ BBT MPF", BBMgr_QJ_BBT_MPF::kMapRules,
        "end_rule=kUpToDevice check=kStartAndLength list=DataOnly() main_sizes=any marks=None()",
        "failure=kNotEnoughOnDut"},
-      {"272 QJ V2", BBMgr_Skip_QJ_BBT_MPF_V2::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=None()",
+      {"272 QJ V2", BBMgr_Skip_QJ_BBT_MPF_V2::kMapRules, "end_rule=kUpToDevice main_sizes=any marks=None()",
        "failure=kNotEnoughOnDut"},
       {"303 QJ V2 2PBBT", BBMgr_Skip_QJ_BBT_MPF_V2_2PBBT::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=None()",
-       "failure=kNotEnoughOnDut"},
+       "end_rule=kUpToDevice main_sizes=any marks=None()", "failure=kNotEnoughOnDut"},
       {"309 QJ BCH4", BBMgr_Skip_QJ_BBT_MPF_BCH4::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=None()",
-       "failure=kNotEnoughOnDut"},
+       "end_rule=kUpToDevice main_sizes=any marks=None()", "failure=kNotEnoughOnDut"},
       {"314 QJ BCH8", BBMgr_Skip_QJ_BBT_MPF_BCH8::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=None()",
-       "failure=kNotEnoughOnDut"},
-      {"319 STM", BBMgr_Skip_BBT_MPF_BCH18_STM::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=None()",
+       "end_rule=kUpToDevice main_sizes=any marks=None()", "failure=kNotEnoughOnDut"},
+      {"319 STM", BBMgr_Skip_BBT_MPF_BCH18_STM::kMapRules, "end_rule=kUpToDevice main_sizes=any marks=None()",
        "failure=kNotEnoughOnDut"},
       {"323 HCC", BBMgr_Skip_BBT_MPF_HD62ECC_HCC::kMapRules,
-       "end_rule=kUpToDevice main_sizes=any marks=None()",
-       "failure=kNotEnoughOnDut"},
+       "end_rule=kUpToDevice main_sizes=any marks=None()", "failure=kNotEnoughOnDut"},
   };
   desctest::ExpectRows(members, [](const qmp::QmpMapRules& r) { return List(r); });
 }
@@ -303,12 +290,10 @@ TEST(PartitionMembers, V21MembersChangesFromTheTemplate) {
     const char* texts;
   } members[] = {
       {"115 QMP v2.1", BBMgr_QualcommMPF_21::kV21Rules, "", ""},
-      {"316 MaxBB", BBMgr_QualcommMPF_21_MaxBB::kV21Rules,
-       "active_sockets_only=true",
+      {"316 MaxBB", BBMgr_QualcommMPF_21_MaxBB::kV21Rules, "active_sockets_only=true",
        "failure=\"Not enough blocks in partition %d on Skt%d \\n\""},
       {"306 MultiFormat", BBMgr_QualcommMultiFormat_21::kV21Rules,
-       "offset_blocks_less=1 length_mask=0x7FFFFFFF",
-       "log_values=true"},
+       "offset_blocks_less=1 length_mask=0x7FFFFFFF", "log_values=true"},
       {"298 BB Limitation", BBMgr_QMP_v21_En_with_BB_Limitation::kV21Rules, "fixed_data_offset=0x42000", ""},
       {"182 PK R714", BBMgr_PK_R714_04::kV21Rules, "wide_mark_halved=false", ""},
   };
@@ -324,11 +309,9 @@ TEST(PartitionMembers, UbiMembersChangesFromTheTemplate) {
   } members[] = {
       {"282 UBIFS", BBMgr_UBIFSMPF::kUbiRules, "", ""},
       {"260 K7XX", BBMgr_K7XX_UBIFS::kUbiRules,
-       "prepared=kImage2112 delivery=kBlankTest cut=false fixed_geometry=true",
-       "dtor"},
+       "prepared=kImage2112 delivery=kBlankTest cut=false fixed_geometry=true", "dtor"},
       {"253 VR4410E", BBMgr_VR4410E_MICRON_UBI::kUbiRules,
-       "prepared=kVr4410e delivery=kBlankTest cut=false zero_block=true fixed_geometry=true",
-       "dtor"},
+       "prepared=kVr4410e delivery=kBlankTest cut=false zero_block=true fixed_geometry=true", "dtor"},
       {"250 ZOLTA", BBMgr_ZOLTAUBI::kUbiRules, "prepared=kZolta delivery=kBlankTest cut=false", "dtor"},
   };
   desctest::ExpectRows(members, [](const ubi::UbiRules& r) { return List(r); });

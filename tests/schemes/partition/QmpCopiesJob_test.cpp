@@ -41,13 +41,17 @@ TEST_P(QmpCopiesJob, PartitionsLandOnEachSocketsGoodBlocks) {
   for (uint32_t unit : {0u, 5u, 52u, 53u}) mark[2048 + unit] = 0x00;
   WriteDump(dir + "/s1.bin", 3, {{2, 0, mark}});
   WriteDump(dir + "/s2.bin", 12, {{11, 0, mark}});
-  const nandjob::RunResult r = RunText(dir, R"(
+  const nandjob::RunResult r = RunText(
+      dir,
+      R"(
 image = "image.bin"
 operations = ["program", "verify"]
 window_blocks = 5
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" +
-      PartitionFeatures({{1, 9, 4}, {10, 19, 4}}, std::string(c.prefix) + " Partition", c.partitions) + R"(
+"Bad block handling type" = )" +
+          std::to_string(c.id) + "\n" +
+          PartitionFeatures({{1, 9, 4}, {10, 19, 4}}, std::string(c.prefix) + " Partition", c.partitions) +
+          R"(
 [socket.1]
 initial = "s1.bin"
 [socket.2]
@@ -65,19 +69,20 @@ initial = "s2.bin"
   ExpectBlocksErased(s4, {0, 6, 15}, "socket 4");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, QmpCopiesJob,
-    ::testing::Values(CopyJobCase{105, "Marvell File System", "QMP", 16},
-                      CopyJobCase{136, "Infinion Multiple Partitions style", "IMP", 16},
-                      CopyJobCase{190, "Torvik Multiple Partition style", "QMP", 16},
-                      CopyJobCase{217, "Qualcomm Multiple Partition style", "QMP", 16},
-                      CopyJobCase{221, "Torvik Multiple Partition V2 style", "QMP", 16},
-                      CopyJobCase{283, "Marvell Multiple Partition style", "MMP", 16},
-                      CopyJobCase{154, "Zolta Multiple Partition style", "QMP", 16},
-                      CopyJobCase{265, "BBM_Pellion", "QMP", 256},
-                      CopyJobCase{276, "BBM_Pellion_UBI", "QMP", 256},
-                      CopyJobCase{295, "Skip With 3ByteSAMECC", "QMP", 16},
-                      CopyJobCase{311, "Skip BCH4", "QMP", 16}),
-    [](const ::testing::TestParamInfo<CopyJobCase>& i) { return "Id" + std::to_string(i.param.id); });
+INSTANTIATE_TEST_SUITE_P(Classes, QmpCopiesJob,
+                         ::testing::Values(CopyJobCase{105, "Marvell File System", "QMP", 16},
+                                           CopyJobCase{136, "Infinion Multiple Partitions style", "IMP", 16},
+                                           CopyJobCase{190, "Torvik Multiple Partition style", "QMP", 16},
+                                           CopyJobCase{217, "Qualcomm Multiple Partition style", "QMP", 16},
+                                           CopyJobCase{221, "Torvik Multiple Partition V2 style", "QMP", 16},
+                                           CopyJobCase{283, "Marvell Multiple Partition style", "MMP", 16},
+                                           CopyJobCase{154, "Zolta Multiple Partition style", "QMP", 16},
+                                           CopyJobCase{265, "BBM_Pellion", "QMP", 256},
+                                           CopyJobCase{276, "BBM_Pellion_UBI", "QMP", 256},
+                                           CopyJobCase{295, "Skip With 3ByteSAMECC", "QMP", 16},
+                                           CopyJobCase{311, "Skip BCH4", "QMP", 16}),
+                         [](const ::testing::TestParamInfo<CopyJobCase>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 }  // namespace

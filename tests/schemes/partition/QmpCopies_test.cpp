@@ -31,8 +31,8 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 using testsupport::Range;
 
 namespace {
@@ -64,8 +64,7 @@ const Copy kCopies[] = {
 
 void Partitions(SchemeBench& b, const Copy& c, const std::vector<PartitionRow>& rows) {
   const std::string p = std::string(c.prefix) + " Partition %d ";
-  b.SetPartitions(rows, (p + "Start").c_str(), (p + "End").c_str(), (p + "Length").c_str(),
-                  c.partitions);
+  b.SetPartitions(rows, (p + "Start").c_str(), (p + "End").c_str(), (p + "Length").c_str(), c.partitions);
 }
 
 // Socket 1 has eleven bad blocks in partition 2, whose reserve is ten; the
@@ -116,8 +115,7 @@ TEST(QmpCopies, ProgramListsAndTheirCommits) {
     SchemeBench b;
     Partitions(b, c, rows);
     if (c.id == 221)
-      for (int p = 5; p <= 16; ++p)
-        b.SetFeature("QMP Partition " + std::to_string(p) + " validpagecnt", 0);
+      for (int p = 5; p <= 16; ++p) b.SetFeature("QMP Partition " + std::to_string(p) + " validpagecnt", 0);
     b.Build(c.id);
     std::set<uint32_t> gaps;
     for (uint32_t p = 0; p < 15; ++p)
@@ -152,8 +150,8 @@ TEST(QmpCopies, MarvellLeavesOutTheBlocksItDisablesWithoutACommit) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_EQ(b.Phys(1, 19), 20u);  // pushed onto partition 2's first block
   b.Program();
-  b.ExpectBlocksBlank({{kEveryDut, 0}, {kEveryDut, 1}, {0, 12}, {1, 13}, {kEveryDut, 19},
-                       {kEveryDut, 25}, {kEveryDut, 39}});
+  b.ExpectBlocksBlank(
+      {{kEveryDut, 0}, {kEveryDut, 1}, {0, 12}, {1, 13}, {kEveryDut, 19}, {kEveryDut, 25}, {kEveryDut, 39}});
   b.ExpectBlocksAt({{0, 2, 2}, {1, 4, 5}, {1, 11, 12}, {kEveryDut, 20, 20}, {3, 24, 24}});
   EXPECT_TRUE(b.host().failures.empty());
   EXPECT_TRUE(b.Verify().empty());
@@ -177,7 +175,7 @@ Geometry Page(uint32_t mainBytes, uint32_t spareBytes, uint8_t width = 8) {
 TEST(QmpCopies, SpecialMarkTablesOfEachCopy) {
   const uint16_t L = SPECIAL_BBMARK_LOW_AND, W = SPECIAL_BBMARK_WORD_AND;
   const std::map<std::string, uint32_t> valid3 = {{"Special BB Mark Valid", 1},
-                                                 {"Bad Block Marker Offset", 3}};
+                                                  {"Bad Block Marker Offset", 3}};
   const MarkCase cases[] = {
       {"Marvell 8-bit, features ignored", 105, Page(2048, 64), valid3, 7, {{0, L}, {5, L}}, true},
       {"Marvell 16-bit", 105, Page(2048, 64, 16), {}, 7, {{0, W}, {5, W}}, true},
@@ -233,19 +231,30 @@ TEST(QmpCopies, ConfigurationErrors) {
   };
   const Case cases[] = {
       {276, Page(1024, 32), {}, "Page Size is not supported"},
-      {265, Geometry::ThisBuild(), {{"QMP Partition 256 Start", U}},
+      {265,
+       Geometry::ThisBuild(),
+       {{"QMP Partition 256 Start", U}},
        "Missing parameter: QMP Partition 256 Start"},
-      {136, Geometry::ThisBuild(), {{"IMP Partition 16 End", U}},
-       "Missing parameter: IMP Partition 16 End"},
-      {283, Geometry::ThisBuild(), {{"MMP Partition 2 Length", U}},
+      {136, Geometry::ThisBuild(), {{"IMP Partition 16 End", U}}, "Missing parameter: IMP Partition 16 End"},
+      {283,
+       Geometry::ThisBuild(),
+       {{"MMP Partition 2 Length", U}},
        "Missing parameter: MMP Partition 2 Length"},
-      {190, Geometry::ThisBuild(), {{"QMP Partition 1 End", 4096}},
+      {190,
+       Geometry::ThisBuild(),
+       {{"QMP Partition 1 End", 4096}},
        "Partition End Address exceeds device size."},
-      {221, Geometry::ThisBuild(), {{"QMP Partition 5 validpagecnt", U}},
+      {221,
+       Geometry::ThisBuild(),
+       {{"QMP Partition 5 validpagecnt", U}},
        "Missing parameter: QMP Partition 5 validpagecnt"},
-      {154, Geometry::ThisBuild(), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}},
+      {154,
+       Geometry::ThisBuild(),
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}},
        "Bad Block Marker Offset 63 is outside the spare area (64 units, 64 entries)."},
-      {217, Page(512, 16), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 15}},
+      {217,
+       Page(512, 16),
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 15}},
        "Bad Block Marker Offset 15 is outside the spare area (16 units, 16 entries)."},
   };
   for (const Case& c : cases) {
@@ -366,8 +375,7 @@ TEST(QmpCopies, PellionPartitionTwoFiftySixAndItsCommits) {
   std::vector<PartitionRow> rows;
   for (uint32_t p = 0; p < 255; ++p) rows.push_back({p * 10, p * 10 + 9, 8});
   rows.push_back({2550, 4095, 1350});  // data end 3900
-  b.SetPartitions(rows, "QMP Partition %d Start", "QMP Partition %d End",
-                  "QMP Partition %d Length", 256);
+  b.SetPartitions(rows, "QMP Partition %d Start", "QMP Partition %d End", "QMP Partition %d Length", 256);
   b.Build(265);
   EXPECT_EQ(b.host().commits, 256);
   const auto& disabled = b.host().disabled[1];

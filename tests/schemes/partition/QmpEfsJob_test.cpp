@@ -19,14 +19,15 @@ struct JobCase {
   uint32_t bad;                  // bad block of socket 2
   std::vector<BlockAt> socket2;  // layout rows of socket 2's dump
   std::vector<BlockAt> socket1;
-  bool dumps = true;             // the layout lies in the first blocks
+  bool dumps = true;  // the layout lies in the first blocks
 };
 
 void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name << " (scheme " << c.id << ")"; }
 
 std::string Efs(uint32_t code, uint32_t image, uint32_t device) {
-  return "\"EFS: Boot/Code Partition Size\" = " + std::to_string(code) + "\n\"EFS: Image Start block\" = " +
-         std::to_string(image) + "\n\"EFS: Device Start block\" = " + std::to_string(device) + "\n";
+  return "\"EFS: Boot/Code Partition Size\" = " + std::to_string(code) +
+         "\n\"EFS: Image Start block\" = " + std::to_string(image) +
+         "\n\"EFS: Device Start block\" = " + std::to_string(device) + "\n";
 }
 
 std::vector<JobCase> Cases() {
@@ -36,13 +37,26 @@ std::vector<JobCase> Cases() {
       {"efs6280", 56, Efs(4, 6, 8), 10, noGap, 8, {{2, 2}, {6, 9}, {9, 12}}, {{6, 8}}},
       {"efsskip", 43, Efs(4, 6, 8), 10, noGap, 2, {{2, 3}, {3, 4}, {6, 8}}, {{3, 3}, {6, 8}}},
       {"mlc", 153, PartitionFeatures({{0, 9, 8}}), 8, nullptr, 3, {{2, 2}, {3, 4}, {7, 8}}, {{3, 3}}},
-      {"mixedecc", 259, PartitionFeatures({{0, 3, 2}, {4, 9, 4}}), 8,
-       [](uint32_t b) { return b < 2 || b >= 4; }, 5, {{1, 1}, {4, 4}, {5, 6}, {7, 8}}, {{5, 5}}},
+      {"mixedecc",
+       259,
+       PartitionFeatures({{0, 3, 2}, {4, 9, 4}}),
+       8,
+       [](uint32_t b) { return b < 2 || b >= 4; },
+       5,
+       {{1, 1}, {4, 4}, {5, 6}, {7, 8}},
+       {{5, 5}}},
       // Window block L is device block L ^ 0xFE0 on this device.
       {"xor", 86, PartitionFeatures({{0, 4095, 4000}}), 4, nullptr, 4065, {}, {}, false},
       // The boot page's codes start at spare byte 0, where the data file's marks
       // are checked.
-      {"eccbl", 261, "\"Check BB Marker In DataFile\" = 0\n" + PartitionFeatures({{0, 4095, 4000}}), 3, nullptr, 1, {{1, 2}, {2, 3}}, {{1, 1}}},
+      {"eccbl",
+       261,
+       "\"Check BB Marker In DataFile\" = 0\n" + PartitionFeatures({{0, 4095, 4000}}),
+       3,
+       nullptr,
+       1,
+       {{1, 2}, {2, 3}},
+       {{1, 1}}},
   };
 }
 
@@ -58,9 +72,11 @@ image = "image.bin"
 operations = ["program", "verify"]
 window_blocks = 4
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" +
+                             std::to_string(c.id) + "\n" + c.features + R"(
 [socket.2]
-bad_blocks = [)" + std::to_string(c.bad) + "]\n";
+bad_blocks = [)" + std::to_string(c.bad) +
+                             "]\n";
     nandjob::RunOptions opt;
     if (!c.dumps) opt.out_dir = "";
     const nandjob::RunResult r = c.dumps ? jobtest::RunText(dir, text) : [&] {

@@ -39,8 +39,7 @@ TEST(PartitionWalk, OnePartitionOverAnAscendingList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint32_t> map(10, U);
-    qmp::PartitionWalk(map.data(), 10, c.bad.data(), uint32_t(c.bad.size()), c.start, c.end,
-                       c.past_end);
+    qmp::PartitionWalk(map.data(), 10, c.bad.data(), uint32_t(c.bad.size()), c.start, c.end, c.past_end);
     EXPECT_EQ(map, c.map);
     EXPECT_EQ(qmp::BadBlocksInside(c.bad.data(), uint32_t(c.bad.size()), c.start, c.end),
               uint32_t(std::count_if(c.bad.begin(), c.bad.end(),
@@ -63,7 +62,9 @@ TEST(PartitionWalk, SocketMapFromArraysKeptElsewhere) {
   std::vector<uint32_t> map(16, 0), inside(3, 99);
   std::vector<std::pair<uint32_t, uint32_t>> checked;
   qmp::SocketMapBuild(parts, bad, 3, 16, /*identityFill=*/false, /*mapPastEnd=*/false, map.data(),
-                      inside.data(), [&](uint32_t p, uint32_t n) { checked.push_back({p, n}); });
+                      inside.data(), [&](uint32_t p, uint32_t n) {
+                        checked.push_back({p, n});
+                      });
   EXPECT_EQ(checked, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 2}, {2, 1}}));
   EXPECT_EQ(inside, (std::vector<uint32_t>{2, 0, 1}));
   const uint32_t U = qmp::kUnmapped;

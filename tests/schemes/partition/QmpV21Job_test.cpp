@@ -37,16 +37,19 @@ image = "image.bin"
 operations = ["program", "verify"]
 window_blocks = 5
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + R"(
+"Bad block handling type" = )" +
+                    std::to_string(c.id) + R"(
 "QMP Max Partitions" = 2
-"QMP Data Offset" = )" + std::to_string(c.offset_blocks * kBlock) + R"(
+"QMP Data Offset" = )" +
+                    std::to_string(c.offset_blocks * kBlock) + R"(
 "QMP Partition 0 Start" = 0
 "QMP Partition 0 End" = 5
 "QMP Partition 0 Length" = 3
 "QMP Partition 1 Start" = 6
 "QMP Partition 1 End" = 11
 "QMP Partition 1 Length" = 3
-)" + (c.id == 316 ? "\"QMP Partition 0 Attribute\" = 5\n\"QMP Partition 1 Attribute\" = 5\n" : "") + R"(
+)" + (c.id == 316 ? "\"QMP Partition 0 Attribute\" = 5\n\"QMP Partition 1 Attribute\" = 5\n" : "") +
+                    R"(
 [socket.1]
 bad_blocks = [1]
 [socket.2]
@@ -57,8 +60,9 @@ bad_blocks = [8]
   // 182 lays partition 0 one to one: image block 3 is on no block of socket
   // 1's device, and the job says so.
   EXPECT_EQ(r.exit_code(), c.id == 182 ? 1 : 0);
-  EXPECT_EQ(AnyHas(r.warnings, "program: socket 1: image block 3 holding data reached no block of its device"),
-            c.id == 182);
+  EXPECT_EQ(
+      AnyHas(r.warnings, "program: socket 1: image block 3 holding data reached no block of its device"),
+      c.id == 182);
   EXPECT_TRUE(Has(ReadText(dir + "/out/eventlog.txt"), std::string("Bad blocking scheme = ") + c.name));
   const auto s1 = SocketDump(dir, 1), s2 = SocketDump(dir, 2), s3 = SocketDump(dir, 3);
   // Image blocks 2..4 (partition 0) and 8..10 (partition 1).
@@ -75,15 +79,16 @@ bad_blocks = [8]
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, QmpV21Job,
-    ::testing::Values(V21JobCase{115, "Qualcomm Multiple Partition v2.1", 2},
-                      V21JobCase{266, "QMP v2.1 Enhance", 2},
-                      V21JobCase{293, "QMP with Partial OOB Region", 2},
-                      V21JobCase{182, "Pelvantiko R714 0.4", 2},
-                      V21JobCase{298, "QMP v21 En with BB Limitation", 0},
-                      V21JobCase{306, "Qualcomm Multi PartFormat 2.1", 3},
-                      V21JobCase{316, "QMP v2.1 with Max Bad Blocks", 2}),
-    [](const ::testing::TestParamInfo<V21JobCase>& i) { return "Id" + std::to_string(i.param.id); });
+INSTANTIATE_TEST_SUITE_P(Classes, QmpV21Job,
+                         ::testing::Values(V21JobCase{115, "Qualcomm Multiple Partition v2.1", 2},
+                                           V21JobCase{266, "QMP v2.1 Enhance", 2},
+                                           V21JobCase{293, "QMP with Partial OOB Region", 2},
+                                           V21JobCase{182, "Pelvantiko R714 0.4", 2},
+                                           V21JobCase{298, "QMP v21 En with BB Limitation", 0},
+                                           V21JobCase{306, "Qualcomm Multi PartFormat 2.1", 3},
+                                           V21JobCase{316, "QMP v2.1 with Max Bad Blocks", 2}),
+                         [](const ::testing::TestParamInfo<V21JobCase>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 }  // namespace

@@ -32,7 +32,8 @@ void EfsFeatures(SchemeBench& b, const Efs& e) {
 
 // Expected physical blocks of logical blocks first.. on one DUT.
 void ExpectMap(SchemeBench& b, int dut, uint32_t first, const std::vector<uint32_t>& phys) {
-  for (uint32_t i = 0; i < phys.size(); ++i) EXPECT_EQ(b.Phys(dut, first + i), phys[i]) << "DUT " << dut << " logical " << first + i;
+  for (uint32_t i = 0; i < phys.size(); ++i)
+    EXPECT_EQ(b.Phys(dut, first + i), phys[i]) << "DUT " << dut << " logical " << first + i;
 }
 
 std::vector<uint32_t> Seq(uint32_t from, uint32_t n) {
@@ -112,17 +113,26 @@ TEST(QualcommEfs, SocketTests) {
       {43, {10, 20, 30}, {{30, 0x1}}, ""},
       // Padding 2: two bad blocks up to the device FS start pass, three fail.
       {9, {10, 12, 12}, {{3, 0x1}, {9, 0x2}, {11, 0x2}}, ""},
-      {9, {10, 12, 12}, {{3, 0x1}, {5, 0x1}, {8, 0x1}},
+      {9,
+       {10, 12, 12},
+       {{3, 0x1}, {5, 0x1}, {8, 0x1}},
        "There are too many bad blocks before the FS start on the device need:2 blocks of padding on DUT4 \n"},
-      {43, {10, 12, 12}, {{3, 0x1}, {5, 0x1}, {8, 0x1}},
+      {43,
+       {10, 12, 12},
+       {{3, 0x1}, {5, 0x1}, {8, 0x1}},
        "There are too many bad blocks before the FS start on the device need:2 blocks of padding on DUT4 \n"},
       // A bad device FS start block itself is charged to the padding.
       {43, {10, 12, 12}, {{3, 0x1}, {12, 0x1}}, ""},
-      {43, {10, 12, 12}, {{3, 0x1}, {5, 0x1}, {12, 0x1}},
+      {43,
+       {10, 12, 12},
+       {{3, 0x1}, {5, 0x1}, {12, 0x1}},
        "There are too many bad blocks before the FS start on the device need:2 blocks of padding on DUT4 \n"},
       // 6280 counts every bad block of the socket, the EFS area's too.
       {56, {10, 12, 12}, {{3, 0x1}, {40, 0x1}}, ""},
-      {56, {10, 12, 12}, {{3, 0x1}, {40, 0x1}, {41, 0x1}}, "Reserved block array too small, need:3 blocks on DUT4 \n"},
+      {56,
+       {10, 12, 12},
+       {{3, 0x1}, {40, 0x1}, {41, 0x1}},
+       "Reserved block array too small, need:3 blocks on DUT4 \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scheme " << c.id << " " << c.line);

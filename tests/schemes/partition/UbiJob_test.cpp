@@ -15,8 +15,8 @@ struct UbiJobCase {
   uint32_t id;
   std::vector<std::array<uint32_t, 5>> entries;  // LStart, LSize, PStart, PSize, UBI
   uint32_t image_blocks;
-  uint32_t first_extra;   // image block of the first extra block
-  uint32_t extra_phys;    // its device block on socket 1
+  uint32_t first_extra;  // image block of the first extra block
+  uint32_t extra_phys;   // its device block on socket 1
 };
 
 void PrintTo(const UbiJobCase& c, std::ostream* os) { *os << c.name << " (scheme " << c.id << ")"; }
@@ -97,6 +97,8 @@ bad_blocks = [3]
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, UbiJob, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<UbiJobCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<UbiJobCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

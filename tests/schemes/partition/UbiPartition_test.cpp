@@ -75,7 +75,7 @@ TEST(Ubi, HeaderPartitionsAndExtraBlocks) {
     for (uint32_t l = 1; l <= 10; ++l) EXPECT_EQ(b.Phys(0, l), l - 1);
     for (uint32_t l = 11; l <= 15; ++l) EXPECT_EQ(b.Phys(0, l), l + 9);
     for (uint32_t l = 16; l <= 25; ++l) EXPECT_EQ(b.Phys(0, l), l - 6);
-    EXPECT_EQ(b.Phys(1, 4), 4u);   // image block 4 goes past the bad block
+    EXPECT_EQ(b.Phys(1, 4), 4u);  // image block 4 goes past the bad block
     EXPECT_EQ(b.Phys(1, 16), 11u);
     EXPECT_EQ(b.Phys(1, 24), 19u);
     EXPECT_EQ(b.Phys(1, 25), kNone);  // no good block left in the partition
@@ -125,7 +125,9 @@ TEST(Ubi, ErasedDataBlockBecomesAnEmptyEraseblock) {
   }
 }
 
-Bytes Spare(const Bytes& page, uint32_t at, uint32_t n) { return Bytes(page.begin() + 2048 + at, page.begin() + 2048 + at + n); }
+Bytes Spare(const Bytes& page, uint32_t at, uint32_t n) {
+  return Bytes(page.begin() + 2048 + at, page.begin() + 2048 + at + n);
+}
 
 TEST(Ubi, GeneratedEraseCounterPages) {
   for (uint32_t id : {250u, 253u}) {
@@ -142,8 +144,9 @@ TEST(Ubi, GeneratedEraseCounterPages) {
     const Bytes page = *b.DevicePage(3, id == 250 ? 12 : 20, 0);
     const Bytes head(page.begin(), page.begin() + 28);
     if (id == 250) {
-      EXPECT_EQ(head, (Bytes{0x23, 0x49, 0x42, 0x55, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x00,
-                             0x00, 0x10, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78}));
+      EXPECT_EQ(head,
+                (Bytes{0x23, 0x49, 0x42, 0x55, 0,    0,    0,    1,    0,    0,    0,    0,    0,    0,
+                       0,    0,    0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78}));
       EXPECT_EQ(Bytes(page.begin() + 60, page.begin() + 64), (Bytes{0x10, 0x8A, 0x73, 0x48}));
       for (int i = 0; i < 4; ++i) {
         Bytes data(page.begin() + 512 * i, page.begin() + 512 * i + 512);
@@ -154,8 +157,9 @@ TEST(Ubi, GeneratedEraseCounterPages) {
         EXPECT_EQ(page[2048 + 16 * i + 8], 0xFF);
       }
     } else {
-      EXPECT_EQ(head, (Bytes{0x55, 0x42, 0x49, 0x23, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x08, 0x00,
-                             0x00, 0x00, 0x10, 0x00, 0x12, 0x34, 0x56, 0x78}));
+      EXPECT_EQ(head,
+                (Bytes{0x55, 0x42, 0x49, 0x23, 1,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                       0,    0,    0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x12, 0x34, 0x56, 0x78}));
       EXPECT_EQ(Bytes(page.begin() + 60, page.begin() + 64), (Bytes{0xF0, 0xEF, 0x31, 0x82}));
       for (int i = 0; i < 4; ++i) {
         Bytes code(13);
@@ -178,10 +182,12 @@ TEST(Ubi, Vr4410eBootRecordPerSocket) {
   b.Program();
   const Bytes page = *b.DevicePage(0, 0, 0);
   EXPECT_EQ(Bytes(page.begin(), page.begin() + 32),
-            (Bytes{0x53, 0x34, 0x35, 0x33, 0x1F, 0x0B, 0x0E, 0x0E, 0x0F, 0x0E, 0x00, 0x00, 0x33, 0x00, 0x00, 0x00,
-                   0x05, 0x03, 0x03, 0x01, 0x40, 0x40, 0x01, 0x01, 0x40, 0x02, 0x00, 0x00, 0x80, 0x0A, 0x00, 0x00}));
+            (Bytes{0x53, 0x34, 0x35, 0x33, 0x1F, 0x0B, 0x0E, 0x0E, 0x0F, 0x0E, 0x00,
+                   0x00, 0x33, 0x00, 0x00, 0x00, 0x05, 0x03, 0x03, 0x01, 0x40, 0x40,
+                   0x01, 0x01, 0x40, 0x02, 0x00, 0x00, 0x80, 0x0A, 0x00, 0x00}));
   EXPECT_EQ(Bytes(page.begin() + 32, page.begin() + 48), Bytes(16, 0xFF));
-  EXPECT_EQ(Bytes(page.begin() + 48, page.begin() + 60), (Bytes{0, 4, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(page.begin() + 48, page.begin() + 60),
+            (Bytes{0, 4, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   // Socket 1 without bad blocks: 8 * 64 and 40 * 64.
   b.ExpectPageBytes(1, 0, 0, 24, {0x00, 0x02, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00});
   for (uint32_t p = 1; p < 64; ++p) EXPECT_FALSE(b.Programmed(0, 0, p));
@@ -253,11 +259,19 @@ TEST(Ubi, HeadersThatDoNotFitAreRefused) {
       {0, kTwo, "Image Error: Number of Partitions set to 0."},
       {16, kTwo, "Image Error: Number of Partitions 16 exceeds 15."},
       {1, {{0, 40, 0, 50, 0}}, "Image Error: Partition 0 LStart 0 + LSize 40 exceeds the image (28 blocks)."},
-      {1, {{0, 10, 4090, 10, 0}}, "Image Error: Partition 0 PStart 4090 + PSize 10 exceeds the device (4096 blocks)."},
+      {1,
+       {{0, 10, 4090, 10, 0}},
+       "Image Error: Partition 0 PStart 4090 + PSize 10 exceeds the device (4096 blocks)."},
       {1, {{0, 10, 0, 5, 0}}, "Image Error: Partition 0 LSize 10 exceeds its PSize 5."},
-      {2, {{0, 5, 0, 10, 0}, {6, 5, 10, 10, 0}}, "Image Error: Partition 1 LStart 6 is not 5, the end of the partitions before it."},
-      {3, {{0, 5, 0, 10, 0}, {5, 0, 10, 10, 0}, {5, 5, 20, 10, 0}}, "Image Error: Partition 2 follows a partition of LSize 0."},
-      {2, {{0, 5, 0, 10, 0}, {5, 5, 9, 10, 0}}, "Image Error: Partition 1 PStart 9 lies inside the partition before it (to 9)."},
+      {2,
+       {{0, 5, 0, 10, 0}, {6, 5, 10, 10, 0}},
+       "Image Error: Partition 1 LStart 6 is not 5, the end of the partitions before it."},
+      {3,
+       {{0, 5, 0, 10, 0}, {5, 0, 10, 10, 0}, {5, 5, 20, 10, 0}},
+       "Image Error: Partition 2 follows a partition of LSize 0."},
+      {2,
+       {{0, 5, 0, 10, 0}, {5, 5, 9, 10, 0}},
+       "Image Error: Partition 1 PStart 9 lies inside the partition before it (to 9)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
@@ -287,7 +301,8 @@ Bytes UbinizedPeb0(const std::string& dir) {
   if (!f) return {};
   std::fputs("[vol]\nmode=ubi\nvol_id=0\nvol_type=dynamic\nvol_name=data\nvol_size=1MiB\n", f);
   std::fclose(f);
-  const std::string cmd = "ubinize -o '" + out + "' -p 128KiB -m 2048 -s 2048 -Q 305419896 '" + ini + "' >/dev/null 2>&1";
+  const std::string cmd =
+      "ubinize -o '" + out + "' -p 128KiB -m 2048 -s 2048 -Q 305419896 '" + ini + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   f = std::fopen(out.c_str(), "rb");
   if (!f) return {};
@@ -309,7 +324,7 @@ TEST(UbiReal, GeneratedHeadersMatchUbinize) {
     SchemeBench b(Geometry::ThisBuild(), 28);
     Header(b, id == 253 ? 3 : 2, id == 253 ? kVr : kTwo);
     std::copy(peb0.begin(), peb0.end(), b.ImagePage(id == 253 ? 2 : 1, 0));  // the partition's first PEB
-    std::copy(peb0.begin(), peb0.end(), b.ImagePage(0, 1));  // 260's prepared page
+    std::copy(peb0.begin(), peb0.end(), b.ImagePage(0, 1));                  // 260's prepared page
     b.Build(id);
     b.PowerUp();
     b.Program();

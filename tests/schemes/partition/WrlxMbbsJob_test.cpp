@@ -22,18 +22,21 @@ std::string Mbbs(const std::vector<std::array<uint32_t, 3>>& parts) {
   std::ostringstream f;
   for (size_t n = 0; n < parts.size(); ++n)
     f << "\"ALG_MBBS: Partition " << n << " Start\" = " << parts[n][0] << "\n\"ALG_MBBS: Partition " << n
-      << " Length\" = " << parts[n][1] << "\n\"ALG_MBBS: Partition " << n << " Size\" = " << parts[n][2] << "\n";
+      << " Length\" = " << parts[n][1] << "\n\"ALG_MBBS: Partition " << n << " Size\" = " << parts[n][2]
+      << "\n";
   return f.str();
 }
 
-nandjob::RunResult RunJob(const std::string& dir, uint32_t id, const std::string& features, const std::string& extra = "") {
+nandjob::RunResult RunJob(const std::string& dir, uint32_t id, const std::string& features,
+                          const std::string& extra = "") {
   return jobtest::RunText(dir, R"(
 image = "image.bin"
 operations = ["program", "verify"]
 window_blocks = 4
 )" + extra + R"(
 [features]
-"Bad block handling type" = )" + std::to_string(id) + "\n" + features + R"(
+"Bad block handling type" = )" + std::to_string(id) +
+                                   "\n" + features + R"(
 [socket.2]
 bad_blocks = [3, 9]
 )");
@@ -85,8 +88,9 @@ TEST(WrlxMbbsJob, Bch4TablesInTheTopBlocks) {
   const nandjob::RunResult r =
       // The tables low in the device, so that the dumps stay small.
       RunJob(dir, 249,
-          Mbbs({{0, 6, 9}, {9, 6, 8}}) + "\"MBBS BCH4: Blocks Group for U-Boot\" = 3\n\"BB-Table location\" = 20\n",
-          "pad_to_blocks = 4096\n");
+             Mbbs({{0, 6, 9}, {9, 6, 8}}) +
+                 "\"MBBS BCH4: Blocks Group for U-Boot\" = 3\n\"BB-Table location\" = 20\n",
+             "pad_to_blocks = 4096\n");
   ExpectPassed(r);
   const auto s2 = SocketDump(dir, 2);
   const auto table = jobtest::DumpPage(s2, 20, 0);

@@ -66,7 +66,8 @@ TEST(DaVinciBbt, TablePageOnTheImagePagePerSocket) {
     // the four groups of an erased row.
     const std::vector<uint8_t> ffGroup = {0x3F, 0x27, 0x56, 0xF5, 0x29, 0xD8, 0x61, 0xD9, 0x9D, 0x14};
     Page want(2112, 0xFF);
-    for (uint32_t at : {2054u, 2070u, 2086u, 2102u}) std::copy(ffGroup.begin(), ffGroup.end(), want.begin() + at);
+    for (uint32_t at : {2054u, 2070u, 2086u, 2102u})
+      std::copy(ffGroup.begin(), ffGroup.end(), want.begin() + at);
     EXPECT_EQ(*b.DevicePage(2, 63, 0), want);
     // Bad block 5: byte 1 loses bits 2 and 3 on DUT 0 only.
     EXPECT_EQ((*b.DevicePage(0, 63, 0))[1], 0xF3);
@@ -115,7 +116,8 @@ TEST(DaVinciBbt, RefusesOtherPagesAndFailsItsOwnScanStyle) {
     b.SetPartitions(kTiny);
     const auto e = ErrorOf([&] { b.Build(318); });
     EXPECT_EQ(e.code, 553u);
-    EXPECT_NE(e.msg.find("BBMgr_MPF_DaVinci_BBT does not take 64 blocks of 512 + 16-byte pages"), std::string::npos)
+    EXPECT_NE(e.msg.find("BBMgr_MPF_DaVinci_BBT does not take 64 blocks of 512 + 16-byte pages"),
+              std::string::npos)
         << e.msg;
   }
   // "bad block detection" 1: the table style reads nothing and every
@@ -264,7 +266,8 @@ TEST(DaVinci, BootSignature) {
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.msg, "Signature missing in image.");
     char line[80];
-    std::snprintf(line, sizeof line, "Image does not have proper Signature- %2X %2X %2X 9A!", c.b1, c.b2, c.b3);
+    std::snprintf(line, sizeof line, "Image does not have proper Signature- %2X %2X %2X 9A!", c.b1, c.b2,
+                  c.b3);
     EXPECT_TRUE(Logged(b.host(), line)) << line;
   }
   // The blank check asks page 0 through a window of erased pages of its

@@ -19,16 +19,16 @@ TEST(FlashBBT, HighestGoodBlocksWalksDownOverTheList) {
   const std::vector<Case> cases = {
       {{}, 4095, 4092, 2, {4095, 4094}},
       {{4095}, 4095, 4092, 2, {4094, 4093}},
-      {{4093, 4094, 4095}, 4095, 4092, 2, {4092}},         // one left: the caller fails the socket
+      {{4093, 4094, 4095}, 4095, 4092, 2, {4092}},                  // one left: the caller fails the socket
       {{10, 4000, 4095}, 4094, 4090, 4, {4094, 4093, 4092, 4091}},  // entries above top ignored
       {{3, 5}, 5, 0, 3, {4, 2, 1}},
-      {{0, 1}, 1, 0, 2, {}},                                // stops at the bottom, never wraps
+      {{0, 1}, 1, 0, 2, {}},  // stops at the bottom, never wraps
       {{7}, 7, 7, 1, {}},
   };
   for (const Case& c : cases) {
     uint32_t out[8] = {};
-    const uint32_t n = fbbt::HighestGoodBlocks(c.bad.data(), uint32_t(c.bad.size()), c.top, c.bottom,
-                                               c.want, out);
+    const uint32_t n =
+        fbbt::HighestGoodBlocks(c.bad.data(), uint32_t(c.bad.size()), c.top, c.bottom, c.want, out);
     EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.good) << "top " << c.top;
   }
 }

@@ -17,8 +17,8 @@ using bbmtest::SchemeBench;
 using gmpftest::TablePage;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 using gmpftest::ImxPage;
 using gmpftest::Template;
@@ -39,7 +39,7 @@ TEST(GmpfImxHamming, ImxEccTablePageOnTheImagesTemplate) {
   b.Build(173);
   b.SetBadBlocks(1, {6});  // socket 3
   b.SetBadBlocks(2, {25});
-  b.SetActiveDuts(0xB);     // DUT 2 is out of the job, and gets its page all the same
+  b.SetActiveDuts(0xB);  // DUT 2 is out of the job, and gets its page all the same
   ASSERT_FALSE(b.PowerUp().stop);
   const auto st = b.Program();
   EXPECT_EQ(st.preprog_blocks, 1u);
@@ -75,8 +75,9 @@ TEST(GmpfImxHamming, ImxEccSaysWhenItsTableBlockIsNotProgrammed) {
   SchemeBench b(gmpftest::Tiny2048(), 64);
   b.SetPartitions({{0, 29, 20}, {60, 63, 2}});
   b.Build(173);
-  EXPECT_TRUE(Logged(b.host(), "GMPF_NFC_IMX_ECC- BB-table block 63 is not programmed (partition 2): "
-                               "no BB-table is written"));
+  EXPECT_TRUE(Logged(b.host(),
+                     "GMPF_NFC_IMX_ECC- BB-table block 63 is not programmed (partition 2): "
+                     "no BB-table is written"));
   ASSERT_FALSE(b.PowerUp().stop);
   const auto st = b.Program();
   EXPECT_EQ(st.preprog_blocks, 0u);
@@ -129,7 +130,11 @@ TEST(GmpfImxHamming, PartitionChecksAndGeometry) {
   const std::vector<Case> cases = {
       {"173 length beyond the partition is not checked", 173, tiny, {{0, 9, 12}, {60, 63, 4}}, 0, ""},
       {"173 overlap", 173, tiny, {{0, 29, 20}, {29, 63, 4}}, 553, "Partition overlap."},
-      {"173 end below start", 173, tiny, {{0, 29, 20}, {40, 35, 4}}, 553,
+      {"173 end below start",
+       173,
+       tiny,
+       {{0, 29, 20}, {40, 35, 4}},
+       553,
        "Partition Start address exceeds end address."},
       {"173 no partition", 173, tiny, {}, 553, "No partition is used"},
       {"173 more blocks than its page holds", 173, gmpftest::Tiny2048(4096), kImxEcc, 553,
@@ -138,7 +143,11 @@ TEST(GmpfImxHamming, PartitionChecksAndGeometry) {
        "BBMgr_GMPF_NFC_IMX_ECC_BBT does not take 64 blocks of 2048 + 64-byte pages"},
       {"270 small pages", 270, gmpftest::Tiny512(), kImx27, 553,
        "BBMgr_GMPF_NFC_IMX27_BBT does not take 64 blocks of 512 + 16-byte pages"},
-      {"270 last partition into the reserved blocks", 270, tiny, {{0, 29, 20}, {30, 60, 25}}, 553,
+      {"270 last partition into the reserved blocks",
+       270,
+       tiny,
+       {{0, 29, 20}, {30, 60, 25}},
+       553,
        "There are no enough blocks for BBTs."},
       {"270 no partition", 270, tiny, {}, 553, "There are no enough blocks for BBTs."},
       {"257 length beyond size", 257, tiny, {{0, 29, 31}}, 553, "Partition length exceeds partition size."},
@@ -259,7 +268,8 @@ TEST(GmpfImxHamming, OnChipEccFromTheStartBlock) {
     b.SetPartitions({{0, 29, 20}, {40, 63, 10}});
     if (c.set) b.SetFeature("Internal ECC Starting Block #", c.start);
     b.Build(257);
-    for (const auto& a : c.answers) EXPECT_EQ(b.scheme()->QueryExpOnChipECCState(a.first), a.second) << a.first;
+    for (const auto& a : c.answers)
+      EXPECT_EQ(b.scheme()->QueryExpOnChipECCState(a.first), a.second) << a.first;
   }
 }
 

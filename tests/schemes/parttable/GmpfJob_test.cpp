@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "tests/schemes/SchemeJob.h"
 #include "devices/MTI_29F4G08ABADA_TSOP48_W7741.h"
 #include "loadmodule/lm_alg.h"
 #include "tests/devices/SkipTestDevices.h"
+#include "tests/schemes/SchemeJob.h"
 #include "tests/schemes/parttable/GmpfTestSupport.h"
 
 using namespace jobtest;
@@ -52,8 +52,8 @@ pad_to_blocks = 4096
 operations = ["program", "verify"]
 window_blocks = 64
 [features]
-"Bad block handling type" = )" + std::to_string(id) + "\n" + extra +
-         PartitionFeatures({{0, 9, 4}, {4092, 4095, 2}}) + R"(
+"Bad block handling type" = )" +
+         std::to_string(id) + "\n" + extra + PartitionFeatures({{0, 9, 4}, {4092, 4095, 2}}) + R"(
 [socket.1]
 bad_blocks = [2]
 [socket.3]
@@ -94,7 +94,8 @@ TEST(GmpfJob, ReferenceMembersWriteTheirTablesOnEverySocket) {
             std::copy(code.begin(), code.end(), want.begin() + c.code_at + 3 * k);
           }
         }
-        EXPECT_EQ(j.Page(s, mirror ? mirrorAt[s] : mainAt[s], 0), want) << "socket " << s << (mirror ? " mirror" : " main");
+        EXPECT_EQ(j.Page(s, mirror ? mirrorAt[s] : mainAt[s], 0), want)
+            << "socket " << s << (mirror ? " mirror" : " main");
       }
     }
     bool mapped = false;
@@ -165,15 +166,20 @@ TEST(GmpfJob, ImxHammingMembersOnHalfTheBlocks) {
       for (uint32_t pg = 4 * kPages; pg < last * kPages; ++pg) out.write(erased.data(), kPage);
       out.write(reinterpret_cast<const char*>(tmpl.data()), kPage);
     }
-    Job j = RunJob(dir, R"(
+    Job j = RunJob(dir,
+                   R"(
 image = "image.bin"
-pad_to_blocks = )" + std::to_string(c.dev->blocks) + R"(
+pad_to_blocks = )" + std::to_string(c.dev->blocks) +
+                       R"(
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + PartitionFeatures(c.parts) + R"(
+"Bad block handling type" = )" +
+                       std::to_string(c.id) + "\n" + PartitionFeatures(c.parts) + R"(
 [socket.2]
-bad_blocks = [)" + std::to_string(c.bad) + R"(]
-)", c.dev);
+bad_blocks = [)" + std::to_string(c.bad) +
+                       R"(]
+)",
+                   c.dev);
     ASSERT_TRUE(j.result.ran) << j.result.error;
     for (const auto& op : j.result.operations) EXPECT_EQ(op.result, 0) << op.name;
     for (int s : {1, 2}) {
@@ -203,7 +209,8 @@ operations = ["program", "verify"]
 [features]
 "Bad block handling type" = 257
 "Internal ECC Starting Block #" = 3
-)" + PartitionFeatures({{0, 9, 6}}) + R"(
+)" + PartitionFeatures({{0, 9, 6}}) +
+                          R"(
 [socket.4]
 bad_blocks = [1]
 )");
@@ -234,17 +241,20 @@ TEST(GmpfJob, Mpc8313MemberOnSmallPages) {
     for (uint32_t b : {1u, 255u}) dump[size_t(b) * kBlk + 512 + 5] = 0x00;
     std::ofstream(dir + "/s2.bin", std::ios::binary).write(dump.data(), std::streamsize(dump.size()));
   }
-  Job j = RunJob(dir, R"(
+  Job j = RunJob(dir,
+                 R"(
 image = "image.bin"
 pad_to_blocks = 256
 operations = ["program", "verify"]
 [features]
 "Bad block handling type" = 291
 "BB: max allowed" = 8
-)" + PartitionFeatures({{0, 9, 3}, {250, 255, 2}}) + R"(
+)" + PartitionFeatures({{0, 9, 3}, {250, 255, 2}}) +
+                     R"(
 [socket.2]
 initial = "s2.bin"
-)", &kSmallPage);
+)",
+                 &kSmallPage);
   ASSERT_TRUE(j.result.ran) << j.result.error;
   EXPECT_EQ(j.result.exit_code(), 0);
   for (int s : {1, 2}) {

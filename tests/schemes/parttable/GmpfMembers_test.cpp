@@ -125,10 +125,8 @@ struct Member {
 TEST(GmpfMembers, EachMembersChangesFromTheTemplate) {
   const Member members[] = {
       {"289 Xilinx", BBMgr_GMPF_Xilinx_ECC_BBT::kGmpf,
-       "geometry=Pages(2048,64,8192) page.sig=At(2056) page.ff_after=2",
-       "class_name banner geometry_needs"},
-      {"291 MPC8313", BBMgr_GMPF_MPC8313_ECC_BBT::kGmpf,
-       "geometry=Pages(512,16,2048) page.sig=At(523)",
+       "geometry=Pages(2048,64,8192) page.sig=At(2056) page.ff_after=2", "class_name banner geometry_needs"},
+      {"291 MPC8313", BBMgr_GMPF_MPC8313_ECC_BBT::kGmpf, "geometry=Pages(512,16,2048) page.sig=At(523)",
        "class_name banner geometry_needs"},
       {"304 BCH24_45", BBMgr_GMPF_BCH24_45_ECC_BBT::kGmpf,
        "geometry=Pages(2048,64,8192) page.sig=At(2059) page.swap=kUnlessOptionFlag8",

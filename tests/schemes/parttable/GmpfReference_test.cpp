@@ -19,8 +19,8 @@ using bbmtest::SchemeBench;
 using gmpftest::TablePage;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Member {
   uint32_t q;         // signature
   uint32_t ff_after;  // explicit 0xFF bytes after the version
   Code code;
-  uint32_t code_at;   // first code byte
+  uint32_t code_at;  // first code byte
 };
 
 const Member kMembers[] = {
@@ -49,8 +49,8 @@ bbmtest::Page Expected(const Member& m, const std::set<uint32_t>& bad, bool mirr
   bbmtest::Page p = TablePage(m.geo.page_bytes(), bad, m.q, mirror);
   for (uint32_t k = 0; k < m.ff_after; ++k) p[m.q + 5 + k] = 0xFF;
   for (uint32_t k = 0; m.code != Code::kNone && k < p.size() / 512; ++k) {
-    const auto c = m.code == Code::kXilinx ? gmpftest::XilinxCode(&p[512 * k])
-                                           : gmpftest::Mpc8313Code(&p[512 * k]);
+    const auto c =
+        m.code == Code::kXilinx ? gmpftest::XilinxCode(&p[512 * k]) : gmpftest::Mpc8313Code(&p[512 * k]);
     std::copy(c.begin(), c.end(), p.begin() + m.code_at + 3 * k);
   }
   return p;
@@ -93,8 +93,15 @@ TEST_P(ReferenceMembers, TablePagesAndMapsPerSocket) {
     b.ExpectPageIsImage(d, mirrorAt[d], 3, 62, 3);
   }
   // The image skips each socket's bad blocks inside its partition.
-  b.ExpectBlocksAt({{0, 2, 2}, {0, 3, 4}, {0, 4, 6}, {0, 19, 21}, {1, 3, 4}, {1, 19, 20},
-                    {bbmtest::kEveryDut, 30, 30}, {bbmtest::kEveryDut, 54, 54}, {2, 3, 3}});
+  b.ExpectBlocksAt({{0, 2, 2},
+                    {0, 3, 4},
+                    {0, 4, 6},
+                    {0, 19, 21},
+                    {1, 3, 4},
+                    {1, 19, 20},
+                    {bbmtest::kEveryDut, 30, 30},
+                    {bbmtest::kEveryDut, 54, 54},
+                    {2, 3, 3}});
   EXPECT_TRUE(b.Verify().empty());
 
   const std::string log = b.EventLog();
@@ -138,7 +145,8 @@ TEST(GmpfReference, TableBytesOfAFullSizeDeviceAndTheDetailedLines) {
   ASSERT_TRUE(main);
   EXPECT_EQ((*main)[0], 0x3F);
   EXPECT_EQ((*main)[1023], 0xF3);
-  EXPECT_EQ(*main, Expected({289, "", Geometry::ThisBuild(), 2056, 2, Code::kXilinx, 2100}, {3, 4093}, false));
+  EXPECT_EQ(*main,
+            Expected({289, "", Geometry::ThisBuild(), 2056, 2, Code::kXilinx, 2100}, {3, 4093}, false));
   b.ExpectPagesHold({{1, 4094, 0, 2056, {0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF}}});
   EXPECT_TRUE(Logged(b.host(), "Dut: 3 Tbl:1: Adding B.Blk#    3 loc:   0 dat:3f  3"));
   EXPECT_TRUE(Logged(b.host(), "Dut: 3 Tbl:2: Adding B.Blk# 4093 loc: 3ff dat:f3  1"));
@@ -244,28 +252,77 @@ TEST(GmpfReference, InitializeRefusals) {
   };
   const Geometry tiny = gmpftest::Tiny2048();
   const std::vector<Case> cases = {
-      {"end beyond the device", 289, tiny, {{0, 29, 20}, {30, 65, 2}}, {}, 553,
+      {"end beyond the device",
+       289,
+       tiny,
+       {{0, 29, 20}, {30, 65, 2}},
+       {},
+       553,
        "Partition End Address exceeds device size."},
-      {"end below start", 289, tiny, {{0, 29, 20}, {40, 35, 2}}, {}, 553,
+      {"end below start",
+       289,
+       tiny,
+       {{0, 29, 20}, {40, 35, 2}},
+       {},
+       553,
        "Partition Start address exceeds end address."},
-      {"length beyond size", 289, tiny, {{0, 29, 31}, {60, 63, 2}}, {}, 553,
+      {"length beyond size",
+       289,
+       tiny,
+       {{0, 29, 31}, {60, 63, 2}},
+       {},
+       553,
        "Partition length exceeds partition size."},
       {"overlap", 289, tiny, {{0, 29, 20}, {29, 63, 2}}, {}, 553, "Partition overlap."},
-      {"unused before used", 289, tiny, {{0, 29, 20}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {60, 63, 2}}, {},
-       553, "Partition overlap."},
+      {"unused before used",
+       289,
+       tiny,
+       {{0, 29, 20}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {60, 63, 2}},
+       {},
+       553,
+       "Partition overlap."},
       {"no partition, table wanted", 304, tiny, {}, {}, 553, "No partition is used*"},
-      {"table partition ends at the device size", 289, tiny, {{0, 29, 20}, {60, 64, 2}}, {}, 553,
+      {"table partition ends at the device size",
+       289,
+       tiny,
+       {{0, 29, 20}, {60, 64, 2}},
+       {},
+       553,
        "Partition 2 holds the BB-table and ends at block 64*"},
-      {"Xilinx on small pages", 289, gmpftest::Tiny512(), kTiny, {}, 553,
+      {"Xilinx on small pages",
+       289,
+       gmpftest::Tiny512(),
+       kTiny,
+       {},
+       553,
        "BBMgr_GMPF_Xilinx_ECC_BBT does not take 64 blocks of 512 + 16-byte pages*"},
-      {"MPC8313 on large pages", 291, tiny, kTiny, {}, 553,
+      {"MPC8313 on large pages",
+       291,
+       tiny,
+       kTiny,
+       {},
+       553,
        "BBMgr_GMPF_MPC8313_ECC_BBT does not take 64 blocks of 2048 + 64-byte pages*"},
-      {"MPC8313 with more blocks than its page holds", 291, Geometry::Small512(), kTiny, {}, 553,
+      {"MPC8313 with more blocks than its page holds",
+       291,
+       Geometry::Small512(),
+       kTiny,
+       {},
+       553,
        "BBMgr_GMPF_MPC8313_ECC_BBT does not take 4096 blocks of 512 + 16-byte pages*"},
-      {"BCH24_45 with more blocks than its page holds", 304, gmpftest::Tiny2048(8200), kTiny, {}, 553,
+      {"BCH24_45 with more blocks than its page holds",
+       304,
+       gmpftest::Tiny2048(8200),
+       kTiny,
+       {},
+       553,
        "BBMgr_GMPF_BCH24_45_ECC_BBT does not take 8200 blocks*"},
-      {"marker offset past the table", 289, tiny, kTiny,
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}}, 553,
+      {"marker offset past the table",
+       289,
+       tiny,
+       kTiny,
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}},
+       553,
        "Bad Block Marker Offset 63 names spare entry 63*"},
   };
   for (const Case& c : cases) {
@@ -370,16 +427,22 @@ TEST(GmpfReference, SpecialMarkTable) {
   const std::vector<Case> cases = {
       {"8-bit large page", gmpftest::Tiny2048(), {}, {{0, 3}}},
       {"8-bit small page: entry 5 alone", gmpftest::Tiny512(), {}, {{5, 3}}},
-      {"8-bit with an offset", gmpftest::Tiny2048(),
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 62}}, {{0, 3}, {62, 3}}},
+      {"8-bit with an offset",
+       gmpftest::Tiny2048(),
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 62}},
+       {{0, 3}, {62, 3}}},
       {"offset without Valid", gmpftest::Tiny2048(), {{"Bad Block Marker Offset", 9}}, {{0, 3}}},
       {"16-bit", gmpftest::Tiny16(), {}, {{0, 1}}},
-      {"16-bit with an offset", gmpftest::Tiny16(),
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}}, {{0, 1}, {7, 1}}},
-      {"16-bit low-byte masks", gmpftest::Tiny16(),
+      {"16-bit with an offset",
+       gmpftest::Tiny16(),
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}},
+       {{0, 1}, {7, 1}}},
+      {"16-bit low-byte masks",
+       gmpftest::Tiny16(),
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 1}},
        {{0, 3}, {7, 3}}},
-      {"16-bit high-byte masks", gmpftest::Tiny16(),
+      {"16-bit high-byte masks",
+       gmpftest::Tiny16(),
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}},
        {{0, 5}, {7, 5}}},
   };

@@ -90,8 +90,8 @@ TEST(GmpfSectors, TablePagesPerSocket) {
     } else {
       // All-0xFF data: the Hamming bytes are FF FF FF FF, 523..527 stay erased.
       EXPECT_EQ(std::vector<uint8_t>(clean->begin() + 512, clean->begin() + 528),
-                (std::vector<uint8_t>{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+                (std::vector<uint8_t>{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF}));
     }
   }
 }
@@ -272,9 +272,9 @@ TEST(GmpfSectors, ATableMarkingItsOwnBlockBad) {
     b.SetFeature("Debug Messages in Eventlog", c.level);
     b.Build(c.id);
     b.host().disabled[0].insert(c.target);
-    b.SetDevicePage(0, 61, 0,
-                    c.id == 173 ? gmpftest::ImxPage(bbmtest::Page(2112, 0xFF), {61, 12}, false)
-                                : DeviceTable({61, 12}));
+    b.SetDevicePage(
+        0, 61, 0,
+        c.id == 173 ? gmpftest::ImxPage(bbmtest::Page(2112, 0xFF), {61, 12}, false) : DeviceTable({61, 12}));
     const auto r = b.PowerUp();
     EXPECT_TRUE(r.scheme_map);
     EXPECT_EQ(r.map[12], 0x1);
@@ -358,17 +358,55 @@ TEST(GmpfSectors, InitializeRefusals) {
   const Geometry tiny = gmpftest::Tiny2048();
   const Geometry bigSpare{"2048+128", 64, 4, 2048, 128, 8, 8, 0};
   const std::vector<Case> cases = {
-      {"220 small pages", 220, gmpftest::Tiny512(), kTiny, {}, "BBMgr_GMPF_NFC_IMX35_BBT does not take 64 blocks of 512 + 16-byte"},
-      {"220 another spare size", 220, bigSpare, kTiny, {}, "BBMgr_GMPF_NFC_IMX35_BBT does not take 64 blocks of 2048 + 128-byte"},
-      {"220 over 8192 blocks", 220, gmpftest::Tiny2048(8200), kTiny, {}, "BBMgr_GMPF_NFC_IMX35_BBT does not take 8200 blocks"},
-      {"234 over 4096 blocks", 234, gmpftest::Tiny2048(4100), kTiny, {}, "BBMgr_MPF_MECC does not take 4100 blocks"},
-      {"252 over 4096 blocks", 252, gmpftest::Tiny2048(4100), kTiny, {}, "BBMgr_GMPF_NFC_IMX25_BBT does not take 4100 blocks"},
+      {"220 small pages",
+       220,
+       gmpftest::Tiny512(),
+       kTiny,
+       {},
+       "BBMgr_GMPF_NFC_IMX35_BBT does not take 64 blocks of 512 + 16-byte"},
+      {"220 another spare size",
+       220,
+       bigSpare,
+       kTiny,
+       {},
+       "BBMgr_GMPF_NFC_IMX35_BBT does not take 64 blocks of 2048 + 128-byte"},
+      {"220 over 8192 blocks",
+       220,
+       gmpftest::Tiny2048(8200),
+       kTiny,
+       {},
+       "BBMgr_GMPF_NFC_IMX35_BBT does not take 8200 blocks"},
+      {"234 over 4096 blocks",
+       234,
+       gmpftest::Tiny2048(4100),
+       kTiny,
+       {},
+       "BBMgr_MPF_MECC does not take 4100 blocks"},
+      {"252 over 4096 blocks",
+       252,
+       gmpftest::Tiny2048(4100),
+       kTiny,
+       {},
+       "BBMgr_GMPF_NFC_IMX25_BBT does not take 4100 blocks"},
       {"252 without a partition", 252, tiny, {}, {}, "No partition is used"},
-      {"252 length beyond size", 252, tiny, {{0, 9, 11}, {60, 63, 2}}, {}, "Partition length exceeds part size."},
-      {"252 marker offset past the table", 252, tiny, kTiny, {{"Bad Block Marker Offset", 63}},
+      {"252 length beyond size",
+       252,
+       tiny,
+       {{0, 9, 11}, {60, 63, 2}},
+       {},
+       "Partition length exceeds part size."},
+      {"252 marker offset past the table",
+       252,
+       tiny,
+       kTiny,
+       {{"Bad Block Marker Offset", 63}},
        "Bad Block Marker Offset 63 names spare entry 63"},
-      {"252 16-bit marker offset past the table", 252, gmpftest::Tiny16(), kTiny,
-       {{"Bad Block Marker Offset", 126}}, "Bad Block Marker Offset 126 names spare entry 63"},
+      {"252 16-bit marker offset past the table",
+       252,
+       gmpftest::Tiny16(),
+       kTiny,
+       {{"Bad Block Marker Offset", 126}},
+       "Bad Block Marker Offset 126 names spare entry 63"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

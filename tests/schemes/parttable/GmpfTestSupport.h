@@ -37,13 +37,25 @@ inline Parities ParitiesOf(const uint8_t* d, size_t n) {
     for (int j = 0; j < 8; ++j) {
       const int bit = (d[i] >> j) & 1;
       p ^= bit;
-      if (j % 2) r.cp1 ^= bit; else r.cp1n ^= bit;
-      if (j == 2 || j == 3 || j == 6 || j == 7) r.cp2 ^= bit; else r.cp2n ^= bit;
-      if (j >= 4) r.cp4 ^= bit; else r.cp4n ^= bit;
+      if (j % 2)
+        r.cp1 ^= bit;
+      else
+        r.cp1n ^= bit;
+      if (j == 2 || j == 3 || j == 6 || j == 7)
+        r.cp2 ^= bit;
+      else
+        r.cp2n ^= bit;
+      if (j >= 4)
+        r.cp4 ^= bit;
+      else
+        r.cp4n ^= bit;
       r.total ^= bit;
     }
     for (int k = 0; k < 10; ++k) {
-      if ((i >> k) & 1) r.lp[k] ^= p; else r.lpn[k] ^= p;
+      if ((i >> k) & 1)
+        r.lp[k] ^= p;
+      else
+        r.lpn[k] ^= p;
     }
   }
   return r;
@@ -81,8 +93,8 @@ inline std::array<uint8_t, 3> Mpc8313Code(const uint8_t* d) {
 // A table page: 0xFF, block b's two bits cleared in table byte b / 4 (at
 // page byte i, or i + 16 (i / 512) with sectors), the pattern at q, 0x01 at
 // q + 4 and ffAfter 0xFF bytes.
-inline bbmtest::Page TablePage(uint32_t pageBytes, const std::set<uint32_t>& bad, uint32_t q,
-                               bool mirror, bool sectors = false) {
+inline bbmtest::Page TablePage(uint32_t pageBytes, const std::set<uint32_t>& bad, uint32_t q, bool mirror,
+                               bool sectors = false) {
   bbmtest::Page page(pageBytes, 0xFF);
   for (uint32_t b : bad) {
     const uint32_t i = b / 4;
@@ -106,17 +118,16 @@ inline uint32_t ImxEcc512(const uint8_t* d) {
   const Parities r = ParitiesOf(d, 512);
   uint32_t c = 0;
   for (int k = 1; k <= 8; ++k) c |= uint32_t(!r.lpn[k]) << (2 * k - 2) | uint32_t(!r.lp[k]) << (2 * k - 1);
-  c |= uint32_t(!r.cp1n) << 16 | uint32_t(!r.cp1) << 17 | uint32_t(!r.cp2n) << 18 |
-       uint32_t(!r.cp2) << 19 | uint32_t(!r.cp4n) << 20 | uint32_t(!r.cp4) << 21 |
-       uint32_t(!r.lpn[0]) << 22 | uint32_t(!r.lp[0]) << 23;
+  c |= uint32_t(!r.cp1n) << 16 | uint32_t(!r.cp1) << 17 | uint32_t(!r.cp2n) << 18 | uint32_t(!r.cp2) << 19 |
+       uint32_t(!r.cp4n) << 20 | uint32_t(!r.cp4) << 21 | uint32_t(!r.lpn[0]) << 22 |
+       uint32_t(!r.lp[0]) << 23;
   return c;
 }
 inline uint32_t ImxEcc3(const uint8_t* d) {
   const Parities r = ParitiesOf(d, 3);
-  return uint32_t(!r.lpn[1]) | uint32_t(!r.lp[1]) << 1 | uint32_t(!r.cp1n) << 2 |
-         uint32_t(!r.cp1) << 3 | uint32_t(!r.cp2n) << 4 | uint32_t(!r.cp2) << 5 |
-         uint32_t(!r.cp4n) << 6 | uint32_t(!r.cp4) << 7 | uint32_t(!r.lpn[0]) << 8 |
-         uint32_t(!r.lp[0]) << 9;
+  return uint32_t(!r.lpn[1]) | uint32_t(!r.lp[1]) << 1 | uint32_t(!r.cp1n) << 2 | uint32_t(!r.cp1) << 3 |
+         uint32_t(!r.cp2n) << 4 | uint32_t(!r.cp2) << 5 | uint32_t(!r.cp4n) << 6 | uint32_t(!r.cp4) << 7 |
+         uint32_t(!r.lpn[0]) << 8 | uint32_t(!r.lp[0]) << 9;
 }
 // An i.MX NFC Hamming table page's codes at q + 6 .. q + 10.
 inline void ImxCodes(bbmtest::Page& p, uint32_t q) {
@@ -144,7 +155,8 @@ enum class Sectors { kImx35, kMecc, kImx25 };
 
 // The table page of a sector member: the table bytes in the sectors' data,
 // "Bbt0"/"1tbB" 0x01 0xFF 0xFF at 512, and each sector's check bytes.
-inline bbmtest::Page SectorPage(Sectors kind, uint32_t devBlocks, const std::set<uint32_t>& bad, bool mirror) {
+inline bbmtest::Page SectorPage(Sectors kind, uint32_t devBlocks, const std::set<uint32_t>& bad,
+                                bool mirror) {
   bbmtest::Page p = TablePage(2112, bad, 512, mirror, true);
   if (kind == Sectors::kMecc) {
     for (uint32_t k = 0; k < 2; ++k) {

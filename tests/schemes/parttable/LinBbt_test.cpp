@@ -73,7 +73,8 @@ TEST(LinBbt, KnownCheckBytesOfBlockZeroBad) {
   Page p = gmpftest::TablePage(528, {0}, 512, false);
   uint8_t c[9];
   ecc::nfc_rs9_sector_check(p.data(), c);
-  EXPECT_EQ(std::vector<uint8_t>(c, c + 9), (std::vector<uint8_t>{0xAD, 0xDB, 0x5A, 0x50, 0xF7, 0xD5, 0xD3, 0xA9, 0xBE}));
+  EXPECT_EQ(std::vector<uint8_t>(c, c + 9),
+            (std::vector<uint8_t>{0xAD, 0xDB, 0x5A, 0x50, 0xF7, 0xD5, 0xD3, 0xA9, 0xBE}));
 }
 
 TEST(LinBbt, NoTableWhenTheLastPartitionStartsWithPartitionOne) {
@@ -124,8 +125,14 @@ TEST(LinBbt, Refusals) {
   const Case cases[] = {
       {"over 2048 blocks", Geometry::Tiny(4096, 2, 8), kParts,
        "BBMgr_NFC_GMPF_LinBBT does not take 4096 blocks of 2048 + 64-byte pages"},
-      {"end beyond the device", Geometry::Tiny(64, 4, 8), {{0, 65, 4}}, "Partition End Address exceeds device size."},
-      {"data beyond the device", Geometry::Tiny(64, 4, 8), {{60, 63, 5}}, "Partition Length is invalid value."},
+      {"end beyond the device",
+       Geometry::Tiny(64, 4, 8),
+       {{0, 65, 4}},
+       "Partition End Address exceeds device size."},
+      {"data beyond the device",
+       Geometry::Tiny(64, 4, 8),
+       {{60, 63, 5}},
+       "Partition Length is invalid value."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

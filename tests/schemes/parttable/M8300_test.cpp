@@ -17,8 +17,8 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -76,13 +76,15 @@ TEST(M8300, TablePagesOnTheHighestGoodBlock) {
   // the bad-block page of a socket without bad blocks.
   const Page& sig = *b.DevicePage(0, 2047, 0);
   EXPECT_EQ(Slice(sig, 512, 7), (Bytes{0x9E, 0x4B, 0x78, 0x80, 0x5E, 0x19, 0xA0}));
-  for (uint32_t k = 1; k < 4; ++k) EXPECT_EQ(Slice(sig, 519 * k + 512, 7), (Bytes{0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80}));
+  for (uint32_t k = 1; k < 4; ++k)
+    EXPECT_EQ(Slice(sig, 519 * k + 512, 7), (Bytes{0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80}));
   EXPECT_EQ(Slice(sig, 2105, 7), (Bytes{0x13, 0x42, 0xA4, 0x88, 0xA1, 0x01, 0xD0}));
   const Page& clean = *b.DevicePage(0, 2047, 1);
   EXPECT_EQ(Slice(clean, 512, 7), (Bytes{0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80}));
-  EXPECT_EQ(Slice(clean, 2076, 36), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xBB, 0xBB, 0xAC, 0xAC,
-                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x1E, 0x86, 0xEC, 0x1F, 0x84, 0x90}));
+  EXPECT_EQ(Slice(clean, 2076, 36),
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xBB, 0xBB, 0xAC, 0xAC,
+                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x1E, 0x86, 0xEC, 0x1F, 0x84, 0x90}));
   // Blocks 255 and 256: the entry bytes at the end of sector 0 and the
   // start of sector 1; 1500 has no entry.
   const Page& p2 = *b.DevicePage(2, 2047, 1);
@@ -159,9 +161,16 @@ TEST(M8300, Refusals) {
     std::string msg;
   };
   const Case cases[] = {
-      {"512-byte pages", gmpftest::Tiny512(), {{0, 9, 4}}, 0,
+      {"512-byte pages",
+       gmpftest::Tiny512(),
+       {{0, 9, 4}},
+       0,
        "BBMgr_M8300_MPF_BBT does not take 512 + 16-byte pages"},
-      {"end beyond the device", Geometry::Tiny(64, 4, 8), {{0, 65, 4}}, 0, "Partition End Address exceeds device size."},
+      {"end beyond the device",
+       Geometry::Tiny(64, 4, 8),
+       {{0, 65, 4}},
+       0,
+       "Partition End Address exceeds device size."},
       {"partitions out of order", Geometry::Tiny(64, 4, 8), {{20, 29, 4}, {0, 9, 4}}, 0, ""},
       {"marker offset past the spare", Geometry::Tiny(64, 4, 8), {{0, 9, 4}}, 200, "Bad Block Marker Offset"},
   };

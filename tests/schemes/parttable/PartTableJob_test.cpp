@@ -74,12 +74,14 @@ void WriteImage(const std::string& dir, uint32_t blocks, uint32_t pages,
     }
 }
 
-bool MainIs(const Bytes& got, const Bytes& want) { return std::equal(want.begin(), want.begin() + 2048, got.begin()); }
+bool MainIs(const Bytes& got, const Bytes& want) {
+  return std::equal(want.begin(), want.begin() + 2048, got.begin());
+}
 
 std::string Header(uint32_t id, uint32_t pad, const std::string& ops = R"(["program", "verify"])") {
   return "image = \"image.bin\"\n" + (pad ? "pad_to_blocks = " + std::to_string(pad) + "\n" : std::string()) +
-         "operations = " + ops + "\nwindow_blocks = 16\n[features]\n\"Bad block handling type\" = " +
-         std::to_string(id) + "\n";
+         "operations = " + ops +
+         "\nwindow_blocks = 16\n[features]\n\"Bad block handling type\" = " + std::to_string(id) + "\n";
 }
 
 constexpr skipdevice::Shape kSmall = skipdevice::kSmall2K;
@@ -100,7 +102,8 @@ TEST(PartTableJob, TenBitReedSolomonTables) {
 bad_blocks = [2]
 [socket.3]
 bad_blocks = [63]
-)", &kSmall);
+)",
+                   &kSmall);
     ExpectAllPassed(j.result);
     // Socket 1 skips its bad block 2.
     EXPECT_TRUE(MainIs(j.Page(1, 4, 1), ImagePage(3, 1)));
@@ -139,13 +142,15 @@ TEST(PartTableJob, DaVinciKernelBlockJob) {
     if (b % 10 >= 4) std::fill(page.begin(), page.end(), 0xFF);
     if (b == 1 && p == 0) page[1] = 0xED, page[2] = 0xAC, page[3] = 0xA1;
   });
-  Job j = RunJob(dir, Header(284, 0, R"(["erase", "blankcheck", "program", "verify"])") +
-                          PartitionFeatures({{0, 9, 4}, {10, 19, 4}, {20, 39, 4}}) + R"(
+  Job j = RunJob(dir,
+                 Header(284, 0, R"(["erase", "blankcheck", "program", "verify"])") +
+                     PartitionFeatures({{0, 9, 4}, {10, 19, 4}, {20, 39, 4}}) + R"(
 [socket.2]
 bad_blocks = [2]
 [socket.3]
 bad_blocks = [21]
-)", &kSmall);
+)",
+                 &kSmall);
   // Partition 0 lies in place: socket 2's bad block 2 leaves image block 2
   // off that device, and the job says so.
   ASSERT_TRUE(j.result.ran) << j.result.error;
@@ -153,7 +158,9 @@ bad_blocks = [21]
   for (const auto& s : j.result.sockets) EXPECT_FALSE(s.failed) << s.socket;
   EXPECT_EQ(j.result.exit_code(), 1);
   ASSERT_EQ(j.result.warnings.size(), 1u);
-  EXPECT_EQ(j.result.warnings[0].rfind("program: socket 2: image block 2 holding data reached no block of its device", 0), 0u)
+  EXPECT_EQ(j.result.warnings[0].rfind(
+                "program: socket 2: image block 2 holding data reached no block of its device", 0),
+            0u)
       << j.result.warnings[0];
   for (uint32_t b : {0u, 3u, 10u, 13u}) EXPECT_TRUE(MainIs(j.Page(2, b, 0), ImagePage(b, 0))) << b;
   EXPECT_TRUE(MainIs(j.Page(1, 2, 5), ImagePage(2, 5)));
@@ -187,8 +194,8 @@ TEST(PartTableJob, NfcCodeTables) {
       std::ofstream(dir + "/" + name, std::ios::binary).write(dump.data(), std::streamsize(dump.size()));
       sockets += "[socket." + std::to_string(s) + "]\ninitial = \"" + name + "\"\n";
     }
-    Job j = RunJob(dir, Header(id, id == 184 ? 64 : 0) + PartitionFeatures({{0, 9, 4}, {10, 19, 2}}) + sockets,
-                   &kSmall);
+    Job j = RunJob(
+        dir, Header(id, id == 184 ? 64 : 0) + PartitionFeatures({{0, 9, 4}, {10, 19, 2}}) + sockets, &kSmall);
     ExpectAllPassed(j.result);
     EXPECT_TRUE(MainIs(j.Page(1, 4, 1), ImagePage(3, 1)));
     for (int s = 1; s <= 4; ++s) {
@@ -233,7 +240,8 @@ TEST(PartTableJob, QofbTablesAndHeads) {
 "QOFB: TotalBlocks" = 3
 [socket.2]
 bad_blocks = [63, 11]
-)", &kSmall);
+)",
+                 &kSmall);
   ExpectAllPassed(j.result);
   for (int s = 1; s <= 4; ++s) {
     SCOPED_TRACE(s);
@@ -241,7 +249,7 @@ bad_blocks = [63, 11]
     for (bool mirror : {false, true}) {
       const uint32_t blk = (bad ? 62 : 63) - (mirror ? 1 : 0);
       const Bytes p = j.Page(s, blk, 0);
-      EXPECT_EQ(p[2], bad ? 0x3F : 0xFF) << blk;  // block 11 bad
+      EXPECT_EQ(p[2], bad ? 0x3F : 0xFF) << blk;   // block 11 bad
       EXPECT_EQ(p[15], bad ? 0x3F : 0xFF) << blk;  // block 63 bad
       EXPECT_EQ(Bytes(p.begin() + 2051, p.begin() + 2061),
                 (Bytes{0x41, 0x46, 0x4D, 0x00, 0xFF, mirror ? uint8_t('1') : uint8_t('B'),
@@ -255,8 +263,8 @@ bad_blocks = [63, 11]
       for (uint32_t blk : heads[k]) {
         const Bytes p = j.Page(s, blk, 0);
         const uint32_t d0 = k == 0 && bad ? 4 : 3;
-        EXPECT_EQ(Bytes(p.begin(), p.begin() + 16), (Bytes{7, 0, 0, 0, uint8_t(d0), 0, 0, 0, uint8_t(d0 + 1), 0, 0, 0,
-                                                           uint8_t(d0 + 2), 0, 0, 0}))
+        EXPECT_EQ(Bytes(p.begin(), p.begin() + 16), (Bytes{7, 0, 0, 0, uint8_t(d0), 0, 0, 0, uint8_t(d0 + 1),
+                                                           0, 0, 0, uint8_t(d0 + 2), 0, 0, 0}))
             << blk;
         EXPECT_EQ(Bytes(p.begin() + 2051, p.begin() + 2054), (Bytes{0x41, 0x46, 0x4D})) << blk;
       }
@@ -277,7 +285,8 @@ TEST(PartTableJob, M8300TablePages) {
 bad_blocks = [63]
 [socket.3]
 bad_blocks = [2]
-)", &kSmall);
+)",
+                 &kSmall);
   ExpectAllPassed(j.result);
   const Bytes clean = {0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80};
   for (int s = 1; s <= 4; ++s) {
@@ -312,20 +321,22 @@ TEST(PartTableJob, ZubSubstitution) {
   });
   const struct {
     uint32_t start, end, size, id;
-  } parts[] = {{0, 3, 2, 0}, {4, 7, 2, 0x4D42}, {8, 9, 2, 0}, {10, 29, 10, 0x534F}, {30, 31, 0, 0x524F}, {32, 47, 0, 0}};
+  } parts[] = {{0, 3, 2, 0},         {4, 7, 2, 0x4D42},   {8, 9, 2, 0},
+               {10, 29, 10, 0x534F}, {30, 31, 0, 0x524F}, {32, 47, 0, 0}};
   std::string f;
   for (uint32_t p = 0; p < 16; ++p) {
     const bool used = p < 6;
     const std::string n = "\"ZUB Partition " + std::to_string(p + 1);
     f += n + " Start\" = " + std::to_string(used ? parts[p].start : 0xFFFFFFFFu) + "\n" + n +
          " End\" = " + std::to_string(used ? parts[p].end : 0xFFFFFFFFu) + "\n" + n +
-         " Size\" = " + std::to_string(used ? parts[p].size : 0) + "\n" + n + " ID\" = " +
-         std::to_string(used ? parts[p].id : 0) + "\n";
+         " Size\" = " + std::to_string(used ? parts[p].size : 0) + "\n" + n +
+         " ID\" = " + std::to_string(used ? parts[p].id : 0) + "\n";
   }
   Job j = RunJob(dir, Header(300, 0) + f + R"(
 [socket.1]
 bad_blocks = [12]
-)", &kSmall);
+)",
+                 &kSmall);
   ExpectAllPassed(j.result);
   EXPECT_TRUE(MainIs(j.Page(1, 32, 3), ImagePage(12, 3)));
   EXPECT_TRUE(MainIs(j.Page(1, 13, 0), ImagePage(13, 0)));
@@ -336,7 +347,8 @@ bad_blocks = [12]
       const Bytes t = j.Page(s, blk, 0);
       EXPECT_EQ(Bytes(t.begin(), t.begin() + 4), (Bytes{'B', 'B', 'M', 0}));
       EXPECT_EQ(t[32 + 12], s == 1 ? 0x01 : 0xFF);
-      EXPECT_EQ(Bytes(t.begin() + 372 + 24, t.begin() + 372 + 26), s == 1 ? (Bytes{32, 0}) : (Bytes{0xFF, 0xFF}));
+      EXPECT_EQ(Bytes(t.begin() + 372 + 24, t.begin() + 372 + 26),
+                s == 1 ? (Bytes{32, 0}) : (Bytes{0xFF, 0xFF}));
       EXPECT_EQ(Bytes(t.begin() + 2054, t.begin() + 2056), (Bytes{'B', 'M'}));
       EXPECT_FALSE(j.Programmed(s, blk, 1));
     }
@@ -358,7 +370,8 @@ TEST(PartTableJob, NewPlkTablePages) {
 bad_blocks = [63]
 [socket.3]
 bad_blocks = [2]
-)", &kSmall);
+)",
+                 &kSmall);
   ExpectAllPassed(j.result);
   EXPECT_TRUE(j.Logged("Bad blocking scheme = NewPLK MP With BBT"));
   EXPECT_TRUE(MainIs(j.Page(3, 3, 1), ImagePage(2, 1)));

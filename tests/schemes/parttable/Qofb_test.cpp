@@ -68,7 +68,10 @@ uint32_t RefCrc(const std::vector<uint8_t>& h) {
     for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
     T[i] = r;
   }
-  auto W = [&](uint32_t k) { return uint32_t(h[4 * k]) | uint32_t(h[4 * k + 1]) << 8 | uint32_t(h[4 * k + 2]) << 16 | uint32_t(h[4 * k + 3]) << 24; };
+  auto W = [&](uint32_t k) {
+    return uint32_t(h[4 * k]) | uint32_t(h[4 * k + 1]) << 8 | uint32_t(h[4 * k + 2]) << 16 |
+           uint32_t(h[4 * k + 3]) << 24;
+  };
   uint32_t c = ~W(0);
   for (uint32_t k = 1; k <= 32766; ++k) {
     for (int r = 0; r < 4; ++r) c = T[c & 0xFF] ^ (c >> 8);
@@ -100,7 +103,8 @@ TEST(Qofb, TablesHeadsAndSpareChunksPerSocket) {
   const auto st = b.Program();
   EXPECT_EQ(st.preprog_blocks, 2u);
   const uint32_t mainAt[4] = {63, 63, 62, 63}, mirrorAt[4] = {62, 62, 61, 62};
-  gmpftest::ExpectTableCopies(b, mainAt, mirrorAt, [&](int d, bool mirror) { return TablePage(bad[d], mirror); });
+  gmpftest::ExpectTableCopies(b, mainAt, mirrorAt,
+                              [&](int d, bool mirror) { return TablePage(bad[d], mirror); });
   // Without bad blocks: the page's sectors are erased, their code 00 00 00
   // and their half parities 0.
   const Page& clean = *b.DevicePage(0, 63, 0);
@@ -161,7 +165,8 @@ TEST(Qofb, TableBlocksBelowTheTopFour) {
   EXPECT_EQ(b.Phys(2, 62), 59u);
   // The selection runs for each table block: the line comes twice.
   int lines = 0;
-  for (const auto& l : b.host().event_log) lines += l == "Dut 2 BB in the BBT area exceed 2, cause BBT to block 59\n";
+  for (const auto& l : b.host().event_log)
+    lines += l == "Dut 2 BB in the BBT area exceed 2, cause BBT to block 59\n";
   EXPECT_EQ(lines, 2);
   const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_PROGRAM);
   ASSERT_EQ(f.size(), 2u);
@@ -205,8 +210,10 @@ TEST(Qofb, ReadBack) {
     ASSERT_GE(f.size(), 2u);
     EXPECT_EQ(f[0].mask, 0x4);
     EXPECT_EQ(f[0].address, 0x4242u);
-    EXPECT_EQ(Logged(b.host(), "BBmark found: s:4 b:63 i:0, Disabling Erase & Program for BBTABLE block."), level == 1);
-    EXPECT_EQ(Logged(b.host(), "BBmark found: s:4 b:63 i:0, Enabling Erase & Program for BBTABLE block."), level == 2);
+    EXPECT_EQ(Logged(b.host(), "BBmark found: s:4 b:63 i:0, Disabling Erase & Program for BBTABLE block."),
+              level == 1);
+    EXPECT_EQ(Logged(b.host(), "BBmark found: s:4 b:63 i:0, Enabling Erase & Program for BBTABLE block."),
+              level == 2);
     EXPECT_EQ(b.host().BlockEnableGet(1, 63), level != 1);
     EXPECT_EQ(Logged(b.host(), "BB-Signature found in device: 4  block: 63  index: 0"), level == 2);
   }
@@ -236,11 +243,20 @@ TEST(Qofb, Refusals) {
     std::string msg;
   };
   const Case cases[] = {
-      {"head partition not used", {{0, 9, 4}, {10, 29, 8}}, {}, "QOFB: BlockHeadStartPartition 2 does not name"},
-      {"head partition 16", kParts, {{"QOFB: BlockHeadStartPartition", 16}}, "QOFB: BlockHeadStartPartition 16"},
+      {"head partition not used",
+       {{0, 9, 4}, {10, 29, 8}},
+       {},
+       "QOFB: BlockHeadStartPartition 2 does not name"},
+      {"head partition 16",
+       kParts,
+       {{"QOFB: BlockHeadStartPartition", 16}},
+       "QOFB: BlockHeadStartPartition 16"},
       {"head partition 0", kParts, {{"QOFB: BlockHeadStartPartition", 0}}, "QOFB: BlockHeadStartPartition 0"},
       {"too many entries", kParts, {{"QOFB: TotalBlocks", 32767}}, "QOFB: TotalBlocks 32767 exceeds"},
-      {"entries beyond the device", kParts, {{"QOFB: TotalBlocks", 32}}, "QOFB: TotalBlocks 32 puts the block head of partition 3"},
+      {"entries beyond the device",
+       kParts,
+       {{"QOFB: TotalBlocks", 32}},
+       "QOFB: TotalBlocks 32 puts the block head of partition 3"},
       {"partitions out of order", {{0, 9, 4}, {5, 29, 8}, {30, 49, 8}}, {}, "Partition 2 overlaps"},
   };
   for (const Case& c : cases) {
@@ -257,7 +273,8 @@ TEST(Qofb, Refusals) {
   b.SetPartitions(kParts);
   b.Build(75);
   uint32_t phys[4];
-  EXPECT_EQ(ErrorOf([&] { b.scheme()->GetPreProgBlock(2, phys); }).msg, "GetPreProgBlock =>Paremeter Out of range");
+  EXPECT_EQ(ErrorOf([&] { b.scheme()->GetPreProgBlock(2, phys); }).msg,
+            "GetPreProgBlock =>Paremeter Out of range");
 }
 
 TEST(Qofb, CodeAndCrcPieces) {

@@ -40,12 +40,13 @@ TEST(Uboot, TablePagesPerSocketInTheLastTwoBlocks) {
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
   const uint32_t mainAt[4] = {63, 63, 63, 63}, mirrorAt[4] = {62, 62, 62, 62};
-  gmpftest::ExpectTableCopies(b, mainAt, mirrorAt, [&](int d, bool mirror) { return UbootPage(bad[d], mirror); });
+  gmpftest::ExpectTableCopies(b, mainAt, mirrorAt,
+                              [&](int d, bool mirror) { return UbootPage(bad[d], mirror); });
   // The known check bytes of a socket without bad blocks.
   const Page& clean = *b.DevicePage(1, 63, 0);
   EXPECT_EQ(std::vector<uint8_t>(clean.begin() + 512, clean.begin() + 528),
-            (std::vector<uint8_t>{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62,
-                                  0xB7, 0xEB}));
+            (std::vector<uint8_t>{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xC8, 0x7C, 0xA1, 0xAC, 0xF5,
+                                  0xD9, 0x62, 0xB7, 0xEB}));
   const Page& mirror = *b.DevicePage(1, 62, 0);
   EXPECT_EQ(std::vector<uint8_t>(mirror.begin() + 519, mirror.begin() + 528),
             (std::vector<uint8_t>{0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
@@ -134,8 +135,10 @@ TEST(Uboot, Refusals) {
     std::string msg;
   };
   const Case cases[] = {
-      {"small pages", gmpftest::Tiny512(), 553, "BBMgr_MPF_Uboot does not take 512 + 16-byte pages on a 8-bit bus"},
-      {"16-bit bus", gmpftest::Tiny16(), 553, "BBMgr_MPF_Uboot does not take 2048 + 64-byte pages on a 16-bit bus"},
+      {"small pages", gmpftest::Tiny512(), 553,
+       "BBMgr_MPF_Uboot does not take 512 + 16-byte pages on a 8-bit bus"},
+      {"16-bit bus", gmpftest::Tiny16(), 553,
+       "BBMgr_MPF_Uboot does not take 2048 + 64-byte pages on a 16-bit bus"},
       {"a table larger than a page", Geometry::Tiny(8196, 2, 8), 553,
        "Bad block manager does not support creating tables larger than 1 page."},
   };

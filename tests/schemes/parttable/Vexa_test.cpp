@@ -16,8 +16,8 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -36,11 +36,10 @@ Page VexaPage(uint32_t pageBytes, uint32_t devBlocks, const std::set<uint32_t>& 
   }
   const uint32_t chunks = devBlocks <= 2048 ? 1 : devBlocks / 2048;
   for (uint32_t c = 0; c < chunks; ++c) ecc::rs10::ComplementedGroup(&p[540 * c], 512, &p[540 * c + 512]);
-  const std::vector<uint8_t> head =
-      mirror ? Bytes({0x01, 0x31, 0x74, 0x62, 0x42, 0xFF, 0xFF, 0xFF, 0x1A, 0xBA, 0x08, 0x2F, 0xE9, 0x8E, 0x15, 0x84,
-                      0x5E, 0xBD})
-             : Bytes({0x01, 0x42, 0x62, 0x74, 0x30, 0xFF, 0xFF, 0xFF, 0x75, 0xC9, 0xE0, 0x4D, 0xCA, 0xB4, 0xEB, 0x39,
-                      0x17, 0x93});
+  const std::vector<uint8_t> head = mirror ? Bytes({0x01, 0x31, 0x74, 0x62, 0x42, 0xFF, 0xFF, 0xFF, 0x1A,
+                                                    0xBA, 0x08, 0x2F, 0xE9, 0x8E, 0x15, 0x84, 0x5E, 0xBD})
+                                           : Bytes({0x01, 0x42, 0x62, 0x74, 0x30, 0xFF, 0xFF, 0xFF, 0x75,
+                                                    0xC9, 0xE0, 0x4D, 0xCA, 0xB4, 0xEB, 0x39, 0x17, 0x93});
   std::copy(head.begin(), head.end(), p.begin() + 522);
   if (wide) gmpftest::Swap16(p);
   return p;
@@ -113,7 +112,8 @@ TEST(Vexa, PartitionMap) {
   ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   // The gaps between the data are out of the program list, the table blocks in.
   for (uint32_t blk : {8u, 9u, 20u, 29u, 35u, 61u}) EXPECT_FALSE(b.host().BlockEnableGet(1, blk)) << blk;
-  for (uint32_t blk : {0u, 7u, 10u, 19u, 30u, 34u, 62u, 63u}) EXPECT_TRUE(b.host().BlockEnableGet(1, blk)) << blk;
+  for (uint32_t blk : {0u, 7u, 10u, 19u, 30u, 34u, 62u, 63u})
+    EXPECT_TRUE(b.host().BlockEnableGet(1, blk)) << blk;
   // The special-mark table: one entry per spare byte, the end code last.
   BadBlockMgr* s = b.scheme();
   ASSERT_TRUE(s->HasSpecialBBmark());
@@ -145,12 +145,19 @@ TEST(Vexa, Refusals) {
   const Case cases[] = {
       {"over 6144 blocks", Big(8192), ok, {}, "does not take 8192 blocks of 2048 + 64-byte pages"},
       {"not a multiple of 2048", Big(3000), ok, {}, "does not take 3000 blocks"},
-      {"a page shorter than a chunk", gmpftest::Tiny512(), ok, {}, "does not take 64 blocks of 512 + 16-byte pages"},
+      {"a page shorter than a chunk",
+       gmpftest::Tiny512(),
+       ok,
+       {},
+       "does not take 64 blocks of 512 + 16-byte pages"},
       {"partition 1 unused", tiny, {}, {}, "Partition 1 is not used"},
       {"overlap", tiny, {{0, 39, 8}, {30, 63, 2}}, {}, "Partition 2 overlaps"},
       {"length beyond the partition", tiny, {{0, 9, 11}}, {}, "Partition 1 length 11 exceeds its 10 blocks."},
       {"end beyond the device", tiny, {{0, 64, 8}}, {}, "Partition 1 ends beyond the device"},
-      {"marker offset", tiny, ok, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 200}},
+      {"marker offset",
+       tiny,
+       ok,
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 200}},
        "Bad Block Marker Offset"},
   };
   for (const Case& c : cases) {
@@ -189,7 +196,8 @@ TEST(Vexa, EncoderPieces) {
   uint8_t ecc[10];
   std::vector<uint8_t> zeros(512, 0);
   BBMgr_VEXA_MPF_BBT2::CalculateECC(ecc, zeros.data(), 512);
-  EXPECT_EQ(std::vector<uint8_t>(ecc, ecc + 10), Bytes({0xAD, 0x8B, 0x78, 0xDA, 0x89, 0x58, 0xAB, 0x62, 0x27, 0x30}));
+  EXPECT_EQ(std::vector<uint8_t>(ecc, ecc + 10),
+            Bytes({0xAD, 0x8B, 0x78, 0xDA, 0x89, 0x58, 0xAB, 0x62, 0x27, 0x30}));
 }
 
 }  // namespace

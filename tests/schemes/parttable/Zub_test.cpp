@@ -30,7 +30,7 @@ struct Part {
 
 // Boot, table (4..5 data), IPL, substitution (10 ..), the reserve tag, the
 // reserve (replacements 32 .. 46), data.
-const std::vector<Part> kParts = {{{0, 3, 2}, 0},       {{4, 7, 2}, 0x4D42},  {{8, 9, 1}, 0},
+const std::vector<Part> kParts = {{{0, 3, 2}, 0},         {{4, 7, 2}, 0x4D42},   {{8, 9, 1}, 0},
                                   {{10, 29, 10}, 0x534F}, {{30, 31, 0}, 0x524F}, {{32, 47, 0}, 0},
                                   {{48, 63, 4}, 0}};
 
@@ -173,9 +173,13 @@ TEST(Zub, Refusals) {
        with(with(with(ordered, 0, 0x4D42), 4, 0x534F), 15, 0x524F), roles, "Please Add SBT area\n"},
       {"table partition 16", Geometry::Tiny(64, 4, 8),
        with(with(with(ordered, 15, 0x4D42), 4, 0x534F), 6, 0x524F), roles, nullptr},
-      {"end beyond the device", Geometry::Tiny(64, 4, 8), {{{0, 65, 4}, 0}}, "Partition End Address exceeds device ID.",
+      {"end beyond the device",
+       Geometry::Tiny(64, 4, 8),
+       {{{0, 65, 4}, 0}},
+       "Partition End Address exceeds device ID.",
        nullptr},
-      {"512-byte pages", gmpftest::Tiny512(), kParts, "BBMgr_BBM_ZUB does not take 512 + 16-byte pages", nullptr},
+      {"512-byte pages", gmpftest::Tiny512(), kParts, "BBMgr_BBM_ZUB does not take 512 + 16-byte pages",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

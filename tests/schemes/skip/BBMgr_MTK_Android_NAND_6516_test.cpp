@@ -17,8 +17,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -112,7 +112,8 @@ TEST(Mtk6516, ReMarkBlockOnTheDevicesLastBlock) {
     }
     // Only the factory-marked pages of DUT1's bad block 63 may read back otherwise.
     for (const auto& f : b.Verify())
-      EXPECT_TRUE(f.dut == 1 && f.phys_blk == 63 && f.page < 2 && f.byte == 2048) << f.dut << " " << f.phys_blk;
+      EXPECT_TRUE(f.dut == 1 && f.phys_blk == 63 && f.page < 2 && f.byte == 2048)
+          << f.dut << " " << f.phys_blk;
     // The image window itself is left as it was.
     EXPECT_EQ(std::vector<uint8_t>(b.ImagePage(56, 0), b.ImagePage(56, 0) + kTiny.page_bytes()), before);
     b.Destroy();
@@ -223,7 +224,8 @@ TEST(Mtk6516, ListLongerThanItsPageFailsTheSocket) {
   for (uint32_t blk = 1; blk <= 529; ++blk) bad.push_back(blk);
   l.SetBadBlocks(3, bad);
   EXPECT_FALSE(l.PowerUp().stop);
-  EXPECT_TRUE(Logged(l.host(), "The re-mark block's list page of Skt1 cannot hold its 529 bad blocks (room for 528)"));
+  EXPECT_TRUE(Logged(l.host(),
+                     "The re-mark block's list page of Skt1 cannot hold its 529 bad blocks (room for 528)"));
   ASSERT_TRUE(OneFailureOn(l.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x8));
 }
 

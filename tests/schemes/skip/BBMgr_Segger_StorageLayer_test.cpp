@@ -22,8 +22,8 @@ std::vector<uint8_t> SectorSpare(const uint8_t* main, const uint8_t* img, uint32
   const uint32_t e0 = ecc::hamming::StorageLayerEcc256(main + 512 * k);
   const uint32_t e1 = ecc::hamming::StorageLayerEcc256(main + 512 * k + 256);
   const uint32_t o = 16 * k;
-  return {uint8_t(e1),         uint8_t(e1 >> 8),           img[o + 11], uint8_t((e1 >> 16) | 3),
-          uint8_t(e0 >> 8),    img[o + 12],                uint8_t((e0 >> 16) | 3), uint8_t(e0)};
+  return {uint8_t(e1), uint8_t(e1 >> 8),        img[o + 11], uint8_t((e1 >> 16) | 3), uint8_t(e0 >> 8),
+          img[o + 12], uint8_t((e0 >> 16) | 3), uint8_t(e0)};
 }
 
 TEST(SeggerStorageLayer, Block0CarriesTheLayersCodes) {
@@ -81,7 +81,8 @@ TEST(SeggerStorageLayer, Refusals) {
   EXPECT_EQ(e.msg, "Malloc is not successful.\n");
   const Geometry narrow{"2048+32 x8", 1024, 64, 2048, 32, 8, 20, 0};
   SchemeBench b32(narrow);
-  EXPECT_EQ(ErrorOf([&] { b32.Build(310); }).msg, "Skip with Segger StorageLayer: the codes need 64 spare bytes.");
+  EXPECT_EQ(ErrorOf([&] { b32.Build(310); }).msg,
+            "Skip with Segger StorageLayer: the codes need 64 spare bytes.");
 }
 
 }  // namespace

@@ -138,7 +138,12 @@ TEST(SkipMx31, HeaderChecks) {
   };
   const Case cases[] = {
       {"signature", [](Mx31Bench& b) { b.ImagePage(60, 0)[3] = 0x41; }, 40},
-      {"record beyond the device", [](Mx31Bench& b) { PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 8, 64); PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 4, 1); }, 553},
+      {"record beyond the device",
+       [](Mx31Bench& b) {
+         PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 8, 64);
+         PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 4, 1);
+       },
+       553},
       {"work space", [](Mx31Bench& b) { b.host().workspace_size = 5 * 0x4200 - 1; }, 545},
   };
   for (const Case& c : cases) {

@@ -26,7 +26,9 @@ Geometry Mx51Device(uint32_t blocks = 64, uint32_t blk_bad_max = 8) {
 void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Le32(uint32_t v) {
+  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 uint32_t RecordAt(uint32_t q) { return 96 + 48 * q + (96 + 48 * q <= 512 ? 0 : 26); }
 
 // A bench whose image holds the header in block blocks - 4 (records q ->
@@ -71,8 +73,9 @@ TEST(SkipMx51, HeaderAndBadBlockPagePerSocket) {
   b.Program();
   for (int d : {0, 1, 2}) {
     SCOPED_TRACE(d);
-    const std::vector<uint32_t> bad = d == 0 ? std::vector<uint32_t>{15, 62} : d == 2 ? std::vector<uint32_t>{25}
-                                                                                     : std::vector<uint32_t>{};
+    const std::vector<uint32_t> bad = d == 0   ? std::vector<uint32_t>{15, 62}
+                                      : d == 2 ? std::vector<uint32_t>{25}
+                                               : std::vector<uint32_t>{};
     // Header page 0 as the socket must hold it.
     std::vector<uint8_t> h(b.ImagePage(60, 0), b.ImagePage(60, 0) + kPageBytes);
     const uint8_t version[4] = {0x02, 0x00, 0x00, 0xCB};

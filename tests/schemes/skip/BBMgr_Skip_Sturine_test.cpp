@@ -104,7 +104,8 @@ TEST(SkipSturine, EarlyBadBlocksAndLongListsFailTheSocket) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Too many early bad blocks on Skt0"), 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Too many early bad blocks on Skt1"), 1);
   EXPECT_FALSE(b.LogHas("early bad blocks on Skt2"));
-  EXPECT_TRUE(testsupport::Logged(b.host(), "The bad-block list page of Skt1 cannot hold its 126 bad blocks (room for 125)"));
+  EXPECT_TRUE(testsupport::Logged(
+      b.host(), "The bad-block list page of Skt1 cannot hold its 126 bad blocks (room for 125)"));
   std::vector<uint8_t> masks;
   for (const auto& f : FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS)) masks.push_back(f.mask);
   // DUT0 also fails for its bad block 0.
@@ -118,7 +119,8 @@ TEST(SkipSturine, EarlyBadBlocksAndLongListsFailTheSocket) {
   const Page* p = b.DevicePage(3, 0, 15);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(p->begin() + 4, p->begin() + 8), (std::vector<uint8_t>{125, 0, 0, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(p->begin() + 508, p->begin() + 512), (std::vector<uint8_t>{0xAF, 0xDE, 0xFE, 0xCA}));
+  EXPECT_EQ(std::vector<uint8_t>(p->begin() + 508, p->begin() + 512),
+            (std::vector<uint8_t>{0xAF, 0xDE, 0xFE, 0xCA}));
 }
 
 }  // namespace

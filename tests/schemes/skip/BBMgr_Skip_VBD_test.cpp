@@ -103,7 +103,8 @@ TEST(SkipVbd, AreaPagesGoOutWithTheirSectorCodes) {
     uint32_t blk, page;
     bool updated;
   };
-  const Row rows[] = {{1, 2, true}, {3, 63, true}, {4, 0, true}, {1, 3, false}, {3, 62, false}, {4, 1, false}};
+  const Row rows[] = {{1, 2, true},  {3, 63, true},  {4, 0, true},
+                      {1, 3, false}, {3, 62, false}, {4, 1, false}};
   for (int d = 0; d < 4; ++d)
     for (const Row& r : rows) {
       SCOPED_TRACE(testing::Message() << "DUT " << d << " block " << r.blk << " page " << r.page);

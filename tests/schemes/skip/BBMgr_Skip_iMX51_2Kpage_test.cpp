@@ -85,9 +85,9 @@ TEST(SkipImx51, TablePagesPerSocket) {
   EXPECT_EQ(b.Phys(1, 4), 5u);
   b.Program();
   std::vector<uint8_t> bits0(512, 0xFF), bits1(512, 0xFF), bits2(512, 0xFF);
-  bits0[1] = 0x03;  // blocks 5..7 bad, 4 good
+  bits0[1] = 0x03;    // blocks 5..7 bad, 4 good
   bits0[511] = 0x3F;  // block 2047
-  bits1[1] = 0xFC;  // block 4
+  bits1[1] = 0xFC;    // block 4
   b.ExpectPageBytes(0, 2045, 0, 0, TablePage(bits0, false));
   b.ExpectPageBytes(0, 2046, 0, 0, TablePage(bits0, true));
   b.ExpectPageBytes(1, 2046, 0, 0, TablePage(bits1, false));
@@ -141,8 +141,8 @@ TEST(SkipImx51, BadBlockBeyondTheTableFailsItsSocketOnly) {
   b.SetBadBlocks(1, {4095});
   const auto r = b.PowerUp();
   EXPECT_FALSE(r.stop);
-  EXPECT_TRUE(testsupport::Logged(b.host(),
-                                  "Bad block 2048 on Skt2 lies beyond the 2048 blocks the bad-block table describes."));
+  EXPECT_TRUE(testsupport::Logged(
+      b.host(), "Bad block 2048 on Skt2 lies beyond the 2048 blocks the bad-block table describes."));
   EXPECT_FALSE(b.LogHas("Bad block 4000"));  // one line per socket
   const auto f = testsupport::FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
   ASSERT_EQ(f.size(), 2u);

@@ -94,9 +94,14 @@ TEST(ModeTableSkip, TableBlockAndLayoutPerSocket) {
       b.ExpectPageBytes(1, 0, p, 0, dut1);
       b.ExpectPageBytes(2, 0, p, 0, dut2);
     }
-    b.ExpectBlocksAt({{0, 0, 1}, {0, 4, 5},                          // no bad blocks
-                      {1, 0, 1}, {1, 1, 3}, {1, 2, 4}, {1, 3, 6},   // bad 2 and 5
-                      {2, 0, 2}, {2, 1, 3}});                       // bad 1
+    b.ExpectBlocksAt({{0, 0, 1},
+                      {0, 4, 5},  // no bad blocks
+                      {1, 0, 1},
+                      {1, 1, 3},
+                      {1, 2, 4},
+                      {1, 3, 6},  // bad 2 and 5
+                      {2, 0, 2},
+                      {2, 1, 3}});  // bad 1
     EXPECT_TRUE(b.WrittenBlocks(3).empty());
     EXPECT_TRUE(b.Verify().empty());
     sim::os::clear_debug_output();
@@ -162,10 +167,12 @@ TEST(ModeTableSkip, SocketAtTheMaximumBadBlocksFails) {
     SchemeBench b(kTiny, 5);
     b.PadImage(64);
     b.Build(mode5 ? 72 : 53);
-    b.SetBadBlocks(2, {1, 2, 3, 4, 5, 6, 7, 8});  // the maximum: 56 good blocks for the table and 56 image blocks
+    b.SetBadBlocks(
+        2, {1, 2, 3, 4, 5, 6, 7, 8});  // the maximum: 56 good blocks for the table and 56 image blocks
     b.SetBadBlocks(0, {1, 2, 3, 4, 5, 6, 7});
     EXPECT_FALSE(b.PowerUp().stop);
-    EXPECT_TRUE(testsupport::Logged(b.host(), "Skt2 has 8 bad blocks: no good block is left for image block 55"));
+    EXPECT_TRUE(
+        testsupport::Logged(b.host(), "Skt2 has 8 bad blocks: no good block is left for image block 55"));
     ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x04));
     b.Program();
     EXPECT_TRUE(b.WrittenBlocks(2).empty());
@@ -186,7 +193,8 @@ TEST(ModeTableSkip, ListLongerThanTheTablePageFailsItsSocket) {
     s.SetBadBlocks(3, bad);
     s.SetBadBlocks(1, std::vector<uint32_t>(bad.begin(), bad.begin() + 254));
     EXPECT_FALSE(s.PowerUp().stop);
-    EXPECT_TRUE(testsupport::Logged(s.host(), "The bad-block table page of Skt1 cannot hold its 255 bad blocks (room for 254)"));
+    EXPECT_TRUE(testsupport::Logged(
+        s.host(), "The bad-block table page of Skt1 cannot hold its 255 bad blocks (room for 254)"));
     ASSERT_TRUE(OneFailureOn(s.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x08));
     // DUT1's 254 entries fill its page to the last byte but for the one left over.
     const uint8_t* t = s.as<ModeTableSkip>()->m_pTablePage[1];

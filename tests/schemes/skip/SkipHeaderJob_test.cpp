@@ -46,7 +46,8 @@ TEST(SkipHeaderJob, KtwHeaderBlocksAtTheDeviceEnd) {
 }
 
 // Header page of the MX schemes: signature, records q -> block.
-void MxHeader(std::vector<uint8_t>& page, uint32_t gap, const std::vector<std::pair<uint32_t, uint32_t>>& records) {
+void MxHeader(std::vector<uint8_t>& page, uint32_t gap,
+              const std::vector<std::pair<uint32_t, uint32_t>>& records) {
   const uint8_t sig[4] = {0xB1, 0xB1, 0x0D, 0x40};
   std::copy(sig, sig + 4, page.begin());
   for (uint32_t q = 0; q < 16; ++q) {
@@ -110,21 +111,22 @@ TEST(SkipHeaderJob, Imx51TablePagesOnTheLastGoodBlocks) {
   const std::string dir = jobtest::TempDir("imx51");
   WriteImage(dir, s, 6);
   const uint32_t B = s.pages * s.data;
-  Job j = RunJob(dir, s,
-              Head(197,
-                   "\"SMP Partition Number\" = 1\n\"SMP Partition 1 Start\" = 0\n\"SMP Partition 1 End\" = " +
-                       std::to_string(8 * B - 1) + "\n\"SMP Partition 1 Length\" = " + std::to_string(4 * B) + "\n",
-                   "pad_to_blocks = 64\n") +
-                  "[socket.1]\nbad_blocks = [2, 63]\n");
+  Job j = RunJob(
+      dir, s,
+      Head(197,
+           "\"SMP Partition Number\" = 1\n\"SMP Partition 1 Start\" = 0\n\"SMP Partition 1 End\" = " +
+               std::to_string(8 * B - 1) + "\n\"SMP Partition 1 Length\" = " + std::to_string(4 * B) + "\n",
+           "pad_to_blocks = 64\n") +
+          "[socket.1]\nbad_blocks = [2, 63]\n");
   ExpectPassed(j.result);
   const auto mirror = j.Page(1, 61, 0), main = j.Page(1, 62, 0);
   EXPECT_EQ(mirror[0], 0xCF);  // block 2 bad
   EXPECT_EQ(main[0], 0xCF);
-  EXPECT_EQ(main[15], 0x3F);   // block 63 bad
+  EXPECT_EQ(main[15], 0x3F);  // block 63 bad
   EXPECT_TRUE(std::equal(main.begin() + 512, main.begin() + 516, std::begin("Bbt0")));
   EXPECT_TRUE(std::equal(mirror.begin() + 512, mirror.begin() + 516, std::begin("1tbB")));
   EXPECT_EQ(j.Page(2, 63, 0)[0], 0xFF);
-  EXPECT_EQ(j.Page(1, 3, 0)[0], 2);  // image block 2 past bad block 2
+  EXPECT_EQ(j.Page(1, 3, 0)[0], 2);                                      // image block 2 past bad block 2
   EXPECT_EQ(j.Page(1, 5, 0), std::vector<uint8_t>(PageBytes(s), 0xFF));  // beyond the partition's data
 }
 

@@ -27,7 +27,8 @@ TEST(SkipListJob, VbdAreaPageWithItsSectorCodes) {
     areas += "\"VBD Partition " + std::to_string(i) + " Size\" = 16\n";
   }
   Job j = RunJob(dir, kDev,
-                 Head(269, areas, "fpga = \"accelerated\"\n", R"(["erase", "program", "verify"])") + "[socket.3]\nbad_blocks = [1]\n");
+                 Head(269, areas, "fpga = \"accelerated\"\n", R"(["erase", "program", "verify"])") +
+                     "[socket.3]\nbad_blocks = [1]\n");
   ExpectPassed(j.result);
   std::vector<uint8_t> want = ImagePage(kDev, 1, 2);
   for (uint32_t k = 0; k < 2; ++k) {
@@ -52,8 +53,9 @@ TEST(SkipListJob, SeggerStorageLayerBlock0Codes) {
   EXPECT_TRUE(std::equal(img.begin(), img.begin() + 2048, got.begin()));
   const uint32_t e0 = ecc::hamming::StorageLayerEcc256(img.data());
   const uint32_t e1 = ecc::hamming::StorageLayerEcc256(img.data() + 256);
-  const std::vector<uint8_t> spare0 = {uint8_t(e1),      uint8_t(e1 >> 8), 0xFF, uint8_t((e1 >> 16) | 3),
-                                       uint8_t(e0 >> 8), 0xFF,             uint8_t((e0 >> 16) | 3), uint8_t(e0)};
+  const std::vector<uint8_t> spare0 = {
+      uint8_t(e1), uint8_t(e1 >> 8),        0xFF,       uint8_t((e1 >> 16) | 3), uint8_t(e0 >> 8),
+      0xFF,        uint8_t((e0 >> 16) | 3), uint8_t(e0)};
   EXPECT_EQ(std::vector<uint8_t>(got.begin() + 2048 + 8, got.begin() + 2048 + 16), spare0);
   sim::SimNand& c2 = j.Chip(2);
   EXPECT_FALSE(c2.programmed_with_ecc(c2.row(0, 5)));
@@ -122,7 +124,8 @@ TEST(SkipListJob, Mtk8636PageCheck) {
                      "[socket.2]\ninitial = \"s2.bin\"\n");
   ExpectPassed(j.result);
   for (const auto& s : j.result.sockets)
-    EXPECT_EQ(s.bad_blocks, (s.socket == 2 ? std::vector<uint32_t>{2, 30} : std::vector<uint32_t>{})) << s.socket;
+    EXPECT_EQ(s.bad_blocks, (s.socket == 2 ? std::vector<uint32_t>{2, 30} : std::vector<uint32_t>{}))
+        << s.socket;
   auto image2 = ImagePage(kDev, 2, 0);
   unmarked(2, 0, image2);
   EXPECT_EQ(j.Page(2, 3, 0), image2);

@@ -14,8 +14,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 using testsupport::Range;
 
 namespace {
@@ -125,8 +125,8 @@ TEST(SkipPartitionMap, ProgramsEachPartitionOnItsGoodBlocks) {
   b.SetBadBlocks({{3, 0x1}, {13, 0x2}, {14, 0x2}});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{0, 2, 2}, {0, 3, 4}, {0, 6, 7}, {0, 12, 12}, {1, 12, 12}, {1, 13, 15},
-                    {1, 17, 19}, {2, 17, 17}});
+  b.ExpectBlocksAt(
+      {{0, 2, 2}, {0, 3, 4}, {0, 6, 7}, {0, 12, 12}, {1, 12, 12}, {1, 13, 15}, {1, 17, 19}, {2, 17, 17}});
   EXPECT_EQ(b.WrittenBlocks(0), Union(Union({2}, Range(4, 7)), Range(12, 17)));
   EXPECT_EQ(b.WrittenBlocks(1), Union(Range(2, 6), Union({12}, Range(15, 19))));
   EXPECT_TRUE(b.Verify().empty());
@@ -272,10 +272,16 @@ TEST(SkipPartitionMap, RefusedTables) {
       {149, {}, 17, {}, "SMP Partition Number 17 exceeds the 16 partitions of this scheme."},
       {66, {Blocks(0, 4096, 10)}, 0, {}, "Partition End Address exceeds device size."},
       {66, {Blocks(0, 99, 10), Blocks(50, 199, 10)}, 0, {}, nullptr},
-      {66, {Blocks(0, 99, 10), Blocks(99, 199, 10)}, 0, {},
+      {66,
+       {Blocks(0, 99, 10), Blocks(99, 199, 10)},
+       0,
+       {},
        "SMP Partition 2 overlaps or precedes the partition before it (start 99, end 199, length 10 blocks)."},
       {120, {Blocks(0, 99, 10), Blocks(200, 299, 101)}, 0, {}, nullptr},
-      {215, {Blocks(0, 99, 10)}, 0, {{"SWP: Special Range End Block", 511}},
+      {215,
+       {Blocks(0, 99, 10)},
+       0,
+       {{"SWP: Special Range End Block", 511}},
        "The special Range must have even number of blocks!"},
       {66, {Blocks(0, 99, 10)}, 0, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}}, nullptr},
       {66, {Blocks(0, 99, 10)}, 1, {}, nullptr},
@@ -326,8 +332,8 @@ TEST(SkipPartitionMap, MorvathFixedPartitions) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 0 on skt 3 \n"));
   b.Program();
-  b.ExpectBlocksAt({{0, 0, 0}, {0, 1, 2}, {0, 3, 4}, {0, 4, 8}, {0, 5, 10}, {0, 15, 20},
-                    {2, 3, 3}, {2, 4, 8}});
+  b.ExpectBlocksAt(
+      {{0, 0, 0}, {0, 1, 2}, {0, 3, 4}, {0, 4, 8}, {0, 5, 10}, {0, 15, 20}, {2, 3, 3}, {2, 4, 8}});
   // DUT1's boot data is pushed past block 7: its last image block is
   // written nowhere rather than over the file system.
   b.ExpectBlocksAt({{1, 0, 4}, {1, 2, 7}, {1, 4, 8}});

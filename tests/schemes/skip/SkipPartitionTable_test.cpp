@@ -34,7 +34,8 @@ std::vector<uint8_t> TableCode(const uint8_t* sector, const uint8_t* spare3) {
   msg.insert(msg.end(), {spare3[2], spare3[1], spare3[0]});
   const auto r = bchref::Parity(g, bchref::Bits(msg, false));
   std::vector<uint8_t> code(13, 0);
-  for (int i = 0; i < 104; ++i) code[size_t(i / 8)] = uint8_t(code[size_t(i / 8)] | (r[size_t(i)] << (i % 8)));
+  for (int i = 0; i < 104; ++i)
+    code[size_t(i / 8)] = uint8_t(code[size_t(i / 8)] | (r[size_t(i)] << (i % 8)));
   return code;
 }
 
@@ -84,8 +85,12 @@ TEST(SkipPartitionTable, PairWalkAndTablePagesPerSocket) {
   SchemeBench b(k4K, 2);
   b.PadImage(72);  // up to the table blocks
   b.Build(183);
-  EXPECT_TRUE(Logged(b.host(), "Partition 0 nStart Block = 0x0, Length = 0x0, Free Block Num = 0xD0, Data Start block = 0x70\n"));
-  EXPECT_TRUE(Logged(b.host(), "Partition 1 nStart Block = 0x40, Length = 0xec0, Free Block Num = 0xD0, Data Start block = 0x70\n"));
+  EXPECT_TRUE(Logged(
+      b.host(),
+      "Partition 0 nStart Block = 0x0, Length = 0x0, Free Block Num = 0xD0, Data Start block = 0x70\n"));
+  EXPECT_TRUE(Logged(
+      b.host(),
+      "Partition 1 nStart Block = 0x40, Length = 0xec0, Free Block Num = 0xD0, Data Start block = 0x70\n"));
   for (uint32_t k = 0; k < 64; ++k) EXPECT_TRUE(b.host().disabled[1].count(k)) << k;
   EXPECT_EQ(b.scheme()->NumBlocksProgGet(), 72u);
   b.SetBadBlocks(0, {200});
@@ -98,11 +103,12 @@ TEST(SkipPartitionTable, PairWalkAndTablePagesPerSocket) {
     uint32_t log, phys;
   };
   const Row rows[] = {
-      {3, 0, 0},       {3, 200, 200},   {3, 3887, 3887},  {0, 199, 199},   {0, 200, 202}, {0, 201, 203},
-      {0, 3887, 3889}, {1, 200, 202},   {1, 3887, 3889},  {2, 199, 199},   {2, 200, 204}, {2, 201, 205},
-      {2, 10, 12},     {2, 63, 65},     {2, 64, 64},      {0, 3888, 3890}, {0, 4093, 4095},
+      {3, 0, 0},       {3, 200, 200}, {3, 3887, 3887}, {0, 199, 199},   {0, 200, 202},   {0, 201, 203},
+      {0, 3887, 3889}, {1, 200, 202}, {1, 3887, 3889}, {2, 199, 199},   {2, 200, 204},   {2, 201, 205},
+      {2, 10, 12},     {2, 63, 65},   {2, 64, 64},     {0, 3888, 3890}, {0, 4093, 4095},
   };
-  for (const Row& r : rows) EXPECT_EQ(b.Phys(r.dut, r.log), r.phys) << "DUT " << r.dut << " logical " << r.log;
+  for (const Row& r : rows)
+    EXPECT_EQ(b.Phys(r.dut, r.log), r.phys) << "DUT " << r.dut << " logical " << r.log;
   auto* s = b.as<Table>();
   const uint32_t good[4] = {4030, 4030, 4028, 4032}, bad[4] = {2, 2, 4, 0}, free[4] = {103, 103, 102, 104};
   for (int d = 0; d < 4; ++d) {
@@ -118,12 +124,14 @@ TEST(SkipPartitionTable, PairWalkAndTablePagesPerSocket) {
     TableExpect e{[&, d](uint32_t log) { return b.Phys(d, log); }, good[d], bad[d], free[d]};
     // t = 5 (logical 192..207), t = 64 (block pair 1), the last table page
     // and the odd page behind it; the table blocks are not bad on any socket.
-    for (const auto& bp : std::vector<std::pair<uint32_t, uint32_t>>{{64, 10}, {65, 11}, {66, 0}, {70, 86}, {71, 87}})
+    for (const auto& bp :
+         std::vector<std::pair<uint32_t, uint32_t>>{{64, 10}, {65, 11}, {66, 0}, {70, 86}, {71, 87}})
       b.ExpectPagesHold({{d, bp.first, bp.second, 0, TablePage(erased, e, bp.first, bp.second)}});
   }
   // Pages past the last table page are the image's (erased: nothing written).
   EXPECT_EQ(b.DevicePage(0, 70, 88), nullptr);
-  b.ExpectPagesHold({{0, 64, 10, 1208, {192, 0, 0, 0, 194, 0, 0, 0, 196, 0, 0, 0, 198, 0, 0, 0, 202, 0, 0, 0}}});
+  b.ExpectPagesHold(
+      {{0, 64, 10, 1208, {192, 0, 0, 0, 194, 0, 0, 0, 196, 0, 0, 0, 198, 0, 0, 0, 202, 0, 0, 0}}});
   EXPECT_TRUE(b.Verify().empty());
 }
 
@@ -155,7 +163,8 @@ TEST(SkipPartitionTable, TablePagesCarryTheImagePageAroundTheirFields) {
     ASSERT_EQ(mode, BadBlockMgr::DM_SOCKET_BUFFERS);
     const uint8_t* img = window.data() + (bp.first - 64) * bb + size_t(bp.second) * kPage;
     const auto want = TablePage(std::vector<uint8_t>(img, img + kPage), e, bp.first, bp.second);
-    for (int d = 0; d < 4; ++d) EXPECT_EQ(std::vector<uint8_t>(bufs[d], bufs[d] + kPage), want) << bp.first << "/" << bp.second;
+    for (int d = 0; d < 4; ++d)
+      EXPECT_EQ(std::vector<uint8_t>(bufs[d], bufs[d] + kPage), want) << bp.first << "/" << bp.second;
   }
   for (const auto& bp : std::vector<std::pair<uint32_t, uint32_t>>{{70, 88}, {71, 127}, {72, 0}}) {
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DM_SOCKET_BUFFERS;
@@ -213,26 +222,47 @@ TEST(SkipPartitionTable, RefusesGeometriesAndParametersTheTableDoesNotFit) {
     const char* text;
   };
   const Case cases[] = {
-      {"this build's device", Geometry::ThisBuild(), {},
-       "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes and 16 spare "
+      {"this build's device",
+       Geometry::ThisBuild(),
+       {},
+       "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes and 16 "
+       "spare "
        "bytes per 512 (this device: 64 pages of 2048 + 64 bytes)"},
-      {"64 pages", Geometry{"4096+224, 64 pages", 4096, 64, 4096, 224, 8, 80, 0}, {},
-       "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes and 16 spare "
+      {"64 pages",
+       Geometry{"4096+224, 64 pages", 4096, 64, 4096, 224, 8, 80, 0},
+       {},
+       "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes and 16 "
+       "spare "
        "bytes per 512 (this device: 64 pages of 4096 + 224 bytes)"},
-      {"spare short of the last sector", Geometry{"4096+112", 4096, 128, 4096, 112, 8, 80, 0}, {},
-       "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes and 16 spare "
+      {"spare short of the last sector",
+       Geometry{"4096+112", 4096, 128, 4096, 112, 8, 80, 0},
+       {},
+       "Skip in Partitions with Table needs 128 pages per block of at least 3584 main-area bytes and 16 "
+       "spare "
        "bytes per 512 (this device: 128 pages of 4096 + 112 bytes)"},
-      {"free blocks", k4K, {{"SPWT:Free Block Numer", 513}},
-       "Skip in Partitions with Table: \"SPWT:Free Block Numer\" 513 is above 512 (the last table page lists 256 "
+      {"free blocks",
+       k4K,
+       {{"SPWT:Free Block Numer", 513}},
+       "Skip in Partitions with Table: \"SPWT:Free Block Numer\" 513 is above 512 (the last table page lists "
+       "256 "
        "spare pairs)"},
-      {"table start", k4K, {{"SPWT:Table Partition Start Block", 3881}},
-       "Skip in Partitions with Table: the table blocks from \"SPWT:Table Partition Start Block\" 3881 pass the "
+      {"table start",
+       k4K,
+       {{"SPWT:Table Partition Start Block", 3881}},
+       "Skip in Partitions with Table: the table blocks from \"SPWT:Table Partition Start Block\" 3881 pass "
+       "the "
        "data area's end 3888"},
-      {"partition length", k4K, {{"SPWT:Table Partition Block Number", 3825}},
-       "Skip in Partitions with Table: \"SPWT:Table Partition Block Number\" 3825 ends partition 1 outside blocks "
+      {"partition length",
+       k4K,
+       {{"SPWT:Table Partition Block Number", 3825}},
+       "Skip in Partitions with Table: \"SPWT:Table Partition Block Number\" 3825 ends partition 1 outside "
+       "blocks "
        "0..3887"},
-      {"data start", k4K, {{"SPWT:Data Partition Start Block", 321}},
-       "Skip in Partitions with Table: the 3776 data blocks from \"SPWT:Data Partition Start Block\" 321 pass the "
+      {"data start",
+       k4K,
+       {{"SPWT:Data Partition Start Block", 321}},
+       "Skip in Partitions with Table: the 3776 data blocks from \"SPWT:Data Partition Start Block\" 321 "
+       "pass the "
        "device's 4096 blocks"},
   };
   for (const Case& c : cases) {

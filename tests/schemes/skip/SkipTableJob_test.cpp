@@ -24,7 +24,8 @@ TEST(SkipTableJob, MlcBlock0Pages) {
     uint32_t id;
     std::set<uint32_t> left_out;
   };
-  const Case cases[] = {{98, {2, 3, 4, 5}}, {138, {4, 5, 6, 7, 8, 9}}, {176, {4, 5, 6, 7, 8, 9}}, {186, {4, 5, 6, 7, 8, 9}}};
+  const Case cases[] = {
+      {98, {2, 3, 4, 5}}, {138, {4, 5, 6, 7, 8, 9}}, {176, {4, 5, 6, 7, 8, 9}}, {186, {4, 5, 6, 7, 8, 9}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const std::string dir = jobtest::TempDir("mlc");
@@ -70,7 +71,8 @@ TEST(SkipTableJob, BrelvanicTableBlock) {
     const std::string dir = jobtest::TempDir("mode");
     WriteImage(dir, kDev, 3);
     Job j = RunJob(dir, kDev,
-                   Head(id, "", "pad_to_blocks = 64\n") + "[socket.1]\nbad_blocks = [1, 30]\n[socket.4]\nbad_blocks = [2]\n");
+                   Head(id, "", "pad_to_blocks = 64\n") +
+                       "[socket.1]\nbad_blocks = [1, 30]\n[socket.4]\nbad_blocks = [2]\n");
     ExpectPassed(j.result);
     auto table = [&](std::vector<uint32_t> bad) {
       std::vector<uint8_t> p = Erased();

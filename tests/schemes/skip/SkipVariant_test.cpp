@@ -5,22 +5,22 @@
 
 #include "schemes/skip/BBMgr_Block0OnlyType.h"
 #include "schemes/skip/BBMgr_MorvathSkipType.h"
+#include "schemes/skip/BBMgr_SKIP_OMAP4RZ4100.h"
 #include "schemes/skip/BBMgr_SkipMPF.h"
 #include "schemes/skip/BBMgr_SkipMPF_No_OMAP.h"
 #include "schemes/skip/BBMgr_SkipMPF_OMAP.h"
 #include "schemes/skip/BBMgr_SkipMPF_V21.h"
-#include "schemes/skip/BBMgr_Skip_KTW.h"
-#include "schemes/skip/BBMgr_Skip_MX31.h"
-#include "schemes/skip/BBMgr_Skip_MX51.h"
-#include "schemes/skip/BBMgr_Skip_iMX51_2Kpage.h"
 #include "schemes/skip/BBMgr_Skip_BBMark.h"
 #include "schemes/skip/BBMgr_Skip_BCH24EC.h"
 #include "schemes/skip/BBMgr_Skip_Corvesta.h"
+#include "schemes/skip/BBMgr_Skip_KTW.h"
+#include "schemes/skip/BBMgr_Skip_MX31.h"
+#include "schemes/skip/BBMgr_Skip_MX51.h"
 #include "schemes/skip/BBMgr_Skip_Monahans_ECC.h"
 #include "schemes/skip/BBMgr_Skip_PRA.h"
 #include "schemes/skip/BBMgr_Skip_RGB.h"
+#include "schemes/skip/BBMgr_Skip_iMX51_2Kpage.h"
 #include "schemes/skip/BBMgr_Skip_with_Check_image_ECC.h"
-#include "schemes/skip/BBMgr_SKIP_OMAP4RZ4100.h"
 #include "sim/SimOS.h"
 #include "tests/TestSupport.h"
 #include "tests/bbm/SchemeBench.h"
@@ -30,8 +30,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(SkipVariant, BBMarkTableFromOffsetAndMasks) {
   struct Case {
     Geometry geo;
     uint32_t offset;
-    int masks;  // -1: not given
+    int masks;                                         // -1: not given
     std::vector<std::pair<uint32_t, uint16_t>> codes;  // entries other than 0 (end aside)
   };
   const Case cases[] = {

@@ -36,11 +36,14 @@ void RunTalvorineJob(const TalvorineJob& c) {
   const KeptJob job = RunKept(dir, R"(
 image = "image.bin"
 operations = ["program"]
-pad_to_blocks = )" + std::to_string(c.pad_to) + R"(
-workspace_bytes = )" + std::to_string(c.workspace_blocks * kBlock) + R"(
+pad_to_blocks = )" + std::to_string(c.pad_to) +
+                                       R"(
+workspace_bytes = )" + std::to_string(c.workspace_blocks * kBlock) +
+                                       R"(
 program_blocks = [[0, 2]]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                       R"(
 )" + c.extra + R"(
 [socket.2]
 bad_blocks = [66, 200]
@@ -61,11 +64,13 @@ bad_blocks = [1]
     // blocks, block 67 where 66 is bad.
     EXPECT_EQ(DumpPage(dump, c.id == 51 && socket == 2 ? 67 : 65, 0), page);
     // The bad-block list at byte 256, as addresses.
-    const std::vector<uint8_t> list = socket == 2   ? std::vector<uint8_t>{0x00, 0x84, 0, 0, 0x01, 0x90, 0, 0}
-                                      : socket == 3 ? std::vector<uint8_t>{0x00, 0x02, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}
-                                                    : std::vector<uint8_t>(8, 0xFF);
+    const std::vector<uint8_t> list = socket == 2 ? std::vector<uint8_t>{0x00, 0x84, 0, 0, 0x01, 0x90, 0, 0}
+                                      : socket == 3
+                                          ? std::vector<uint8_t>{0x00, 0x02, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}
+                                          : std::vector<uint8_t>(8, 0xFF);
     EXPECT_EQ(Bytes(page, 256, 8), list);
-    ExpectBlocksAt(dump, socket == 3 ? std::vector<BlockAt>{{1, 2}, {2, 3}} : std::vector<BlockAt>{{1, 1}, {2, 2}},
+    ExpectBlocksAt(dump,
+                   socket == 3 ? std::vector<BlockAt>{{1, 2}, {2, 3}} : std::vector<BlockAt>{{1, 1}, {2, 2}},
                    "socket " + std::to_string(socket));
     // The rest of logical block 0 is the image's.
     EXPECT_EQ(DumpPage(dump, 0, 1), jobtest::ImagePage(0, 1));
@@ -222,14 +227,15 @@ bad_blocks = [70]
       const auto even = page(socket, b, 0), odd = page(socket, b, 1);
       // Logical 64, 66, 68, 70 at 12, 16, 20, 24; this pair's first block at
       // 1804; the good and bad-pair counts at 3284 and 3288.
-      EXPECT_EQ(Bytes(even, 12, 16), (std::vector<uint8_t>{64, 0, 0, 0, 66, 0, 0, 0, 68, 0, 0, 0,
-                                                            uint8_t(70 + shift), 0, 0, 0}));
+      EXPECT_EQ(Bytes(even, 12, 16),
+                (std::vector<uint8_t>{64, 0, 0, 0, 66, 0, 0, 0, 68, 0, 0, 0, uint8_t(70 + shift), 0, 0, 0}));
       EXPECT_EQ(Bytes(even, 1804, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
       const uint32_t good = 4096 - shift, bad = shift;
       EXPECT_EQ(Bytes(even, 3284, 8),
                 (std::vector<uint8_t>{uint8_t(good), uint8_t(good >> 8), 0, 0, uint8_t(bad), 0, 0, 0}));
       // Logical 112 and 114 on the odd page; the image's data around them.
-      EXPECT_EQ(Bytes(odd, 16, 8), (std::vector<uint8_t>{uint8_t(112 + shift), 0, 0, 0, uint8_t(114 + shift), 0, 0, 0}));
+      EXPECT_EQ(Bytes(odd, 16, 8),
+                (std::vector<uint8_t>{uint8_t(112 + shift), 0, 0, 0, uint8_t(114 + shift), 0, 0, 0}));
       EXPECT_EQ(even[8], uint8_t(b * 31 + 8));
       EXPECT_EQ(odd[100], uint8_t(b * 31 + 7 + 100));
       // Sector 0's code follows its three spare bytes; sector 1 keeps the
@@ -255,9 +261,10 @@ operations = ["program"]
   EXPECT_FALSE(r.ran);
   EXPECT_EQ(r.exit_code(), 2);
   EXPECT_TRUE(jobtest::Has(r.error, "553")) << r.error;
-  EXPECT_TRUE(jobtest::Has(r.error, "Skip in Partitions with Table needs 128 pages per block of at least 3584 "
-                                    "main-area bytes and 16 spare bytes per 512 (this device: 64 pages of 2048 + 64 "
-                                    "bytes)"))
+  EXPECT_TRUE(jobtest::Has(r.error,
+                           "Skip in Partitions with Table needs 128 pages per block of at least 3584 "
+                           "main-area bytes and 16 spare bytes per 512 (this device: 64 pages of 2048 + 64 "
+                           "bytes)"))
       << r.error;
 }
 

@@ -60,11 +60,13 @@ TEST(SkipHccEffs, BadBlockPagePerSocketInTheLastPageOfLogicalBlockZero) {
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
   const auto p0 = HccPage({5, 300});
-  EXPECT_EQ(std::vector<uint8_t>(p0.begin() + 8, p0.begin() + 14), (std::vector<uint8_t>{2, 0, 5, 0, 0x2C, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(p0.begin() + 8, p0.begin() + 14),
+            (std::vector<uint8_t>{2, 0, 5, 0, 0x2C, 1}));
   const auto p1 = HccPage({});
   EXPECT_EQ(std::vector<uint8_t>(p1.begin() + 8, p1.begin() + 10), (std::vector<uint8_t>{0, 0}));
   EXPECT_EQ(std::vector<uint8_t>(p1.begin() + 10, p1.begin() + 2048), std::vector<uint8_t>(2038, 0xFF));
-  b.ExpectPagesHold({{0, 0, 63, 0, p0}, {1, 0, 63, 0, p1}, {3, 0, 63, 0, p1}, {2, 0, 63, 0, HccPage({1, 2, 4095})}});
+  b.ExpectPagesHold(
+      {{0, 0, 63, 0, p0}, {1, 0, 63, 0, p1}, {3, 0, 63, 0, p1}, {2, 0, 63, 0, HccPage({1, 2, 4095})}});
   // Every other page, and logical block 0's other pages, are the image's.
   b.ExpectBlocksAt({{0, 4, 4}, {0, 5, 6}, {0, 7, 8}, {2, 1, 3}, {2, 7, 9}});
   for (int d = 0; d < 4; ++d) b.ExpectPageIsImage(d, 0, 62, 0, 62);
@@ -78,7 +80,8 @@ TEST(SkipHccEffs, RefusesOtherPageLayoutsAndListsLongerThanThePage) {
     Geometry geo;
     const char* text;
   } refused[] = {
-      {Geometry::Small512(), "Skip HCC EFFS needs pages of 2048 + at least 12 spare bytes (the device has 512 + 16)"},
+      {Geometry::Small512(),
+       "Skip HCC EFFS needs pages of 2048 + at least 12 spare bytes (the device has 512 + 16)"},
       {narrowSpare, "Skip HCC EFFS needs pages of 2048 + at least 12 spare bytes (the device has 2048 + 8)"},
   };
   for (const auto& c : refused) {
@@ -99,7 +102,8 @@ TEST(SkipHccEffs, RefusesOtherPageLayoutsAndListsLongerThanThePage) {
   b.SetBadBlocks(0, fits);
   b.SetBadBlocks(1, over);
   ASSERT_FALSE(b.PowerUp().stop);
-  EXPECT_TRUE(Logged(b.host(), "Too many bad blocks for the HCC EFFS bad-block page on Skt3: 1020 (at most 1019)"));
+  EXPECT_TRUE(
+      Logged(b.host(), "Too many bad blocks for the HCC EFFS bad-block page on Skt3: 1020 (at most 1019)"));
   ASSERT_TRUE(testsupport::OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   b.Program();
   b.ExpectPagesHold({{0, 0, 63, 0, HccPage(fits)}});
@@ -112,14 +116,16 @@ std::vector<uint8_t> WenyxCode(const uint8_t* sector) {
   static const bchref::Poly g = bchref::Generator13(0x201B, 8);
   const auto r = bchref::Parity(g, bchref::Bits(std::vector<uint8_t>(sector, sector + 512), true));
   std::vector<uint8_t> code(13, 0);
-  for (int i = 0; i < 104; ++i) code[size_t(i / 8)] = uint8_t(code[size_t(i / 8)] | (r[size_t(103 - i)] << (7 - i % 8)));
+  for (int i = 0; i < 104; ++i)
+    code[size_t(i / 8)] = uint8_t(code[size_t(i / 8)] | (r[size_t(103 - i)] << (7 - i % 8)));
   return code;
 }
 
 // The header page of one socket: the entries (start, length, size in
 // blocks), then the marker and the four sector codes.
 std::vector<uint8_t> WenyxPage(const std::vector<std::array<uint32_t, 3>>& entries, uint32_t blockBytes) {
-  static const char* const names[9] = {"boot1", "boot2", "ctrl", "nvdata", "k0", "k1", "root0", "root1", "WenyxFS"};
+  static const char* const names[9] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
+                                       "k1",    "root0", "root1", "WenyxFS"};
   std::vector<uint8_t> p(2112, 0xFF);
   std::fill(p.begin(), p.begin() + 428, 0x00);
   PutLe(p, 0, 0xB005F1AD);
@@ -149,7 +155,8 @@ TEST(SkipWenyx, BchCodeOfTheHeaderSectors) {
   auto* w = static_cast<BBMgr_Skip_Wenyx*>(b.Construct(267));
   std::vector<uint8_t> ff(512, 0xFF), zero(512, 0x00), code(13, 0xEE);
   ASSERT_EQ(w->bch_ecc(ff.data(), 512, code.data(), 13, 8), 0);
-  EXPECT_EQ(code, (std::vector<uint8_t>{0x10, 0xAE, 0xD1, 0xF6, 0x12, 0x6C, 0x65, 0x3D, 0x68, 0x86, 0x1A, 0xDB, 0x4A}));
+  EXPECT_EQ(code, (std::vector<uint8_t>{0x10, 0xAE, 0xD1, 0xF6, 0x12, 0x6C, 0x65, 0x3D, 0x68, 0x86, 0x1A,
+                                        0xDB, 0x4A}));
   ASSERT_EQ(w->bch_ecc(zero.data(), 512, code.data(), 13, 8), 0);
   EXPECT_EQ(code, std::vector<uint8_t>(13, 0));
   std::mt19937 rng(7);
@@ -189,7 +196,9 @@ TEST(SkipWenyx, HeaderPagePerSocketDescribesThePhysicalRanges) {
   e2[1] = {10, 5, 12};
   for (uint32_t j = 2; j < 8; ++j) e2[j] = {10 * j + 2, 5, 10};
   e2[8] = {82, 100, 4003 - 82 + 1};
-  b.ExpectPagesHold({{0, 0, 0, 0, WenyxPage(e0, B)}, {1, 0, 0, 0, WenyxPage(e1, B)}, {3, 0, 0, 0, WenyxPage(e1, B)},
+  b.ExpectPagesHold({{0, 0, 0, 0, WenyxPage(e0, B)},
+                     {1, 0, 0, 0, WenyxPage(e1, B)},
+                     {3, 0, 0, 0, WenyxPage(e1, B)},
                      {2, 0, 0, 0, WenyxPage(e2, B)}});
   // Only page 0 of logical block 0 is replaced; data blocks are skipped as
   // the plain skip scheme does, blocks without data stay blank.
@@ -232,12 +241,24 @@ TEST(SkipWenyx, ProgramListAndPartitionTableChecks) {
     const char* logged;
   };
   const Case cases[] = {
-      {"not contiguous", {{0, 9, 5}, {11, 19, 5}}, Geometry::ThisBuild(), 40, "",
+      {"not contiguous",
+       {{0, 9, 5}, {11, 19, 5}},
+       Geometry::ThisBuild(),
+       40,
+       "",
        "Partition 1 start 11 not contiguous with Parition 0 end 9\n"},
-      {"unused before used", {{0, 9, 5}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {10, 19, 5}}, Geometry::ThisBuild(), 553,
-       "Skip Wenyx: QMP Partition 2 is not used but QMP Partition 3 is", nullptr},
-      {"small pages", {{0, 9, 5}}, Geometry::Small512(), 553,
-       "Skip Wenyx needs a main area of at least 2048 bytes and a spare area of at least 64 bytes (the device has "
+      {"unused before used",
+       {{0, 9, 5}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {10, 19, 5}},
+       Geometry::ThisBuild(),
+       553,
+       "Skip Wenyx: QMP Partition 2 is not used but QMP Partition 3 is",
+       nullptr},
+      {"small pages",
+       {{0, 9, 5}},
+       Geometry::Small512(),
+       553,
+       "Skip Wenyx needs a main area of at least 2048 bytes and a spare area of at least 64 bytes (the "
+       "device has "
        "512 + 16)",
        nullptr},
   };

@@ -42,7 +42,8 @@ TEST(SkipVendorRegistry, EachIdBuildsItsClassUnderItsNameAndFile) {
   const Case cases[] = {
       {51, "Talvorine2", "BBMgr_Talvorine2", typeid(BBMgr_Talvorine2), nullptr, "BBMgr_Skip: dtor\n"},
       {65, "Talvorine2", "BBMgr_Talvorine2_1_27", typeid(BBMgr_Talvorine2_1), nullptr, "BBMgr_Skip: dtor\n"},
-      {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS", typeid(BBMgr_Skip_HCC_EFFS), nullptr, "BBMgr_Skip: dtor\n"},
+      {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS", typeid(BBMgr_Skip_HCC_EFFS), nullptr,
+       "BBMgr_Skip: dtor\n"},
       {183, "Skip in Partitions with Table", "BBMgr_Skip_Partition_Table", typeid(BBMgr_Skip_Partition_Table),
        nullptr, "BBMgr_Skip_Partition_Table: dtor\n"},
       {267, "Skip Wenyx", "BBMgr_Skip_Wenyx", typeid(BBMgr_Skip_Wenyx), nullptr, "BBMgr_Skip: dtor\n"},

@@ -24,8 +24,8 @@ using testsupport::ErrorOf;
 namespace {
 
 constexpr uint32_t kDev = 4096;
-constexpr uint32_t kA = 64 * 2048;    // address bytes per block
-constexpr uint32_t kB = 64 * 2112;    // image bytes per block
+constexpr uint32_t kA = 64 * 2048;  // address bytes per block
+constexpr uint32_t kB = 64 * 2112;  // image bytes per block
 constexpr uint32_t kPageBytes = 2112;
 
 void PutBe(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -104,9 +104,7 @@ struct SparseImage {
         const uint64_t o = off + n;
         const uint32_t b = uint32_t(o / kB);
         auto it = blocks.find(b);
-        dst[n] = it != blocks.end()       ? it->second[o % kB]
-                 : o < bench.image().size() ? bench.image()[o]
-                                            : 0xFF;
+        dst[n] = it != blocks.end() ? it->second[o % kB] : o < bench.image().size() ? bench.image()[o] : 0xFF;
       }
       return n;
     };
@@ -219,10 +217,16 @@ TEST(Talvorine2, ManagementPagesRegionsAndSetsPerSocket) {
   const auto page1 = MgmtPage(low1, sets1, {});
   const auto page2 = MgmtPage(low2, sets2, {3, 80, 2640});
   // Entry 1 holds block 65's address: 00 82 00 00 at bytes 14..17.
-  EXPECT_EQ(std::vector<uint8_t>(page1.begin() + 14, page1.begin() + 18), (std::vector<uint8_t>{0x00, 0x82, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(page1.begin() + 14, page1.begin() + 18),
+            (std::vector<uint8_t>{0x00, 0x82, 0, 0}));
   // Page 0 of logical block 0 (physical 0) and of logical block 65 (a0).
-  b.ExpectPagesHold({{0, 0, 0, 0, page0}, {0, 67, 0, 0, page0}, {1, 0, 0, 0, page1}, {1, 65, 0, 0, page1},
-                     {3, 65, 0, 0, page1}, {2, 0, 0, 0, page2}, {2, 65, 0, 0, page2}});
+  b.ExpectPagesHold({{0, 0, 0, 0, page0},
+                     {0, 67, 0, 0, page0},
+                     {1, 0, 0, 0, page1},
+                     {1, 65, 0, 0, page1},
+                     {3, 65, 0, 0, page1},
+                     {2, 0, 0, 0, page2},
+                     {2, 65, 0, 0, page2}});
   // The rest of logical block 65 and every other programmed block is the image.
   b.ExpectPageIsImage(1, 0, 1, 0, 1);
   b.ExpectPageIsImage(2, 1, 5, 1, 5);
@@ -233,13 +237,33 @@ TEST(Talvorine2, ManagementPagesRegionsAndSetsPerSocket) {
     uint32_t log, phys;
   };
   const Row rows[] = {
-      {1, 0, 0},       {2, 3, 4},        {0, 64, 64},     {2, 64, 64},      // 1..64: walk from 1, at most 64
-      {0, 65, 67},     {0, 66, 68},      {1, 80, 80},     {2, 79, 81},      // dynamic regions
-      {2, 81, 83},     {kEveryDut, 82, 192}, {kEveryDut, 150, 192}, {kEveryDut, 192, 192},
-      {0, 199, 201},   {0, 200, 202},    {0, 448, 448},   {0, 449, 449},    // 193..448 at most 448
-      {0, 2572, 2574}, {0, 2573, 2575},  {0, 2574, 2576}, {0, 2575, 2577},  // set 0 head
-      {0, 2576, 2578}, {0, 2639, 2639},  {1, 2620, 2620}, {2, 2640, 2641},  // body at most S0+67, tail
-      {2, 3037, 3037}, {kEveryDut, 3766, 3766}, {kEveryDut, 4095, 4095},
+      {1, 0, 0},
+      {2, 3, 4},
+      {0, 64, 64},
+      {2, 64, 64},  // 1..64: walk from 1, at most 64
+      {0, 65, 67},
+      {0, 66, 68},
+      {1, 80, 80},
+      {2, 79, 81},  // dynamic regions
+      {2, 81, 83},
+      {kEveryDut, 82, 192},
+      {kEveryDut, 150, 192},
+      {kEveryDut, 192, 192},
+      {0, 199, 201},
+      {0, 200, 202},
+      {0, 448, 448},
+      {0, 449, 449},  // 193..448 at most 448
+      {0, 2572, 2574},
+      {0, 2573, 2575},
+      {0, 2574, 2576},
+      {0, 2575, 2577},  // set 0 head
+      {0, 2576, 2578},
+      {0, 2639, 2639},
+      {1, 2620, 2620},
+      {2, 2640, 2641},  // body at most S0+67, tail
+      {2, 3037, 3037},
+      {kEveryDut, 3766, 3766},
+      {kEveryDut, 4095, 4095},
   };
   for (const Row& r : rows)
     for (int d = 0; d < 4; ++d)
@@ -260,20 +284,20 @@ TEST(Talvorine2, AddressTablesFollowEachSocketsBlocks) {
   b.host().workspace_size = 100 * kB;
   SparseImage img;
   const uint32_t s0 = 2572;
-  auto& table = img.Block(s0);                 // addresses, codes in S0 + 2
-  PutBe(table, 0, 2600 * kA + 0x123);          // a body block of set 0
-  PutBe(table, 8, 10 * kA + 0x40);             // a block that stays everywhere but socket 3
-  PutBe(table, kB - 4, 2630 * kA);             // the block's last word (spare bytes)
+  auto& table = img.Block(s0);         // addresses, codes in S0 + 2
+  PutBe(table, 0, 2600 * kA + 0x123);  // a body block of set 0
+  PutBe(table, 8, 10 * kA + 0x40);     // a block that stays everywhere but socket 3
+  PutBe(table, kB - 4, 2630 * kA);     // the block's last word (spare bytes)
   auto& partner = img.Block(s0 + 2);
   std::fill(partner.begin(), partner.begin() + 16, 0xA5);
-  auto& pairs = img.Block(79);                 // addresses into a7 + 2, codes in 80
+  auto& pairs = img.Block(79);  // addresses into a7 + 2, codes in 80
   PutBe(pairs, 0, 79 * kA + 0x10);
   PutBe(pairs, 4, 81 * kA + 0x20);
   img.Attach(b);
   ProgramOnly(b, {0, 79, 80, s0, s0 + 2});
   b.Build(51);
-  b.SetBadBlocks(0, {2573});    // set 0's head pairs at 2574 and 2576: logical 2600 on 2602
-  b.SetBadBlocks(3, {5, 66});   // logical 10 on 11, a7 on 81
+  b.SetBadBlocks(0, {2573});   // set 0's head pairs at 2574 and 2576: logical 2600 on 2602
+  b.SetBadBlocks(3, {5, 66});  // logical 10 on 11, a7 on 81
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
 
@@ -282,19 +306,32 @@ TEST(Talvorine2, AddressTablesFollowEachSocketsBlocks) {
   const uint32_t lastPage = 63, lastAt = kPageBytes - 4;
   b.ExpectPagesHold({
       // Socket 0: logical S0 on 2574, S0 + 2 on 2576.
-      {0, 2574, 0, 0, Be(moved0)}, {0, 2574, 0, 4, erased}, {0, 2574, 0, 8, Be(10 * kA + 0x40)},
-      {0, 2576, 0, 0, Code4(moved0)}, {0, 2576, 0, 4, a5}, {0, 2576, 0, 8, a5},
-      {0, 2574, lastPage, lastAt, Be(2632 * kA)}, {0, 2576, lastPage, lastAt, Code4(2632 * kA)},
+      {0, 2574, 0, 0, Be(moved0)},
+      {0, 2574, 0, 4, erased},
+      {0, 2574, 0, 8, Be(10 * kA + 0x40)},
+      {0, 2576, 0, 0, Code4(moved0)},
+      {0, 2576, 0, 4, a5},
+      {0, 2576, 0, 8, a5},
+      {0, 2574, lastPage, lastAt, Be(2632 * kA)},
+      {0, 2576, lastPage, lastAt, Code4(2632 * kA)},
       // Socket 3: logical 10 moved.
-      {3, s0, 0, 0, Be(2600 * kA + 0x123)}, {3, s0, 0, 8, Be(moved3)},
-      {3, s0 + 2, 0, 0, a5}, {3, s0 + 2, 0, 8, Code4(moved3)},
+      {3, s0, 0, 0, Be(2600 * kA + 0x123)},
+      {3, s0, 0, 8, Be(moved3)},
+      {3, s0 + 2, 0, 0, a5},
+      {3, s0 + 2, 0, 8, Code4(moved3)},
       // Socket 1: nothing moves.
-      {1, s0, 0, 0, Be(2600 * kA + 0x123)}, {1, s0 + 2, 0, 0, a5}, {1, s0 + 2, 0, 8, a5},
+      {1, s0, 0, 0, Be(2600 * kA + 0x123)},
+      {1, s0 + 2, 0, 0, a5},
+      {1, s0 + 2, 0, 8, a5},
       // Block 79's words into block 81 (socket 1) or 83 (socket 3, a7 = 81).
-      {1, 79, 0, 0, Be(81 * kA + 0x10)}, {1, 80, 0, 0, Code4(81 * kA + 0x10)},
-      {1, 79, 0, 4, Be(81 * kA + 0x20)}, {1, 80, 0, 4, erased},
-      {3, 81, 0, 0, Be(83 * kA + 0x10)}, {3, 82, 0, 0, Code4(83 * kA + 0x10)},
-      {3, 81, 0, 4, Be(83 * kA + 0x20)}, {3, 82, 0, 4, Code4(83 * kA + 0x20)},
+      {1, 79, 0, 0, Be(81 * kA + 0x10)},
+      {1, 80, 0, 0, Code4(81 * kA + 0x10)},
+      {1, 79, 0, 4, Be(81 * kA + 0x20)},
+      {1, 80, 0, 4, erased},
+      {3, 81, 0, 0, Be(83 * kA + 0x10)},
+      {3, 82, 0, 0, Code4(83 * kA + 0x10)},
+      {3, 81, 0, 4, Be(83 * kA + 0x20)},
+      {3, 82, 0, 4, Code4(83 * kA + 0x20)},
   });
   EXPECT_TRUE(b.Verify().empty());
 
@@ -304,8 +341,10 @@ TEST(Talvorine2, AddressTablesFollowEachSocketsBlocks) {
   b.SetBadBlocks(3, {});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectPagesHold({{0, s0, 0, 0, Be(2600 * kA + 0x123)}, {0, s0 + 2, 0, 0, a5},
-                     {kEveryDut, 0, 0, 0, MgmtPage(Low51(65, 79, 193), Sets51({2572, 2574, 2640, 2641}), {})}});
+  b.ExpectPagesHold(
+      {{0, s0, 0, 0, Be(2600 * kA + 0x123)},
+       {0, s0 + 2, 0, 0, a5},
+       {kEveryDut, 0, 0, 0, MgmtPage(Low51(65, 79, 193), Sets51({2572, 2574, 2640, 2641}), {})}});
 }
 
 // Scheme 65: N sets from "Talvorine2 - language cnt" ending at the device
@@ -342,10 +381,13 @@ TEST(Talvorine2, LanguageCountSetsAndLowRegions) {
     const uint32_t s = 2106 + 398 * j;
     AddSet(sets1, s, j == 0 ? s + 2 : s, j == 0 ? s + 4 : s + 2, s + 68, s + 69);
   }
-  b.ExpectPagesHold({{0, 0, 0, 0, MgmtPage(low0, sets0, {})}, {1, 65, 0, 0, MgmtPage(low1, sets1, {67, 130, 2107})}});
+  b.ExpectPagesHold(
+      {{0, 0, 0, 0, MgmtPage(low0, sets0, {})}, {1, 65, 0, 0, MgmtPage(low1, sets1, {67, 130, 2107})}});
   // Block 84's address moves into a9 + 2: 86 on socket 0, 88 on socket 1.
-  b.ExpectPagesHold({{0, 84, 0, 0, Be(86 * kA + 8)}, {0, 85, 0, 0, Code4(86 * kA + 8)},
-                     {1, 86, 0, 0, Be(88 * kA + 8)}, {1, 87, 0, 0, Code4(88 * kA + 8)}});
+  b.ExpectPagesHold({{0, 84, 0, 0, Be(86 * kA + 8)},
+                     {0, 85, 0, 0, Code4(86 * kA + 8)},
+                     {1, 86, 0, 0, Be(88 * kA + 8)},
+                     {1, 87, 0, 0, Code4(88 * kA + 8)}});
   for (int d : {0, 1}) {
     const uint32_t shift = d == 1 ? 2 : 0;
     EXPECT_EQ(b.Phys(d, 80), 80 + shift);
@@ -392,8 +434,10 @@ TEST(Talvorine2, RefusalsNameTheQuantity) {
   };
   const Geometry tb = Geometry::ThisBuild();
   const Case cases[] = {
-      {"language count missing", 65, tb, kDev, 170 * kB, 0, 80, 553, "Missing parameter: Talvorine2 - language cnt"},
-      {"language count 3", 65, tb, kDev, 170 * kB, 3, 80, 553, "Parameter out of range: Talvorine2 - language cnt "},
+      {"language count missing", 65, tb, kDev, 170 * kB, 0, 80, 553,
+       "Missing parameter: Talvorine2 - language cnt"},
+      {"language count 3", 65, tb, kDev, 170 * kB, 3, 80, 553,
+       "Parameter out of range: Talvorine2 - language cnt "},
       {"device too small", 51, Geometry::Tiny(2036, 64, 80), 2036, 100 * kB, 0, 80, 553,
        "Talvorine2 needs at least 2037 device blocks (the device has 2036)"},
       {"five sets on too small a device", 65, Geometry::Tiny(2438, 64, 80), 2438, 170 * kB, 5, 80, 553,
@@ -405,9 +449,11 @@ TEST(Talvorine2, RefusalsNameTheQuantity) {
       {"image ends before the sets", 51, tb, 3437, 100 * kB, 0, 80, 553,
        "Talvorine2: the image of 3437 blocks ends before block 3437, which the scheme copies"},
       {"work space too small", 51, tb, 3438, 100 * kB - 1, 0, 80, 545,
-       "Talvorine2: the work space holds 13516799 bytes, the scheme needs 13516800 (100 blocks of 135168 bytes)"},
+       "Talvorine2: the work space holds 13516799 bytes, the scheme needs 13516800 (100 blocks of 135168 "
+       "bytes)"},
       {"work space for four sets", 65, tb, kDev, 139 * kB, 4, 80, 545,
-       "Talvorine2: the work space holds 18788352 bytes, the scheme needs 18923520 (140 blocks of 135168 bytes)"},
+       "Talvorine2: the work space holds 18788352 bytes, the scheme needs 18923520 (140 blocks of 135168 "
+       "bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,7 +60,8 @@ std::vector<uint8_t> TablePage(const std::vector<std::pair<uint16_t, uint16_t>>&
     Le16(t, at + 6, rp[k]);
   }
   std::vector<uint8_t> page(2176, 0xFF);
-  for (uint32_t i = 0; i < 4; ++i) std::copy(t.begin() + 512 * i, t.begin() + 512 * (i + 1), page.begin() + 538 * i);
+  for (uint32_t i = 0; i < 4; ++i)
+    std::copy(t.begin() + 512 * i, t.begin() + 512 * (i + 1), page.begin() + 538 * i);
   page[512] = page[513] = 0xBB;
   for (uint32_t i = 0; i < 4; ++i) ecc::table::Bch12Sector(&page[538 * i], &page[538 * i + 518]);
   return page;
@@ -80,7 +81,8 @@ TEST(MpBbt12BitEcc, SkipAndReplacementPartitionsWithTheirTable) {
   Records(b, 5, {{0, 1, 1}, {0, 100, 90}, {100, 200, 50}});
   b.Build(302);
   EXPECT_EQ(b.scheme()->NumBlocksProgGet(), 3892u);
-  for (uint32_t blk : {90u, 99u, 150u, 199u, 200u, 3891u}) EXPECT_EQ(b.host().disabled[1].count(blk), 1u) << blk;
+  for (uint32_t blk : {90u, 99u, 150u, 199u, 200u, 3891u})
+    EXPECT_EQ(b.host().disabled[1].count(blk), 1u) << blk;
   for (uint32_t blk : {1u, 2u, 89u, 100u, 149u}) EXPECT_EQ(b.host().disabled[1].count(blk), 0u) << blk;
   b.SetBadBlocks(0, {10});
   b.SetBadBlocks(1, {8});
@@ -89,17 +91,24 @@ TEST(MpBbt12BitEcc, SkipAndReplacementPartitionsWithTheirTable) {
   b.Program();
   // The skip partition: DUT1's pair 7/8 on 9 and 10; DUT0's bad block 10
   // moves the pair 9/10 onto 11 and 12.
-  b.ExpectBlocksAt({{kEveryDut, 0, 0}, {0, 8, 8}, {0, 9, 11}, {0, 10, 12}, {0, 15, 17}, {1, 6, 6}, {1, 7, 9},
-                    {1, 8, 10}, {1, 15, 17},
+  b.ExpectBlocksAt({{kEveryDut, 0, 0},
+                    {0, 8, 8},
+                    {0, 9, 11},
+                    {0, 10, 12},
+                    {0, 15, 17},
+                    {1, 6, 6},
+                    {1, 7, 9},
+                    {1, 8, 10},
+                    {1, 15, 17},
                     {3, 7, 7}});
   // The replacement partition: DUT2's bad block onto its highest good block.
   EXPECT_EQ(b.Phys(2, 120), 4094u);
   EXPECT_EQ(b.Phys(2, 121), 121u);
   EXPECT_EQ(b.Phys(0, 120), 120u);
   EXPECT_EQ(b.Phys(0, 3000), 0xFFFFFFFFu);
-  const std::vector<uint8_t> tables[4] = {TablePage({}, Descending(4095, 204)), TablePage({}, Descending(4095, 204)),
-                                          TablePage({{120, 4094}}, Descending(4094, 204)),
-                                          TablePage({}, Descending(4095, 204))};
+  const std::vector<uint8_t> tables[4] = {
+      TablePage({}, Descending(4095, 204)), TablePage({}, Descending(4095, 204)),
+      TablePage({{120, 4094}}, Descending(4094, 204)), TablePage({}, Descending(4095, 204))};
   for (int d = 0; d < 4; ++d)
     for (uint32_t blk : {1u, 2u}) {
       SCOPED_TRACE(std::to_string(d) + " " + std::to_string(blk));
@@ -167,11 +176,22 @@ TEST(MpBbt12BitEcc, RefusedJobs) {
   };
   const Case cases[] = {
       {kTiny, 3, {{0, 1, 1}}, "MP BBT Totoal Partition: 3 is below 4."},
-      {kTiny, 4, {{0, 1, 1}, {0xFFFFFFFF, 30, 20}}, "MP BBT Partition 3 (the skip partition) is not defined inside the device."},
-      {kTiny, 4, {{0, 1, 1}, {0, 65, 20}}, "MP BBT Partition 3 (the skip partition) is not defined inside the device."},
-      {kTiny, 5, {{0, 1, 1}, {0, 30, 20}, {30, 70, 10}}, "MP BBT Partition 4 (the replacement partition) is not inside the device."},
+      {kTiny,
+       4,
+       {{0, 1, 1}, {0xFFFFFFFF, 30, 20}},
+       "MP BBT Partition 3 (the skip partition) is not defined inside the device."},
+      {kTiny,
+       4,
+       {{0, 1, 1}, {0, 65, 20}},
+       "MP BBT Partition 3 (the skip partition) is not defined inside the device."},
+      {kTiny,
+       5,
+       {{0, 1, 1}, {0, 30, 20}, {30, 70, 10}},
+       "MP BBT Partition 4 (the replacement partition) is not inside the device."},
       {Geometry::ThisBuild(), 5, {}, "Current only support 2048+128 8bit."},
-      {Geometry{"8k", 8192, 4, 2048, 128, 8, 80, 0}, 5, {},
+      {Geometry{"8k", 8192, 4, 2048, 128, 8, 80, 0},
+       5,
+       {},
        "Unsupport dev_block.currently only support <= 4096: page buff should change in SW"},
       {kTiny, 5, {{0, 1, 1}, {0, 30, 20}}, "Missing parameter: MP BBT Partition 4 Start"},
   };

@@ -18,8 +18,8 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 using namespace tablepages;
 
 namespace {
@@ -186,7 +186,8 @@ TEST(StSkipBbt, SocketFailuresAtPowerUp) {
     b.SetBadBlocks(0, {4092, 4093, 4094});
     b.SetBadBlocks(1, {4092, 4094});
     ASSERT_FALSE(b.PowerUp().stop);
-    EXPECT_TRUE(Logged(b.host(), "Can't find the block for bad block table in the last 4 blocks on SKT 4. \n"));
+    EXPECT_TRUE(
+        Logged(b.host(), "Can't find the block for bad block table in the last 4 blocks on SKT 4. \n"));
     ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x1));
     EXPECT_EQ(b.Phys(1, 4017), 4095u);
     EXPECT_EQ(b.Phys(1, 4016), 4093u);
@@ -221,7 +222,8 @@ TEST(StSkipBbt, RefusedJobs) {
     const char* msg;
   };
   const Case cases[] = {
-      {Geometry{"4k", 64, 4, 4096, 224, 8, 8, 0}, 8, "Pages of 4096 + 224 bytes are not supported, only 2048 + 64."},
+      {Geometry{"4k", 64, 4, 4096, 224, 8, 8, 0}, 8,
+       "Pages of 4096 + 224 bytes are not supported, only 2048 + 64."},
       {Geometry::Small512(), 80, "Pages of 512 + 16 bytes are not supported, only 2048 + 64."},
       {Geometry{"16k", 16384, 4, 2048, 64, 8, 8, 0}, 8,
        "Current only support BBT 1 page,Device block is 16384, page main area size is 2048\n"},

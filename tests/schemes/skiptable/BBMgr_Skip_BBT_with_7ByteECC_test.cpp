@@ -46,7 +46,8 @@ void MarkImage(SchemeBench& b) {
 }
 
 // Expected boot page of a socket whose logical blocks 1..3 are at p1..p3.
-std::vector<uint8_t> Boot(SchemeBench& b, uint32_t blk, uint32_t page, uint32_t p1, uint32_t p2, uint32_t p3) {
+std::vector<uint8_t> Boot(SchemeBench& b, uint32_t blk, uint32_t page, uint32_t p1, uint32_t p2,
+                          uint32_t p3) {
   const uint8_t* img = b.ImagePage(blk, page);
   std::vector<uint8_t> want(img, img + 2112);
   if (page < 8)

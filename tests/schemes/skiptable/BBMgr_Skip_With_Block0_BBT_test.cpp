@@ -113,7 +113,8 @@ TEST(SkipWithBlock0Bbt, ProgramCountLeavesOutTheFourBlocks) {
 
 TEST(SkipWithBlock0Bbt, RefusedJobs) {
   SchemeBench small(Geometry::Small512());
-  EXPECT_EQ(ErrorOf([&] { small.Build(307); }).msg, "Pages of 512 + 16 bytes do not hold the table's sectors.");
+  EXPECT_EQ(ErrorOf([&] { small.Build(307); }).msg,
+            "Pages of 512 + 16 bytes do not hold the table's sectors.");
   SchemeBench nomem;
   nomem.host().fail_alloc_at = 1;
   EXPECT_EQ(ErrorOf([&] { nomem.Build(307); }).msg, "Malloc is not successful.");
@@ -123,8 +124,10 @@ TEST(SkipWithBlock0Bbt, RefusedJobs) {
   uint8_t data[1024] = {}, out[80];
   const auto e = ErrorOf([&] { b.as<BBMgr_Skip_With_Block0_BBT>()->CalcBCH8m3ECC(7, 4096, 0, data, out); });
   EXPECT_EQ(e.code, 553u);
-  EXPECT_EQ(e.msg, "Usage error: <max errors> can be 2,4,6,8,10,12,14,16,18,20,22,24,26,28,30,32,34,36,38,40\n");
-  EXPECT_EQ(ErrorOf([&] { b.as<BBMgr_Skip_With_Block0_BBT>()->CalcBCH8m3ECC(8, 4096, 2, data, out); }).code, 553u);
+  EXPECT_EQ(e.msg,
+            "Usage error: <max errors> can be 2,4,6,8,10,12,14,16,18,20,22,24,26,28,30,32,34,36,38,40\n");
+  EXPECT_EQ(ErrorOf([&] { b.as<BBMgr_Skip_With_Block0_BBT>()->CalcBCH8m3ECC(8, 4096, 2, data, out); }).code,
+            553u);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ namespace {
 
 using namespace tablejob;
 
-const std::string kSocket2(uint32_t bad) { return "[socket.2]\nbad_blocks = [" + std::to_string(bad) + "]\n"; }
+const std::string kSocket2(uint32_t bad) {
+  return "[socket.2]\nbad_blocks = [" + std::to_string(bad) + "]\n";
+}
 
 // 305: socket 2's block 1 is bad, so its logical blocks 1, 2 and 3 are on
 // 2, 3 and 4; the boot and list pages say so.
@@ -23,8 +25,10 @@ TEST(OwnPagesJob, BootPageAndListWith7ByteEcc) {
   const Job j = RunJob(dir, s, Head(305) + kSocket2(1));
   ExpectPassed(j.result);
   const auto boot2 = j.Page(2, 0, 0), boot1 = j.Page(1, 0, 3);
-  EXPECT_EQ(std::vector<uint8_t>(boot2.begin() + 514, boot2.begin() + 519), (std::vector<uint8_t>{32, 0, 0, 3, 4}));
-  EXPECT_EQ(std::vector<uint8_t>(boot1.begin() + 514, boot1.begin() + 519), (std::vector<uint8_t>{16, 0, 0, 2, 3}));
+  EXPECT_EQ(std::vector<uint8_t>(boot2.begin() + 514, boot2.begin() + 519),
+            (std::vector<uint8_t>{32, 0, 0, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(boot1.begin() + 514, boot1.begin() + 519),
+            (std::vector<uint8_t>{16, 0, 0, 2, 3}));
   const auto list2 = j.Page(2, 3, 0);  // logical 2
   EXPECT_EQ(std::vector<uint8_t>(list2.begin(), list2.begin() + 2), (std::vector<uint8_t>{1, 0}));
   EXPECT_EQ(list2[514], 4);
@@ -39,7 +43,8 @@ TEST(OwnPagesJob, SkipTablePage) {
   const Job j = RunJob(dir, s, Head(247) + kSocket2(5));
   ExpectPassed(j.result);
   const auto t = j.Page(2, 0, 0);
-  EXPECT_EQ(std::vector<uint8_t>(t.begin(), t.begin() + 12), (std::vector<uint8_t>{0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 6}));
+  EXPECT_EQ(std::vector<uint8_t>(t.begin(), t.begin() + 12),
+            (std::vector<uint8_t>{0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 6}));
   EXPECT_EQ(t[2 * 54 + 1], 55);  // entry 54 = block 55, the socket's last
   EXPECT_EQ(t[2 * 55], 0xFF);
   EXPECT_EQ(j.Page(1, 0, 0)[2 * 55 + 1], 55);
@@ -72,14 +77,16 @@ TEST(OwnPagesJob, ReplaceTableWith12BitEcc) {
   const uint32_t rec[3][3] = {{0, 1, 1}, {0, 40, 30}, {40, 61, 10}};
   for (int r = 0; r < 3; ++r) {
     const std::string n = "\"MP BBT Partition " + std::to_string(r + 2) + " ";
-    parts += n + "Start\" = " + std::to_string(rec[r][0]) + "\n" + n + "End\" = " + std::to_string(rec[r][1]) +
-             "\n" + n + "Length\" = " + std::to_string(rec[r][2]) + "\n" + n + "Attribute\" = 0\n";
+    parts += n + "Start\" = " + std::to_string(rec[r][0]) + "\n" + n +
+             "End\" = " + std::to_string(rec[r][1]) + "\n" + n + "Length\" = " + std::to_string(rec[r][2]) +
+             "\n" + n + "Attribute\" = 0\n";
   }
   const Job j = RunJob(dir, s, Head(302, parts) + kSocket2(10));
   ExpectPassed(j.result);
   for (uint32_t b : {1u, 2u}) {
     const auto t = j.Page(2, b, 0);
-    EXPECT_EQ(std::vector<uint8_t>(t.begin(), t.begin() + 8), (std::vector<uint8_t>{0xEE, 0xEE, 0xFE, 0xFF, 0, 0, 63, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(t.begin(), t.begin() + 8),
+              (std::vector<uint8_t>{0xEE, 0xEE, 0xFE, 0xFF, 0, 0, 63, 0}));
     EXPECT_EQ(t[512], 0xBB);
     EXPECT_EQ(t[513], 0xBB);
     EXPECT_FALSE(j.Programmed(2, b, 1));

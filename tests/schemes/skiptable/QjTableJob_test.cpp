@@ -129,8 +129,8 @@ TEST(QjTableJob, V2ReprogramKeepsABadTopBlock) {
   const std::string more = QmpPartitions({{0, 9, 6}, {10, 63, 40}}) + kNoMarkCheck;
   {
     // (One job at a time: the module's board layer belongs to the last programmer.)
-    const Job first =
-        RunJob(dir, kShape, Head(272, more, "pad_to_blocks = 64\n") + "[socket.1]\ninitial = \"s1.bin\"\n", true);
+    const Job first = RunJob(
+        dir, kShape, Head(272, more, "pad_to_blocks = 64\n") + "[socket.1]\ninitial = \"s1.bin\"\n", true);
     ExpectPassed(first.result);
     EXPECT_EQ(first.Socket(1).bad_blocks, (std::vector<uint32_t>{63}));
   }

@@ -20,12 +20,11 @@ using bbmtest::PartitionRow;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 using namespace tablepages;
 
 namespace {
-
 
 enum class Format { kHamming16, kBch18 };
 
@@ -396,7 +395,13 @@ TEST(QjTable, RefusedJobs) {
       {"length", 314, tiny, {{0, 9, 11}}, 0x8400, false, 553, "Partition 1 length 11 exceeds its 10 blocks."},
       // Fewer than two blocks kept from the data: every socket's data would
       // land on a table block.
-      {"no room for the tables", 227, Geometry::Tiny(64, 4, 1), {}, 0x8400, true, 553,
+      {"no room for the tables",
+       227,
+       Geometry::Tiny(64, 4, 1),
+       {},
+       0x8400,
+       true,
+       553,
        "BB: max allowed 1 leaves no blocks for the BB table."},
       {"image short of the tables", 272, tiny, one, 0x8400, false, 553,
        "The main table block (logical block 63) lies beyond the image's 16 blocks: the image must reach it"},

@@ -48,7 +48,9 @@ TEST(SignedTableJob, ReprogramFromTheTables) {
     const std::string dir = jobtest::TempDir("reprog" + std::to_string(id));
     WriteImage(dir, kShape, 6);
     const std::string more = id == 319 ? QmpPartitions({{0, 9, 6}, {10, 63, 40}}) : "";
-    ExpectPassed(RunJob(dir, kShape, Head(id, more, "pad_to_blocks = 64\n") + "[socket.2]\nbad_blocks = [3]\n", true).result);
+    ExpectPassed(
+        RunJob(dir, kShape, Head(id, more, "pad_to_blocks = 64\n") + "[socket.2]\nbad_blocks = [3]\n", true)
+            .result);
     std::string again = Head(id, more + "\"bad block detection\" = 1\n", "pad_to_blocks = 64\n");
     for (int s = 1; s <= 4; ++s)
       again += "[socket." + std::to_string(s) + "]\ninitial = \"out/socket" + std::to_string(s) + ".bin\"\n";
@@ -63,8 +65,8 @@ TEST(SignedTableJob, ReprogramFromTheTables) {
 TEST(SignedTableJob, Bch18StmTables) {
   const std::string dir = jobtest::TempDir("stm319");
   WriteImage(dir, kShape, 12);
-  const Job j = RunJob(dir, kShape,
-                       Head(319, QmpPartitions({{0, 9, 6}, {10, 63, 40}}), "pad_to_blocks = 64\n") + kSocket2);
+  const Job j = RunJob(
+      dir, kShape, Head(319, QmpPartitions({{0, 9, 6}, {10, 63, 40}}), "pad_to_blocks = 64\n") + kSocket2);
   ExpectPassed(j.result);
   EXPECT_EQ(j.Page(2, 4, 0)[0], 3);
   EXPECT_EQ(j.Page(2, 10, 0)[0], 10);
@@ -81,10 +83,11 @@ TEST(SignedTableJob, HccMarkers) {
   WriteImage(dir, kShape, 12, [](uint32_t, uint32_t p, std::vector<uint8_t>& page) {
     page[2050] = uint8_t(0xA0 + p);  // the file system's own spare bytes
   });
-  const Job j = RunJob(dir, kShape,
-                       Head(323, QmpPartitions({{0, 9, 6}, {10, 63, 40}}) + "\"Spare area size in data file\" = 12\n",
-                            "pad_to_blocks = 64\n") +
-                           kSocket2);
+  const Job j =
+      RunJob(dir, kShape,
+             Head(323, QmpPartitions({{0, 9, 6}, {10, 63, 40}}) + "\"Spare area size in data file\" = 12\n",
+                  "pad_to_blocks = 64\n") +
+                 kSocket2);
   ExpectPassed(j.result);
   const uint8_t marker[8] = {0x85, 0x19, 0x03, 0x20, 0x08, 0x00, 0x00, 0x00};
   const auto data = j.Page(2, 4, 0);  // image block 3 past bad block 3
@@ -116,13 +119,15 @@ TEST(SignedTableJob, WorkSpaceFloors) {
       const std::string more = QmpPartitions({{0, 9, 6}, {10, 63, 40}}) + (c.first == 323 ? spare : "");
       const Job j = RunJob(
           dir, kShape,
-          Head(c.first, more, "pad_to_blocks = 64\nworkspace_bytes = " + std::to_string(bytes) + "\n") + kSocket2);
+          Head(c.first, more, "pad_to_blocks = 64\nworkspace_bytes = " + std::to_string(bytes) + "\n") +
+              kSocket2);
       if (bytes == c.second) {
         ExpectPassed(j.result);
         continue;
       }
       EXPECT_NE(j.result.exit_code(), 0);
-      EXPECT_TRUE(jobtest::Has(j.result.error, "Work Space not large enough, check Database !!!")) << j.result.error;
+      EXPECT_TRUE(jobtest::Has(j.result.error, "Work Space not large enough, check Database !!!"))
+          << j.result.error;
     }
   }
 }

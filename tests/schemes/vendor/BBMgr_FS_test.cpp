@@ -51,7 +51,8 @@ TEST(FileSystemStyle, ReplacementsAndMapPagePerSocket) {
   b.SetBadBlocks(2, {3});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{0, 5, 5}, {1, 5, r + 2}, {1, 9, r + 3}, {2, 3, r}, {2, 5, 5}, {bbmtest::kEveryDut, 1, 1}});
+  b.ExpectBlocksAt(
+      {{0, 5, 5}, {1, 5, r + 2}, {1, 9, r + 3}, {2, 3, r}, {2, 5, 5}, {bbmtest::kEveryDut, 1, 1}});
   EXPECT_EQ(b.Phys(1, r), r + 4);  // listed reserve blocks are replaced too
   EXPECT_EQ(b.Phys(1, r + 1), r + 5);
   const std::vector<Entry> maps[4] = {{}, {{5, r + 2}, {9, r + 3}, {r, r + 4}, {r + 1, r + 5}}, {{3, r}}, {}};
@@ -65,7 +66,8 @@ TEST(FileSystemStyle, ReplacementsAndMapPagePerSocket) {
   // chip holds there, the rest the image.
   const auto rd = b.Read(1);
   EXPECT_TRUE(std::equal(rd.begin(), rd.begin() + b.geo().page_bytes(), b.DevicePage(1, 0, 0)->begin()));
-  EXPECT_TRUE(std::equal(rd.begin() + b.geo().page_bytes(), rd.end(), b.image().begin() + b.geo().page_bytes()));
+  EXPECT_TRUE(
+      std::equal(rd.begin() + b.geo().page_bytes(), rd.end(), b.image().begin() + b.geo().page_bytes()));
   EXPECT_EQ(b.scheme()->NumBlocksProgGet(), 16u);
   EXPECT_TRUE(Logged(b.host(), "No image page get.\n"));
   EXPECT_TRUE(Logged(b.host(), "m_usRBAStartNo=4016, m_usRBABlkAmount=80"));
@@ -88,8 +90,9 @@ TEST(FileSystemStyle, SixteenBitEntryOrderFollowsOptionFlag8) {
     const uint32_t r = 2048 - 40;  // 0x07D8
     EXPECT_EQ(b.Phys(0, 0x123), r);
     EXPECT_EQ(*b.DevicePage(0, 0, 0), MapPage(b, {{0x123, r}}, !flag8)) << flag8;
-    b.ExpectPageBytes(0, 0, 0, 8, flag8 ? std::vector<uint8_t>{0x23, 0x01, 0xD8, 0x07}
-                                        : std::vector<uint8_t>{0x01, 0x23, 0x07, 0xD8});
+    b.ExpectPageBytes(
+        0, 0, 0, 8,
+        flag8 ? std::vector<uint8_t>{0x23, 0x01, 0xD8, 0x07} : std::vector<uint8_t>{0x01, 0x23, 0x07, 0xD8});
   }
 }
 

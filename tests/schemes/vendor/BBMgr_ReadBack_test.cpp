@@ -71,28 +71,39 @@ TEST(ReadBack, WindowAtItsPlaceOrMoved) {
   };
   const Case cases[] = {
       // A read job hands the scheme the device's blocks as the image's.
-      {"all", "", {0, 1, 2, 3, 4, 5, 6, 7},
-       {"Only blocks #0th ~ #4095th of the chip will be read and other location of the image file is meaningless",
+      {"all",
+       "",
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       {"Only blocks #0th ~ #4095th of the chip will be read and other location of the image file is "
+        "meaningless",
         "#0th ~ #4095th blocks of the chip will located at the same location of the image file."}},
-      {"window", "\"BBM RB: Read Chip Blocks From\" = 2\n\"BBM RB: Total Read Blocks\" = 3\n",
+      {"window",
+       "\"BBM RB: Read Chip Blocks From\" = 2\n\"BBM RB: Total Read Blocks\" = 3\n",
        {-1, -1, 2, 3, 4, -1, -1, -1},
-       {"Only blocks #2th ~ #4th of the chip will be read and other location of the image file is meaningless"}},
+       {"Only blocks #2th ~ #4th of the chip will be read and other location of the image file is "
+        "meaningless"}},
       {"moved",
-       "\"BBM RB: Move Read Blocks\" = 1\n\"BBM RB: Read Chip Blocks From\" = 2\n\"BBM RB: Total Read Blocks\" = 3\n",
+       "\"BBM RB: Move Read Blocks\" = 1\n\"BBM RB: Read Chip Blocks From\" = 2\n\"BBM RB: Total Read "
+       "Blocks\" = 3\n",
        {2, 3, 4, -1, -1, -1, -1, -1},
        {"#2th ~ #4th blocks of the chip will located from 0th ~ #2th blocks of the image file."}},
       // A total of 0 takes the rest from the start; one past the end too.
-      {"rest", "\"BBM RB: Read Chip Blocks From\" = 5\n\"BBM RB: Total Read Blocks\" = 0\n",
-       {-1, -1, -1, -1, -1, 5, 6, 7}, {}},
-      {"over", "\"BBM RB: Read Chip Blocks From\" = 6\n\"BBM RB: Total Read Blocks\" = 9\n",
-       {-1, -1, -1, -1, -1, -1, 6, 7}, {}},
+      {"rest",
+       "\"BBM RB: Read Chip Blocks From\" = 5\n\"BBM RB: Total Read Blocks\" = 0\n",
+       {-1, -1, -1, -1, -1, 5, 6, 7},
+       {}},
+      {"over",
+       "\"BBM RB: Read Chip Blocks From\" = 6\n\"BBM RB: Total Read Blocks\" = 9\n",
+       {-1, -1, -1, -1, -1, -1, 6, 7},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ReadJob j = RunRead(c.name, c.features);
     ASSERT_TRUE(j.result.ran) << j.result.error;
     EXPECT_EQ(j.result.exit_code(), 0) << j.result.error;
-    EXPECT_TRUE(jobtest::AnyHas(j.result.event_log, "This BBM can only be used for 'Load Master' or 'Read Job'"));
+    EXPECT_TRUE(
+        jobtest::AnyHas(j.result.event_log, "This BBM can only be used for 'Load Master' or 'Read Job'"));
     for (const std::string& l : c.lines) EXPECT_TRUE(jobtest::AnyHas(j.result.event_log, l)) << l;
     for (uint32_t b = 0; b < 8; ++b) ExpectHolds(j, b, c.holds[b]);
   }
@@ -101,7 +112,8 @@ TEST(ReadBack, WindowAtItsPlaceOrMoved) {
 // A bad block gives no data unless bad blocks are read; no socket fails.
 TEST(ReadBack, BadBlocksLeftOutOrRead) {
   const std::string moved =
-      "\"BBM RB: Move Read Blocks\" = 1\n\"BBM RB: Read Chip Blocks From\" = 2\n\"BBM RB: Total Read Blocks\" = 4\n";
+      "\"BBM RB: Move Read Blocks\" = 1\n\"BBM RB: Read Chip Blocks From\" = 2\n\"BBM RB: Total Read "
+      "Blocks\" = 4\n";
   const std::string bad = "bad_blocks = [3]\n";
   const ReadJob left = RunRead("badleft", moved, bad);
   ASSERT_TRUE(left.result.ran) << left.result.error;
@@ -112,7 +124,8 @@ TEST(ReadBack, BadBlocksLeftOutOrRead) {
   const ReadJob read = RunRead("badread", moved + "\"BBM RB: Read Bad Blocks\" = 1\n", bad);
   ASSERT_TRUE(read.result.ran) << read.result.error;
   EXPECT_EQ(MainArea(jobtest::DumpPage(read.read, 1, 1)), MainArea(jobtest::ImagePage(3, 1)));
-  EXPECT_TRUE(jobtest::AnyHas(read.result.event_log, "___2nd, Verify may have errors because of the error-bits;"));
+  EXPECT_TRUE(
+      jobtest::AnyHas(read.result.event_log, "___2nd, Verify may have errors because of the error-bits;"));
 }
 
 // "BBM RB: BB Mark Style" 3 at location 5 of a 64-byte spare area.

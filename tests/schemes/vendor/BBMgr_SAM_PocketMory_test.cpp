@@ -127,15 +127,9 @@ TEST(PocketMory, ContextsFlagsAndMapsPerSocket) {
   }
   // Area 3 on good pairs, area 4 and 7 bad blocks on their table entry's
   // reserve block, the TOC on its first good block.
-  b.ExpectBlocksAt({{0, 4, 4},
-                    {1, 4, 6},
-                    {1, 5, 7},
-                    {1, 6, 8},
-                    {1, 7, 9},
-                    {1, 13, 24},
-                    {2, 1, 2},
-                    {0, 13, 13}},
-                   bbmtest::Area::kMain);
+  b.ExpectBlocksAt(
+      {{0, 4, 4}, {1, 4, 6}, {1, 5, 7}, {1, 6, 8}, {1, 7, 9}, {1, 13, 24}, {2, 1, 2}, {0, 13, 13}},
+      bbmtest::Area::kMain);
   EXPECT_EQ(b.Phys(1, 34), 25u);
   EXPECT_EQ(b.Phys(1, 35), 35u);
   // Pad blocks are not programmed; erased image pages neither.
@@ -150,7 +144,8 @@ TEST(PocketMory, ContextsFlagsAndMapsPerSocket) {
 // few good pairs in area 3, a replacement or context block that is bad.
 TEST(PocketMory, SocketFailures) {
   // Two banks of 24 blocks (logical banks of E7 + 1 = 24 blocks).
-  const Area twoBanks[7] = {{0, 0, 1}, {1, 3, 1}, {4, 7, 2}, {8, 11, 2}, {12, 15, 1}, {16, 19, 0}, {20, 23, 2}};
+  const Area twoBanks[7] = {{0, 0, 1},   {1, 3, 1},   {4, 7, 2},  {8, 11, 2},
+                            {12, 15, 1}, {16, 19, 0}, {20, 23, 2}};
   struct Case {
     std::vector<uint32_t> bad;
     const char* line;

@@ -144,8 +144,8 @@ TEST(SamsungWinCe, FailuresAndRefusedJobs) {
   SchemeBench b(Geometry::Tiny(64, 4, 8), 56);
   b.Build(16);
   b.SetBadBlocks(2, {56, 57, 58, 59, 60, 61, 62, 63});  // count 8 at the top
-  b.SetBadBlocks(0, {1, 2, 3, 4, 5, 6, 7});            // 7: inside the limit
-  b.SetBadBlocks(1, {1, 2, 3, 4, 62, 63});             // the walk reaches 8
+  b.SetBadBlocks(0, {1, 2, 3, 4, 5, 6, 7});             // 7: inside the limit
+  b.SetBadBlocks(1, {1, 2, 3, 4, 62, 63});              // the walk reaches 8
   EXPECT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Number of bad blocks exceeds maximum on dut2"));
   EXPECT_TRUE(Logged(b.host(), "Number of bad blocks exceeds maximum on dut3"));
@@ -161,9 +161,9 @@ TEST(SamsungWinCe, FailuresAndRefusedJobs) {
     uint32_t img;
   };
   const Case refused[] = {
-      {Geometry::Tiny(64, 4, 8), 55},     // the image does not reach the BBFI
-      {Geometry::Tiny(64, 1, 8), 56},     // one page a block: no table pages
-      {Geometry::Tiny(2200, 2, 8), 2192}, // 2200 entries do not fit one page
+      {Geometry::Tiny(64, 4, 8), 55},      // the image does not reach the BBFI
+      {Geometry::Tiny(64, 1, 8), 56},      // one page a block: no table pages
+      {Geometry::Tiny(2200, 2, 8), 2192},  // 2200 entries do not fit one page
   };
   for (const Case& c : refused) {
     SchemeBench r(c.g, 1);

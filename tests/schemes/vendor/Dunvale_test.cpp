@@ -41,8 +41,8 @@ Bytes Word(uint32_t v, uint32_t mode) {
 
 // The image page with bytes put at offsets and the 16 spare bytes of the
 // protected sector at `at` written at spare offset `spareAt`.
-Bytes Expected(SchemeBench& b, uint32_t page, const std::vector<std::pair<uint32_t, Bytes>>& puts, uint32_t at,
-               uint32_t spareAt) {
+Bytes Expected(SchemeBench& b, uint32_t page, const std::vector<std::pair<uint32_t, Bytes>>& puts,
+               uint32_t at, uint32_t spareAt) {
   const Geometry& g = b.geo();
   Bytes p(b.ImagePage(0, page), b.ImagePage(0, page) + g.page_bytes());
   for (const auto& x : puts) std::copy(x.second.begin(), x.second.end(), p.begin() + std::ptrdiff_t(x.first));
@@ -97,8 +97,8 @@ TEST_P(Dunvale, ReplacesFromTheReserveAndWritesBlockZeroPerSocket) {
       {104, Word(8, l.mode)},
       {108, Word(l.g.main_bytes() == 2048 ? 130048 : 15360, l.mode)},
       {132, Word(l.g.main_bytes(), l.mode)}};
-  const std::vector<std::vector<uint32_t>> entries = {{3u << 16 | 31, 9u << 16 | 30}, {}, {2u << 16 | 31, 31u << 16 | 30},
-                                                      {5u << 16 | 31}};
+  const std::vector<std::vector<uint32_t>> entries = {
+      {3u << 16 | 31, 9u << 16 | 30}, {}, {2u << 16 | 31, 31u << 16 | 30}, {5u << 16 | 31}};
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE("DUT " + std::to_string(d));
     std::vector<std::pair<uint32_t, Bytes>> e = {{l.entry_byte, Bytes(4 * 64, 0xFF)}};  // the 64 slots
@@ -140,8 +140,8 @@ TEST(DunvaleScheme, FailsSocketsBeyondTheReserveOrWithALoopingChain) {
   Features(b, 6, 2);
   b.SetFeature("Dun: Next Block of Reserved Area", 10);
   b.Build(222);
-  b.SetBadBlocks(0, {1, 2, 3, 4, 5, 6, 7});   // 7 > 6
-  b.SetBadBlocks(2, {5, 8, 9});               // 8 is its own replacement
+  b.SetBadBlocks(0, {1, 2, 3, 4, 5, 6, 7});  // 7 > 6
+  b.SetBadBlocks(2, {5, 8, 9});              // 8 is its own replacement
   EXPECT_FALSE(b.PowerUp().stop);
   EXPECT_TRUE(Logged(b.host(), "Found too many bad blocks: 7, on DUT4, max allowed is 6 \n"));
   EXPECT_TRUE(Logged(b.host(), "Replacement of a bad block returns to a bad block on DUT2 \n"));

@@ -20,8 +20,8 @@
 using namespace bbmtest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, IceraLayout,
                          ::testing::Values(LayoutCase{152, Small8()}, LayoutCase{240, Small8()},
                                            LayoutCase{152, Small16()}, LayoutCase{240, Small16()}),
                          [](const ::testing::TestParamInfo<LayoutCase>& i) {
-                           return "Id" + std::to_string(i.param.id) + "_x" + std::to_string(i.param.geo.width_bits);
+                           return "Id" + std::to_string(i.param.id) + "_x" +
+                                  std::to_string(i.param.geo.width_bits);
                          });
 
 // H = 4, B = 1, C = 4, F = 16 (the defaults), one partition from 16 to the
@@ -116,8 +117,16 @@ TEST_P(IceraLayout, PlacesCopiesAndWritesHeaderAndBitmapPerSocket) {
   b.SetBadBlocks(1, {20, 40});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{kEveryDut, 4, 4}, {2, 5, 5}, {0, 5, 7}, {0, 6, 8}, {0, 7, 9},
-                    {kEveryDut, 16, 16}, {0, 23, 23}, {1, 19, 19}, {1, 20, 21}, {1, 23, 24}});
+  b.ExpectBlocksAt({{kEveryDut, 4, 4},
+                    {2, 5, 5},
+                    {0, 5, 7},
+                    {0, 6, 8},
+                    {0, 7, 9},
+                    {kEveryDut, 16, 16},
+                    {0, 23, 23},
+                    {1, 19, 19},
+                    {1, 20, 21},
+                    {1, 23, 24}});
   // The boot area's spare blocks 8..15 are not programmed.
   b.ExpectBlocksBlank({{kEveryDut, 12}, {0, 10}});
   const uint32_t main = c.geo.main_bytes();
@@ -248,12 +257,13 @@ TEST(Icera, PartitionsAndTheirGaps) {
   b.SetBadBlocks(0, {17, 25});
   b.SetBadBlocks(1, {16, 17, 18, 19, 22});
   ASSERT_FALSE(b.PowerUp().stop);
-  EXPECT_TRUE(Logged(b.host(),
-                     "There are too many bad blocks(5) within FS partition(0) on DUT3, only #4 BB allowed\n"));
+  EXPECT_TRUE(Logged(
+      b.host(), "There are too many bad blocks(5) within FS partition(0) on DUT3, only #4 BB allowed\n"));
   ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_ACCESS, 0x2));
   b.SetActiveDuts(0xD);
   b.Program();
-  b.ExpectBlocksAt({{0, 16, 16}, {0, 17, 18}, {0, 19, 20}, {2, 19, 19}, {0, 24, 24}, {0, 25, 26}, {2, 29, 29}});
+  b.ExpectBlocksAt(
+      {{0, 16, 16}, {0, 17, 18}, {0, 19, 20}, {2, 19, 19}, {0, 24, 24}, {0, 25, 26}, {2, 29, 29}});
 }
 
 TEST(Icera, AreaLimitsFailSockets) {
@@ -266,10 +276,10 @@ TEST(Icera, AreaLimitsFailSockets) {
   b.SetBadBlocks(2, {2, 3});
   b.SetBadBlocks(3, {1, 30});
   ASSERT_FALSE(b.PowerUp().stop);
-  EXPECT_TRUE(Logged(b.host(),
-                     "There are too many bad blocks(1) within boot code copy area on DUT4, only #0 BB allowed\n"));
-  EXPECT_TRUE(Logged(b.host(),
-                     "There are too many bad blocks(2) within header copy area on DUT2, only #1 BB allowed\n"));
+  EXPECT_TRUE(Logged(
+      b.host(), "There are too many bad blocks(1) within boot code copy area on DUT4, only #0 BB allowed\n"));
+  EXPECT_TRUE(Logged(
+      b.host(), "There are too many bad blocks(2) within header copy area on DUT2, only #1 BB allowed\n"));
   const auto f = FailuresOf(b.host(), AlgorithmTypes::DEV_OP_ACCESS);
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0].mask, 0x1);

@@ -30,7 +30,7 @@ std::string Layout() {
   struct Row {
     uint32_t attr, start, size;
   };
-  const Row rows[] = {{0x20000000, 1, 4096}, {0x21000000, 2, 2048},  {0x22000000, 3, 2048},  {0x30000000, 5, 0},
+  const Row rows[] = {{0x20000000, 1, 4096}, {0x21000000, 2, 2048}, {0x22000000, 3, 2048}, {0x30000000, 5, 0},
                       {0x40000007, 9, 2048}, {0xA0000000, 4096, 0}, {0xB0000000, 4096, 0}};
   std::ostringstream f;
   for (uint32_t n = 1; n <= 256; ++n) {
@@ -68,7 +68,8 @@ bad_blocks = [2, 5]
   ASSERT_TRUE(r.ran) << r.error;
   // The copy left out is image data socket 2's device lacks: the job says so.
   EXPECT_EQ(r.exit_code(), 1) << Failures(r);
-  EXPECT_TRUE(jobtest::AnyHas(r.warnings, "program: socket 2: image block 2 holding data reached no block of its device"))
+  EXPECT_TRUE(jobtest::AnyHas(r.warnings,
+                              "program: socket 2: image block 2 holding data reached no block of its device"))
       << Failures(r);
   for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << s.socket << Failures(r);
   // Copy 2 left out on socket 2 only; every copy's pages one page down.
@@ -97,7 +98,8 @@ bad_blocks = [2, 5]
     EXPECT_EQ(t[416], 1);
     EXPECT_EQ(Le32(t, 420), 7u);
     EXPECT_EQ(Le32(t, 436), 9u);
-    EXPECT_EQ(std::vector<uint8_t>(t.begin() + 2044, t.begin() + 2048), (std::vector<uint8_t>{0x34, 0x12, 0x55, 0xAA}));
+    EXPECT_EQ(std::vector<uint8_t>(t.begin() + 2044, t.begin() + 2048),
+              (std::vector<uint8_t>{0x34, 0x12, 0x55, 0xAA}));
     EXPECT_FALSE(k.Programmed(s, 0, 0));
     EXPECT_FALSE(k.Programmed(s, rawAt[s - 1], 1));
   }

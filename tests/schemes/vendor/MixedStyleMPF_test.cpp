@@ -17,8 +17,8 @@
 using namespace bbmtest;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -79,13 +79,15 @@ TEST(MixedStyleMPF, StylesAndLimitsFromTheFeatures) {
     EXPECT_EQ(s->m_dwPartitionMaxBB[0], r.maxBB);
     EXPECT_EQ(s->m_bNoPadding[0], r.noPadding);
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "Partition#0: start = 0x0, end = 0x63, length = 0x5A, (datafile start = #0) %sstyle = 0x%X, "
-                  "maxBB = #%u [IN BLOCK]\n",
-                  r.noPadding ? "NO PADDING " : "", r.style, r.maxBB);
+    std::snprintf(
+        line, sizeof line,
+        "Partition#0: start = 0x0, end = 0x63, length = 0x5A, (datafile start = #0) %sstyle = 0x%X, "
+        "maxBB = #%u [IN BLOCK]\n",
+        r.noPadding ? "NO PADDING " : "", r.style, r.maxBB);
     EXPECT_TRUE(Logged(b.host(), line)) << line;
-    EXPECT_TRUE(Logged(b.host(),
-                       "style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n"));
+    EXPECT_TRUE(Logged(
+        b.host(),
+        "style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n"));
     EXPECT_EQ(b.scheme()->BB_QueryStyle(), r.style >= 2 ? 2 : 0);
     EXPECT_EQ(b.scheme()->BBMDisturbBlankCheck(), r.style == 0 || r.style == 3);
   }
@@ -206,17 +208,20 @@ TEST_F(MixedStyleLayout, ReadSkipsTheGapsAndReturnsThePlacedBlocks) {
   for (uint32_t blk : {5u, 20u, 57u}) {
     SCOPED_TRACE(blk);
     EXPECT_TRUE(std::equal(b.image().begin() + long(blk * bb + b.geo().page_bytes()),
-                           b.image().begin() + long((blk + 1) * bb), got.begin() + long(blk * bb + b.geo().page_bytes())));
+                           b.image().begin() + long((blk + 1) * bb),
+                           got.begin() + long(blk * bb + b.geo().page_bytes())));
   }
   // Nothing is read for the gaps.
-  EXPECT_TRUE(std::all_of(got.begin() + long(30 * bb), got.begin() + long(31 * bb), [](uint8_t v) { return v == 0xFF; }));
+  EXPECT_TRUE(std::all_of(got.begin() + long(30 * bb), got.begin() + long(31 * bb),
+                          [](uint8_t v) { return v == 0xFF; }));
 }
 
 TEST_F(MixedStyleLayout, PartitionLimitsFailSockets) {
   b.SetBadBlocks(2, {53, 54, 57, 58, 59});
   b.SetBadBlocks(1, {1, 2, 4, 5, 22});
   ASSERT_FALSE(b.PowerUp().stop);
-  EXPECT_TRUE(Logged(b.host(), "There are too many bad blocks(5) in partition#2 on DUT2, only #4 BB allowed\n"));
+  EXPECT_TRUE(
+      Logged(b.host(), "There are too many bad blocks(5) in partition#2 on DUT2, only #4 BB allowed\n"));
   // DUT 1's four in partition 0 are within its limit.
   EXPECT_FALSE(b.LogHas("on DUT1"));
   ASSERT_TRUE(OneFailureOn(b.host(), AlgorithmTypes::DEV_OP_BBSCAN, 0x4));

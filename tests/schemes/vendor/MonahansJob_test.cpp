@@ -58,12 +58,8 @@ const char* const kBootRom = R"("RBA area: Number of blocks" = 16
 )";
 
 const Case kCases[] = {
-    {108, kMonahans, Six, 40},
-    {201, kMonahans, Atmel, 40},
-    {230, kMonahans, nullptr, 0},
-    {233, kMonahans, Six, 40},
-    {248, kMonahans, Bch, 32},
-    {286, kMonahans, Six, 40},
+    {108, kMonahans, Six, 40}, {201, kMonahans, Atmel, 40}, {230, kMonahans, nullptr, 0},
+    {233, kMonahans, Six, 40}, {248, kMonahans, Bch, 32},   {286, kMonahans, Six, 40},
     {225, kBootRom, Bch, 32},
 };
 
@@ -74,7 +70,9 @@ void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 class MonahansJob : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, MonahansJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 TEST_P(MonahansJob, ReplacesAndWritesItsTablePerSocket) {
   const Case& c = GetParam();
@@ -85,7 +83,8 @@ TEST_P(MonahansJob, ReplacesAndWritesItsTablePerSocket) {
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                     "\n" + c.features + R"(
 [socket.2]
 bad_blocks = [2, 4090]
 [socket.3]
@@ -133,7 +132,8 @@ TEST(MonahansJobs, MovedPoolServesWhereTheImageLeavesItFree) {
   };
   const Case cases[] = {
       {"108, pool 3992..3999 over a 2-block image", 108, 2, 0,
-       "\"MON: Number of Reserved blocks\" = 8\n\"MON: Next Block of Reserved Area\" = 4000\n", 1, 3999, nullptr},
+       "\"MON: Number of Reserved blocks\" = 8\n\"MON: Next Block of Reserved Area\" = 4000\n", 1, 3999,
+       nullptr},
       {"225, area 3000..3080 over a 4-block image", 225, 4, 0,
        "\"RBA area: Number of blocks\" = 81\n\"RBA area: Start block\" = 3000\n", 2, 3080, nullptr},
       {"108, the image padded over the pool 32..39", 108, 2, 40,
@@ -142,20 +142,21 @@ TEST(MonahansJobs, MovedPoolServesWhereTheImageLeavesItFree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = jobtest::TempDir("monahanspool" + std::to_string(c.id) + "_" + std::to_string(c.pad_to));
+    const std::string dir =
+        jobtest::TempDir("monahanspool" + std::to_string(c.id) + "_" + std::to_string(c.pad_to));
     jobtest::WriteImage(dir, c.image_blocks);
-    const KeptJob k = RunKept(dir, std::string(R"(
+    const KeptJob k =
+        RunKept(dir, std::string(R"(
 image = "image.bin"
 operations = ["program", "verify"]
 )") + (c.pad_to ? "pad_to_blocks = " + std::to_string(c.pad_to) + "\n" : std::string()) +
-                                       "[features]\n\"Bad block handling type\" = " + std::to_string(c.id) + "\n" +
-                                       c.features + "[socket.1]\nbad_blocks = [" + std::to_string(c.bad) + "]\n");
+                         "[features]\n\"Bad block handling type\" = " + std::to_string(c.id) + "\n" +
+                         c.features + "[socket.1]\nbad_blocks = [" + std::to_string(c.bad) + "]\n");
     const nandjob::RunResult& r = k.result;
     ASSERT_TRUE(r.ran) << r.error;
     if (c.line == nullptr) {
       EXPECT_EQ(r.exit_code(), 0) << r.error;
-      for (uint32_t p : {0u, 63u})
-        EXPECT_EQ(k.Page(1, c.replacement, p), jobtest::ImagePage(c.bad, p));
+      for (uint32_t p : {0u, 63u}) EXPECT_EQ(k.Page(1, c.replacement, p), jobtest::ImagePage(c.bad, p));
       continue;
     }
     EXPECT_EQ(r.exit_code(), 1);

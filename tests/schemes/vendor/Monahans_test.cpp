@@ -27,8 +27,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -220,7 +220,8 @@ TEST(MonahansFamily, TablePagePerSocketOnEveryWidth) {
       // A read puts the chip's table page where the image has block 0's last page.
       const auto rd = b.Read(2);
       const size_t at = size_t(63) * b.geo().page_bytes();
-      EXPECT_TRUE(std::equal(rd.begin() + std::ptrdiff_t(at), rd.begin() + std::ptrdiff_t(at + b.geo().page_bytes()),
+      EXPECT_TRUE(std::equal(rd.begin() + std::ptrdiff_t(at),
+                             rd.begin() + std::ptrdiff_t(at + b.geo().page_bytes()),
                              b.DevicePage(2, 0, 63)->begin()));
       // The pool's blocks are out of the program list.
       EXPECT_EQ(b.host().disabled[1].size(), R);
@@ -246,8 +247,9 @@ TEST(MonahansFamily, TableBytesOfTheRelocationExample) {
     b.ExpectPageBytes(0, 0, 63, 0, width == 8 ? want8 : want16);
     b.ExpectPageBytes(0, 0, 63, 16, std::vector<uint8_t>(4 * 16 + 4 - 16, 0xFF));
     // A socket without bad blocks: magic, count 0, then 0xFF.
-    b.ExpectPageBytes(1, 0, 63, 0, width == 8 ? std::vector<uint8_t>{0x4E, 0x52, 0, 0, 0xFF}
-                                              : std::vector<uint8_t>{0x52, 0x4E, 0, 0, 0xFF});
+    b.ExpectPageBytes(1, 0, 63, 0,
+                      width == 8 ? std::vector<uint8_t>{0x4E, 0x52, 0, 0, 0xFF}
+                                 : std::vector<uint8_t>{0x52, 0x4E, 0, 0, 0xFF});
     // Without "Spare area" the table page keeps the image's spare bytes.
     const uint8_t* img = b.ImagePage(0, 63);
     b.ExpectPageBytes(1, 0, 63, 2048, std::vector<uint8_t>(img + 2048, img + 2112));
@@ -313,16 +315,13 @@ TEST(MonahansFamily, AtmelCodeBytesOnSixteenBitDevicesFollowTheByteSwapFeature) 
 TEST(MonahansFamily, OnChipEccOfTheInternalEccSchemes) {
   struct Case {
     uint32_t id;
-    int32_t startBlk;  // "OMAP ECC Block Cnt"; -1: not given
+    int32_t startBlk;         // "OMAP ECC Block Cnt"; -1: not given
     uint32_t block0, block1;  // QueryExpOnChipECCState of blocks 0 and 1
     bool sixByteCode;         // the table page's spare: the 6-byte code, else erased on-chip bytes
   };
   const Case cases[] = {
-      {230, -1, 0xF, 0xF, false},
-      {233, -1, 0x0, 0xF, true},
-      {233, 0, 0xF, 0xF, false},
-      {233, 3, 0x0, 0x0, true},
-      {108, -1, 0x0, 0x0, true},
+      {230, -1, 0xF, 0xF, false}, {233, -1, 0x0, 0xF, true}, {233, 0, 0xF, 0xF, false},
+      {233, 3, 0x0, 0x0, true},   {108, -1, 0x0, 0x0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " start " + std::to_string(c.startBlk));
@@ -335,8 +334,10 @@ TEST(MonahansFamily, OnChipEccOfTheInternalEccSchemes) {
     ASSERT_FALSE(b.PowerUp().stop);
     b.Program();
     auto want = TablePage(b, 16, {});
-    if (c.sixByteCode) Monahans6(want, 8);
-    else Internal(want);
+    if (c.sixByteCode)
+      Monahans6(want, 8);
+    else
+      Internal(want);
     EXPECT_EQ(*b.DevicePage(1, 0, 63), want);
   }
 }
@@ -376,8 +377,8 @@ TEST(MonahansFamily, InitializeRefusals) {
     uint32_t id;
     Geometry geo;
     std::map<std::string, uint32_t> features;  // R included when wanted
-    uint32_t img_blocks;  // the job's image (held: the first 16 blocks)
-    const char* msg;      // error 553
+    uint32_t img_blocks;                       // the job's image (held: the first 16 blocks)
+    const char* msg;                           // error 553
     uint32_t alloc_fail = 0;
   };
   const Geometry g = Geometry::ThisBuild();
@@ -390,26 +391,64 @@ TEST(MonahansFamily, InitializeRefusals) {
   const char* const kDir = "Reserved block direction";
   const Case cases[] = {
       {"R missing", 108, g, {}, 16, "Missed Special Feature 'MON: Number of Reserved blocks'"},
-      {"R above the device", 201, g, {{kR, 4097}}, 16, "the value of 'MON: Number of Reserved blocks' is over range!"},
+      {"R above the device",
+       201,
+       g,
+       {{kR, 4097}},
+       16,
+       "the value of 'MON: Number of Reserved blocks' is over range!"},
       {"table beyond the main area", 108, g, {{kR, 511}}, 16, "No Enough space for the BB table\n"},
-      {"small pages", 108, Geometry::Small512(), {{kR, 16}}, 16, "Only Large page devices supportted by this BBM now"},
+      {"small pages",
+       108,
+       Geometry::Small512(),
+       {{kR, 16}},
+       16,
+       "Only Large page devices supportted by this BBM now"},
       {"4096-byte pages", 230, g4096, {{kR, 16}}, 16, "Only Large page devices supportted by this BBM now"},
-      {"blocks of 16 pages", 108, Geometry{"16 pages", 4096, 16, 2048, 64, 8, 80, 0}, {{kR, 16}}, 16,
+      {"blocks of 16 pages",
+       108,
+       Geometry{"16 pages", 4096, 16, 2048, 64, 8, 80, 0},
+       {{kR, 16}},
+       16,
        "Only Large page devices supportted by this BBM now"},
-      {"BCH over 2080 bytes of a 1088-byte page", 248, g1024, {{kR, 16}}, 16,
+      {"BCH over 2080 bytes of a 1088-byte page",
+       248,
+       g1024,
+       {{kR, 16}},
+       16,
        "Only Large page devices supportted by this BBM now"},
-      {"pool above the device", 108, g, {{kR, 16}, {kN, 4097}}, 16,
+      {"pool above the device",
+       108,
+       g,
+       {{kR, 16}, {kN, 4097}},
+       16,
        "the value of 'MON: Next Block of Reserved Area' is over range!"},
-      {"pool below block 0", 286, g, {{kR, 16}, {kN, 10}}, 16,
+      {"pool below block 0",
+       286,
+       g,
+       {{kR, 16}, {kN, 10}},
+       16,
        "the value of 'MON: Next Block of Reserved Area' is over range!"},
       {"no host buffers", 233, g, {{kR, 16}}, 16, "No Enough memory allocated\n", 3},
       {"RBA size missing", 225, g, {}, 16, "Missed Special Feature 'RBA area: Number of blocks'"},
-      {"RBA size above the device", 225, g, {{kRba, 4097}}, 16,
+      {"RBA size above the device",
+       225,
+       g,
+       {{kRba, 4097}},
+       16,
        "the value of 'RBA area: Number of blocks' is over range!"},
       {"RBA table beyond the main area", 225, g, {{kRba, 511}}, 16, "No Enough space for the BB table\n"},
-      {"RBA counted up past the device", 225, g, {{kRba, 81}, {kS, 4050}, {kDir, 0}}, 16,
+      {"RBA counted up past the device",
+       225,
+       g,
+       {{kRba, 81}, {kS, 4050}, {kDir, 0}},
+       16,
        "the value of 'RBA area: Start block' is over range!"},
-      {"boot ROM on 1024-byte pages", 225, g1024, {{kRba, 81}}, 16,
+      {"boot ROM on 1024-byte pages",
+       225,
+       g1024,
+       {{kRba, 81}},
+       16,
        "Only Large page devices supportted by this BBM now"},
   };
   for (const Case& c : cases) {
@@ -459,21 +498,36 @@ TEST(MonahansFamily, ReplacementOnImageDataFailsItsSocket) {
     const char* what;
     uint32_t id, R;
     std::map<std::string, uint32_t> features;
-    std::vector<uint32_t> bad;      // DUT 1
-    std::vector<uint32_t> off;      // blocks out of the host's program list
-    const char* line;               // DUT 1's failure (nullptr: none)
+    std::vector<uint32_t> bad;  // DUT 1
+    std::vector<uint32_t> off;  // blocks out of the host's program list
+    const char* line;           // DUT 1's failure (nullptr: none)
   };
   const char* const kN = "MON: Next Block of Reserved Area";
   const Case cases[] = {
-      {"pool 16..19 under the image", 108, 4, {{kN, 20}}, {5}, {},
+      {"pool 16..19 under the image",
+       108,
+       4,
+       {{kN, 20}},
+       {5},
+       {},
        "Bad block 5 on Skt3 would be replaced by block 19, which holds image data \n"},
       {"pool 20..23 past the image", 286, 4, {{kN, 24}}, {5}, {}, nullptr},
       {"the replacement out of the program list", 108, 4, {{kN, 20}}, {5}, {19}, nullptr},
       {"the bad block out of the program list", 108, 4, {{kN, 20}}, {5}, {5}, nullptr},
-      {"counted up from 10", 225, 4, {{"RBA area: Start block", 10}, {"Reserved block direction", 0}}, {5}, {},
+      {"counted up from 10",
+       225,
+       4,
+       {{"RBA area: Start block", 10}, {"Reserved block direction", 0}},
+       {5},
+       {},
        "Bad block 5 on Skt3 would be replaced by block 10, which holds image data \n"},
-      {"a bad block past the image", 225, 4, {{"RBA area: Start block", 10}, {"Reserved block direction", 0}}, {30},
-       {}, nullptr},
+      {"a bad block past the image",
+       225,
+       4,
+       {{"RBA area: Start block", 10}, {"Reserved block direction", 0}},
+       {30},
+       {},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -534,11 +588,11 @@ TEST(MonahansFamily, DestructorReturnsTheHostBuffers) {
     sim::os::clear_debug_output();
     b.Destroy();  // the bench checks the host's buffers and the pool
     const std::string out = sim::os::debug_output();
-    const char* line = id == 225 ? "BBMgr_BootRom: dtor\n"
+    const char* line = id == 225                ? "BBMgr_BootRom: dtor\n"
                        : id == 201 || id == 286 ? "BBMgr_Monahans_AtmelECC: dtor\n"
-                       : id == 230 ? "BBMgr_Monahans_InternalECC: dtor\n"
-                       : id == 233 ? "BBMgr_Monahans_InternalECC_V2: dtor\n"
-                                   : "BBMgr_Monahans: dtor\n";
+                       : id == 230              ? "BBMgr_Monahans_InternalECC: dtor\n"
+                       : id == 233              ? "BBMgr_Monahans_InternalECC_V2: dtor\n"
+                                                : "BBMgr_Monahans: dtor\n";
     EXPECT_NE(out.find(line), std::string::npos) << id;
   }
 }

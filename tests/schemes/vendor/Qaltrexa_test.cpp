@@ -49,8 +49,11 @@ TEST(Qaltrexa, Hamming3ByteKnownAnswers) {
     uint8_t width;
     std::vector<uint8_t> ecc;
   };
-  const Row rows[] = {{0, 1, {0xFF, 0x00, 0x0F}}, {1, 1, {0xF7, 0x08, 0x0F}}, {32, 1, {0xFF, 0x00, 0x1E}},
-                      {1, 2, {0xFF, 0x00, 0x0F}}, {0, 2, {0xF7, 0x08, 0x0F}}};
+  const Row rows[] = {{0, 1, {0xFF, 0x00, 0x0F}},
+                      {1, 1, {0xF7, 0x08, 0x0F}},
+                      {32, 1, {0xFF, 0x00, 0x1E}},
+                      {1, 2, {0xFF, 0x00, 0x0F}},
+                      {0, 2, {0xF7, 0x08, 0x0F}}};
   for (const Row& r : rows) {
     std::vector<uint8_t> d(512, 0);
     d[r.byte] = 0x01;
@@ -83,7 +86,9 @@ TEST(Qaltrexa, Hamming3ByteKnownAnswers) {
 // Parameter: the device width in bits.
 class QaltrexaLayout : public ::testing::TestWithParam<int> {};
 INSTANTIATE_TEST_SUITE_P(Widths, QaltrexaLayout, ::testing::Values(8, 16),
-                         [](const ::testing::TestParamInfo<int>& i) { return "x" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "x" + std::to_string(i.param);
+                         });
 
 TEST_P(QaltrexaLayout, ReplacesBadBlocksAndWritesTheTables) {
   const Geometry g = GetParam() == 16 ? Small16() : Small8();

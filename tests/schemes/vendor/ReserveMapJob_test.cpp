@@ -66,10 +66,12 @@ initial = "bad2.bin"
   EXPECT_EQ(MainArea(k.Page(1, 0, 0)), MainArea(jobtest::ImagePage(0, 1)));
   EXPECT_EQ(MainArea(k.Page(1, 1, 63)), MainArea(jobtest::ImagePage(2, 0)));
   EXPECT_EQ(MainArea(k.Page(1, 4095, 0)), MainArea(jobtest::ImagePage(0, 0)));
-  EXPECT_EQ(Bytes(k.Page(1, 4095, 1), 0, 8), (std::vector<uint8_t>{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(k.Page(1, 4095, 1), 0, 8),
+            (std::vector<uint8_t>{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   // Socket 2: block 2 on 4094.
   EXPECT_EQ(MainArea(k.Page(2, 4094, 0)), MainArea(jobtest::ImagePage(2, 1)));
-  EXPECT_EQ(Bytes(k.Page(2, 4095, 1), 0, 8), (std::vector<uint8_t>{1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x0F}));
+  EXPECT_EQ(Bytes(k.Page(2, 4095, 1), 0, 8),
+            (std::vector<uint8_t>{1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x0F}));
 }
 
 // One bank: the context page on area 5's first block per socket, area 4's

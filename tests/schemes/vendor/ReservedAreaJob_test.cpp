@@ -26,22 +26,29 @@ void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 
 // Their table pages hold 0x00 at the bad-block mark position.
 const std::string kNoMarkCheck = "\"Check BB Marker In DataFile\" = 0\n";
-const std::string kDun = kNoMarkCheck +
+const std::string kDun =
+    kNoMarkCheck +
     "\"Dun: Manufactory ID\" = 0x2C\n\"Dun: Device ID\" = 0xDC\n\"Dun: Number of Reserved blocks\" = 16\n";
 
 const Case kCases[] = {
     {222, kDun, 2, 2, 4095, 0, 63, 1024, {0xFF, 0x0F, 0x02, 0x00}},
     {218, "", 2, 2, 4093, 4094, 0, 0, {0x81, 0x7E, 0x01, 0x00, 0x02, 0x00, 0xFD, 0x0F, 0xFF}},
-    {275, "", 2, 2, 4095, 1976, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFE, 0, 0, 0, 2, 0, 0, 0x0F, 0xFF}},
-    {280, "", 2, 2, 4095, 3952, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFE, 0, 0, 0, 2, 0, 0, 0x0F, 0xFF}},
-    {277, kNoMarkCheck, 1, 2, 4095, 0, 0, 0, {0xA6, 0xA5, 0x92, 0x81, 1, 0, 0, 0, 0xFE, 0x0F, 0, 0, 2, 0, 0, 0, 0xFF, 0x0F, 0, 0}},
-    {193, "", 2, 2, 4095, 3936, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFE, 0, 0, 0, 2, 0, 0, 0x0F, 0xFF}},
+    {275, "", 2, 2, 4095, 1976, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0,    0,
+                                       0x0F, 0xFE, 0,    0,    0, 2, 0, 0, 0x0F, 0xFF}},
+    {280, "", 2, 2, 4095, 3952, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0,    0,
+                                       0x0F, 0xFE, 0,    0,    0, 2, 0, 0, 0x0F, 0xFF}},
+    {277, kNoMarkCheck, 1, 2, 4095, 0, 0, 0, {0xA6, 0xA5, 0x92, 0x81, 1, 0, 0,    0,    0xFE, 0x0F,
+                                              0,    0,    2,    0,    0, 0, 0xFF, 0x0F, 0,    0}},
+    {193, "", 2, 2, 4095, 3936, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0,    0,
+                                       0x0F, 0xFE, 0,    0,    0, 2, 0, 0, 0x0F, 0xFF}},
 };
 
 class ReservedAreaJob : public ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReservedAreaJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return "Id" + std::to_string(i.param.id); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return "Id" + std::to_string(i.param.id);
+                         });
 
 TEST_P(ReservedAreaJob, ReplacesAndWritesTheTable) {
   const Case& c = GetParam();
@@ -53,7 +60,8 @@ pad_to_blocks = 4096
 program_blocks = [[0, 3]]
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" + std::to_string(c.id) +
+                                     "\n" + c.features + R"(
 [socket.2]
 bad_blocks = [2]
 )");
@@ -64,7 +72,8 @@ bad_blocks = [2]
     EXPECT_EQ(MainArea(k.Page(2, c.socket2_at, p)), MainArea(jobtest::ImagePage(c.image_block, p)));
   }
   const auto page = k.Page(2, c.table_block, c.table_page);
-  EXPECT_EQ(std::vector<uint8_t>(page.begin() + c.table_byte, page.begin() + c.table_byte + c.table.size()), c.table);
+  EXPECT_EQ(std::vector<uint8_t>(page.begin() + c.table_byte, page.begin() + c.table_byte + c.table.size()),
+            c.table);
 }
 
 }  // namespace
@@ -75,8 +84,8 @@ bad_blocks = [2]
 TEST(DunvaleJob, ReadBackOfItsOwnDevicesListsOnlyTheirBadBlocks) {
   const std::string dir = jobtest::TempDir("dunvalereadback");
   jobtest::WriteImage(dir, 4);
-  const std::string features =
-      "[features]\n\"Bad block handling type\" = 222\n" + kDun + "\"Dun: Next Block of Reserved Area\" = 20\n";
+  const std::string features = "[features]\n\"Bad block handling type\" = 222\n" + kDun +
+                               "\"Dun: Next Block of Reserved Area\" = 20\n";
   const nandjob::RunResult first = jobtest::RunText(dir, R"(
 image = "image.bin"
 operations = ["program", "verify"]

@@ -25,8 +25,8 @@ using bbmtest::kEveryDut;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -92,7 +92,8 @@ struct Bench {
 
 // ---------------------------------------------------------------- CORBELI
 
-Bytes CorbeliPage(const Geometry& g, uint32_t count, const std::vector<std::pair<uint32_t, uint32_t>>& entries) {
+Bytes CorbeliPage(const Geometry& g, uint32_t count,
+                  const std::vector<std::pair<uint32_t, uint32_t>>& entries) {
   Bytes p(g.page_bytes(), 0xFF);
   p[0] = 0x81;
   p[1] = 0x7E;
@@ -158,7 +159,8 @@ TEST(Corbeli, KnownTablePageAndTheTableBlocksOfOtherSizes) {
   {
     Bench x(8192, 1);  // the table stays on 1022 and 1023
     x.b.Build(218);
-    EXPECT_TRUE(Logged(x.b.host(), "Blocks 1022 and 1023 hold the bad block table and are not programmed from the image"));
+    EXPECT_TRUE(Logged(
+        x.b.host(), "Blocks 1022 and 1023 hold the bad block table and are not programmed from the image"));
     ASSERT_FALSE(x.b.PowerUp().stop);
     x.b.Program();
     EXPECT_EQ(x.b.Phys(0, 8190), 1022u);
@@ -171,8 +173,8 @@ TEST(Corbeli, KnownTablePageAndTheTableBlocksOfOtherSizes) {
 
 // ---------------------------------------------------------------- big-endian tables
 
-Bytes BeTable(const Geometry& g, uint32_t count, uint32_t next, const std::vector<std::pair<uint32_t, uint32_t>>& entries,
-              bool m14) {
+Bytes BeTable(const Geometry& g, uint32_t count, uint32_t next,
+              const std::vector<std::pair<uint32_t, uint32_t>>& entries, bool m14) {
   Bytes p(g.page_bytes(), 0xFF);
   std::fill(p.begin(), p.begin() + g.main_bytes(), 0x00);
   Be(p, 0, 0x8192A5A7);
@@ -216,7 +218,8 @@ TEST(RbaQdt25, FixedLayoutWithTheCopiesNearTheTableBlocks) {
   Bytes msg(521, 0xFF);
   std::fill(msg.begin(), msg.begin() + 512, 0x00);
   ecc::rba::Bch4M14Spare(msg.data(), &zero[2048 + 9]);
-  for (uint32_t i = 1; i < 4; ++i) std::copy(zero.begin() + 2048 + 9, zero.begin() + 2048 + 16, zero.begin() + 2048 + 16 * i + 9);
+  for (uint32_t i = 1; i < 4; ++i)
+    std::copy(zero.begin() + 2048 + 9, zero.begin() + 2048 + 16, zero.begin() + 2048 + 16 * i + 9);
   b.ExpectPagesHold({{1, 1978, 0, 0, t1},
                      {1, 1983, 0, 0, t1},
                      {1, 1983, 1, 0, zero},

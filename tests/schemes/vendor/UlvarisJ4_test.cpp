@@ -29,7 +29,9 @@ void Sizes(SchemeBench& b, uint32_t boot, uint32_t data1, uint32_t data2) {
   b.SetFeature("Ulvaris_Skip: Data 2 Size (in blocks)", data2);
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The system block as the format defines it, for a socket's list.
 std::vector<uint8_t> SystemBlock(const std::vector<uint32_t>& bad) {
@@ -67,7 +69,8 @@ std::vector<uint8_t> SystemPage(const std::vector<uint8_t>& sb, uint32_t p) {
   for (uint32_t j = 0; j < 4; ++j) {
     std::vector<uint8_t> in(sb.begin() + 2048 * p + 512 * j, sb.begin() + 2048 * p + 512 * j + 512);
     in.resize(520, 0xFF);
-    if (p < 2 && j == 0) std::copy(sb.begin() + 2048 * p + 2000, sb.begin() + 2048 * p + 2004, in.begin() + 512);
+    if (p < 2 && j == 0)
+      std::copy(sb.begin() + 2048 * p + 2000, sb.begin() + 2048 * p + 2004, in.begin() + 512);
     if (p < 2 && j == 3) std::fill(in.begin() + 464, in.begin() + 468, 0xFF);
     uint8_t* out = page.data() + 528 * j;
     for (uint32_t k = 0; k < 520; ++k) out[k] = in[(k & ~3u) + 3 - (k & 3u)];
@@ -82,14 +85,24 @@ TEST(UlvarisJ4, AreasPerSocketAndTheirSystemBlocks) {
   SchemeBench b(Areas(), 1030);
   Sizes(b, 10, 4, 3);
   b.Build(118);
-  for (uint32_t blk : {10u, 383u, 388u, 1023u, 1027u, 1029u}) EXPECT_FALSE(b.host().BlockEnableGet(1, blk)) << blk;
+  for (uint32_t blk : {10u, 383u, 388u, 1023u, 1027u, 1029u})
+    EXPECT_FALSE(b.host().BlockEnableGet(1, blk)) << blk;
   b.SetBadBlocks(0, {3, 4, 200, 385});
   b.SetBadBlocks(1, {1024});
   b.SetBadBlocks(2, {9});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{0, 2, 2}, {0, 3, 5}, {0, 9, 11}, {1, 9, 9}, {2, 9, 10},
-                    {0, 384, 384}, {0, 385, 386}, {0, 387, 388}, {0, 1026, 1026}, {1, 1024, 1025}, {1, 1026, 1027}});
+  b.ExpectBlocksAt({{0, 2, 2},
+                    {0, 3, 5},
+                    {0, 9, 11},
+                    {1, 9, 9},
+                    {2, 9, 10},
+                    {0, 384, 384},
+                    {0, 385, 386},
+                    {0, 387, 388},
+                    {0, 1026, 1026},
+                    {1, 1024, 1025},
+                    {1, 1026, 1027}});
   const std::vector<uint32_t> bad[4] = {{3, 4, 385}, {1024}, {9}, {}};
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE(d);
@@ -109,7 +122,8 @@ TEST(UlvarisJ4, AreasPerSocketAndTheirSystemBlocks) {
   EXPECT_EQ(Le32(sb0 + 0xA0C), 48u);
   EXPECT_EQ(Le32(sb0 + 0xA10), 64u);
   const Page& p1 = *b.DevicePage(0, 0, 1);
-  EXPECT_EQ(std::vector<uint8_t>(p1.begin() + 528, p1.begin() + 532), (std::vector<uint8_t>{'F', 'N', 'K', 'O'}));
+  EXPECT_EQ(std::vector<uint8_t>(p1.begin() + 528, p1.begin() + 532),
+            (std::vector<uint8_t>{'F', 'N', 'K', 'O'}));
   const Page& p0 = *b.DevicePage(0, 0, 0);
   EXPECT_EQ(std::vector<uint8_t>(p0.begin() + 528, p0.begin() + 532), (std::vector<uint8_t>{0, 0, 0, 3}));
   EXPECT_TRUE(b.Verify().empty());
@@ -127,7 +141,8 @@ TEST(UlvarisJ4, ParameterErrors) {
       {384, 641, 0, nullptr, false, "Data 1 Size too large"},
       {384, 640, 1024, nullptr, false, "Data 2 Size too large"},
       {384, 640, 1023, nullptr, false, nullptr},
-      {1, 1, 1, "Ulvaris_Skip: Data 1 Size (in blocks)", false, "Missing parameter: Ulvaris_Skip: Data 1 Size (in blocks)"},
+      {1, 1, 1, "Ulvaris_Skip: Data 1 Size (in blocks)", false,
+       "Missing parameter: Ulvaris_Skip: Data 1 Size (in blocks)"},
       {1, 1, 1, nullptr, true, "This BBM only supports pages of 2048 + 64 bytes."},
   };
   for (const Row& r : rows) {
@@ -209,7 +224,8 @@ TEST(UlvarisJ4, BlocksWithoutAPlace) {
   b.host().current_op = 13;
   const std::vector<uint8_t> got = b.Read(0);
   const size_t bb = b.geo().block_bytes();
-  EXPECT_TRUE(std::equal(b.image().begin() + long(390 * bb), b.image().begin() + long(391 * bb), got.begin() + long(390 * bb)));
+  EXPECT_TRUE(std::equal(b.image().begin() + long(390 * bb), b.image().begin() + long(391 * bb),
+                         got.begin() + long(390 * bb)));
   EXPECT_EQ(got[400 * bb], 0xFF);
 }
 

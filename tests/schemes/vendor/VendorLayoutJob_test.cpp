@@ -49,7 +49,8 @@ bad_blocks = [2]
   EXPECT_EQ(k.Page(1, 3, 9), jobtest::ImagePage(3, 9));
   const std::vector<uint8_t> p1 = k.Page(2, 0, 1);
   EXPECT_EQ(std::string(p1.begin() + 528, p1.begin() + 532), "FNKO");
-  EXPECT_EQ(std::vector<uint8_t>(p1.begin() + 536, p1.begin() + 544), (std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0x20}));
+  EXPECT_EQ(std::vector<uint8_t>(p1.begin() + 536, p1.begin() + 544),
+            (std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0x20}));
   const std::vector<uint8_t> q1 = k.Page(1, 0, 1);
   EXPECT_EQ(std::vector<uint8_t>(q1.begin() + 536, q1.begin() + 540), (std::vector<uint8_t>{0, 0, 0, 0}));
   // The system block's pages 0..7 replace the image's; page 8 is the image's.
@@ -70,7 +71,8 @@ operations = ["program", "verify"]
 "Bad block handling type" = 118
 "Ulvaris_Skip: Boot and DMSS Size (in blocks)" = 2
 "Ulvaris_Skip: Data 1 Size (in blocks)" = 0
-"Ulvaris_Skip: Data 2 Size (in blocks)" = )JOB" + std::to_string(data2) + R"JOB(
+"Ulvaris_Skip: Data 2 Size (in blocks)" = )JOB" +
+                                       std::to_string(data2) + R"JOB(
 [socket.1]
 bad_blocks = [1500]
 )JOB");
@@ -81,7 +83,8 @@ bad_blocks = [1500]
     for (int s = 1; s < 4; ++s) EXPECT_FALSE(r.sockets[s].failed) << s + 1 << Failures(r);
     EXPECT_EQ(k.Page(2, 1, 9), jobtest::ImagePage(1, 9));
     if (data2 != 0)
-      EXPECT_TRUE(jobtest::AnyHas(r.event_log, "Device Block in block map exceeds the Data 2 area on Skt1")) << Failures(r);
+      EXPECT_TRUE(jobtest::AnyHas(r.event_log, "Device Block in block map exceeds the Data 2 area on Skt1"))
+          << Failures(r);
     else
       EXPECT_EQ(k.Page(1, 1, 9), jobtest::ImagePage(1, 9));
   }

@@ -55,9 +55,11 @@ TEST_P(VendorSkipJob, LaysTheImageOnEachSocketsBlocks) {
     WriteDump(dir + "/" + name, c.image_blocks + 4, marks);
     sockets += "initial = \"" + name + "\"\n";
   }
-  const nandjob::RunResult r = jobtest::RunText(
-      dir, "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n[features]\n"
-           "\"Bad block handling type\" = " + std::to_string(c.id) + "\n" + sockets);
+  const nandjob::RunResult r =
+      jobtest::RunText(dir,
+                       "image = \"image.bin\"\noperations = [\"program\", \"verify\"]\n[features]\n"
+                       "\"Bad block handling type\" = " +
+                           std::to_string(c.id) + "\n" + sockets);
   ASSERT_TRUE(r.ran) << r.error;
   for (const auto& op : r.operations) EXPECT_EQ(op.result, 0) << op.name;
   for (const auto& s : r.sockets)
@@ -90,7 +92,9 @@ const JobCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemes, VendorSkipJob, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<JobCase>& i) { return std::string(i.param.label); });
+                         [](const ::testing::TestParamInfo<JobCase>& i) {
+                           return std::string(i.param.label);
+                         });
 
 // The QOR schemes replace from the top of the 512-block boot area (devices
 // kept: the replacements lie far past the image).
@@ -103,7 +107,8 @@ TEST(QorJob, ReplacesFromTheBootAreaTop) {
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(id) + R"(
+"Bad block handling type" = )" + std::to_string(id) +
+                                       R"(
 [socket.1]
 bad_blocks = [1, 3]
 [socket.2]

@@ -43,7 +43,8 @@ TEST(VendorSkip, SkipSchemesPlaceTheImageOnTheGoodBlocks) {
   };
   const Case cases[] = {
       {23, "Mirdon Navigation Skip", typeid(BBMgr_Mirdon_Nav_Skip), "BBMgr_Mirdon_Nav_Skip: dtor\n"},
-      {150, "Sorvelin Navigation large blocks", typeid(BBMgr_Sorvelin_Nav_Skip), "BBMgr_Sorvelin_Nav_Skip: dtor\n"},
+      {150, "Sorvelin Navigation large blocks", typeid(BBMgr_Sorvelin_Nav_Skip),
+       "BBMgr_Sorvelin_Nav_Skip: dtor\n"},
       {146, "VYR File System for SDKM4D", typeid(BBMgr_VYR_SDKM4D), "BBMgr_VYR_SDKM4D:\tdtor\n"},
   };
   for (const Case& c : cases) {

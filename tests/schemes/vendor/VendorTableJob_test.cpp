@@ -37,7 +37,8 @@ image = "image.bin"
 operations = ["erase", "blankcheck", "program", "verify"]
 program_blocks = [[0, 19]]
 [features]
-"Bad block handling type" = )" + std::to_string(id) + R"(
+"Bad block handling type" = )" + std::to_string(id) +
+                                       R"(
 "ICERA: Max BB in Header Area" = 1
 [socket.2]
 bad_blocks = [2, 5]
@@ -48,7 +49,8 @@ bad_blocks = [17]
     ASSERT_TRUE(r.ran) << r.error;
     // The copy left out is image data socket 2's device lacks: the job says so.
     EXPECT_EQ(r.exit_code(), 1) << Failures(r);
-    EXPECT_TRUE(jobtest::AnyHas(r.warnings, "program: socket 2: image block 2 holding data reached no block of its device"))
+    EXPECT_TRUE(jobtest::AnyHas(
+        r.warnings, "program: socket 2: image block 2 holding data reached no block of its device"))
         << Failures(r);
     for (const auto& s : r.sockets) EXPECT_FALSE(s.failed) << s.socket << Failures(r);
     // Socket 2: copy 2 left out, boot copies at 4, 6, 7, 8.
@@ -64,7 +66,7 @@ bad_blocks = [17]
       EXPECT_EQ(Le32(h2, 56), 8u);
     }
     const std::vector<uint8_t> m2 = k.Page(2, 1, 1);
-    EXPECT_EQ(m2[0], 0x24);  // blocks 2 and 5
+    EXPECT_EQ(m2[0], 0x24);               // blocks 2 and 5
     EXPECT_EQ(k.Page(3, 0, 1)[2], 0x02);  // block 17
     // Socket 3: file-system block 17 moved to 18.
     EXPECT_EQ(k.Page(3, 18, 5), jobtest::ImagePage(17, 5));
@@ -83,7 +85,7 @@ operations = ["erase", "program", "verify"]
 "QMP Partition 2 Style" = 2
 "QMP Partition 2 maxBB" = 2
 )" + PartitionFeatures({{0, 9, 8}, {4088, 4095, 8}}) +
-                                          R"(
+                                     R"(
 [socket.2]
 bad_blocks = [3, 4093]
 )");
@@ -103,7 +105,8 @@ bad_blocks = [3, 4093]
   for (uint32_t j = 0; j < 4; ++j) {
     uint8_t par[10];
     ecc::table::Rs10Sector(t.data() + 528 * j, par);
-    EXPECT_EQ(std::vector<uint8_t>(par, par + 10), std::vector<uint8_t>(t.begin() + 528 * j + 518, t.begin() + 528 * j + 528))
+    EXPECT_EQ(std::vector<uint8_t>(par, par + 10),
+              std::vector<uint8_t>(t.begin() + 528 * j + 518, t.begin() + 528 * j + 528))
         << j;
   }
 }

@@ -28,8 +28,13 @@ TEST(ZoneAndKelvJob, SkipLayoutsPerSocket) {
   const Case cases[] = {
       {21, "1000 Logical Block Skip", "", 4, nullptr, {{0, 0}, {1, 2}, {3, 4}}, {{1, 1}, {3, 3}}},
       {54, "1000 Logical Block Skip 2.0", "", 4, nullptr, {{0, 0}, {1, 2}, {3, 4}}, {{1, 1}, {3, 3}}},
-      {93, "Kelv MultiPartition", kelv, 6, [](uint32_t b) { return b != 1 && b != 3; },
-       {{0, 0}, {2, 2}, {4, 5}, {5, 6}}, {{4, 4}, {5, 5}}},
+      {93,
+       "Kelv MultiPartition",
+       kelv,
+       6,
+       [](uint32_t b) { return b != 1 && b != 3; },
+       {{0, 0}, {2, 2}, {4, 5}, {5, 6}},
+       {{4, 4}, {5, 5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -40,7 +45,8 @@ TEST(ZoneAndKelvJob, SkipLayoutsPerSocket) {
 image = "image.bin"
 operations = ["program", "verify"]
 [features]
-"Bad block handling type" = )" + std::to_string(c.id) + "\n" + c.features + R"(
+"Bad block handling type" = )" + std::to_string(c.id) + "\n" +
+                                                           c.features + R"(
 [socket.2]
 bad_blocks = [)" + bad + R"(]
 )");

@@ -16,8 +16,8 @@ using bbmtest::Geometry;
 using bbmtest::SchemeBench;
 using testsupport::ErrorOf;
 using testsupport::FailuresOf;
-using testsupport::OneFailureOn;
 using testsupport::Logged;
+using testsupport::OneFailureOn;
 
 namespace {
 
@@ -169,13 +169,8 @@ TEST(KelvMultiPartition, PartitionsSkipFromTheirStarts) {
   b.SetBadBlocks(3, {4095});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{bbmtest::kEveryDut, 0, 0},
-                    {1, 3, 4},
-                    {1, 7, 8},
-                    {0, 7, 7},
-                    {2, 10, 12},
-                    {2, 11, 13},
-                    {1, 10, 10}});
+  b.ExpectBlocksAt(
+      {{bbmtest::kEveryDut, 0, 0}, {1, 3, 4}, {1, 7, 8}, {0, 7, 7}, {2, 10, 12}, {2, 11, 13}, {1, 10, 10}});
   // Blocks 8 and 9 are the boot reserve: nothing of them is written.
   b.ExpectBlocksBlank({{0, 8}, {0, 9}, {2, 8}, {2, 9}});
   EXPECT_TRUE(b.Verify().empty());
