@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that no module folder includes a sim/ header, then builds and runs
+# Checks that no module folder includes a sim/ header and that every source
+# file keeps the layout of .clang-format, then builds and runs
 # every test: natively with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then cross-built for 32-bit big-endian PowerPC
 # under qemu-user.
@@ -10,6 +11,10 @@ jobs="${JOBS:-$(nproc)}"
 
 echo "== layering"
 "$root/scripts/check-layering.sh"
+
+echo "== layout (clang-format)"
+find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o \
+  \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
 
 echo "== native build (ASan + UBSan)"
 cmake -S "$root" -B "$root/build/native" -DNAND_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
