@@ -4,42 +4,33 @@
 #include "algorithm/StdNand.h"
 #include "loadmodule/lm_alg.h"
 
+// clang-format off
 DEVPARMS _parms = {
-    1,     // parms_kind
-    7741,  // adapter_id
-    0x64,
-    0,
-    0x2C,  // manufacturer_id
-    0xDC,  // device_id
-    8,     // data_width
-    0,
-    0x21,
-    {0, 0, 0},
+    1,       // parms_kind
+    7741,    // adapter_id
+    0x64, 0,
+    0x2C,    // manufacturer_id
+    0xDC,    // device_id
+    8,       // data_width
+    0, 0x21, {0, 0, 0},
     kDevBlocks,  // sector_count
     kPinCount,   // pin_count
-    330,         // voltage_vcc (3.30 V)
-    800,         // voltage_vpp
-    300,         // voltage_vih
-    0,           // voltage_ref
+    330,     // voltage_vcc (3.30 V)
+    800,     // voltage_vpp
+    300,     // voltage_vih
+    0,       // voltage_ref
     0,
-    30000,  // erase_polls
-    750,    // status_polls
+    30000,   // erase_polls
+    750,     // status_polls
     3,
-    0x8000,                       // reserved1: mark at spare byte 0
-    0x1,                          // reserved2: two-cycle read command (devflag::R2_TWO_CYCLE_READ)
-    0,                            // reserved3
+    0x8000,  // reserved1: mark at spare byte 0
+    0x1,     // reserved2: two-cycle read command (devflag::R2_TWO_CYCLE_READ)
+    0,       // reserved3
     devflag::R4_MARK_PAGE_FIRST,  // reserved4: the mark is on page 0
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0,
     0,
 };
+// clang-format on
 
 namespace {
 

@@ -256,20 +256,11 @@ void BBMgr_Mixed_RK4471::BootHeader(uint32_t i, uint32_t w[kHeaderWords]) const 
       {0x01080840, 0x00000200, 0x1F200119, 0x02F24F22, 0x0000C621, 0x00000759, 0x0A492189, 0x00070004}};
   std::memset(w, 0, kHeaderWords * 4);
   const uint32_t* v = kByVersion[m_dwBootHeaderVersion];
-  const uint32_t fixed[] = {0xA1ACED00,
-                            m_dwStartBootAddr,
-                            m_boot[i].pages,
-                            m_boot[i].startBlk,
-                            1,
-                            0x40900000,
-                            0x12345678,
-                            0xA1ACEDEF,
-                            v[0],
-                            v[1],
-                            0x00800000,
-                            0x80,
-                            0x12923252,
-                            0x000A0006};
+  // clang-format off
+  const uint32_t fixed[] = {0xA1ACED00, m_dwStartBootAddr, m_boot[i].pages, m_boot[i].startBlk, 1,
+                            0x40900000, 0x12345678,        0xA1ACEDEF,      v[0],               v[1],
+                            0x00800000, 0x80,              0x12923252,      0x000A0006};
+  // clang-format on
   std::memcpy(w, fixed, sizeof fixed);
   std::memcpy(w + 14, v + 2, 6 * 4);
 }

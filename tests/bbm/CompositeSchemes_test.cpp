@@ -119,6 +119,7 @@ TEST(CompositeQmpFx4, RefusedJobs) {
     Geometry g;
     const char* msg;
   };
+  // clang-format off
   const Case cases[] = {
       {4096, 4096, 0, Geometry::ThisBuild(),
        "QMP Partition 2 Start = 4096 (with the data offset) lies beyond the device or the image"},
@@ -128,6 +129,7 @@ TEST(CompositeQmpFx4, RefusedJobs) {
        "QMP Partition 2 Start = 1000 (with the data offset) lies beyond the device or the image"},
       {1000, 4096, 0, Geometry::Small512(), "Only 2048 page devices supportted by this BBM now"},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SchemeBench b(k.g);
     b.PadImage(k.img);

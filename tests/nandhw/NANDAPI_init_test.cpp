@@ -304,6 +304,7 @@ constexpr bus::addr_t kDrive0 = sim::map::host_reg(sim::map::REG_DUT_DRIVE0),
                       kOverride = sim::map::host_reg(sim::map::REG_DUT_OVERRIDE),
                       kAux = sim::map::host_reg(sim::map::REG_AUX);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, SelfTestFaults,
     ::testing::Values(
@@ -339,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Reset to solve: BRAM failed - code 52"},
         SelfTestFault{0xF117, 0, "page-buffer RAM word 2", kVzRam + 4 * 2, 0x80000000u, 0,
                       "Reset to solve: BRAM failed - code 3"}));
+// clang-format on
 
 TEST_F(NandHw, RamTestWithoutBufferIsAConfigurationError) {
   Init(0x0100, 0);

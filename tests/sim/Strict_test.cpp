@@ -72,18 +72,20 @@ struct FacilityCase {
 };
 
 TEST_F(Strict, FacilitiesExistOnlyWhereTheVersionHasThem) {
+  // clang-format off
   const FacilityCase cases[] = {
       {0x0100, 1, false, false, false, false, false, false},
       {0xF019, 0, false, false, false, false, false, false},
       {0xF110, 2, false, false, false, false, false, false},
       {0xF110, 3, true, true, false, false, false, false},
       {0xF111, 4, true, true, true, false, false, false},
-      {0xF111, 5, true, true, true, false, true, false},
+         {0xF111, 5, true, true, true, false, true, false},
       {0xF116, 0, true, true, false, true, false, false},
-      {0xF117, 0, true, false, false, true, false, true},
+         {0xF117, 0, true, false, false, true, false, true},
       {0xF112, 1, false, false, false, false, false, false},
       {0xF112, 2, true, false, false, false, false, true},
   };
+  // clang-format on
   auto ram_works = [](bus::addr_t a) {
     bus::write32(a, 0x12345678u);
     return bus::read32(a) == 0x12345678u;

@@ -234,28 +234,19 @@ TEST(ImxBoot28, MapOfThePartitions) {
     std::map<uint32_t, uint32_t> map;
     const char* failure;  // nullptr: none
   };
+  // clang-format off
   const std::vector<Case> cases = {
-      {"boot partition with a bad block",
-       {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}},
-       {2},
-       {{2, 2}, {3, 3}},
+      {"boot partition with a bad block", {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}}, {2}, {{2, 2}, {3, 3}},
        nullptr},
-      {"boot partition all bad",
-       {{1, 3, 3}, {4, 7, 4}, {8, 99, 90}},
-       {1, 2, 3},
-       {{1, 1}, {3, 3}},
+      {"boot partition all bad", {{1, 3, 3}, {4, 7, 4}, {8, 99, 90}}, {1, 2, 3}, {{1, 1}, {3, 3}},
        "Not enough good blocks in partition 0 on DUT4 \n"},
-      {"skip partition",
-       {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}},
-       {10, 11},
+      {"skip partition", {{0, 3, 4}, {4, 7, 4}, {8, 99, 90}}, {10, 11},
        {{10, 12}, {97, 99}, {98, 100}, {99, 101}},
        nullptr},
-      {"skip partition short",
-       {{0, 3, 4}, {4, 7, 4}, {8, 11, 3}},
-       {9, 10},
-       {{8, 8}, {9, 11}},
+      {"skip partition short", {{0, 3, 4}, {4, 7, 4}, {8, 11, 3}}, {9, 10}, {{8, 8}, {9, 11}},
        "Not enough blocks in partition 2 on DUT4 \n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(Geometry::Tiny(128, 8, 8), 8);

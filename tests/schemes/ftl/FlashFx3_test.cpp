@@ -311,18 +311,11 @@ TEST(FlashFx41, BmpSpareVariants) {
     uint32_t sectors;          // sectors with a code
     const char* line;
   };
+  // clang-format off
   const Case cases[] = {
-      {"defaults",
-       {},
-       7,
-       {12, 8},
-       1,
+      {"defaults", {}, 7, {12, 8}, 1,
        "Two copies of ECC result stored from #12 and #8 of spare area, 0 based."},
-      {"24 apart: every sector",
-       {{"ECC1 store from", 16}, {"ECC2 store from", 40}},
-       39,
-       {16, 40},
-       4,
+      {"24 apart: every sector", {{"ECC1 store from", 16}, {"ECC2 store from", 40}}, 39, {16, 40}, 4,
        "Block Status is stored at #39th byte of spare area, 0 based. will be updated"},
       {"out of range kept", {{"ECC1 store from", 62}}, 7, {12, 8}, 1, nullptr},
       {"hardware ECC", {{"Hardware ECC", 1}}, 3, {}, 0, "HW ECC will be used for the header."},
@@ -330,6 +323,7 @@ TEST(FlashFx41, BmpSpareVariants) {
       {"equal positions", {{"ECC1 store from", 8}}, 7, {}, 0, nullptr},
       {"no header ECC", {{"FlashFX: Header ECC", 0}}, -1, {}, 0, nullptr},
   };
+  // clang-format on
   for (int width : {8, 16})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " width " + std::to_string(width));

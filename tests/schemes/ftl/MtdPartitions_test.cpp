@@ -37,19 +37,12 @@ TEST(MtdPartitions, PlacesEachPartitionFromItsPhysicalStartPerSocket) {
   const auto st = b.Program();
   EXPECT_EQ(st.blocks, 5u);
   EXPECT_TRUE(b.Verify().empty());
-  b.ExpectBlocksAt({{0, 0, 11},
-                    {0, 1, 12},
-                    {0, 3, 31},
-                    {0, 5, 33},
-                    {1, 0, 10},
-                    {1, 1, 12},
-                    {1, 3, 31},
-                    {2, 0, 10},
-                    {2, 1, 11},
-                    {2, 5, 32},
-                    {3, 3, 30},
-                    {3, 4, 32},
-                    {3, 5, 33}});
+  // clang-format off
+  b.ExpectBlocksAt({{0, 0, 11}, {0, 1, 12}, {0, 3, 31}, {0, 5, 33},
+                    {1, 0, 10}, {1, 1, 12}, {1, 3, 31},
+                    {2, 0, 10}, {2, 1, 11}, {2, 5, 32},
+                    {3, 3, 30}, {3, 4, 32}, {3, 5, 33}});
+  // clang-format on
   b.ExpectBlocksBlank({{bbmtest::kEveryDut, 2}, {bbmtest::kEveryDut, 6}, {bbmtest::kEveryDut, 7}});
   // A read leaves the blocks of no partition unread.
   const std::vector<uint8_t> got = b.Read(3);

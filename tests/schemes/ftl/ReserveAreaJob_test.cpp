@@ -31,44 +31,21 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << "scheme " << c.id; }
 
+// clang-format off
 const Case kCases[] = {
     // RBA 4078..4095; tables on 4095 and 4094.
-    {148,
-     "\"Bad Block Table Size\" = 16\n\"Bit Mask Table Size\" = 512\n",
-     4,
-     2,
-     2,
-     2,
-     4078,
+    {148, "\"Bad Block Table Size\" = 16\n\"Bit Mask Table Size\" = 512\n", 4, 2, 2, 2, 4078,
      {{4095, 0, 12, {0xEF, 0x0F}}, {4094, 3, 0, {0xFB, 0xFF}}, {4095, 4, 0, {0x02, 0x00, 0xFF}}}},
     // Partition 0 placed from block 100; socket 2's bad block 2 moves it.
-    {213,
-     "\"Partition 0 Physical Start\" = 13107200\n\"Partition 0 Data Size\" = 524288\n",
-     4,
-     2,
-     0,
-     100,
-     101,
-     {}},
+    {213, "\"Partition 0 Physical Start\" = 13107200\n\"Partition 0 Data Size\" = 524288\n", 4, 2, 0, 100,
+     101, {}},
     // Reserve 4074..4095, map blocks 4074 (sequence 1) and 4075 (sequence 0).
-    {214,
-     "\"BB: max allowed\" = 20\n",
-     4,
-     2,
-     2,
-     2,
-     4095,
+    {214, "\"BB: max allowed\" = 20\n", 4, 2, 2, 2, 4095,
      {{4074, 0, 0, {0x0E, 0xC7, 0xB3, 0x5D, 1, 0, 0, 0, 0, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0x00}},
       {4075, 0, 4, {0, 0, 0, 0}},
       {4074, 0, 12 + 4 * 21, {0x02, 0x00, 0x00, 0x00}}}},
     // Boot code blocks 0, 1; RBA 4074..4095 with the map-table copies first.
-    {163,
-     "\"BB: max allowed\" = 20\n\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 2\n",
-     10,
-     9,
-     9,
-     9,
-     4095,
+    {163, "\"BB: max allowed\" = 20\n\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 2\n", 10, 9, 9, 9, 4095,
      {{4074, 0, 0, {0x0E, 0xC7, 0xB3, 0x5D, 0, 0, 0, 0}},
       {4075, 0, 4, {1, 0, 0, 0}},
       {4074, 0, 12 + 4 * 21, {0x09, 0x00, 0x00, 0x00}},
@@ -76,16 +53,11 @@ const Case kCases[] = {
      [](uint32_t b) { return b < 2 || b > 7; }},
     // RBA 4054..4095: the bad reserve block 4070, past the replacements'
     // reach, is entry 16 of both map copies, marked bad.
-    {163,
-     "\"BB: max allowed\" = 40\n\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 4\n",
-     10,
-     4070,
-     9,
-     9,
-     9,
+    {163, "\"BB: max allowed\" = 40\n\"HiFFS Version\" = 2\n\"BootCode SizeBlock\" = 4\n", 10, 4070, 9, 9, 9,
      {{4054, 0, 12 + 4 * 16, {0xF9, 0xFF, 0xFF, 0x00}}, {4055, 0, 12 + 4 * 16, {0xF9, 0xFF, 0xFF, 0x00}}},
      [](uint32_t b) { return b < 4 || b > 7; }},
 };
+// clang-format on
 
 class ReserveAreaJob : public ::testing::TestWithParam<Case> {};
 

@@ -92,20 +92,10 @@ bad_blocks = [1, 11]
   // block 11; the pattern block is the region's first block everywhere.
   for (int s = 1; s <= 4; ++s) {
     const bool two = s == 2;
-    const uint32_t at[14] = {0,
-                             two ? 2u : 1u,
-                             two ? 3u : 2u,
-                             two ? 4u : 3u,
-                             two ? 5u : 4u,
-                             two ? 6u : 5u,
-                             two ? 7u : 6u,
-                             two ? 8u : 7u,
-                             0,
-                             0,
-                             two ? 12u : 11u,
-                             two ? 13u : 12u,
-                             10,
-                             0};
+    // clang-format off
+    const uint32_t at[14] = {0, two ? 2u : 1u, two ? 3u : 2u, two ? 4u : 3u, two ? 5u : 4u, two ? 6u : 5u,
+                             two ? 7u : 6u, two ? 8u : 7u, 0, 0, two ? 12u : 11u, two ? 13u : 12u, 10, 0};
+    // clang-format on
     for (uint32_t b : {1u, 2u, 4u, 6u, 7u, 10u, 11u})
       for (uint32_t p : {0u, kPages - 1})
         EXPECT_EQ(MainArea(k.Page(s, at[b], p)), MainArea(jobtest::ImagePage(b, p)))

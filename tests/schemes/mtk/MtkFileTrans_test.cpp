@@ -77,65 +77,19 @@ const std::vector<uint32_t> kValues = {0, 1, 244, 245};
 // DUT 2 at the start of region 1, DUT 3 at the last block of each region.
 const std::map<uint32_t, uint8_t> kBad = {{1, 2}, {10, 2},  {11, 2},  {270, 2},
                                           {4, 4}, {266, 4}, {265, 8}, {521, 8}};
+// clang-format off
 // Where each logical block lands, per DUT.
 const std::map<uint32_t, uint32_t> kPlace[4] = {
-    {{0, 0},
-     {1, 1},
-     {2, 2},
-     {3, 3},
-     {4, 4},
-     {5, 5},
-     {6, 6},
-     {7, 7},
-     {10, 11},
-     {11, 12},
-     {12, 267},
-     {13, 268},
-     {14, 10},
-     {15, 266}},
-    {{0, 0},
-     {1, 2},
-     {2, 3},
-     {3, 4},
-     {4, 5},
-     {5, 6},
-     {6, 7},
-     {7, 8},
-     {10, 13},
-     {11, 14},
-     {12, 267},
-     {13, 268},
-     {14, 12},
-     {15, 266}},
-    {{0, 0},
-     {1, 1},
-     {2, 2},
-     {3, 3},
-     {4, 5},
-     {5, 6},
-     {6, 7},
-     {7, 8},
-     {10, 11},
-     {11, 12},
-     {12, 268},
-     {13, 269},
-     {14, 10},
-     {15, 267}},
-    {{0, 0},
-     {1, 1},
-     {2, 2},
-     {3, 3},
-     {4, 4},
-     {5, 5},
-     {6, 6},
-     {7, 7},
-     {10, 11},
-     {11, 12},
-     {12, 267},
-     {13, 268},
-     {14, 10},
-     {15, 266}},
+    {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {10, 11}, {11, 12}, {12, 267},
+     {13, 268}, {14, 10}, {15, 266}},
+    {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {10, 13}, {11, 14}, {12, 267},
+     {13, 268}, {14, 12}, {15, 266}},
+    {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {10, 11}, {11, 12}, {12, 268},
+     {13, 269}, {14, 10}, {15, 267}},
+    {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {10, 11}, {11, 12}, {12, 267},
+     {13, 268}, {14, 10}, {15, 266}},
 };
+// clang-format on
 // The gap block 8 is mapped too (its physical block is named by partition
 // 2's table): DUT 0 and 3 at 8, DUT 1 and 2 at 9.
 uint32_t PhysOf(int d, uint32_t log) { return log == 8 ? (d == 1 || d == 2 ? 9 : 8) : kPlace[d].at(log); }
@@ -294,20 +248,16 @@ TEST_P(FileTrans, SocketsThatCannotPlaceABlock) {
     const char* line;
     uint32_t dut0Block13;  // where DUT 0 places logical block 13
   };
+  // clang-format off
   const Case cases[] = {
       // 1 bad block in region 1 leaves 487 places: value 487 is past them.
-      {"past the last region",
-       {0, 1, 2, 487},
-       {300},
-       "FS block 13 (placement 487) lies past the last FS region on DUT3 \n",
-       267},
+      {"past the last region", {0, 1, 2, 487}, {300},
+       "FS block 13 (placement 487) lies past the last FS region on DUT3 \n", 267},
       // Three bad code blocks push code block 7 onto the FS start.
-      {"code into the FS area",
-       kValues,
-       {1, 2, 3},
-       "Not enough good blocks for code block 7 on DUT3 \n",
+      {"code into the FS area", kValues, {1, 2, 3}, "Not enough good blocks for code block 7 on DUT3 \n",
        268},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(Small(), 17);
@@ -366,19 +316,17 @@ TEST_P(FileTrans, Refusals) {
     const char* drop;  // a feature the job does not set
     const char* msg;
   };
+  // clang-format off
   const Case cases[] = {
-      {"start beyond the device",
-       {{0, 3, 1, 0, 0}, {1025, 2, 1, 0, 0}},
-       nullptr,
+      {"start beyond the device", {{0, 3, 1, 0, 0}, {1025, 2, 1, 0, 0}}, nullptr,
        "Partition Address exceeds device size."},
-      {"FS area beyond the device",
-       {{0, 3, 1, 0, 0}, {3, 2, 1, 0, 0}, Fs(800, 1, 4)},
-       nullptr,
+      {"FS area beyond the device", {{0, 3, 1, 0, 0}, {3, 2, 1, 0, 0}, Fs(800, 1, 4)}, nullptr,
        "Partition Address exceeds device size."},
       {"FS area first", {Fs(10, 1, 4)}, nullptr, "MTK Partition 1 cannot be the file-system area."},
       {"missing feature", kStandard, "MTK Partition 3 CodeFlag",
        "Missing parameter: MTK Partition 3 CodeFlag"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(Small(), 17);

@@ -73,22 +73,12 @@ bad_blocks = [1, 12]
   for (const nandjob::SocketResult& sr : r.sockets) EXPECT_FALSE(sr.failed) << "socket " << sr.socket;
   for (int s = 1; s <= 4; ++s) {
     const bool two = s == 2;
+    // clang-format off
     // Logical block -> physical block: code blocks one down (socket 2: from
     // block 2 on where they were), FS data after region 0's pattern block.
-    const uint32_t at[14] = {0,
-                             0,
-                             two ? 2u : 1u,
-                             two ? 3u : 2u,
-                             two ? 4u : 3u,
-                             two ? 5u : 4u,
-                             two ? 6u : 5u,
-                             0,
-                             0,
-                             0,
-                             two ? 14u : 13u,
-                             two ? 15u : 14u,
-                             two ? 13u : 12u,
-                             268};
+    const uint32_t at[14] = {0, 0, two ? 2u : 1u, two ? 3u : 2u, two ? 4u : 3u, two ? 5u : 4u, two ? 6u : 5u,
+                             0, 0, 0, two ? 14u : 13u, two ? 15u : 14u, two ? 13u : 12u, 268};
+    // clang-format on
     for (uint32_t b : {2u, 4u, 6u, 10u, 11u})
       for (uint32_t p : {0u, kPages - 1})
         EXPECT_EQ(MainArea(k.Page(s, at[b], p)), MainArea(jobtest::ImagePage(b, p)))

@@ -270,6 +270,7 @@ TEST(MtkVqnV310, Refusals) {
     std::function<void(Im&)> edit;
     const char* msg;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"feature set", [](Im& m) { m.featureSet = 1; }, "IM File is not supported"},
       {"FDM version", [](Im& m) { m.fdmVer = 0x0400; }, "IM File is not supported"},
@@ -278,16 +279,8 @@ TEST(MtkVqnV310, Refusals) {
       {"page size", [](Im& m) { m.pageSize = 4096; }, "IM File is unmatch with device"},
       {"block size", [](Im& m) { m.blockSize = 128; }, "IM File is unmatch with device"},
       {"io width", [](Im& m) { m.ioWidth = 16; }, "IM File is unmatch with device"},
-      {"entry past the blocks",
-       [](Im& m) {
-         m.images[1] = {980, 5, 0, 0};
-       },
-       "IM File Error.\n"},
-      {"entry on block 0",
-       [](Im& m) {
-         m.boot[0] = {0, 2, 0, 3};
-       },
-       "IM File Error.\n"},
+      {"entry past the blocks", [](Im& m) { m.images[1] = {980, 5, 0, 0}; }, "IM File Error.\n"},
+      {"entry on block 0", [](Im& m) { m.boot[0] = {0, 2, 0, 3}; }, "IM File Error.\n"},
       {"reserve past the device", [](Im& m) { m.images[2].reserve = 5000; }, "IM File Error.\n"},
       {"control count", [](Im& m) { m.ctrlCount = 2000; }, "IM File Error.\n"},
       {"control entry", [](Im& m) { m.ctrl[3] = 1024; }, "IM File Error.\n"},
@@ -296,6 +289,7 @@ TEST(MtkVqnV310, Refusals) {
       {"B-Image inside", [](Im& m) { m.images[1].flags |= 0x80; }, "B-Image is not the last code image"},
       {"U-Image without B", [](Im& m) { m.images[1].flags |= 0x10; }, "U-Image is not the last code image"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SchemeBench b(Small(), 12);
     Im im;
@@ -364,17 +358,15 @@ uint32_t E(uint32_t phys, uint32_t group) { return phys << 8 | group; }
 // 19, data blocks 20..21, one group, reserve from entry 2).
 struct Fs {
   Im im;
+  // clang-format off
   std::vector<Region> regions = {
-      {12,
-       1,
-       2,
-       3,
-       3,
-       9216,
+      {12, 1, 2, 3, 3, 9216,
        {E(100, G0), E(101, G1), E(102, G0), E(103, G0), E(104, G1), E(105, G0), E(106, G1), E(107, G0),
-        E(108, G0), E(109, G0)}},
+        E(108, G0),
+        E(109, G0)}},
       {18, 1, 1, 2, 2, 2048, {E(200, G0), E(201, G0), E(202, G0), E(203, G0)}},
   };
+  // clang-format on
   Fs() { im.images.push_back({12, 10, 4, 0}); }
 };
 constexpr uint32_t kFsBlocks = 22;
@@ -478,6 +470,7 @@ TEST(MtkVqnV310, FsImageValuesRefused) {
     std::function<void(Fs&)> edit;
     std::map<uint32_t, uint8_t> bad;  // for the values only a remap uses
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"no groups", [](Fs& f) { f.regions[0].groups = 0; }, {}},
       {"groups past a byte", [](Fs& f) { f.regions[0].groups = 256; }, {}},
@@ -489,15 +482,10 @@ TEST(MtkVqnV310, FsImageValuesRefused) {
       {"table past the image", [](Fs& f) { f.regions[1].tableSize = 0xFFFFFFFFu; }, {}},
       {"header blocks past the image", [](Fs& f) { f.regions[0].headerBlks = 0xFFFFFFF0u; }, {}},
       {"region past the image",
-       [](Fs& f) { f.regions[1].dataBlks = 3, f.regions[1].table.push_back(E(204, G0)); },
-       {}},
+       [](Fs& f) { f.regions[1].dataBlks = 3, f.regions[1].table.push_back(E(204, G0)); }, {}},
       {"entry past the device", [](Fs& f) { f.regions[1].table[3] = E(1024, G0); }, {}},
       {"entry's group", [](Fs& f) { f.regions[0].table[7] = E(107, 2); }, {}},
-      {"FS image past the device",
-       [](Fs& f) {
-         f.im.images.back() = {12, 1000, 4, 0};
-       },
-       {}},
+      {"FS image past the device", [](Fs& f) { f.im.images.back() = {12, 1000, 4, 0}; }, {}},
       {"group value past the eight",
        [](Fs& f) {
          f.regions[1].groups = 9;
@@ -505,6 +493,7 @@ TEST(MtkVqnV310, FsImageValuesRefused) {
        },
        {{200, 1}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SchemeBench b(Small(), kFsBlocks);
     Fs fs;

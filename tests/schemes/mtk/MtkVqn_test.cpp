@@ -123,56 +123,18 @@ TEST_P(MtkVqnBoth, Fdm4LayoutPerSocket) {
   b.SetBadBlocks({{1, 2}, {12, 4}, {13, 4}, {300, 8}});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
+  // clang-format off
   const std::map<uint32_t, uint32_t> place[4] = {
-      {{1, 0},
-       {2, 1},
-       {3, 2},
-       {4, 3},
-       {5, 4},
-       {6, 5},
-       {10, 13},
-       {11, 14},
-       {12, 269},
-       {13, 270},
-       {14, 12},
+      {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 13}, {11, 14}, {12, 269}, {13, 270}, {14, 12},
        {15, 268}},
-      {{1, 0},
-       {2, 2},
-       {3, 3},
-       {4, 4},
-       {5, 5},
-       {6, 6},
-       {10, 13},
-       {11, 14},
-       {12, 269},
-       {13, 270},
-       {14, 12},
+      {{1, 0}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {10, 13}, {11, 14}, {12, 269}, {13, 270}, {14, 12},
        {15, 268}},
-      {{1, 0},
-       {2, 1},
-       {3, 2},
-       {4, 3},
-       {5, 4},
-       {6, 5},
-       {10, 15},
-       {11, 16},
-       {12, 269},
-       {13, 270},
-       {14, 14},
+      {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 15}, {11, 16}, {12, 269}, {13, 270}, {14, 14},
        {15, 268}},
-      {{1, 0},
-       {2, 1},
-       {3, 2},
-       {4, 3},
-       {5, 4},
-       {6, 5},
-       {10, 13},
-       {11, 14},
-       {12, 269},
-       {13, 270},
-       {14, 12},
+      {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 13}, {11, 14}, {12, 269}, {13, 270}, {14, 12},
        {15, 268}},
   };
+  // clang-format on
   const uint32_t pattern[4][2] = {{12, 12}, {12, 12}, {14, 12}, {12, 13}};
   for (int d = 0; d < 4; ++d) {
     b.ExpectPlacement(d, place[d]);
@@ -341,17 +303,17 @@ TEST(MtkVqn, Refusals) {
     std::map<std::string, uint32_t> set;
     const char* msg;
   };
+  // clang-format off
   const Case cases[] = {
       {"no partitions", {{"Max Partitions", 0}}, "Image Error: Number of Partitions set to 0."},
       {"17 partitions", {{"Max Partitions", 17}}, "Max Partitions above 16."},
       {"mode 0 with FDM 4", {{"Feature set", 0}}, "Feature set 0 maps no code block with FDM 4."},
-      {"start beyond the device",
-       {{"MTK Partition 2 Start", 1025}},
+      {"start beyond the device", {{"MTK Partition 2 Start", 1025}},
        "Partition Address exceeds device size."},
-      {"map table outside the image",
-       {{"Map Table Offset", 0x7FFFFFF0}},
+      {"map table outside the image", {{"Map Table Offset", 0x7FFFFFF0}},
        "Image Error: Map Table Offset out of range."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(Small(), 17);
@@ -480,16 +442,14 @@ TEST(MtkVqn, Fdm5BadRegionHeader) {
     uint32_t value;
     const char* field;
   };
+  // clang-format off
   const Case cases[] = {
-      {1, 0, "GroupNum"},
-      {2, 2000, "PhysicalBlkNum"},
-      {3, 9, "DataBlknum"},
-      {0, 5, "HeaderBlkNum"},
-      {5, 9, "RvdBlkStartAddr"},
-      {7, 8, "mapping_table_size"},
+      {1, 0, "GroupNum"}, {2, 2000, "PhysicalBlkNum"}, {3, 9, "DataBlknum"}, {0, 5, "HeaderBlkNum"},
+      {5, 9, "RvdBlkStartAddr"}, {7, 8, "mapping_table_size"},
       // Nine groups: the mapping table holds eight per-group values.
       {1, 9, "GroupNum"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     SchemeBench b(Small(), 17);
@@ -517,13 +477,10 @@ TEST(MtkVqn, Fdm5BadRegionHeader) {
 // zeroes the U-Image's record and names both images after the tenth.
 TEST(MtkVqnV306, UImageAndBImagePages) {
   SchemeBench b(Small(), 15);
-  Fdm5Setup(b, {{1, 2, 0, 0},
-                {3, 2, 1, 0},
-                {5, 1, 0, 0},
-                {6, 1, 0, 0},
-                {7, 1, 0x10, 0},
-                {8, 1, 0x80, 0},
+  // clang-format off
+  Fdm5Setup(b, {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, 0x10, 0}, {8, 1, 0x80, 0},
                 {10, 5, 4, 0}});
+  // clang-format on
   b.Build(185);
   ASSERT_FALSE(b.PowerUp().stop);
   // Table indexes: partition 3 five entries after partition 2, then 4 and 5.
@@ -587,13 +544,11 @@ TEST(MtkVqnV306, ImageKindRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(Small(), 15);
-    Fdm5Setup(b, {{1, 2, 0, 0},
-                  {3, 2, 1, 0},
-                  {5, 1, 0, 0},
-                  {6, 1, 0, 0},
-                  {7, 1, c.attr4, 0},
-                  {8, 1, c.attr5, 0},
+    // clang-format off
+    Fdm5Setup(b,
+              {{1, 2, 0, 0}, {3, 2, 1, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, c.attr4, 0}, {8, 1, c.attr5, 0},
                   {10, 5, 4, 0}});
+    // clang-format on
     const auto e = ErrorOf([&] { b.Build(c.id); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.msg, c.msg);

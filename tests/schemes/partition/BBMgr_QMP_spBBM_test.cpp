@@ -98,18 +98,15 @@ TEST(SpBBM, ValuesBeyondTheirLimitsKeepTheDefaults) {
     std::map<std::string, uint32_t> features;
     uint16_t start, pages, offset, bytes;
   };
+  // clang-format off
   const Case cases[] = {
-      {{{"BBM location Page within Block", 64},
-        {"BBM location in Main Area", 2048},
-        {"BBM bytes in Main Area", 2049}},
-       0,
-       2,
-       0,
-       1},
+      {{{"BBM location Page within Block", 64}, {"BBM location in Main Area", 2048},
+        {"BBM bytes in Main Area", 2049}}, 0, 2, 0, 1},
       // 5 pages from page 60 would run past the block.
       {{{"BBM location Page within Block", 60}, {"BBM location Pages", 5}}, 60, 2, 0, 1},
       {{{"BBM location Pages", 0}}, 0, 0, 0, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SchemeBench b(Device(8));
     BBMgr_QMP_spBBM* sp = Make(b, c.features);

@@ -196,45 +196,29 @@ struct MarkCase {
 };
 
 TEST(QmpMap, SpecialMarkTableFollowsTheDeviceAndTheJob) {
+  // clang-format off
   const MarkCase cases[] = {
       {"8-bit small page", 512, 16, 8, {}, {{0, SPECIAL_BBMARK_LOW_AND}, {5, SPECIAL_BBMARK_LOW_AND}}, 16},
       {"8-bit large page", 2048, 64, 8, {}, {{0, SPECIAL_BBMARK_LOW_AND}}, 64},
       {"8-bit with a marker offset",
-       2048,
-       64,
-       8,
+       2048, 64, 8,
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 10}, {"Bad Block Mark Masks", 2}},
-       {{0, SPECIAL_BBMARK_LOW_AND}, {10, SPECIAL_BBMARK_LOW_AND}},
-       64},
-      {"offset given but not valid",
-       2048,
-       64,
-       8,
-       {{"Bad Block Marker Offset", 10}},
-       {{0, SPECIAL_BBMARK_LOW_AND}},
-       64},
+       {{0, SPECIAL_BBMARK_LOW_AND}, {10, SPECIAL_BBMARK_LOW_AND}}, 64},
+      {"offset given but not valid", 2048, 64, 8, {{"Bad Block Marker Offset", 10}},
+       {{0, SPECIAL_BBMARK_LOW_AND}}, 64},
       {"16-bit high byte masks",
-       2048,
-       64,
-       16,
+       2048, 64, 16,
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}, {"Bad Block Mark Masks", 2}},
-       {{0, SPECIAL_BBMARK_HIGH_AND}, {2, SPECIAL_BBMARK_HIGH_AND}},
-       128},
+       {{0, SPECIAL_BBMARK_HIGH_AND}, {2, SPECIAL_BBMARK_HIGH_AND}}, 128},
       {"16-bit small page low byte masks",
-       256,
-       8,
-       16,
+       256, 8, 16,
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 3}, {"Bad Block Mark Masks", 1}},
-       {{0, SPECIAL_BBMARK_LOW_AND}, {3, SPECIAL_BBMARK_LOW_AND}, {5, SPECIAL_BBMARK_LOW_AND}},
-       16},
+       {{0, SPECIAL_BBMARK_LOW_AND}, {3, SPECIAL_BBMARK_LOW_AND}, {5, SPECIAL_BBMARK_LOW_AND}}, 16},
       {"16-bit word marks",
-       2048,
-       64,
-       16,
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 4}},
-       {{0, SPECIAL_BBMARK_WORD_AND}, {4, SPECIAL_BBMARK_WORD_AND}},
-       128},
+       2048, 64, 16, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 4}},
+       {{0, SPECIAL_BBMARK_WORD_AND}, {4, SPECIAL_BBMARK_WORD_AND}}, 128},
   };
+  // clang-format on
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.name);
     SchemeBench b({c.name, 4096, 64, c.pageWords, c.spareWords, c.width, 80, 0});

@@ -108,17 +108,15 @@ TEST(Wrlx, RefusedJobs) {
     uint32_t code;
     const char* msg;
   };
+  // clang-format off
   const Case cases[] = {
-      {"attribute",
-       {{0, 99, 90}},
-       "QMP Partition 3 Attribute",
-       16896,
-       553,
+      {"attribute", {{0, 99, 90}}, "QMP Partition 3 Attribute", 16896, 553,
        "Missing parameter: QMP Partition 3 Attribute"},
       {"end", {{0, 4096, 90}}, nullptr, 16896, 553, "Partition End Address exceeds device size."},
       {"length", {{4000, 4095, 200}}, nullptr, 16896, 553, "Partition Length is invalid value."},
       {"work space", {{0, 99, 90}}, nullptr, 16895, 545, "Work Space not large enough, check Database !!!"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b;

@@ -21,18 +21,11 @@ TEST(PartitionOnBench, ImageBlocksLandInsideTheirPartitionPerSocket) {
     b.SetBadBlocks(2, {25, 26, 45});
     ASSERT_FALSE(b.PowerUp().stop);
     b.Program();
-    b.ExpectBlocksAt({{0, 2, 2},
-                      {0, 3, 4},
-                      {0, 14, 15},
-                      {2, 24, 24},
-                      {2, 25, 27},
-                      {2, 35, 37},
-                      {2, 44, 44},
-                      {2, 45, 46},
-                      {2, 59, 60},
-                      {1, 14, 14},
-                      {1, 35, 35},
-                      {3, 59, 59}});
+    // clang-format off
+    b.ExpectBlocksAt({{0, 2, 2}, {0, 3, 4}, {0, 14, 15},
+                      {2, 24, 24}, {2, 25, 27}, {2, 35, 37}, {2, 44, 44}, {2, 45, 46}, {2, 59, 60},
+                      {1, 14, 14}, {1, 35, 35}, {3, 59, 59}});
+    // clang-format on
     // Blocks without data stay unprogrammed; a clean socket is one to one.
     std::set<uint32_t> written;
     for (uint32_t l = 0; l < 15; ++l) written.insert(l);

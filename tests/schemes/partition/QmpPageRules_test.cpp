@@ -72,17 +72,10 @@ TEST(SkipMixedEcc, OnChipEccOffBelowPartitionTwo) {
     EXPECT_EQ(s->QueryExpOnChipECCState(40), 0x0Fu);
     EXPECT_EQ(s->QueryExpOnChipECCState(4095), 0x0Fu);
     EXPECT_FALSE(s->HasSpecialBBmark());
-    b.SetBadBlocks({{1, 0x1},
-                    {2, 0x1},
-                    {3, 0x1},
-                    {4, 0x1},
-                    {5, 0x1},
-                    {6, 0x1},
-                    {7, 0x1},
-                    {8, 0x1},
-                    {9, 0x1},
-                    {10, 0x1},
-                    {11, 0x1}});
+    // clang-format off
+    b.SetBadBlocks({{1, 0x1}, {2, 0x1}, {3, 0x1}, {4, 0x1}, {5, 0x1}, {6, 0x1}, {7, 0x1}, {8, 0x1}, {9, 0x1},
+                    {10, 0x1}, {11, 0x1}});
+    // clang-format on
     b.PowerUp();
     EXPECT_TRUE(Logged(b.host(), "Not enough blocks in partition 0 on SKT 4 \n"));
   }

@@ -135,18 +135,12 @@ TEST(QmpV21, DataOffsetLaysEachPartitionsDataOntoItsGoodBlocks) {
   ASSERT_FALSE(b.PowerUp().stop);
   EXPECT_EQ(b.Phys(0, 0), U);  // nothing below block 0 for the header's place
   b.Program();
+  // clang-format off
   b.ExpectBlocksAt({{kEveryDut, 2, 0},
-                    {0, 11, 9},
-                    {0, 22, 20},
-                    {0, 33, 31},
-                    {1, 3, 1},
-                    {1, 4, 2},
-                    {1, 5, 4},
-                    {1, 11, 10},
-                    {2, 22, 20},
-                    {2, 23, 23},
-                    {2, 24, 24},
-                    {2, 33, 33}});
+                    {0, 11, 9}, {0, 22, 20}, {0, 33, 31},
+                    {1, 3, 1}, {1, 4, 2}, {1, 5, 4}, {1, 11, 10},
+                    {2, 22, 20}, {2, 23, 23}, {2, 24, 24}, {2, 33, 33}});
+  // clang-format on
   b.ExpectBlocksBlank({{kEveryDut, 12}, {kEveryDut, 19}, {0, 32}, {kEveryDut, 34}});
   EXPECT_EQ(b.WrittenBlocks(3).size(), 22u);
   EXPECT_TRUE(b.Verify().empty());
@@ -199,75 +193,37 @@ TEST(QmpV21, LayoutsTheMapCannotHoldAreRefused) {
   };
   const Geometry g = Geometry::ThisBuild();
   const std::vector<Part> one = {{0, 99, 90}};
+  // clang-format off
   const Case cases[] = {
       {115, g, one, 0, {{"QMP Max Partitions", 0}}, "Image Error: Number of Partitions set to 0."},
-      {115,
-       g,
-       one,
-       0,
-       {{"QMP Max Partitions", 5000}},
+      {115, g, one, 0, {{"QMP Max Partitions", 5000}},
        "Image Error: Number of Partitions 5000 exceeds the 4096 device blocks."},
-      {115,
-       g,
-       one,
-       0,
-       {{"QMP Data Offset", BlockWords(g) / 2}},
+      {115, g, one, 0, {{"QMP Data Offset", BlockWords(g) / 2}},
        "This algorithm only supports data beginning at a block offset."},
       {115, g, {{0, 99, 90}, {100, 4096, 10}}, 0, {}, "Partition End Address exceeds device size."},
       {115, g, one, 0, {{"QMP Partition 0 Length", U}}, "Missing parameter: QMP Partition 0 Length"},
       {115, g, one, 0, {{"QMP Data Offset", U}}, "Missing parameter: QMP Data Offset"},
-      {115,
-       g,
-       one,
-       11,
-       {},
+      {115, g, one, 11, {},
        "Partition 0: 90 data blocks and a data offset of 11 blocks do not fit in its 100 blocks."},
-      {182,
-       g,
-       {{0, 99, 101}},
-       0,
-       {},
+      {182, g, {{0, 99, 101}}, 0, {},
        "Partition 0: 101 data blocks and a data offset of 0 blocks do not fit in its 100 blocks."},
-      {115,
-       g,
-       {{0, 99, 10}, {300, 200, 10}},
-       0,
-       {},
+      {115, g, {{0, 99, 10}, {300, 200, 10}}, 0, {},
        "Partition 1: 10 data blocks and a data offset of 0 blocks do not fit in its -99 blocks."},
       {306, g, one, 0, {}, "This algorithm needs a data offset of at least one block."},
       {316, g, one, 0, {{"QMP Partition 0 Attribute", U}}, "Missing parameter: QMP Partition 0 Attribute"},
       {298, g, one, 0, {{"BBL Partition 3 End", 4097}}, "BBL Partition End Address exceeds device size."},
-      {298,
-       Geometry::Tiny(64, 3),
-       {{0, 63, 10}},
-       0,
-       {},
+      {298, Geometry::Tiny(64, 3), {{0, 63, 10}}, 0, {},
        "This algorithm only supports data beginning at a block offset."},
-      {115,
-       g,
-       one,
-       0,
-       {{"BB Mark position", 63}},
+      {115, g, one, 0, {{"BB Mark position", 63}},
        "BB Mark position 63 is outside the spare area (64 units) or the mark table."},
-      {115,
-       Geometry::Small512(),
-       one,
-       0,
-       {{"BB Mark position", 16}},
+      {115, Geometry::Small512(), one, 0, {{"BB Mark position", 16}},
        "BB Mark position 16 is outside the spare area (16 units) or the mark table."},
-      {115,
-       Geometry::Wide16(),
-       one,
-       0,
-       {{"BB Mark position", 64}},
+      {115, Geometry::Wide16(), one, 0, {{"BB Mark position", 64}},
        "BB Mark position 64 is outside the spare area (32 units) or the mark table."},
-      {182,
-       Geometry::Wide16(),
-       one,
-       0,
-       {{"BB Mark position", 32}},
+      {182, Geometry::Wide16(), one, 0, {{"BB Mark position", 32}},
        "BB Mark position 32 is outside the spare area (32 units) or the mark table."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(c.geo);

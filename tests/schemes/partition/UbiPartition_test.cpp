@@ -255,24 +255,22 @@ TEST(Ubi, HeadersThatDoNotFitAreRefused) {
     std::vector<Entry> entries;
     const char* msg;
   };
+  // clang-format off
   const Case cases[] = {
       {0, kTwo, "Image Error: Number of Partitions set to 0."},
       {16, kTwo, "Image Error: Number of Partitions 16 exceeds 15."},
       {1, {{0, 40, 0, 50, 0}}, "Image Error: Partition 0 LStart 0 + LSize 40 exceeds the image (28 blocks)."},
-      {1,
-       {{0, 10, 4090, 10, 0}},
+      {1, {{0, 10, 4090, 10, 0}},
        "Image Error: Partition 0 PStart 4090 + PSize 10 exceeds the device (4096 blocks)."},
       {1, {{0, 10, 0, 5, 0}}, "Image Error: Partition 0 LSize 10 exceeds its PSize 5."},
-      {2,
-       {{0, 5, 0, 10, 0}, {6, 5, 10, 10, 0}},
+      {2, {{0, 5, 0, 10, 0}, {6, 5, 10, 10, 0}},
        "Image Error: Partition 1 LStart 6 is not 5, the end of the partitions before it."},
-      {3,
-       {{0, 5, 0, 10, 0}, {5, 0, 10, 10, 0}, {5, 5, 20, 10, 0}},
+      {3, {{0, 5, 0, 10, 0}, {5, 0, 10, 10, 0}, {5, 5, 20, 10, 0}},
        "Image Error: Partition 2 follows a partition of LSize 0."},
-      {2,
-       {{0, 5, 0, 10, 0}, {5, 5, 9, 10, 0}},
+      {2, {{0, 5, 0, 10, 0}, {5, 5, 9, 10, 0}},
        "Image Error: Partition 1 PStart 9 lies inside the partition before it (to 9)."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(Geometry::ThisBuild(), 28);

@@ -127,14 +127,11 @@ TEST(GmpfImxHamming, PartitionChecksAndGeometry) {
     std::string msg;
   };
   const Geometry tiny = gmpftest::Tiny2048();
+  // clang-format off
   const std::vector<Case> cases = {
       {"173 length beyond the partition is not checked", 173, tiny, {{0, 9, 12}, {60, 63, 4}}, 0, ""},
       {"173 overlap", 173, tiny, {{0, 29, 20}, {29, 63, 4}}, 553, "Partition overlap."},
-      {"173 end below start",
-       173,
-       tiny,
-       {{0, 29, 20}, {40, 35, 4}},
-       553,
+      {"173 end below start", 173, tiny, {{0, 29, 20}, {40, 35, 4}}, 553,
        "Partition Start address exceeds end address."},
       {"173 no partition", 173, tiny, {}, 553, "No partition is used"},
       {"173 more blocks than its page holds", 173, gmpftest::Tiny2048(4096), kImxEcc, 553,
@@ -143,15 +140,12 @@ TEST(GmpfImxHamming, PartitionChecksAndGeometry) {
        "BBMgr_GMPF_NFC_IMX_ECC_BBT does not take 64 blocks of 2048 + 64-byte pages"},
       {"270 small pages", 270, gmpftest::Tiny512(), kImx27, 553,
        "BBMgr_GMPF_NFC_IMX27_BBT does not take 64 blocks of 512 + 16-byte pages"},
-      {"270 last partition into the reserved blocks",
-       270,
-       tiny,
-       {{0, 29, 20}, {30, 60, 25}},
-       553,
+      {"270 last partition into the reserved blocks", 270, tiny, {{0, 29, 20}, {30, 60, 25}}, 553,
        "There are no enough blocks for BBTs."},
       {"270 no partition", 270, tiny, {}, 553, "There are no enough blocks for BBTs."},
       {"257 length beyond size", 257, tiny, {{0, 29, 31}}, 553, "Partition length exceeds partition size."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.geo, 4);

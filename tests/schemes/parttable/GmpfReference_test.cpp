@@ -92,16 +92,11 @@ TEST_P(ReferenceMembers, TablePagesAndMapsPerSocket) {
     b.ExpectPageIsImage(d, mainAt[d], 1, 63, 1);
     b.ExpectPageIsImage(d, mirrorAt[d], 3, 62, 3);
   }
+  // clang-format off
   // The image skips each socket's bad blocks inside its partition.
-  b.ExpectBlocksAt({{0, 2, 2},
-                    {0, 3, 4},
-                    {0, 4, 6},
-                    {0, 19, 21},
-                    {1, 3, 4},
-                    {1, 19, 20},
-                    {bbmtest::kEveryDut, 30, 30},
-                    {bbmtest::kEveryDut, 54, 54},
-                    {2, 3, 3}});
+  b.ExpectBlocksAt({{0, 2, 2}, {0, 3, 4}, {0, 4, 6}, {0, 19, 21}, {1, 3, 4}, {1, 19, 20},
+                    {bbmtest::kEveryDut, 30, 30}, {bbmtest::kEveryDut, 54, 54}, {2, 3, 3}});
+  // clang-format on
   EXPECT_TRUE(b.Verify().empty());
 
   const std::string log = b.EventLog();
@@ -251,80 +246,33 @@ TEST(GmpfReference, InitializeRefusals) {
     std::string msg;  // whole message, or its start with a trailing '*'
   };
   const Geometry tiny = gmpftest::Tiny2048();
+  // clang-format off
   const std::vector<Case> cases = {
-      {"end beyond the device",
-       289,
-       tiny,
-       {{0, 29, 20}, {30, 65, 2}},
-       {},
-       553,
+      {"end beyond the device", 289, tiny, {{0, 29, 20}, {30, 65, 2}}, {}, 553,
        "Partition End Address exceeds device size."},
-      {"end below start",
-       289,
-       tiny,
-       {{0, 29, 20}, {40, 35, 2}},
-       {},
-       553,
+      {"end below start", 289, tiny, {{0, 29, 20}, {40, 35, 2}}, {}, 553,
        "Partition Start address exceeds end address."},
-      {"length beyond size",
-       289,
-       tiny,
-       {{0, 29, 31}, {60, 63, 2}},
-       {},
-       553,
+      {"length beyond size", 289, tiny, {{0, 29, 31}, {60, 63, 2}}, {}, 553,
        "Partition length exceeds partition size."},
       {"overlap", 289, tiny, {{0, 29, 20}, {29, 63, 2}}, {}, 553, "Partition overlap."},
-      {"unused before used",
-       289,
-       tiny,
-       {{0, 29, 20}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {60, 63, 2}},
-       {},
-       553,
-       "Partition overlap."},
+      {"unused before used", 289, tiny, {{0, 29, 20}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {60, 63, 2}}, {},
+       553, "Partition overlap."},
       {"no partition, table wanted", 304, tiny, {}, {}, 553, "No partition is used*"},
-      {"table partition ends at the device size",
-       289,
-       tiny,
-       {{0, 29, 20}, {60, 64, 2}},
-       {},
-       553,
+      {"table partition ends at the device size", 289, tiny, {{0, 29, 20}, {60, 64, 2}}, {}, 553,
        "Partition 2 holds the BB-table and ends at block 64*"},
-      {"Xilinx on small pages",
-       289,
-       gmpftest::Tiny512(),
-       kTiny,
-       {},
-       553,
+      {"Xilinx on small pages", 289, gmpftest::Tiny512(), kTiny, {}, 553,
        "BBMgr_GMPF_Xilinx_ECC_BBT does not take 64 blocks of 512 + 16-byte pages*"},
-      {"MPC8313 on large pages",
-       291,
-       tiny,
-       kTiny,
-       {},
-       553,
+      {"MPC8313 on large pages", 291, tiny, kTiny, {}, 553,
        "BBMgr_GMPF_MPC8313_ECC_BBT does not take 64 blocks of 2048 + 64-byte pages*"},
-      {"MPC8313 with more blocks than its page holds",
-       291,
-       Geometry::Small512(),
-       kTiny,
-       {},
-       553,
+      {"MPC8313 with more blocks than its page holds", 291, Geometry::Small512(), kTiny, {}, 553,
        "BBMgr_GMPF_MPC8313_ECC_BBT does not take 4096 blocks of 512 + 16-byte pages*"},
-      {"BCH24_45 with more blocks than its page holds",
-       304,
-       gmpftest::Tiny2048(8200),
-       kTiny,
-       {},
-       553,
+      {"BCH24_45 with more blocks than its page holds", 304, gmpftest::Tiny2048(8200), kTiny, {}, 553,
        "BBMgr_GMPF_BCH24_45_ECC_BBT does not take 8200 blocks*"},
-      {"marker offset past the table",
-       289,
-       tiny,
-       kTiny,
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}},
-       553,
+      {"marker offset past the table", 289, tiny, kTiny,
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}}, 553,
        "Bad Block Marker Offset 63 names spare entry 63*"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.geo, 4);
@@ -424,28 +372,24 @@ TEST(GmpfReference, SpecialMarkTable) {
     std::map<std::string, uint32_t> features;
     std::map<uint32_t, uint16_t> entries;  // the entries that are not 0 (63 = 15 always)
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"8-bit large page", gmpftest::Tiny2048(), {}, {{0, 3}}},
       {"8-bit small page: entry 5 alone", gmpftest::Tiny512(), {}, {{5, 3}}},
-      {"8-bit with an offset",
-       gmpftest::Tiny2048(),
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 62}},
-       {{0, 3}, {62, 3}}},
+      {"8-bit with an offset", gmpftest::Tiny2048(),
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 62}}, {{0, 3}, {62, 3}}},
       {"offset without Valid", gmpftest::Tiny2048(), {{"Bad Block Marker Offset", 9}}, {{0, 3}}},
       {"16-bit", gmpftest::Tiny16(), {}, {{0, 1}}},
-      {"16-bit with an offset",
-       gmpftest::Tiny16(),
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}},
-       {{0, 1}, {7, 1}}},
-      {"16-bit low-byte masks",
-       gmpftest::Tiny16(),
+      {"16-bit with an offset", gmpftest::Tiny16(),
+       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}}, {{0, 1}, {7, 1}}},
+      {"16-bit low-byte masks", gmpftest::Tiny16(),
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 1}},
        {{0, 3}, {7, 3}}},
-      {"16-bit high-byte masks",
-       gmpftest::Tiny16(),
+      {"16-bit high-byte masks", gmpftest::Tiny16(),
        {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}},
        {{0, 5}, {7, 5}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.geo, 4);

@@ -122,18 +122,16 @@ TEST(LinBbt, Refusals) {
     std::vector<PartitionRow> parts;
     std::string msg;
   };
+  // clang-format off
   const Case cases[] = {
       {"over 2048 blocks", Geometry::Tiny(4096, 2, 8), kParts,
        "BBMgr_NFC_GMPF_LinBBT does not take 4096 blocks of 2048 + 64-byte pages"},
-      {"end beyond the device",
-       Geometry::Tiny(64, 4, 8),
-       {{0, 65, 4}},
+      {"end beyond the device", Geometry::Tiny(64, 4, 8), {{0, 65, 4}},
        "Partition End Address exceeds device size."},
-      {"data beyond the device",
-       Geometry::Tiny(64, 4, 8),
-       {{60, 63, 5}},
+      {"data beyond the device", Geometry::Tiny(64, 4, 8), {{60, 63, 5}},
        "Partition Length is invalid value."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.g, 4);

@@ -160,20 +160,16 @@ TEST(M8300, Refusals) {
     uint32_t markerOffset;  // 0: none
     std::string msg;
   };
+  // clang-format off
   const Case cases[] = {
-      {"512-byte pages",
-       gmpftest::Tiny512(),
-       {{0, 9, 4}},
-       0,
+      {"512-byte pages", gmpftest::Tiny512(), {{0, 9, 4}}, 0,
        "BBMgr_M8300_MPF_BBT does not take 512 + 16-byte pages"},
-      {"end beyond the device",
-       Geometry::Tiny(64, 4, 8),
-       {{0, 65, 4}},
-       0,
+      {"end beyond the device", Geometry::Tiny(64, 4, 8), {{0, 65, 4}}, 0,
        "Partition End Address exceeds device size."},
       {"partitions out of order", Geometry::Tiny(64, 4, 8), {{20, 29, 4}, {0, 9, 4}}, 0, ""},
       {"marker offset past the spare", Geometry::Tiny(64, 4, 8), {{0, 9, 4}}, 200, "Bad Block Marker Offset"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.g, 4);

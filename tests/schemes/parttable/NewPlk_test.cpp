@@ -97,26 +97,15 @@ TEST(NewPlk, LayoutAndTablePagesPerSocket) {
   EXPECT_EQ(stats.preprog_blocks, 2u);
   EXPECT_TRUE(Logged(b.host(), "PreProgram (BB-table) Block # 63 "));
   EXPECT_TRUE(Logged(b.host(), "PreProgram (BB-table) Block # 62 "));
+  // clang-format off
   b.ExpectBlocksAt({{bbmtest::kEveryDut, 0, 0},
-                    {0, 3, 3},
-                    {1, 3, 3},
-                    {2, 2, 3},
-                    {2, 3, 4},
-                    {3, 3, 3},
-                    {0, 39, 39},
-                    {0, 34, 34},
-                    {2, 39, 39},
-                    {2, 37, 36},
-                    {2, 34, 33},
-                    {3, 36, 36},
-                    {3, 35, 34},
-                    {3, 34, 33},
-                    {0, 61, 61},
-                    {1, 61, 60},
-                    {2, 61, 60},
-                    {3, 61, 61}});
-  b.ExpectBlocksBlank(
-      {{0, 33}, {1, 33}, {2, 37}, {3, 35}, {bbmtest::kEveryDut, 5}, {bbmtest::kEveryDut, 40}});
+                    {0, 3, 3}, {1, 3, 3}, {2, 2, 3}, {2, 3, 4}, {3, 3, 3},
+                    {0, 39, 39}, {0, 34, 34}, {2, 39, 39}, {2, 37, 36}, {2, 34, 33},
+                    {3, 36, 36}, {3, 35, 34}, {3, 34, 33},
+                    {0, 61, 61}, {1, 61, 60}, {2, 61, 60}, {3, 61, 61}});
+  b.ExpectBlocksBlank({{0, 33}, {1, 33}, {2, 37}, {3, 35}, {bbmtest::kEveryDut, 5},
+                       {bbmtest::kEveryDut, 40}});
+  // clang-format on
   const uint32_t mainAt[4] = {63, 62, 63, 63}, mirrorAt[4] = {62, 61, 61, 62};
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE(d);
@@ -252,42 +241,28 @@ TEST(NewPlk, Refusals) {
     std::string msg;  // the start of the message
   };
   const Geometry tiny = Geometry::Tiny(64, 4, 8);
+  // clang-format off
   const Case cases[] = {
-      {"table blocks outside the partitions",
-       tiny,
-       {{0, 9, 4, kAtStart}, {10, 49, 8, 0}},
+      {"table blocks outside the partitions", tiny, {{0, 9, 4, kAtStart}, {10, 49, 8, 0}},
        "BB-Table block 62 lies in no used partition."},
-      {"only the top block inside",
-       tiny,
-       {{0, 9, 4, kAtStart}, {63, 63, 1, 0}},
+      {"only the top block inside", tiny, {{0, 9, 4, kAtStart}, {63, 63, 1, 0}},
        "BB-Table block 62 lies in no used partition."},
       {"end beyond the device", tiny, {{0, 65, 4, kAtStart}}, "Partition End Address exceeds device size."},
       {"end at the device size", tiny, {{0, 64, 4, kAtStart}}, "Partition 1 ends beyond the device"},
-      {"used after unused",
-       tiny,
-       {{0, 9, 4, kAtStart}, {kAtStart, kAtStart, 0, kAtStart}, {20, 63, 4, 0}},
+      {"used after unused", tiny, {{0, 9, 4, kAtStart}, {kAtStart, kAtStart, 0, kAtStart}, {20, 63, 4, 0}},
        "Partition 3 is used after unused partition 2."},
-      {"overlapping",
-       tiny,
-       {{0, 19, 4, kAtStart}, {10, 63, 4, 0}},
+      {"overlapping", tiny, {{0, 19, 4, kAtStart}, {10, 63, 4, 0}},
        "Partition 2 overlaps or precedes partition 1"},
-      {"length beyond the size",
-       tiny,
-       {{0, 9, 4, kAtStart}, {10, 63, 55, 0}},
+      {"length beyond the size", tiny, {{0, 9, 4, kAtStart}, {10, 63, 55, 0}},
        "Partition 2 length 55 exceeds"},
-      {"start after the end",
-       tiny,
-       {{0, 9, 4, kAtStart}, {30, 20, 1, 0}, {40, 63, 2, 0}},
+      {"start after the end", tiny, {{0, 9, 4, kAtStart}, {30, 20, 1, 0}, {40, 63, 2, 0}},
        "Partition 2 starts after its end"},
-      {"1024-byte main areas",
-       Geometry{"1024+32 x8", 64, 4, 1024, 32, 8, 8, 0},
-       {{0, 63, 4, 0}},
+      {"1024-byte main areas", Geometry{"1024+32 x8", 64, 4, 1024, 32, 8, 8, 0}, {{0, 63, 4, 0}},
        "Page Size is not supported"},
-      {"more blocks than the page describes",
-       Geometry::Small512(),
-       {{0, 4095, 4, 0}},
+      {"more blocks than the page describes", Geometry::Small512(), {{0, 4095, 4, 0}},
        "BBMgr_NewPLK does not take 4096 blocks of 512 + 16-byte pages"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.g, 4);

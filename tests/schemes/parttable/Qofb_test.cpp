@@ -242,23 +242,19 @@ TEST(Qofb, Refusals) {
     std::vector<std::pair<std::string, uint32_t>> features;
     std::string msg;
   };
+  // clang-format off
   const Case cases[] = {
-      {"head partition not used",
-       {{0, 9, 4}, {10, 29, 8}},
-       {},
+      {"head partition not used", {{0, 9, 4}, {10, 29, 8}}, {},
        "QOFB: BlockHeadStartPartition 2 does not name"},
-      {"head partition 16",
-       kParts,
-       {{"QOFB: BlockHeadStartPartition", 16}},
+      {"head partition 16", kParts, {{"QOFB: BlockHeadStartPartition", 16}},
        "QOFB: BlockHeadStartPartition 16"},
       {"head partition 0", kParts, {{"QOFB: BlockHeadStartPartition", 0}}, "QOFB: BlockHeadStartPartition 0"},
       {"too many entries", kParts, {{"QOFB: TotalBlocks", 32767}}, "QOFB: TotalBlocks 32767 exceeds"},
-      {"entries beyond the device",
-       kParts,
-       {{"QOFB: TotalBlocks", 32}},
+      {"entries beyond the device", kParts, {{"QOFB: TotalBlocks", 32}},
        "QOFB: TotalBlocks 32 puts the block head of partition 3"},
       {"partitions out of order", {{0, 9, 4}, {5, 29, 8}, {30, 49, 8}}, {}, "Partition 2 overlaps"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(Geometry::Tiny(64, 4, 8), 4);

@@ -142,24 +142,20 @@ TEST(Vexa, Refusals) {
   };
   const Geometry tiny = Geometry::Tiny(64, 2, 8);
   const std::vector<PartitionRow> ok = {{0, 39, 8}, {40, 63, 2}};
+  // clang-format off
   const Case cases[] = {
       {"over 6144 blocks", Big(8192), ok, {}, "does not take 8192 blocks of 2048 + 64-byte pages"},
       {"not a multiple of 2048", Big(3000), ok, {}, "does not take 3000 blocks"},
-      {"a page shorter than a chunk",
-       gmpftest::Tiny512(),
-       ok,
-       {},
+      {"a page shorter than a chunk", gmpftest::Tiny512(), ok, {},
        "does not take 64 blocks of 512 + 16-byte pages"},
       {"partition 1 unused", tiny, {}, {}, "Partition 1 is not used"},
       {"overlap", tiny, {{0, 39, 8}, {30, 63, 2}}, {}, "Partition 2 overlaps"},
       {"length beyond the partition", tiny, {{0, 9, 11}}, {}, "Partition 1 length 11 exceeds its 10 blocks."},
       {"end beyond the device", tiny, {{0, 64, 8}}, {}, "Partition 1 ends beyond the device"},
-      {"marker offset",
-       tiny,
-       ok,
-       {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 200}},
+      {"marker offset", tiny, ok, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 200}},
        "Bad Block Marker Offset"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SchemeBench b(c.g, 4);

@@ -136,16 +136,15 @@ TEST(SkipMx31, HeaderChecks) {
     std::function<void(Mx31Bench&)> edit;
     uint32_t code;
   };
+  // clang-format off
   const Case cases[] = {
       {"signature", [](Mx31Bench& b) { b.ImagePage(60, 0)[3] = 0x41; }, 40},
       {"record beyond the device",
-       [](Mx31Bench& b) {
-         PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 8, 64);
-         PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 4, 1);
-       },
-       553},
+       [](Mx31Bench& b) { PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 8,
+                                  64); PutLe32(b.ImagePage(60, 0) + RecordAt(3) + 4, 1); }, 553},
       {"work space", [](Mx31Bench& b) { b.host().workspace_size = 5 * 0x4200 - 1; }, 545},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Mx31Bench b;
     c.edit(b);

@@ -219,14 +219,11 @@ TEST(Talvorine2, ManagementPagesRegionsAndSetsPerSocket) {
   // Entry 1 holds block 65's address: 00 82 00 00 at bytes 14..17.
   EXPECT_EQ(std::vector<uint8_t>(page1.begin() + 14, page1.begin() + 18),
             (std::vector<uint8_t>{0x00, 0x82, 0, 0}));
+  // clang-format off
   // Page 0 of logical block 0 (physical 0) and of logical block 65 (a0).
-  b.ExpectPagesHold({{0, 0, 0, 0, page0},
-                     {0, 67, 0, 0, page0},
-                     {1, 0, 0, 0, page1},
-                     {1, 65, 0, 0, page1},
-                     {3, 65, 0, 0, page1},
-                     {2, 0, 0, 0, page2},
-                     {2, 65, 0, 0, page2}});
+  b.ExpectPagesHold({{0, 0, 0, 0, page0}, {0, 67, 0, 0, page0}, {1, 0, 0, 0, page1}, {1, 65, 0, 0, page1},
+                     {3, 65, 0, 0, page1}, {2, 0, 0, 0, page2}, {2, 65, 0, 0, page2}});
+  // clang-format on
   // The rest of logical block 65 and every other programmed block is the image.
   b.ExpectPageIsImage(1, 0, 1, 0, 1);
   b.ExpectPageIsImage(2, 1, 5, 1, 5);
@@ -236,35 +233,17 @@ TEST(Talvorine2, ManagementPagesRegionsAndSetsPerSocket) {
     int dut;
     uint32_t log, phys;
   };
+  // clang-format off
   const Row rows[] = {
-      {1, 0, 0},
-      {2, 3, 4},
-      {0, 64, 64},
-      {2, 64, 64},  // 1..64: walk from 1, at most 64
-      {0, 65, 67},
-      {0, 66, 68},
-      {1, 80, 80},
-      {2, 79, 81},  // dynamic regions
-      {2, 81, 83},
-      {kEveryDut, 82, 192},
-      {kEveryDut, 150, 192},
-      {kEveryDut, 192, 192},
-      {0, 199, 201},
-      {0, 200, 202},
-      {0, 448, 448},
-      {0, 449, 449},  // 193..448 at most 448
-      {0, 2572, 2574},
-      {0, 2573, 2575},
-      {0, 2574, 2576},
-      {0, 2575, 2577},  // set 0 head
-      {0, 2576, 2578},
-      {0, 2639, 2639},
-      {1, 2620, 2620},
-      {2, 2640, 2641},  // body at most S0+67, tail
-      {2, 3037, 3037},
-      {kEveryDut, 3766, 3766},
-      {kEveryDut, 4095, 4095},
+      {1, 0, 0},       {2, 3, 4},        {0, 64, 64},     {2, 64, 64},      // 1..64: walk from 1, at most 64
+      {0, 65, 67},     {0, 66, 68},      {1, 80, 80},     {2, 79, 81},      // dynamic regions
+      {2, 81, 83},     {kEveryDut, 82, 192}, {kEveryDut, 150, 192}, {kEveryDut, 192, 192},
+      {0, 199, 201},   {0, 200, 202},    {0, 448, 448},   {0, 449, 449},    // 193..448 at most 448
+      {0, 2572, 2574}, {0, 2573, 2575},  {0, 2574, 2576}, {0, 2575, 2577},  // set 0 head
+      {0, 2576, 2578}, {0, 2639, 2639},  {1, 2620, 2620}, {2, 2640, 2641},  // body at most S0+67, tail
+      {2, 3037, 3037}, {kEveryDut, 3766, 3766}, {kEveryDut, 4095, 4095},
   };
+  // clang-format on
   for (const Row& r : rows)
     for (int d = 0; d < 4; ++d)
       if (r.dut == kEveryDut || r.dut == d) {
@@ -304,35 +283,24 @@ TEST(Talvorine2, AddressTablesFollowEachSocketsBlocks) {
   const uint32_t moved0 = 2600 * kA + 0x123 + 2 * kA, moved3 = 10 * kA + 0x40 + kA;
   const std::vector<uint8_t> erased(4, 0xFF), a5(4, 0xA5);
   const uint32_t lastPage = 63, lastAt = kPageBytes - 4;
+  // clang-format off
   b.ExpectPagesHold({
       // Socket 0: logical S0 on 2574, S0 + 2 on 2576.
-      {0, 2574, 0, 0, Be(moved0)},
-      {0, 2574, 0, 4, erased},
-      {0, 2574, 0, 8, Be(10 * kA + 0x40)},
-      {0, 2576, 0, 0, Code4(moved0)},
-      {0, 2576, 0, 4, a5},
-      {0, 2576, 0, 8, a5},
-      {0, 2574, lastPage, lastAt, Be(2632 * kA)},
-      {0, 2576, lastPage, lastAt, Code4(2632 * kA)},
+      {0, 2574, 0, 0, Be(moved0)}, {0, 2574, 0, 4, erased}, {0, 2574, 0, 8, Be(10 * kA + 0x40)},
+      {0, 2576, 0, 0, Code4(moved0)}, {0, 2576, 0, 4, a5}, {0, 2576, 0, 8, a5},
+      {0, 2574, lastPage, lastAt, Be(2632 * kA)}, {0, 2576, lastPage, lastAt, Code4(2632 * kA)},
       // Socket 3: logical 10 moved.
-      {3, s0, 0, 0, Be(2600 * kA + 0x123)},
-      {3, s0, 0, 8, Be(moved3)},
-      {3, s0 + 2, 0, 0, a5},
-      {3, s0 + 2, 0, 8, Code4(moved3)},
+      {3, s0, 0, 0, Be(2600 * kA + 0x123)}, {3, s0, 0, 8, Be(moved3)},
+      {3, s0 + 2, 0, 0, a5}, {3, s0 + 2, 0, 8, Code4(moved3)},
       // Socket 1: nothing moves.
-      {1, s0, 0, 0, Be(2600 * kA + 0x123)},
-      {1, s0 + 2, 0, 0, a5},
-      {1, s0 + 2, 0, 8, a5},
+      {1, s0, 0, 0, Be(2600 * kA + 0x123)}, {1, s0 + 2, 0, 0, a5}, {1, s0 + 2, 0, 8, a5},
       // Block 79's words into block 81 (socket 1) or 83 (socket 3, a7 = 81).
-      {1, 79, 0, 0, Be(81 * kA + 0x10)},
-      {1, 80, 0, 0, Code4(81 * kA + 0x10)},
-      {1, 79, 0, 4, Be(81 * kA + 0x20)},
-      {1, 80, 0, 4, erased},
-      {3, 81, 0, 0, Be(83 * kA + 0x10)},
-      {3, 82, 0, 0, Code4(83 * kA + 0x10)},
-      {3, 81, 0, 4, Be(83 * kA + 0x20)},
-      {3, 82, 0, 4, Code4(83 * kA + 0x20)},
+      {1, 79, 0, 0, Be(81 * kA + 0x10)}, {1, 80, 0, 0, Code4(81 * kA + 0x10)},
+      {1, 79, 0, 4, Be(81 * kA + 0x20)}, {1, 80, 0, 4, erased},
+      {3, 81, 0, 0, Be(83 * kA + 0x10)}, {3, 82, 0, 0, Code4(83 * kA + 0x10)},
+      {3, 81, 0, 4, Be(83 * kA + 0x20)}, {3, 82, 0, 4, Code4(83 * kA + 0x20)},
   });
+  // clang-format on
   EXPECT_TRUE(b.Verify().empty());
 
   // A later scan starts again from the image's words and the new lists.

@@ -89,18 +89,13 @@ TEST(MpBbt12BitEcc, SkipAndReplacementPartitionsWithTheirTable) {
   b.SetBadBlocks(2, {120, 4095});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
+  // clang-format off
   // The skip partition: DUT1's pair 7/8 on 9 and 10; DUT0's bad block 10
   // moves the pair 9/10 onto 11 and 12.
-  b.ExpectBlocksAt({{kEveryDut, 0, 0},
-                    {0, 8, 8},
-                    {0, 9, 11},
-                    {0, 10, 12},
-                    {0, 15, 17},
-                    {1, 6, 6},
-                    {1, 7, 9},
-                    {1, 8, 10},
-                    {1, 15, 17},
+  b.ExpectBlocksAt({{kEveryDut, 0, 0}, {0, 8, 8}, {0, 9, 11}, {0, 10, 12}, {0, 15, 17}, {1, 6, 6}, {1, 7, 9},
+                    {1, 8, 10}, {1, 15, 17},
                     {3, 7, 7}});
+  // clang-format on
   // The replacement partition: DUT2's bad block onto its highest good block.
   EXPECT_EQ(b.Phys(2, 120), 4094u);
   EXPECT_EQ(b.Phys(2, 121), 121u);
@@ -174,27 +169,21 @@ TEST(MpBbt12BitEcc, RefusedJobs) {
     std::vector<Record> rows;
     const char* msg;
   };
+  // clang-format off
   const Case cases[] = {
       {kTiny, 3, {{0, 1, 1}}, "MP BBT Totoal Partition: 3 is below 4."},
-      {kTiny,
-       4,
-       {{0, 1, 1}, {0xFFFFFFFF, 30, 20}},
+      {kTiny, 4, {{0, 1, 1}, {0xFFFFFFFF, 30, 20}},
        "MP BBT Partition 3 (the skip partition) is not defined inside the device."},
-      {kTiny,
-       4,
-       {{0, 1, 1}, {0, 65, 20}},
+      {kTiny, 4, {{0, 1, 1}, {0, 65, 20}},
        "MP BBT Partition 3 (the skip partition) is not defined inside the device."},
-      {kTiny,
-       5,
-       {{0, 1, 1}, {0, 30, 20}, {30, 70, 10}},
+      {kTiny, 5, {{0, 1, 1}, {0, 30, 20}, {30, 70, 10}},
        "MP BBT Partition 4 (the replacement partition) is not inside the device."},
       {Geometry::ThisBuild(), 5, {}, "Current only support 2048+128 8bit."},
-      {Geometry{"8k", 8192, 4, 2048, 128, 8, 80, 0},
-       5,
-       {},
+      {Geometry{"8k", 8192, 4, 2048, 128, 8, 80, 0}, 5, {},
        "Unsupport dev_block.currently only support <= 4096: page buff should change in SW"},
       {kTiny, 5, {{0, 1, 1}, {0, 30, 20}}, "Missing parameter: MP BBT Partition 4 Start"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(c.geo);

@@ -221,6 +221,7 @@ TEST(StmTable, RefusedJobs) {
   const Geometry deep = Geometry::Tiny(64, 128, 8);
   const Geometry wide = Geometry{"4k", 64, 64, 4096, 224, 8, 8, 0};
   const uint32_t deepRoom = 8 * deep.block_bytes(), wideRoom = 8 * wide.block_bytes() + wide.page_bytes();
+  // clang-format off
   const Case cases[] = {
       {319, Geometry{"4k", 64, 4, 4096, 224, 8, 8, 0}, one, 12, 1u << 21, 553,
        "Pages of 4096 + 224 bytes are not supported, only 2048 + 64."},
@@ -228,12 +229,7 @@ TEST(StmTable, RefusedJobs) {
        "Pages of 512 + 16 bytes are not supported, the spare area needs 20 bytes."},
       {319, Geometry{"16k", 16384, 4, 2048, 64, 8, 8, 0}, one, 12, 1u << 21, 553,
        "Current only support BBT 1 page,Device block is 16384, page main area size is 2048\n"},
-      {319,
-       tiny,
-       {{0, 19, 10}, {10, 29, 10}},
-       12,
-       1u << 21,
-       553,
+      {319, tiny, {{0, 19, 10}, {10, 29, 10}}, 12, 1u << 21, 553,
        "Partition 2 overlaps or precedes partition 1"},
       {323, tiny, {{0, 70, 10}}, 12, 1u << 21, 553, "Partition End Address exceeds device size."},
       {323, tiny, one, ~0u, 1u << 21, 553, "Missing parameter: Spare area size in data file"},
@@ -244,6 +240,7 @@ TEST(StmTable, RefusedJobs) {
       {319, deep, one, 12, deepRoom - 1, 545, "Work Space not large enough, check Database !!!"},
       {323, wide, one, 12, wideRoom - 1, 545, "Work Space not large enough, check Database !!!"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
     SchemeBench b(c.geo);

@@ -117,16 +117,10 @@ TEST_P(IceraLayout, PlacesCopiesAndWritesHeaderAndBitmapPerSocket) {
   b.SetBadBlocks(1, {20, 40});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{kEveryDut, 4, 4},
-                    {2, 5, 5},
-                    {0, 5, 7},
-                    {0, 6, 8},
-                    {0, 7, 9},
-                    {kEveryDut, 16, 16},
-                    {0, 23, 23},
-                    {1, 19, 19},
-                    {1, 20, 21},
-                    {1, 23, 24}});
+  // clang-format off
+  b.ExpectBlocksAt({{kEveryDut, 4, 4}, {2, 5, 5}, {0, 5, 7}, {0, 6, 8}, {0, 7, 9},
+                    {kEveryDut, 16, 16}, {0, 23, 23}, {1, 19, 19}, {1, 20, 21}, {1, 23, 24}});
+  // clang-format on
   // The boot area's spare blocks 8..15 are not programmed.
   b.ExpectBlocksBlank({{kEveryDut, 12}, {0, 10}});
   const uint32_t main = c.geo.main_bytes();

@@ -107,19 +107,12 @@ class RK4471Layout : public ::testing::Test {
 TEST_F(RK4471Layout, PlacesTheAreasAndWritesTheHeadersAndTablesPerSocket) {
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
+  // clang-format off
   // DUT 0: RAW window 10 .. 12 moved to 11 .. 13, then 13 .. 15; RSC from 20
   // one block up.  DUT 1: ARM DSP from 61 one block up.
-  b.ExpectBlocksAt({{0, 11, 14},
-                    {0, 12, 15},
-                    {0, 20, 21},
-                    {0, 44, 45},
-                    {kEveryDut, 60, 60},
-                    {1, 61, 62},
-                    {1, 139, 140},
-                    {0, 61, 61},
-                    {2, 11, 11},
-                    {2, 20, 20},
-                    {3, 139, 139}});
+  b.ExpectBlocksAt({{0, 11, 14}, {0, 12, 15}, {0, 20, 21}, {0, 44, 45}, {kEveryDut, 60, 60},
+                    {1, 61, 62}, {1, 139, 140}, {0, 61, 61}, {2, 11, 11}, {2, 20, 20}, {3, 139, 139}});
+  // clang-format on
   b.ExpectBlocksBlank({{0, 2}, {3, 1}, {3, 3}, {0, 10}, {0, 12}});
   const Page tables[4] = {TablePage(13, 21, 60, 62), TablePage(10, 20, 60, 63), TablePage(10, 20, 60, 62),
                           TablePage(10, 20, 60, 62)};
@@ -190,73 +183,35 @@ TEST(RK4471, Errors) {
     rows[4].size = size;
     return rows;
   };
+  // clang-format off
   const Row rows[] = {
       {"header version 3", kLayout, {}, 3, true, "Not valid bootloader header version \n"},
-      {"RAW window reaches the RSC partition",
-       kLayout,
-       {{10, 1}, {12, 1}, {15, 1}, {17, 1}},
-       1,
-       true,
+      {"RAW window reaches the RSC partition", kLayout, {{10, 1}, {12, 1}, {15, 1}, {17, 1}}, 1, true,
        "Too many bad blocks in RAW Persitence Partition\n"},
       // 96 pages end at block 44: the data and one more block take all 25.
       {"RSC full", withRsc(196608), {}, 1, true, ""},
-      {"RSC full with a bad block",
-       withRsc(196608),
-       {{30, 2}},
-       1,
-       true,
+      {"RSC full with a bad block", withRsc(196608), {{30, 2}}, 1, true,
        "Too many bad blocks in RSC Partition\n"},
-      {"fourth boot loader",
-       with(kLayout, {0x23000000, 4, 0, 1}),
-       {},
-       1,
-       false,
+      {"fourth boot loader", with(kLayout, {0x23000000, 4, 0, 1}), {}, 1, false,
        "RK4471 Partition 9 Attribute: more than three boot loaders"},
-      {"third ARM DSP instance",
-       with(kLayout, {0xA2000000, 150, 0, 1}),
-       {},
-       1,
-       false,
+      {"third ARM DSP instance", with(kLayout, {0xA2000000, 150, 0, 1}), {}, 1, false,
        "RK4471 Partition 9 Attribute: more than two ARM DSP instances"},
-      {"RSC index twice",
-       with(kLayout, {0x40000001, 30, 0, 1}),
-       {},
-       1,
-       false,
+      {"RSC index twice", with(kLayout, {0x40000001, 30, 0, 1}), {}, 1, false,
        "RK4471 Partition 9 Attribute: index given twice"},
-      {"RSC indices not dense",
-       with(kLayout, {0x42000000, 30, 0, 1}),
-       {},
-       1,
-       false,
+      {"RSC indices not dense", with(kLayout, {0x42000000, 30, 0, 1}), {}, 1, false,
        "Partition indices of a kind are not dense"},
-      {"second RAW",
-       with(kLayout, {0x30000000, 8, 0, 0}),
-       {},
-       1,
-       false,
+      {"second RAW", with(kLayout, {0x30000000, 8, 0, 0}), {}, 1, false,
        "RK4471 Partition 9 Attribute: more than one RAW partition"},
       {"no RAW", without(kLayout, 3), {}, 1, false, "Exactly one RAW partition is needed"},
       {"no RSC", without(kLayout, 4), {}, 1, false, "At least one RSC partition is needed"},
-      {"no ARM DSP",
-       without(without(kLayout, 7), 6),
-       {},
-       1,
-       false,
+      {"no ARM DSP", without(without(kLayout, 7), 6), {}, 1, false,
        "At least one ARM DSP instance is needed"},
-      {"ARM DSP without companion",
-       without(kLayout, 7),
-       {},
-       1,
-       false,
+      {"ARM DSP without companion", without(kLayout, 7), {}, 1, false,
        "An ARM DSP instance has no companion partition"},
-      {"start past the device",
-       with(kLayout, {0xB1000000, 257, 0, 1}),
-       {},
-       1,
-       false,
+      {"start past the device", with(kLayout, {0xB1000000, 257, 0, 1}), {}, 1, false,
        "Partition start block over the device size\n"},
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(r.label);
     SchemeBench b(Geometry::Tiny(256, 4, 8), 140);

@@ -49,11 +49,10 @@ TEST(Qaltrexa, Hamming3ByteKnownAnswers) {
     uint8_t width;
     std::vector<uint8_t> ecc;
   };
-  const Row rows[] = {{0, 1, {0xFF, 0x00, 0x0F}},
-                      {1, 1, {0xF7, 0x08, 0x0F}},
-                      {32, 1, {0xFF, 0x00, 0x1E}},
-                      {1, 2, {0xFF, 0x00, 0x0F}},
-                      {0, 2, {0xF7, 0x08, 0x0F}}};
+  // clang-format off
+  const Row rows[] = {{0, 1, {0xFF, 0x00, 0x0F}}, {1, 1, {0xF7, 0x08, 0x0F}}, {32, 1, {0xFF, 0x00, 0x1E}},
+                      {1, 2, {0xFF, 0x00, 0x0F}}, {0, 2, {0xF7, 0x08, 0x0F}}};
+  // clang-format on
   for (const Row& r : rows) {
     std::vector<uint8_t> d(512, 0);
     d[r.byte] = 0x01;

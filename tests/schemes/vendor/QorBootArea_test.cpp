@@ -108,15 +108,10 @@ TEST(QorBootArea, ReplacementsFromTheBootAreaTop) {
   b.SetBadBlocks({{3, 0x8}, {5, 0x3}, {7, 0x3}, {508, 0x8}, {510, 0x8}, {511, 0x2}, {900, 0x8}});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{0, 5, 511},
-                    {0, 7, 510},
-                    {0, 6, 6},
-                    {1, 5, 510},
-                    {1, 7, 509},
-                    {2, 5, 5},
-                    {2, 7, 7},
-                    {3, 3, 511},
-                    {3, 5, 5}});
+  // clang-format off
+  b.ExpectBlocksAt({{0, 5, 511}, {0, 7, 510}, {0, 6, 6}, {1, 5, 510}, {1, 7, 509},
+                    {2, 5, 5}, {2, 7, 7}, {3, 3, 511}, {3, 5, 5}});
+  // clang-format on
   EXPECT_TRUE(b.Verify().empty());
   EXPECT_TRUE(b.host().failures.empty());
   b.Destroy();

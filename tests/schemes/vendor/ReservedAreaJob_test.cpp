@@ -30,18 +30,20 @@ const std::string kDun =
     kNoMarkCheck +
     "\"Dun: Manufactory ID\" = 0x2C\n\"Dun: Device ID\" = 0xDC\n\"Dun: Number of Reserved blocks\" = 16\n";
 
+// clang-format off
 const Case kCases[] = {
     {222, kDun, 2, 2, 4095, 0, 63, 1024, {0xFF, 0x0F, 0x02, 0x00}},
     {218, "", 2, 2, 4093, 4094, 0, 0, {0x81, 0x7E, 0x01, 0x00, 0x02, 0x00, 0xFD, 0x0F, 0xFF}},
-    {275, "", 2, 2, 4095, 1976, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0,    0,
-                                       0x0F, 0xFE, 0,    0,    0, 2, 0, 0, 0x0F, 0xFF}},
-    {280, "", 2, 2, 4095, 3952, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0,    0,
-                                       0x0F, 0xFE, 0,    0,    0, 2, 0, 0, 0x0F, 0xFF}},
-    {277, kNoMarkCheck, 1, 2, 4095, 0, 0, 0, {0xA6, 0xA5, 0x92, 0x81, 1, 0, 0,    0,    0xFE, 0x0F,
-                                              0,    0,    2,    0,    0, 0, 0xFF, 0x0F, 0,    0}},
-    {193, "", 2, 2, 4095, 3936, 0, 0, {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0,    0,
-                                       0x0F, 0xFE, 0,    0,    0, 2, 0, 0, 0x0F, 0xFF}},
+    {275, "", 2, 2, 4095, 1976, 0, 0,
+     {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFE, 0, 0, 0, 2, 0, 0, 0x0F, 0xFF}},
+    {280, "", 2, 2, 4095, 3952, 0, 0,
+     {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFE, 0, 0, 0, 2, 0, 0, 0x0F, 0xFF}},
+    {277, kNoMarkCheck, 1, 2, 4095, 0, 0, 0,
+     {0xA6, 0xA5, 0x92, 0x81, 1, 0, 0, 0, 0xFE, 0x0F, 0, 0, 2, 0, 0, 0, 0xFF, 0x0F, 0, 0}},
+    {193, "", 2, 2, 4095, 3936, 0, 0,
+     {0x81, 0x92, 0xA5, 0xA7, 0, 0, 0, 1, 0, 0, 0x0F, 0xFE, 0, 0, 0, 2, 0, 0, 0x0F, 0xFF}},
 };
+// clang-format on
 
 class ReservedAreaJob : public ::testing::TestWithParam<Case> {};
 

@@ -92,17 +92,11 @@ TEST(UlvarisJ4, AreasPerSocketAndTheirSystemBlocks) {
   b.SetBadBlocks(2, {9});
   ASSERT_FALSE(b.PowerUp().stop);
   b.Program();
-  b.ExpectBlocksAt({{0, 2, 2},
-                    {0, 3, 5},
-                    {0, 9, 11},
-                    {1, 9, 9},
-                    {2, 9, 10},
-                    {0, 384, 384},
-                    {0, 385, 386},
-                    {0, 387, 388},
-                    {0, 1026, 1026},
-                    {1, 1024, 1025},
+  // clang-format off
+  b.ExpectBlocksAt({{0, 2, 2}, {0, 3, 5}, {0, 9, 11}, {1, 9, 9}, {2, 9, 10},
+                    {0, 384, 384}, {0, 385, 386}, {0, 387, 388}, {0, 1026, 1026}, {1, 1024, 1025},
                     {1, 1026, 1027}});
+  // clang-format on
   const std::vector<uint32_t> bad[4] = {{3, 4, 385}, {1024}, {9}, {}};
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE(d);

@@ -25,17 +25,14 @@ TEST(ZoneAndKelvJob, SkipLayoutsPerSocket) {
 "KMP: Tokens Parition Physical Block starts" = 2
 "KMP: OS Image Parition Physical Block starts" = 4
 )";
+  // clang-format off
   const Case cases[] = {
       {21, "1000 Logical Block Skip", "", 4, nullptr, {{0, 0}, {1, 2}, {3, 4}}, {{1, 1}, {3, 3}}},
       {54, "1000 Logical Block Skip 2.0", "", 4, nullptr, {{0, 0}, {1, 2}, {3, 4}}, {{1, 1}, {3, 3}}},
-      {93,
-       "Kelv MultiPartition",
-       kelv,
-       6,
-       [](uint32_t b) { return b != 1 && b != 3; },
-       {{0, 0}, {2, 2}, {4, 5}, {5, 6}},
-       {{4, 4}, {5, 5}}},
+      {93, "Kelv MultiPartition", kelv, 6, [](uint32_t b) { return b != 1 && b != 3; },
+       {{0, 0}, {2, 2}, {4, 5}, {5, 6}}, {{4, 4}, {5, 5}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const std::string dir = jobtest::TempDir("zonekelv" + std::to_string(c.id));
